@@ -1,0 +1,112 @@
+#include "Platform/DateFormatter.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <unicode/calendar.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+
+namespace {
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+icu::Locale localeWithCalendar(const Calendar& calendar) {
+    icu::Locale locale(calendar.localeIdentifier().c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    locale.setKeywordValue("calendar", calendar.identifier().c_str(), status);
+    return locale;
+}
+
+std::vector<std::string> symbols(const icu::UnicodeString* list, std::int32_t count, std::int32_t first) {
+    std::vector<std::string> result;
+    for (std::int32_t index = first; index < count; ++index) {
+        result.push_back(toUtf8(list[index]));
+    }
+    return result;
+}
+
+} // namespace
+
+struct DateFormatter::Implementation {
+    std::unique_ptr<icu::SimpleDateFormat> format;
+    std::string pattern;
+    std::mutex mutex;
+};
+
+DateFormatter::DateFormatter(std::unique_ptr<Implementation> implementation)
+    : m_implementation(std::move(implementation)) {}
+DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
+DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
+DateFormatter::~DateFormatter() = default;
+
+DateFormatter DateFormatter::fromTemplate(const Calendar& calendar, std::string_view dateTemplate) {
+    const icu::Locale locale = localeWithCalendar(calendar);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("Unable to create a date pattern generator");
+    }
+    const icu::UnicodeString pattern = generator->getBestPattern(fromUtf8(dateTemplate), status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("Unable to find a date pattern for \"" + std::string(dateTemplate) + "\"");
+    }
+    return withPattern(calendar, toUtf8(pattern));
+}
+
+DateFormatter DateFormatter::withPattern(const Calendar& calendar, std::string_view pattern) {
+    auto implementation = std::make_unique<Implementation>();
+    UErrorCode status = U_ZERO_ERROR;
+    implementation->format = std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), localeWithCalendar(calendar),
+                                                                     status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("Unable to create a date formatter for \"" + std::string(pattern) + "\"");
+    }
+    implementation->format->adoptCalendar(calendar.icuCalendar().release());
+    implementation->pattern = std::string(pattern);
+    return DateFormatter(std::move(implementation));
+}
+
+std::string DateFormatter::string(Instant instant) const {
+    std::lock_guard lock(m_implementation->mutex);
+    icu::UnicodeString text;
+    m_implementation->format->format(instant.unixMilliseconds(), text);
+    return toUtf8(text);
+}
+
+const std::string& DateFormatter::pattern() const { return m_implementation->pattern; }
+
+std::vector<std::string> DateFormatter::shortWeekdaySymbols() const {
+    std::lock_guard lock(m_implementation->mutex);
+    std::int32_t count = 0;
+    const auto* list = m_implementation->format->getDateFormatSymbols()->getWeekdays(
+        count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
+    // ICU's weekday lists are indexed by UCAL_SUNDAY (1); index 0 is empty.
+    return symbols(list, count, 1);
+}
+
+std::vector<std::string> DateFormatter::weekdaySymbols() const {
+    std::lock_guard lock(m_implementation->mutex);
+    std::int32_t count = 0;
+    const auto* list = m_implementation->format->getDateFormatSymbols()->getWeekdays(
+        count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+    return symbols(list, count, 1);
+}
+
+std::vector<std::string> DateFormatter::shortMonthSymbols() const {
+    std::lock_guard lock(m_implementation->mutex);
+    std::int32_t count = 0;
+    const auto* list = m_implementation->format->getDateFormatSymbols()->getMonths(
+        count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
+    return symbols(list, count, 0);
+}

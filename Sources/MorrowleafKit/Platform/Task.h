@@ -1,0 +1,271 @@
+#pragma once
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// Asynchronous operations as C++20 coroutines resumed from the Qt event loop of the main thread.
+//
+// A Task starts at once and runs until its first suspension; dropping the Task does not stop it.
+// Cancellation is a flag: a pending sleep wakes at once, and every suspension point of this layer
+// throws CancellationError when it resumes in a cancelled task.
+
+class CancellationError : public std::exception {
+public:
+    const char* what() const noexcept override { return "The task was cancelled"; }
+};
+
+// Runs `work` on the main thread's event loop, later; callable from any thread.
+void postToMainThread(std::function<void()> work);
+
+namespace TaskDetail {
+
+struct StateBase {
+    bool done = false;
+    bool cancelled = false;
+    std::exception_ptr exception;
+    std::vector<std::function<void()>> waiters;
+    // Set by the suspension in progress, so that cancelling can wake it early.
+    std::function<void()> cancelHandler;
+
+    void finish();
+    void cancel();
+    void addWaiter(std::function<void()> waiter);
+};
+
+template <typename T> struct State : StateBase {
+    std::optional<T> value;
+};
+template <> struct State<void> : StateBase {};
+
+template <typename T> struct PromiseBase {
+    std::shared_ptr<State<T>> state = std::make_shared<State<T>>();
+    std::shared_ptr<StateBase> baseState() const { return state; }
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_never final_suspend() noexcept { return {}; }
+    void unhandled_exception() {
+        state->exception = std::current_exception();
+        state->finish();
+    }
+};
+
+// Resumes a suspended coroutine at most once, whichever of its wake-ups comes first.
+class Resumption {
+public:
+    explicit Resumption(std::coroutine_handle<> handle) : m_handle(handle) {}
+    void operator()() {
+        if (!m_resumed) {
+            m_resumed = true;
+            m_handle.resume();
+        }
+    }
+
+private:
+    std::coroutine_handle<> m_handle;
+    bool m_resumed = false;
+};
+
+template <typename P>
+concept TaskPromise = requires(P& promise) {
+    { promise.baseState() } -> std::convertible_to<std::shared_ptr<StateBase>>;
+};
+
+} // namespace TaskDetail
+
+template <typename T = void> class Task {
+public:
+    struct promise_type : TaskDetail::PromiseBase<T> {
+        Task get_return_object() { return Task(this->state); }
+        template <typename Value> void return_value(Value&& value) {
+            this->state->value.emplace(std::forward<Value>(value));
+            this->state->finish();
+        }
+    };
+
+    Task() = default;
+
+    bool isValid() const { return m_state != nullptr; }
+    bool isDone() const { return m_state && m_state->done; }
+    bool isCancelled() const { return m_state && m_state->cancelled; }
+    void cancel() const {
+        if (m_state) {
+            m_state->cancel();
+        }
+    }
+    // Runs `callback` on the main thread once the task has finished (at once, later, if it already has).
+    void whenDone(std::function<void()> callback) const { m_state->addWaiter(std::move(callback)); }
+
+    // The result of a finished task; rethrows its error.
+    T result() const {
+        if (m_state->exception) {
+            std::rethrow_exception(m_state->exception);
+        }
+        return *m_state->value;
+    }
+
+    auto operator co_await() const {
+        struct Awaiter {
+            std::shared_ptr<TaskDetail::State<T>> state;
+            bool await_ready() const noexcept { return state->done; }
+            void await_suspend(std::coroutine_handle<> handle) const {
+                state->addWaiter([handle] { handle.resume(); });
+            }
+            T await_resume() const {
+                if (state->exception) {
+                    std::rethrow_exception(state->exception);
+                }
+                return *state->value;
+            }
+        };
+        return Awaiter{m_state};
+    }
+
+private:
+    explicit Task(std::shared_ptr<TaskDetail::State<T>> state) : m_state(std::move(state)) {}
+    std::shared_ptr<TaskDetail::State<T>> m_state;
+};
+
+template <> class Task<void> {
+public:
+    struct promise_type : TaskDetail::PromiseBase<void> {
+        Task get_return_object() { return Task(this->state); }
+        void return_void() { this->state->finish(); }
+    };
+
+    Task() = default;
+
+    bool isValid() const { return m_state != nullptr; }
+    bool isDone() const { return m_state && m_state->done; }
+    bool isCancelled() const { return m_state && m_state->cancelled; }
+    void cancel() const {
+        if (m_state) {
+            m_state->cancel();
+        }
+    }
+    void whenDone(std::function<void()> callback) const { m_state->addWaiter(std::move(callback)); }
+    void result() const {
+        if (m_state->exception) {
+            std::rethrow_exception(m_state->exception);
+        }
+    }
+
+    auto operator co_await() const {
+        struct Awaiter {
+            std::shared_ptr<TaskDetail::State<void>> state;
+            bool await_ready() const noexcept { return state->done; }
+            void await_suspend(std::coroutine_handle<> handle) const {
+                state->addWaiter([handle] { handle.resume(); });
+            }
+            void await_resume() const {
+                if (state->exception) {
+                    std::rethrow_exception(state->exception);
+                }
+            }
+        };
+        return Awaiter{m_state};
+    }
+
+private:
+    explicit Task(std::shared_ptr<TaskDetail::State<void>> state) : m_state(std::move(state)) {}
+    std::shared_ptr<TaskDetail::State<void>> m_state;
+};
+
+// Suspends the current task for `seconds` on a precise single-shot timer (zero or less: until the
+// event loop comes round). Throws CancellationError when the task is, or becomes, cancelled.
+class SleepAwaiter {
+public:
+    explicit SleepAwaiter(double seconds) : m_seconds(seconds) {}
+    bool await_ready() const noexcept { return false; }
+    template <TaskDetail::TaskPromise P> void await_suspend(std::coroutine_handle<P> handle) {
+        m_state = handle.promise().baseState();
+        suspend(handle);
+    }
+    void await_resume();
+
+private:
+    void suspend(std::coroutine_handle<> handle);
+    double m_seconds;
+    std::shared_ptr<TaskDetail::StateBase> m_state;
+};
+
+inline SleepAwaiter sleepFor(double seconds) { return SleepAwaiter(seconds); }
+
+// Lets the event loop run once before the task continues; throws CancellationError when cancelled.
+inline SleepAwaiter yieldToEventLoop() { return SleepAwaiter(0); }
+
+// Whether the current task has been cancelled; never suspends.
+class CancellationCheck {
+public:
+    bool await_ready() const noexcept { return false; }
+    template <TaskDetail::TaskPromise P> bool await_suspend(std::coroutine_handle<P> handle) {
+        m_cancelled = handle.promise().baseState()->cancelled;
+        return false;
+    }
+    bool await_resume() const noexcept { return m_cancelled; }
+
+private:
+    bool m_cancelled = false;
+};
+
+inline CancellationCheck isTaskCancelled() { return {}; }
+
+// Runs `work` on a worker thread and resumes the task on the main thread with its result.
+// The task never continues on the worker; a cancelled task drops the result and throws CancellationError.
+template <typename Work> class BackgroundAwaiter {
+public:
+    using Result = std::invoke_result_t<Work>;
+
+    explicit BackgroundAwaiter(Work work) : m_work(std::move(work)) {}
+    bool await_ready() const noexcept { return false; }
+    template <TaskDetail::TaskPromise P> void await_suspend(std::coroutine_handle<P> handle) {
+        m_state = handle.promise().baseState();
+        auto outcome = m_outcome;
+        auto resumption = std::make_shared<TaskDetail::Resumption>(handle);
+        QThreadPool::globalInstance()->start([work = std::move(m_work), outcome, resumption]() mutable {
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    work();
+                    outcome->value.emplace();
+                } else {
+                    outcome->value.emplace(work());
+                }
+            } catch (...) {
+                outcome->exception = std::current_exception();
+            }
+            postToMainThread([resumption] { (*resumption)(); });
+        });
+    }
+    Result await_resume() {
+        if (m_state->cancelled) {
+            throw CancellationError();
+        }
+        if (m_outcome->exception) {
+            std::rethrow_exception(m_outcome->exception);
+        }
+        if constexpr (!std::is_void_v<Result>) {
+            return std::move(*m_outcome->value);
+        }
+    }
+
+private:
+    struct Outcome {
+        std::optional<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>> value;
+        std::exception_ptr exception;
+    };
+    Work m_work;
+    std::shared_ptr<Outcome> m_outcome = std::make_shared<Outcome>();
+    std::shared_ptr<TaskDetail::StateBase> m_state;
+};
+
+template <typename Work> BackgroundAwaiter<Work> runInBackground(Work work) {
+    return BackgroundAwaiter<Work>(std::move(work));
+}
