@@ -130,6 +130,37 @@ std::string fileURLText(const std::filesystem::path& path) {
 
 nlohmann::json fileURLValue(const std::filesystem::path& path) { return fileURLText(path); }
 
+std::pair<std::string, nlohmann::json> payloadCase(const nlohmann::json& json,
+                                                   std::initializer_list<std::string_view> caseNames) {
+    requireObject(json);
+    const nlohmann::json* found = nullptr;
+    std::string foundName;
+    for (const auto name : caseNames) {
+        const auto entry = json.find(name);
+        if (entry == json.end()) {
+            continue;
+        }
+        if (found != nullptr) {
+            throw JsonDecodingError({}, "Invalid number of keys found, expected one.");
+        }
+        found = &*entry;
+        foundName = std::string(name);
+    }
+    if (found == nullptr) {
+        throw JsonDecodingError({}, "Invalid number of keys found, expected one.");
+    }
+    if (!found->is_object()) {
+        throw JsonDecodingError(foundName, "expected an object, found " + describe(*found));
+    }
+    return {foundName, *found};
+}
+
+nlohmann::json payloadCaseValue(std::string_view caseName, nlohmann::json fields) {
+    nlohmann::json object = nlohmann::json::object();
+    object[std::string(caseName)] = std::move(fields);
+    return object;
+}
+
 nlohmann::json parse(std::string_view text) {
     try {
         return nlohmann::json::parse(text);

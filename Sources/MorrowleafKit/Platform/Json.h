@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <array>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -28,8 +32,10 @@ private:
 
 namespace Json {
 
-template <typename T> struct IsOptional : std::false_type {};
-template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T> struct IsVector : std::false_type {};
+template <typename T> struct IsVector<std::vector<T>> : std::true_type {};
+
+template <typename T> std::vector<T> list(const nlohmann::json& json);
 
 // Strict readers of single values: a wrong type is a JsonDecodingError, never a silent conversion.
 double number(const nlohmann::json& json);
@@ -61,6 +67,10 @@ template <typename T> T read(const nlohmann::json& json) {
         return string(json);
     } else if constexpr (std::is_same_v<T, QByteArray>) {
         return base64(json);
+    } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+        return json;
+    } else if constexpr (IsVector<T>::value) {
+        return list<typename T::value_type>(json);
     } else {
         try {
             return json.get<T>();
@@ -121,6 +131,25 @@ template <typename T> void putOptional(nlohmann::json& object, const char* key, 
     if (value) {
         object[key] = *value;
     }
+}
+
+// An enumeration with payloads is an object with exactly one key, the case name, holding its fields.
+// Returns the case name found among `caseNames` and its value; keys that are no case names are ignored.
+std::pair<std::string, nlohmann::json> payloadCase(const nlohmann::json& json,
+                                                   std::initializer_list<std::string_view> caseNames);
+// The JSON of a case: {"name": fields}; a case without payload has an empty object.
+nlohmann::json payloadCaseValue(std::string_view caseName, nlohmann::json fields = nlohmann::json::object());
+
+// An enumeration without payloads is its case name; any other text is an error.
+template <typename Enum, std::size_t Count>
+Enum enumeration(const nlohmann::json& json, const std::array<std::pair<Enum, std::string_view>, Count>& names) {
+    const std::string text = string(json);
+    for (const auto& [value, name] : names) {
+        if (name == text) {
+            return value;
+        }
+    }
+    throw JsonDecodingError({}, "\"" + text + "\" is not a valid value");
 }
 
 // Parses JSON text; a syntax error is a JsonDecodingError.

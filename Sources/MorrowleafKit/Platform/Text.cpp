@@ -1,0 +1,118 @@
+#include "Platform/Text.h"
+
+#include <memory>
+#include <mutex>
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+} // namespace
+
+namespace Text {
+
+std::string trimmingWhitespaceAndNewlines(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t start = 0;
+    while (start < length) {
+        std::int32_t next = start;
+        UChar32 character = 0;
+        U8_NEXT(bytes, next, length, character);
+        if (character < 0 || !u_isUWhiteSpace(character)) {
+            break;
+        }
+        start = next;
+    }
+    std::int32_t end = length;
+    while (end > start) {
+        std::int32_t previous = end;
+        UChar32 character = 0;
+        // ICU's macro casts in the C style.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+        U8_PREV(bytes, 0, previous, character);
+#pragma GCC diagnostic pop
+        if (character < 0 || !u_isUWhiteSpace(character)) {
+            break;
+        }
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+bool isBlank(std::string_view text) { return trimmingWhitespaceAndNewlines(text).empty(); }
+
+bool canonicallyEqual(std::string_view first, std::string_view second) {
+    if (first == second) {
+        return true;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    const auto firstNormalized = normalizer->normalize(fromUtf8(first), status);
+    const auto secondNormalized = normalizer->normalize(fromUtf8(second), status);
+    return U_SUCCESS(status) && firstNormalized == secondNormalized;
+}
+
+std::string lowercased(std::string_view text) {
+    auto unicode = fromUtf8(text);
+    unicode.toLower(icu::Locale("en_US_POSIX"));
+    return toUtf8(unicode);
+}
+
+std::weak_ordering localizedStandardCompare(std::string_view first, std::string_view second) {
+    // One collator for the process; ICU collators are safe to share once configured.
+    static const std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        made->setStrength(icu::Collator::SECONDARY);
+        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        return made;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result =
+        collator->compareUTF8(icu::StringPiece(first.data(), static_cast<std::int32_t>(first.size())),
+                              icu::StringPiece(second.data(), static_cast<std::int32_t>(second.size())), status);
+    if (U_SUCCESS(status) && result != UCOL_EQUAL) {
+        return result == UCOL_LESS ? std::weak_ordering::less : std::weak_ordering::greater;
+    }
+    const auto tie = first <=> second;
+    return tie < 0 ? std::weak_ordering::less : tie > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+}
+
+std::size_t characterCount(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        return text.size();
+    }
+    const auto unicode = fromUtf8(text);
+    iterator->setText(unicode);
+    std::size_t count = 0;
+    for (std::int32_t position = iterator->next(); position != icu::BreakIterator::DONE;
+         position = iterator->next()) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace Text

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <compare>
+#include <string>
+#include <string_view>
+
+// Unicode-aware text operations over ICU; texts are UTF-8.
+namespace Text {
+
+// Removes leading and trailing white space and line breaks (Unicode White_Space: spaces, tabs,
+// line and paragraph separators, NEL and the like).
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+bool isBlank(std::string_view text);
+
+// Equal under Unicode canonical equivalence ("é" precomposed equals "e" + combining acute).
+bool canonicallyEqual(std::string_view first, std::string_view second);
+
+// Case folded in the "en_US_POSIX" locale (lower case, no locale-specific tailoring).
+std::string lowercased(std::string_view text);
+
+// The order of file-browser sorting: case-insensitive, digits compared by value ("Item 2" < "Item 10"),
+// ties broken by a full comparison so that distinct texts never compare equal.
+std::weak_ordering localizedStandardCompare(std::string_view first, std::string_view second);
+
+// Number of user-perceived characters (grapheme clusters).
+std::size_t characterCount(std::string_view text);
+
+} // namespace Text

@@ -1,0 +1,24 @@
+#include "Platform/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextTests, TrimsUnicodeWhiteSpaceAndLineBreaks) {
+    EXPECT_EQ(Text::trimmingWhitespaceAndNewlines(" \t\n Run\u00A0\u2028\u3000"), "Run");
+    EXPECT_EQ(Text::trimmingWhitespaceAndNewlines("Read a book"), "Read a book");
+    EXPECT_TRUE(Text::isBlank("\u2029 \r\n"));
+    EXPECT_FALSE(Text::isBlank(" x "));
+}
+
+TEST(TextTests, ComparesCanonicallyAndInFileBrowserOrder) {
+    EXPECT_TRUE(Text::canonicallyEqual("caf\u00E9", "cafe\u0301"));
+    EXPECT_FALSE(Text::canonicallyEqual("cafe", "caf\u00E9"));
+    EXPECT_EQ(Text::lowercased("ÉTÉ Run"), "été run");
+    EXPECT_EQ(Text::localizedStandardCompare("Item 2", "item 10"), std::weak_ordering::less);
+    EXPECT_EQ(Text::localizedStandardCompare("apple", "Banana"), std::weak_ordering::less);
+    EXPECT_NE(Text::localizedStandardCompare("Run", "run"), std::weak_ordering::equivalent);
+    EXPECT_EQ(Text::characterCount("e\u0301👍🏽"), 2u);
+}
+
+} // namespace
