@@ -110,8 +110,7 @@ TEST(CalendarTests, FormatsLocalizedTemplates) {
     EXPECT_EQ(formatter.shortMonthSymbols().at(11), "Dec");
 
     const Calendar japanese("japanese", "en_US", "UTC", 1);
-    EXPECT_NE(DateFormatter::fromTemplate(japanese, "GyMMMdEEEE").string(noonMarch9).find("Reiwa"),
-              std::string::npos);
+    EXPECT_NE(DateFormatter::fromTemplate(japanese, "GyMMMdEEEE").string(noonMarch9).find("Reiwa"), std::string::npos);
 }
 
 } // namespace

@@ -12,7 +12,9 @@ Task<int> sleepThenAnswer(double seconds, int answer) {
     co_return answer;
 }
 
-Task<int> immediately(int answer) { co_return answer; }
+Task<int> immediately(int answer) {
+    co_return answer;
+}
 
 Task<int> failing() {
     co_await yieldToEventLoop();

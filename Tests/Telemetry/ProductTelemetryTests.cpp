@@ -35,8 +35,8 @@ TEST(ProductTelemetryTests, DisclosureIsReadLenientlyAndCheckedForCompleteness) 
     EXPECT_TRUE(empty.visibleTexts().empty());
     EXPECT_EQ(nlohmann::json(empty), Json::parse(R"({"dataCategories":[]})"));
 
-    const auto regionOnly = Json::parse(R"({"processingRegion":"europeanUnion","dataCategories":null})")
-                                .get<ProductTelemetryDisclosure>();
+    const auto regionOnly =
+        Json::parse(R"({"processingRegion":"europeanUnion","dataCategories":null})").get<ProductTelemetryDisclosure>();
     EXPECT_EQ(regionOnly.visibleTexts(), std::vector<std::string>{"处理区域：欧盟区域"});
 
     auto disclosure = completeDisclosure();
@@ -91,12 +91,11 @@ TEST(ProductTelemetryTests, PayloadEnumerationsNeedExactlyOneCase) {
 }
 
 TEST(ProductTelemetryTests, EventsEffectsAndReportSectionRoundTrip) {
-    const ProductTelemetrySemanticEvent event{
-        "share_preview_opened",
-        Instant{100.5},
-        {{"platform", ProductTelemetryPropertyValue::string("macOS")},
-         {"count", ProductTelemetryPropertyValue::integer(3)},
-         {"first", ProductTelemetryPropertyValue::boolean(true)}}};
+    const ProductTelemetrySemanticEvent event{"share_preview_opened",
+                                              Instant{100.5},
+                                              {{"platform", ProductTelemetryPropertyValue::string("macOS")},
+                                               {"count", ProductTelemetryPropertyValue::integer(3)},
+                                               {"first", ProductTelemetryPropertyValue::boolean(true)}}};
     const auto json = nlohmann::json(event);
     EXPECT_EQ(json["properties"]["platform"], Json::parse(R"({"string":{"_0":"macOS"}})"));
     EXPECT_EQ(json.get<ProductTelemetrySemanticEvent>(), event);

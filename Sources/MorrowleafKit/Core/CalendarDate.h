@@ -52,12 +52,8 @@ struct CalendarDate {
     bool operator==(const CalendarDate&) const = default;
 };
 
-template <> struct std::hash<CalendarDate> {
-    std::size_t operator()(const CalendarDate& date) const noexcept;
-};
-template <> struct std::hash<YearMonth> {
-    std::size_t operator()(const YearMonth& month) const noexcept;
-};
+template <> struct std::hash<CalendarDate> { std::size_t operator()(const CalendarDate& date) const noexcept; };
+template <> struct std::hash<YearMonth> { std::size_t operator()(const YearMonth& month) const noexcept; };
 
 void to_json(nlohmann::json& json, const CalendarDate& date);
 void from_json(const nlohmann::json& json, CalendarDate& date);

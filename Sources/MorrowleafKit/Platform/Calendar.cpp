@@ -89,9 +89,8 @@ Calendar::Calendar(std::string identifier, std::string localeIdentifier, std::st
     implementation.localeIdentifier = std::move(localeIdentifier);
     implementation.firstWeekday = firstWeekday;
 
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(timeZoneIdentifier.data(),
-                                                      static_cast<std::int32_t>(timeZoneIdentifier.size())))));
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
+        icu::StringPiece(timeZoneIdentifier.data(), static_cast<std::int32_t>(timeZoneIdentifier.size())))));
     implementation.recognizedTimeZone = !timeZoneIdentifier.empty() && *zone != icu::TimeZone::getUnknown();
     if (!implementation.recognizedTimeZone) {
         zone.reset(icu::TimeZone::getGMT()->clone());
@@ -128,11 +127,21 @@ Calendar Calendar::gregorian(std::string localeIdentifier, std::string_view time
     return Calendar("gregorian", std::move(localeIdentifier), timeZoneIdentifier, firstWeekday);
 }
 
-const std::string& Calendar::identifier() const { return m_implementation->identifier; }
-const std::string& Calendar::localeIdentifier() const { return m_implementation->localeIdentifier; }
-const std::string& Calendar::timeZoneIdentifier() const { return m_implementation->timeZoneIdentifier; }
-bool Calendar::hasRecognizedTimeZone() const { return m_implementation->recognizedTimeZone; }
-int Calendar::firstWeekday() const { return m_implementation->firstWeekday; }
+const std::string& Calendar::identifier() const {
+    return m_implementation->identifier;
+}
+const std::string& Calendar::localeIdentifier() const {
+    return m_implementation->localeIdentifier;
+}
+const std::string& Calendar::timeZoneIdentifier() const {
+    return m_implementation->timeZoneIdentifier;
+}
+bool Calendar::hasRecognizedTimeZone() const {
+    return m_implementation->recognizedTimeZone;
+}
+int Calendar::firstWeekday() const {
+    return m_implementation->firstWeekday;
+}
 
 std::optional<Instant> Calendar::date(const DateComponents& components) const {
     if (!components.year || !components.month || !components.day) {

@@ -67,8 +67,8 @@ DateFormatter DateFormatter::fromTemplate(const Calendar& calendar, std::string_
 DateFormatter DateFormatter::withPattern(const Calendar& calendar, std::string_view pattern) {
     auto implementation = std::make_unique<Implementation>();
     UErrorCode status = U_ZERO_ERROR;
-    implementation->format = std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), localeWithCalendar(calendar),
-                                                                     status);
+    implementation->format =
+        std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), localeWithCalendar(calendar), status);
     if (U_FAILURE(status)) {
         throw std::runtime_error("Unable to create a date formatter for \"" + std::string(pattern) + "\"");
     }
@@ -84,7 +84,9 @@ std::string DateFormatter::string(Instant instant) const {
     return toUtf8(text);
 }
 
-const std::string& DateFormatter::pattern() const { return m_implementation->pattern; }
+const std::string& DateFormatter::pattern() const {
+    return m_implementation->pattern;
+}
 
 std::vector<std::string> DateFormatter::shortWeekdaySymbols() const {
     std::lock_guard lock(m_implementation->mutex);

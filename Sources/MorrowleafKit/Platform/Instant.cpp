@@ -9,7 +9,9 @@ Instant Instant::now() {
     return fromUnixSeconds(std::chrono::duration<double>(since).count());
 }
 
-void to_json(nlohmann::json& json, const Instant& instant) { json = instant.secondsSinceReferenceDate; }
+void to_json(nlohmann::json& json, const Instant& instant) {
+    json = instant.secondsSinceReferenceDate;
+}
 
 void from_json(const nlohmann::json& json, Instant& instant) {
     instant = Instant{Json::number(json)};

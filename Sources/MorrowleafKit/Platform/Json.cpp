@@ -34,8 +34,7 @@ std::string describe(const nlohmann::json& json) {
 } // namespace
 
 JsonDecodingError::JsonDecodingError(std::string path, std::string reason)
-    : std::runtime_error(path.empty() ? "Invalid JSON: " + reason
-                                      : "Invalid JSON at \"" + path + "\": " + reason),
+    : std::runtime_error(path.empty() ? "Invalid JSON: " + reason : "Invalid JSON at \"" + path + "\": " + reason),
       m_path(std::move(path)), m_reason(std::move(reason)) {}
 
 JsonDecodingError JsonDecodingError::inside(std::string_view key) const {
@@ -93,8 +92,8 @@ std::string string(const nlohmann::json& json) {
 
 QByteArray base64(const nlohmann::json& json) {
     const std::string text = string(json);
-    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         throw JsonDecodingError({}, "expected Base64 text");
     }
@@ -122,13 +121,17 @@ void requireObject(const nlohmann::json& json) {
     }
 }
 
-nlohmann::json base64Value(const QByteArray& bytes) { return bytes.toBase64().toStdString(); }
+nlohmann::json base64Value(const QByteArray& bytes) {
+    return bytes.toBase64().toStdString();
+}
 
 std::string fileURLText(const std::filesystem::path& path) {
     return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(QUrl::FullyEncoded).toStdString();
 }
 
-nlohmann::json fileURLValue(const std::filesystem::path& path) { return fileURLText(path); }
+nlohmann::json fileURLValue(const std::filesystem::path& path) {
+    return fileURLText(path);
+}
 
 std::pair<std::string, nlohmann::json> payloadCase(const nlohmann::json& json,
                                                    std::initializer_list<std::string_view> caseNames) {

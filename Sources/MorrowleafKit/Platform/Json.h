@@ -2,17 +2,17 @@
 
 #include <QByteArray>
 #include <array>
-#include <initializer_list>
-#include <utility>
-#include <vector>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 // A JSON value that does not have the shape a type expects. The path names where, the reason what.
 class JsonDecodingError : public std::runtime_error {
@@ -161,4 +161,3 @@ std::string pretty(const nlohmann::json& json);
 std::string compact(const nlohmann::json& json);
 
 } // namespace Json
-

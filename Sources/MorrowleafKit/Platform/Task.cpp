@@ -64,9 +64,9 @@ void SleepAwaiter::suspend(std::coroutine_handle<> handle) {
         return;
     }
     const auto seconds = std::isfinite(m_seconds) ? std::max(0.0, m_seconds) : 0.0;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(std::min(seconds, 1.0e9)));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(std::min(seconds, 1.0e9)));
     QPointer<QTimer> timer = new QTimer(QCoreApplication::instance());
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);

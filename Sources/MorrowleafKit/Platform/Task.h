@@ -42,9 +42,7 @@ struct StateBase {
     void addWaiter(std::function<void()> waiter);
 };
 
-template <typename T> struct State : StateBase {
-    std::optional<T> value;
-};
+template <typename T> struct State : StateBase { std::optional<T> value; };
 template <> struct State<void> : StateBase {};
 
 template <typename T> struct PromiseBase {
@@ -197,12 +195,17 @@ private:
     std::shared_ptr<TaskDetail::StateBase> m_state;
 };
 
-inline SleepAwaiter sleepFor(double seconds) { return SleepAwaiter(seconds); }
+inline SleepAwaiter sleepFor(double seconds) {
+    return SleepAwaiter(seconds);
+}
 
 // Lets the event loop run once before the task continues; throws CancellationError when cancelled.
-inline SleepAwaiter yieldToEventLoop() { return SleepAwaiter(0); }
+inline SleepAwaiter yieldToEventLoop() {
+    return SleepAwaiter(0);
+}
 
 // Whether the current task has been cancelled; never suspends.
+// Bind the result to a variable before testing it: GCC 12 miscompiles `if (co_await isTaskCancelled())`.
 class CancellationCheck {
 public:
     bool await_ready() const noexcept { return false; }
@@ -216,7 +219,9 @@ private:
     bool m_cancelled = false;
 };
 
-inline CancellationCheck isTaskCancelled() { return {}; }
+inline CancellationCheck isTaskCancelled() {
+    return {};
+}
 
 // Runs `work` on a worker thread and resumes the task on the main thread with its result.
 // The task never continues on the worker; a cancelled task drops the result and throws CancellationError.

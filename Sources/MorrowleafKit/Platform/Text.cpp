@@ -56,7 +56,9 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text) {
     return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
-bool isBlank(std::string_view text) { return trimmingWhitespaceAndNewlines(text).empty(); }
+bool isBlank(std::string_view text) {
+    return trimmingWhitespaceAndNewlines(text).empty();
+}
 
 bool canonicallyEqual(std::string_view first, std::string_view second) {
     if (first == second) {
@@ -108,8 +110,7 @@ std::size_t characterCount(std::string_view text) {
     const auto unicode = fromUtf8(text);
     iterator->setText(unicode);
     std::size_t count = 0;
-    for (std::int32_t position = iterator->next(); position != icu::BreakIterator::DONE;
-         position = iterator->next()) {
+    for (std::int32_t position = iterator->next(); position != icu::BreakIterator::DONE; position = iterator->next()) {
         ++count;
     }
     return count;

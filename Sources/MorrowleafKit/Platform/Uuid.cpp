@@ -76,7 +76,9 @@ std::size_t std::hash<Uuid>::operator()(const Uuid& uuid) const noexcept {
     return std::hash<std::uint64_t>{}(high ^ (low * 0x9E3779B97F4A7C15ULL));
 }
 
-void to_json(nlohmann::json& json, const Uuid& uuid) { json = uuid.uuidString(); }
+void to_json(nlohmann::json& json, const Uuid& uuid) {
+    json = uuid.uuidString();
+}
 
 void from_json(const nlohmann::json& json, Uuid& uuid) {
     const std::string text = Json::string(json);

@@ -28,9 +28,7 @@ private:
     std::array<std::uint8_t, 16> m_bytes{};
 };
 
-template <> struct std::hash<Uuid> {
-    std::size_t operator()(const Uuid& uuid) const noexcept;
-};
+template <> struct std::hash<Uuid> { std::size_t operator()(const Uuid& uuid) const noexcept; };
 
 void to_json(nlohmann::json& json, const Uuid& uuid);
 void from_json(const nlohmann::json& json, Uuid& uuid);

@@ -42,7 +42,8 @@ std::string_view nameOf(Enum value, const std::array<std::pair<Enum, std::string
 }
 
 template <typename Enum, std::size_t Count>
-std::optional<Enum> valueNamed(std::string_view text, const std::array<std::pair<Enum, std::string_view>, Count>& names) {
+std::optional<Enum> valueNamed(std::string_view text,
+                               const std::array<std::pair<Enum, std::string_view>, Count>& names) {
     for (const auto& [value, name] : names) {
         if (name == text) {
             return value;
@@ -114,13 +115,17 @@ void from_json(const nlohmann::json& json, ProductTelemetryParticipation& partic
     participation = Json::enumeration(json, participationNames);
 }
 
-std::string_view rawValue(ProductTelemetryProcessingRegion region) { return nameOf(region, regionNames); }
+std::string_view rawValue(ProductTelemetryProcessingRegion region) {
+    return nameOf(region, regionNames);
+}
 
 std::string disclosureText(ProductTelemetryProcessingRegion region) {
     return region == ProductTelemetryProcessingRegion::unitedStates ? "处理区域：美国区域" : "处理区域：欧盟区域";
 }
 
-void to_json(nlohmann::json& json, ProductTelemetryProcessingRegion region) { json = std::string(rawValue(region)); }
+void to_json(nlohmann::json& json, ProductTelemetryProcessingRegion region) {
+    json = std::string(rawValue(region));
+}
 
 void from_json(const nlohmann::json& json, ProductTelemetryProcessingRegion& region) {
     region = Json::enumeration(json, regionNames);
@@ -186,8 +191,8 @@ void to_json(nlohmann::json& json, const ProductTelemetryDisclosure& disclosure)
 void from_json(const nlohmann::json& json, ProductTelemetryDisclosure& disclosure) {
     disclosure.operatorIdentity = Json::optional<std::string>(json, "operatorIdentity");
     disclosure.operatorContact = Json::optional<std::string>(json, "operatorContact");
-    disclosure.dataCategories = Json::optional<std::vector<std::string>>(json, "dataCategories").value_or(
-        std::vector<std::string>{});
+    disclosure.dataCategories =
+        Json::optional<std::vector<std::string>>(json, "dataCategories").value_or(std::vector<std::string>{});
     disclosure.purpose = Json::optional<std::string>(json, "purpose");
     disclosure.recipient = Json::optional<std::string>(json, "recipient");
     disclosure.processingRegion = Json::optional<ProductTelemetryProcessingRegion>(json, "processingRegion");
@@ -197,10 +202,18 @@ void from_json(const nlohmann::json& json, ProductTelemetryDisclosure& disclosur
     disclosure.deletion = Json::optional<std::string>(json, "deletion");
 }
 
-void to_json(nlohmann::json& json, const ProductTelemetryDeliveryOutcome& outcome) { writeOutcome(json, outcome); }
-void from_json(const nlohmann::json& json, ProductTelemetryDeliveryOutcome& outcome) { readOutcome(json, outcome); }
-void to_json(nlohmann::json& json, const ProductTelemetryDeletionOutcome& outcome) { writeOutcome(json, outcome); }
-void from_json(const nlohmann::json& json, ProductTelemetryDeletionOutcome& outcome) { readOutcome(json, outcome); }
+void to_json(nlohmann::json& json, const ProductTelemetryDeliveryOutcome& outcome) {
+    writeOutcome(json, outcome);
+}
+void from_json(const nlohmann::json& json, ProductTelemetryDeliveryOutcome& outcome) {
+    readOutcome(json, outcome);
+}
+void to_json(nlohmann::json& json, const ProductTelemetryDeletionOutcome& outcome) {
+    writeOutcome(json, outcome);
+}
+void from_json(const nlohmann::json& json, ProductTelemetryDeletionOutcome& outcome) {
+    readOutcome(json, outcome);
+}
 
 void to_json(nlohmann::json& json, const ProductTelemetryAdapterConfiguration& configuration) {
     json = Json::payloadCaseValue("capturing", {{"deliveryOutcomes", configuration.deliveryOutcomes},
@@ -253,13 +266,17 @@ void from_json(const nlohmann::json& json, ProductTelemetryPropertyValue& value)
     });
 }
 
-std::string_view rawValue(ProductTelemetryEventName name) { return nameOf(name, eventNames); }
+std::string_view rawValue(ProductTelemetryEventName name) {
+    return nameOf(name, eventNames);
+}
 
 std::optional<ProductTelemetryEventName> productTelemetryEventName(std::string_view text) {
     return valueNamed(text, eventNames);
 }
 
-void to_json(nlohmann::json& json, ProductTelemetryEventName name) { json = std::string(rawValue(name)); }
+void to_json(nlohmann::json& json, ProductTelemetryEventName name) {
+    json = std::string(rawValue(name));
+}
 
 void from_json(const nlohmann::json& json, ProductTelemetryEventName& name) {
     name = Json::enumeration(json, eventNames);
@@ -294,9 +311,13 @@ void from_json(const nlohmann::json& json, ProductTelemetrySemanticEvent& event)
     }
 }
 
-std::string_view rawValue(ProductTelemetryQueueAction action) { return nameOf(action, queueActionNames); }
+std::string_view rawValue(ProductTelemetryQueueAction action) {
+    return nameOf(action, queueActionNames);
+}
 
-void to_json(nlohmann::json& json, ProductTelemetryQueueAction action) { json = std::string(rawValue(action)); }
+void to_json(nlohmann::json& json, ProductTelemetryQueueAction action) {
+    json = std::string(rawValue(action));
+}
 
 void from_json(const nlohmann::json& json, ProductTelemetryQueueAction& action) {
     action = Json::enumeration(json, queueActionNames);
@@ -327,11 +348,14 @@ void from_json(const nlohmann::json& json, ProductTelemetryAdapterEffect& effect
         Json::payloadCase(json, {"initialized", "captured", "queueAction", "reset", "deletionRequested"});
     insideCase(name, [&name = name, &fields = fields, &effect] {
         if (name == "initialized") {
-            effect = ProductTelemetryAdapterEffect::initialized(Json::required<std::string>(fields, "telemetryIdentifier"));
+            effect =
+                ProductTelemetryAdapterEffect::initialized(Json::required<std::string>(fields, "telemetryIdentifier"));
         } else if (name == "captured") {
-            effect = ProductTelemetryAdapterEffect::captured(Json::required<ProductTelemetrySemanticEvent>(fields, "_0"));
+            effect =
+                ProductTelemetryAdapterEffect::captured(Json::required<ProductTelemetrySemanticEvent>(fields, "_0"));
         } else if (name == "queueAction") {
-            effect = ProductTelemetryAdapterEffect::queueAction(Json::required<ProductTelemetryQueueAction>(fields, "_0"));
+            effect =
+                ProductTelemetryAdapterEffect::queueAction(Json::required<ProductTelemetryQueueAction>(fields, "_0"));
         } else if (name == "reset") {
             effect = ProductTelemetryAdapterEffect::reset();
         } else {
