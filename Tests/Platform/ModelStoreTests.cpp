@@ -121,6 +121,12 @@ TEST_F(ModelStoreTests, TracksOneObjectPerRowAndMarksOnlyRealChanges) {
     EXPECT_EQ(fetched.front()->name(), "Walk");
     context.save();
     EXPECT_EQ(storedEntries(storePath()), (std::vector<StoredEntry>{{"a", 1, "Walk"}}));
+
+    // Objects outlive their container as plain values.
+    container.reset();
+    EXPECT_EQ(fetched.front()->modelContext(), nullptr);
+    fetched.front()->setName("Swim");
+    EXPECT_FALSE(fetched.front()->hasChanges());
 }
 
 TEST_F(ModelStoreTests, KeepsEveryFieldTypeAcrossReopening) {

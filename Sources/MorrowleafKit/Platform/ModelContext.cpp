@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <map>
 #include <sqlite3.h>
 #include <string_view>
 #include <type_traits>
@@ -13,8 +14,39 @@
 
 namespace {
 
+// Table and column names come from the compiled schema only (checked to be plain names); values are
+// always bound as parameters.
 std::string quoted(const std::string& name) {
-    return "\"" + name + "\"";
+    std::string result = "\"";
+    result += name;
+    result += "\"";
+    return result;
+}
+
+// The quoted names of `fields`, separated by commas.
+std::string nameList(const ModelClass& modelClass, const std::vector<std::size_t>& fields) {
+    std::string list;
+    for (std::size_t position = 0; position < fields.size(); ++position) {
+        list += position == 0 ? "" : ", ";
+        list += quoted(modelClass.columns()[fields[position]].name);
+    }
+    return list;
+}
+
+// "name" = ?1, "other" = ?2, ... for `fields` in order; or each = NULL when `toNull`.
+std::string assignmentList(const ModelClass& modelClass, const std::vector<std::size_t>& fields, bool toNull) {
+    std::string list;
+    for (std::size_t position = 0; position < fields.size(); ++position) {
+        list += position == 0 ? "" : ", ";
+        list += quoted(modelClass.columns()[fields[position]].name);
+        if (toNull) {
+            list += " = NULL";
+        } else {
+            list += " = ?";
+            list += std::to_string(position + 1);
+        }
+    }
+    return list;
 }
 
 void bindValue(SqliteStatement& statement, int index, const ModelValue& value) {
@@ -112,6 +144,60 @@ std::weak_ordering compareValues(const ModelValue& first, const ModelValue& seco
         first);
 }
 
+// Sorts by the descriptors in turn, stably. Text compared in the localized standard order is turned into
+// collation keys once per object rather than collated again in every comparison.
+void sortObjects(std::vector<std::shared_ptr<ModelObject>>& objects, const std::vector<ModelSortDescriptor>& sortBy) {
+    if (objects.empty()) {
+        return;
+    }
+    const auto& columns = objects.front()->modelClass().columns();
+    std::vector<std::vector<std::string>> keys(sortBy.size());
+    for (std::size_t position = 0; position < sortBy.size(); ++position) {
+        const ModelSortDescriptor& descriptor = sortBy[position];
+        if (columns[descriptor.fieldIndex].type != ModelColumnType::text ||
+            descriptor.textComparison != ModelTextComparison::localizedStandard) {
+            continue;
+        }
+        keys[position].reserve(objects.size());
+        for (const auto& object : objects) {
+            const auto* text = std::get_if<std::string>(&object->rawValue(descriptor.fieldIndex));
+            keys[position].push_back(text == nullptr ? std::string() : Text::localizedStandardSortKey(*text));
+        }
+    }
+    std::vector<std::size_t> order(objects.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t first, std::size_t second) {
+        for (std::size_t position = 0; position < sortBy.size(); ++position) {
+            const ModelSortDescriptor& descriptor = sortBy[position];
+            const ModelValue& firstValue = objects[first]->rawValue(descriptor.fieldIndex);
+            const ModelValue& secondValue = objects[second]->rawValue(descriptor.fieldIndex);
+            std::weak_ordering ordering = std::weak_ordering::equivalent;
+            const bool keyed = !keys[position].empty() && std::holds_alternative<std::string>(firstValue) &&
+                               std::holds_alternative<std::string>(secondValue);
+            if (keyed) {
+                ordering = keys[position][first] <=> keys[position][second];
+                if (ordering == std::weak_ordering::equivalent) {
+                    ordering = std::get<std::string>(firstValue) <=> std::get<std::string>(secondValue);
+                }
+            } else {
+                ordering = compareValues(firstValue, secondValue, descriptor.textComparison);
+            }
+            if (ordering != std::weak_ordering::equivalent) {
+                return descriptor.order == ModelSortOrder::ascending ? ordering < 0 : ordering > 0;
+            }
+        }
+        return false;
+    });
+    std::vector<std::shared_ptr<ModelObject>> sorted;
+    sorted.reserve(objects.size());
+    for (const std::size_t index : order) {
+        sorted.push_back(std::move(objects[index]));
+    }
+    objects = std::move(sorted);
+}
+
 ModelStoreError injectedFailure(const char* what) {
     return ModelStoreError(ModelStoreError::Case::storeFailure,
                            std::string(what) + ": disk I/O error (injected for testing)", SQLITE_IOERR);
@@ -126,9 +212,25 @@ struct ModelContext::ClassState {
     std::vector<std::size_t> uniqueFields;
     SqliteStatement select;
     SqliteStatement insert;
-    SqliteStatement update;
     SqliteStatement clearUnique;
     SqliteStatement remove;
+    // An UPDATE per set of changed fields, made when first needed: an unchanged field stays out of the
+    // statement, so its indexes are not rewritten.
+    std::map<std::vector<std::size_t>, SqliteStatement> updates;
+
+    SqliteStatement& update(SqliteDatabase& database, const std::vector<std::size_t>& fields) {
+        auto found = updates.find(fields);
+        if (found == updates.end()) {
+            std::string sql = "UPDATE ";
+            sql += quoted(modelClass->name());
+            sql += " SET ";
+            sql += assignmentList(*modelClass, fields, false);
+            sql += " WHERE \"_id\" = ?";
+            sql += std::to_string(fields.size() + 1);
+            found = updates.emplace(fields, database.prepare(sql, true)).first;
+        }
+        return found->second;
+    }
 };
 
 void ModelContext::PendingList::add(std::shared_ptr<ModelObject> object, std::size_t& slot) {
@@ -157,40 +259,50 @@ std::vector<std::shared_ptr<ModelObject>> ModelContext::PendingList::take() {
 }
 
 ModelContext::ModelContext(SqliteDatabase& database, const ModelSchema& schema) : m_database(database) {
-    // Table and column names come from the compiled schema only (checked to be plain names); values are
-    // always bound.
     for (const ModelClass* modelClass : schema.classes()) {
         auto classState = std::make_unique<ClassState>();
         classState->modelClass = modelClass;
-        const std::string table = quoted(modelClass->name());
-        const auto& columns = modelClass->columns();
-        std::string names;
-        std::string parameters;
-        std::string assignments;
-        std::string clearing;
-        for (std::size_t index = 0; index < columns.size(); ++index) {
-            const std::string separator = index == 0 ? "" : ", ";
-            const std::string parameter = "?" + std::to_string(index + 1);
-            names += separator + quoted(columns[index].name);
-            parameters += separator + parameter;
-            assignments += separator + quoted(columns[index].name) + " = " + parameter;
-            if (columns[index].isUnique) {
-                clearing += std::string(clearing.empty() ? "" : ", ") + quoted(columns[index].name) + " = NULL";
-                classState->uniqueFields.push_back(index);
+        std::vector<std::size_t> allFields;
+        for (std::size_t field = 0; field < modelClass->columns().size(); ++field) {
+            allFields.push_back(field);
+            if (modelClass->columns()[field].isUnique) {
+                classState->uniqueFields.push_back(field);
             }
         }
-        const std::string rowParameter = "?" + std::to_string(columns.size() + 1);
-        classState->select =
-            database.prepare("SELECT \"_id\", " + names + " FROM " + table + " ORDER BY \"_id\"", true);
-        classState->insert =
-            database.prepare("INSERT INTO " + table + " (" + names + ") VALUES (" + parameters + ")", true);
-        classState->update =
-            database.prepare("UPDATE " + table + " SET " + assignments + " WHERE \"_id\" = " + rowParameter, true);
-        if (!clearing.empty()) {
-            classState->clearUnique =
-                database.prepare("UPDATE " + table + " SET " + clearing + " WHERE \"_id\" = ?1", true);
+        const std::string table = quoted(modelClass->name());
+        std::string select = "SELECT \"_id\", ";
+        select += nameList(*modelClass, allFields);
+        select += " FROM ";
+        select += table;
+        select += " ORDER BY \"_id\"";
+        classState->select = database.prepare(select, true);
+
+        std::string insert = "INSERT INTO ";
+        insert += table;
+        insert += " (";
+        insert += nameList(*modelClass, allFields);
+        insert += ") VALUES (";
+        for (std::size_t field = 0; field < allFields.size(); ++field) {
+            insert += field == 0 ? "?" : ", ?";
+            insert += std::to_string(field + 1);
         }
-        classState->remove = database.prepare("DELETE FROM " + table + " WHERE \"_id\" = ?1", true);
+        insert += ")";
+        classState->insert = database.prepare(insert, true);
+
+        if (!classState->uniqueFields.empty()) {
+            std::string clearing = "UPDATE ";
+            clearing += table;
+            clearing += " SET ";
+            clearing += assignmentList(*modelClass, classState->uniqueFields, true);
+            clearing += " WHERE \"_id\" = ?1";
+            classState->clearUnique = database.prepare(clearing, true);
+        }
+
+        std::string remove = "DELETE FROM ";
+        remove += table;
+        remove += " WHERE \"_id\" = ?1";
+        classState->remove = database.prepare(remove, true);
+
         m_classesByAddress[modelClass] = classState.get();
         m_classes.push_back(std::move(classState));
     }
@@ -285,17 +397,7 @@ std::vector<std::shared_ptr<ModelObject>> ModelContext::fetch(const ModelClass& 
     });
 
     if (!sortBy.empty()) {
-        std::stable_sort(result.begin(), result.end(), [&](const auto& first, const auto& second) {
-            for (const auto& descriptor : sortBy) {
-                const std::weak_ordering order =
-                    compareValues(first->m_values[descriptor.fieldIndex], second->m_values[descriptor.fieldIndex],
-                                  descriptor.textComparison);
-                if (order != std::weak_ordering::equivalent) {
-                    return descriptor.order == ModelSortOrder::ascending ? order < 0 : order > 0;
-                }
-            }
-            return false;
-        });
+        sortObjects(result, sortBy);
     }
     return result;
 }
@@ -356,6 +458,11 @@ void ModelContext::checkFault(ModelSaveFault fault) {
     }
 }
 
+bool ModelContext::uniqueValueChanged(const ClassState& classState, const ModelObject& object) {
+    return std::any_of(classState.uniqueFields.begin(), classState.uniqueFields.end(),
+                       [&](std::size_t field) { return object.m_values[field] != (*object.m_savedValues)[field]; });
+}
+
 void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows) {
     checkFault(ModelSaveFault::failingWrite);
     // Deletions first, so that their unique values are free for the rows written after them.
@@ -365,17 +472,12 @@ void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t
         classState.remove.bindInteger(1, *object.m_rowId);
         classState.remove.step();
     });
-    // Changed unique values step aside (NULL never conflicts) before any row takes its final values, so a
-    // shift of keys onto each other succeeds and only a conflict in the final state fails.
+    // The unique values of a changed object step aside (NULL never conflicts) before any row takes its
+    // final values, so a shift of keys onto each other succeeds and only a conflict in the final state
+    // fails.
     m_changed.forEach([&](ModelObject& object) {
         ClassState& classState = state(object.modelClass());
-        if (object.m_pendingDelete || classState.uniqueFields.empty()) {
-            return;
-        }
-        const bool uniqueChanged =
-            std::any_of(classState.uniqueFields.begin(), classState.uniqueFields.end(),
-                        [&](std::size_t field) { return object.m_values[field] != (*object.m_savedValues)[field]; });
-        if (uniqueChanged) {
+        if (!object.m_pendingDelete && uniqueValueChanged(classState, object)) {
             SqliteStatementUse use(classState.clearUnique);
             classState.clearUnique.bindInteger(1, *object.m_rowId);
             classState.clearUnique.step();
@@ -390,18 +492,29 @@ void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t
         classState.insert.step();
         insertedRows.emplace_back(&object, m_database.lastInsertRowId());
     });
+    std::vector<std::size_t> fields;
     m_changed.forEach([&](ModelObject& object) {
         if (object.m_pendingDelete) {
             return;
         }
         ClassState& classState = state(object.modelClass());
-        SqliteStatementUse use(classState.update);
-        const std::size_t count = object.m_values.size();
-        for (std::size_t field = 0; field < count; ++field) {
-            bindValue(classState.update, static_cast<int>(field) + 1, object.m_values[field]);
+        // The changed fields, and every unique field when they were parked at NULL above.
+        const bool parked = uniqueValueChanged(classState, object);
+        fields.clear();
+        for (std::size_t field = 0; field < object.m_values.size(); ++field) {
+            const bool isUnique = std::find(classState.uniqueFields.begin(), classState.uniqueFields.end(), field) !=
+                                  classState.uniqueFields.end();
+            if ((parked && isUnique) || object.m_values[field] != (*object.m_savedValues)[field]) {
+                fields.push_back(field);
+            }
         }
-        classState.update.bindInteger(static_cast<int>(count) + 1, *object.m_rowId);
-        classState.update.step();
+        SqliteStatement& update = classState.update(m_database, fields);
+        SqliteStatementUse use(update);
+        for (std::size_t position = 0; position < fields.size(); ++position) {
+            bindValue(update, static_cast<int>(position) + 1, object.m_values[fields[position]]);
+        }
+        update.bindInteger(static_cast<int>(fields.size()) + 1, *object.m_rowId);
+        update.step();
     });
 }
 

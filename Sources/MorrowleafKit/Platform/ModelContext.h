@@ -127,6 +127,7 @@ private:
     ClassState& state(const ModelClass& modelClass) const;
     void objectDidChange(ModelObject& object);
     void objectDidRevert(ModelObject& object);
+    static bool uniqueValueChanged(const ClassState& classState, const ModelObject& object);
     void writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows);
     void checkFault(ModelSaveFault fault);
     void detach(ModelObject& object);
