@@ -410,6 +410,18 @@ TEST_F(ModelStoreTests, OpensAnEmptyFileAsAnEmptyStoreAndFailsWhereNoFileCanBe) 
     }
     EXPECT_EQ(storedEntries(empty).size(), 1u);
 
+    // A relative location that looks like a SQLite URI is still a plain file name.
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder());
+    const fs::path uriLike = "file:Odd.store?mode=memory";
+    {
+        auto container = openStore(uriLike);
+        container->mainContext().insert(std::make_shared<TestEntry>("a", 1));
+        container->mainContext().save();
+    }
+    fs::current_path(previous);
+    EXPECT_EQ(storedEntries(folder() / uriLike).size(), 1u);
+
     const fs::path plainFile = folder() / "Plain";
     writeFile(plainFile, "x");
     const std::vector<fs::path> impossible = {

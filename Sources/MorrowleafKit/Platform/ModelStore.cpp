@@ -101,7 +101,18 @@ ModelContainer::~ModelContainer() = default;
 
 void ModelContainer::open() {
     const bool inMemory = m_configuration.isStoredInMemoryOnly();
-    const std::string path = inMemory ? std::string(":memory:") : m_configuration.location()->string();
+    std::string path = ":memory:";
+    if (!inMemory) {
+        // SQLite reads a name starting with "file:" as a URI with options of its own; an absolute path
+        // never does, so the location is only ever a file name.
+        std::error_code failure;
+        path = std::filesystem::absolute(*m_configuration.location(), failure).string();
+        if (failure || path.find('\0') != std::string::npos) {
+            throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                                  "Opening the store at " + m_configuration.location()->string() +
+                                      " failed: the location is not a usable file path");
+        }
+    }
     const std::string description = inMemory ? "the in-memory store " + m_configuration.name() : "the store at " + path;
 
     try {
