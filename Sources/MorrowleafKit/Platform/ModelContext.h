@@ -65,7 +65,8 @@ public:
 
     // Every object of the class: saved rows (less pending deletions, with their unsaved values) in the
     // order they were first saved, then pending inserts in the order of insertion; then sorted stably by
-    // `sortBy`, first key first. Fails when the store cannot be read.
+    // `sortBy`, first key first. Objects without pending changes take the values the file holds. Fails
+    // when the store cannot be read.
     template <typename T> std::vector<std::shared_ptr<T>> fetch(const std::vector<ModelSortDescriptor>& sortBy = {}) {
         std::vector<std::shared_ptr<T>> result;
         for (auto& object : fetch(T::modelClass(), sortBy)) {

@@ -86,7 +86,7 @@ struct ModelColumn {
 class ModelClass {
 public:
     // `Object` needs a default constructor that ModelClass can reach (public, or private with
-    // `friend class ModelClass;`); fetching uses it to make the objects of stored rows. The fields are
+    // `friend class ::ModelClass;`); fetching uses it to make the objects of stored rows. The fields are
     // given in index order. Names are letters, digits and "_", starting with a letter.
     template <typename Object, typename... Fields> static ModelClass make(std::string name, const Fields&... fields) {
         std::vector<ModelColumn> columns;

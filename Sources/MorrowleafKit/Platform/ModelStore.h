@@ -34,7 +34,7 @@
 //         void setRank(std::int64_t rank) { setValue(Field::rank, rank); }
 //
 //     private:
-//         friend class ModelClass;
+//         friend class ::ModelClass;
 //         Note() : ModelObject(modelClass()) {}
 //     };
 //
