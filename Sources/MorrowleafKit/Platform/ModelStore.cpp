@@ -125,6 +125,8 @@ void ModelContainer::open() {
     // can be written, so a foreign or damaged file is reported and left as it is.
     std::int64_t storedVersion = 0;
     try {
+        // Another process writing the same store makes us wait a while rather than fail at once.
+        m_database->execute("PRAGMA busy_timeout = 5000");
         m_database->queryInteger("SELECT count(*) FROM sqlite_schema");
         SqliteStatement check = m_database->prepare("PRAGMA quick_check(3)");
         std::string findings;
@@ -182,7 +184,6 @@ void ModelContainer::open() {
             }
             m_database->execute("PRAGMA synchronous = FULL");
         }
-        m_database->execute("PRAGMA busy_timeout = 5000");
         m_defaultMaximumPageCount = m_database->queryInteger("PRAGMA max_page_count");
     } catch (const ModelStoreError& error) {
         throw openingError(error, "Opening " + description + " failed");
