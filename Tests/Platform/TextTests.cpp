@@ -1,6 +1,8 @@
 #include "Platform/Text.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,22 @@ TEST(TextTests, ComparesCanonicallyAndInFileBrowserOrder) {
     EXPECT_EQ(Text::localizedStandardCompare("apple", "Banana"), std::weak_ordering::less);
     EXPECT_NE(Text::localizedStandardCompare("Run", "run"), std::weak_ordering::equivalent);
     EXPECT_EQ(Text::characterCount("e\u0301👍🏽"), 2u);
+}
+
+TEST(TextTests, SortKeysOrderAsTheLocalizedStandardComparison) {
+    const std::vector<std::string> texts = {"Item 10", "item 2", "Item 2",    "apple",      "Äpfel",   "Apfel",
+                                            "",        "z",      "caf\u00E9", "cafe\u0301", "Item 02", "\u4E2D\u6587",
+                                            "Run 9",   "run 10"};
+    for (const auto& first : texts) {
+        for (const auto& second : texts) {
+            auto keyed = Text::localizedStandardSortKey(first) <=> Text::localizedStandardSortKey(second);
+            if (keyed == 0) {
+                keyed = first <=> second;
+            }
+            EXPECT_EQ(std::weak_ordering(keyed), Text::localizedStandardCompare(first, second))
+                << first << " / " << second;
+        }
+    }
 }
 
 } // namespace

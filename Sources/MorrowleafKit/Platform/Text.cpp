@@ -1,5 +1,6 @@
 #include "Platform/Text.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unicode/brkiter.h>
@@ -80,8 +81,10 @@ std::string lowercased(std::string_view text) {
     return toUtf8(unicode);
 }
 
-std::weak_ordering localizedStandardCompare(std::string_view first, std::string_view second) {
-    // One collator for the process; ICU collators are safe to share once configured.
+namespace {
+
+// One collator for the process; ICU collators are safe to share once configured.
+const icu::Collator& localizedStandardCollator() {
     static const std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
@@ -89,15 +92,37 @@ std::weak_ordering localizedStandardCompare(std::string_view first, std::string_
         made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
         return made;
     }();
+    return *collator;
+}
+
+} // namespace
+
+std::weak_ordering localizedStandardCompare(std::string_view first, std::string_view second) {
+    const icu::Collator& collator = localizedStandardCollator();
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result =
-        collator->compareUTF8(icu::StringPiece(first.data(), static_cast<std::int32_t>(first.size())),
-                              icu::StringPiece(second.data(), static_cast<std::int32_t>(second.size())), status);
+        collator.compareUTF8(icu::StringPiece(first.data(), static_cast<std::int32_t>(first.size())),
+                             icu::StringPiece(second.data(), static_cast<std::int32_t>(second.size())), status);
     if (U_SUCCESS(status) && result != UCOL_EQUAL) {
         return result == UCOL_LESS ? std::weak_ordering::less : std::weak_ordering::greater;
     }
     const auto tie = first <=> second;
     return tie < 0 ? std::weak_ordering::less : tie > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+}
+
+std::string localizedStandardSortKey(std::string_view text) {
+    const auto unicode = fromUtf8(text);
+    const icu::Collator& collator = localizedStandardCollator();
+    std::string key(std::max<std::size_t>(64, text.size() * 2), '\0');
+    auto length = collator.getSortKey(unicode, reinterpret_cast<std::uint8_t*>(key.data()),
+                                      static_cast<std::int32_t>(key.size()));
+    if (length > static_cast<std::int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        length = collator.getSortKey(unicode, reinterpret_cast<std::uint8_t*>(key.data()),
+                                     static_cast<std::int32_t>(key.size()));
+    }
+    key.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return key;
 }
 
 std::size_t characterCount(std::string_view text) {

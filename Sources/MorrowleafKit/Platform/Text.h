@@ -21,6 +21,9 @@ std::string lowercased(std::string_view text);
 // The order of file-browser sorting: case-insensitive, digits compared by value ("Item 2" < "Item 10"),
 // ties broken by a full comparison so that distinct texts never compare equal.
 std::weak_ordering localizedStandardCompare(std::string_view first, std::string_view second);
+// A key whose byte order is the order above up to its tie-break: where two keys are equal, compare the texts
+// themselves. Faster than localizedStandardCompare when one text takes part in many comparisons (sorting).
+std::string localizedStandardSortKey(std::string_view text);
 
 // Number of user-perceived characters (grapheme clusters).
 std::size_t characterCount(std::string_view text);

@@ -1,0 +1,588 @@
+#include "Platform/ModelContext.h"
+
+#include "Platform/ModelStore.h"
+#include "Platform/SqliteDatabase.h"
+#include "Platform/Text.h"
+
+#include <algorithm>
+#include <compare>
+#include <map>
+#include <sqlite3.h>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// Table and column names come from the compiled schema only (checked to be plain names); values are
+// always bound as parameters.
+std::string quoted(const std::string& name) {
+    std::string result = "\"";
+    result += name;
+    result += "\"";
+    return result;
+}
+
+// The quoted names of `fields`, separated by commas.
+std::string nameList(const ModelClass& modelClass, const std::vector<std::size_t>& fields) {
+    std::string list;
+    for (std::size_t position = 0; position < fields.size(); ++position) {
+        list += position == 0 ? "" : ", ";
+        list += quoted(modelClass.columns()[fields[position]].name);
+    }
+    return list;
+}
+
+// "name" = ?1, "other" = ?2, ... for `fields` in order; or each = NULL when `toNull`.
+std::string assignmentList(const ModelClass& modelClass, const std::vector<std::size_t>& fields, bool toNull) {
+    std::string list;
+    for (std::size_t position = 0; position < fields.size(); ++position) {
+        list += position == 0 ? "" : ", ";
+        list += quoted(modelClass.columns()[fields[position]].name);
+        if (toNull) {
+            list += " = NULL";
+        } else {
+            list += " = ?";
+            list += std::to_string(position + 1);
+        }
+    }
+    return list;
+}
+
+void bindValue(SqliteStatement& statement, int index, const ModelValue& value) {
+    std::visit(
+        [&](const auto& held) {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::monostate>) {
+                statement.bindNull(index);
+            } else if constexpr (std::is_same_v<Held, std::string>) {
+                statement.bindText(index, held);
+            } else if constexpr (std::is_same_v<Held, std::int64_t>) {
+                statement.bindInteger(index, held);
+            } else if constexpr (std::is_same_v<Held, bool>) {
+                statement.bindInteger(index, held ? 1 : 0);
+            } else if constexpr (std::is_same_v<Held, double>) {
+                statement.bindReal(index, held);
+            } else if constexpr (std::is_same_v<Held, Instant>) {
+                statement.bindReal(index, held.secondsSinceReferenceDate);
+            } else if constexpr (std::is_same_v<Held, Uuid>) {
+                statement.bindText(index, held.uuidString());
+            } else {
+                statement.bindBlob(index, held.constData(), static_cast<std::size_t>(held.size()));
+            }
+        },
+        value);
+}
+
+// A stored NULL in a field that is not optional (a row written by other means) reads as the default.
+ModelValue readValue(const SqliteStatement& statement, int index, const ModelClass& modelClass, std::size_t field) {
+    const ModelColumn& column = modelClass.columns()[field];
+    if (statement.columnIsNull(index)) {
+        return modelClass.defaultValue(field);
+    }
+    switch (column.type) {
+    case ModelColumnType::text:
+        return statement.columnText(index);
+    case ModelColumnType::integer:
+        return statement.columnInteger(index);
+    case ModelColumnType::boolean:
+        return statement.columnInteger(index) != 0;
+    case ModelColumnType::real:
+        return statement.columnReal(index);
+    case ModelColumnType::instant:
+        return Instant{statement.columnReal(index)};
+    case ModelColumnType::uuid:
+        if (const auto uuid = Uuid::fromString(statement.columnText(index))) {
+            return *uuid;
+        }
+        return modelClass.defaultValue(field);
+    case ModelColumnType::bytes: {
+        const std::string_view bytes = statement.columnBlob(index);
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    }
+    return modelClass.defaultValue(field);
+}
+
+std::weak_ordering compareNumbers(double first, double second) {
+    return first < second ? std::weak_ordering::less
+                          : (second < first ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+}
+
+std::weak_ordering compareValues(const ModelValue& first, const ModelValue& second, ModelTextComparison comparison) {
+    const bool firstAbsent = std::holds_alternative<std::monostate>(first);
+    const bool secondAbsent = std::holds_alternative<std::monostate>(second);
+    if (firstAbsent || secondAbsent) {
+        return firstAbsent == secondAbsent ? std::weak_ordering::equivalent
+                                           : (firstAbsent ? std::weak_ordering::less : std::weak_ordering::greater);
+    }
+    if (first.index() != second.index()) {
+        return first.index() <=> second.index();
+    }
+    return std::visit(
+        [&](const auto& held) -> std::weak_ordering {
+            using Held = std::decay_t<decltype(held)>;
+            const Held& other = std::get<Held>(second);
+            if constexpr (std::is_same_v<Held, std::monostate>) {
+                return std::weak_ordering::equivalent;
+            } else if constexpr (std::is_same_v<Held, std::string>) {
+                if (comparison == ModelTextComparison::localizedStandard) {
+                    return Text::localizedStandardCompare(held, other);
+                }
+                return held <=> other;
+            } else if constexpr (std::is_same_v<Held, double>) {
+                return compareNumbers(held, other);
+            } else if constexpr (std::is_same_v<Held, Instant>) {
+                return compareNumbers(held.secondsSinceReferenceDate, other.secondsSinceReferenceDate);
+            } else if constexpr (std::is_same_v<Held, QByteArray>) {
+                return std::string_view(held.constData(), static_cast<std::size_t>(held.size())) <=>
+                       std::string_view(other.constData(), static_cast<std::size_t>(other.size()));
+            } else {
+                return held <=> other;
+            }
+        },
+        first);
+}
+
+// Sorts by the descriptors in turn, stably. Text compared in the localized standard order is turned into
+// collation keys once per object rather than collated again in every comparison.
+void sortObjects(std::vector<std::shared_ptr<ModelObject>>& objects, const std::vector<ModelSortDescriptor>& sortBy) {
+    if (objects.empty()) {
+        return;
+    }
+    const auto& columns = objects.front()->modelClass().columns();
+    std::vector<std::vector<std::string>> keys(sortBy.size());
+    for (std::size_t position = 0; position < sortBy.size(); ++position) {
+        const ModelSortDescriptor& descriptor = sortBy[position];
+        if (columns[descriptor.fieldIndex].type != ModelColumnType::text ||
+            descriptor.textComparison != ModelTextComparison::localizedStandard) {
+            continue;
+        }
+        keys[position].reserve(objects.size());
+        for (const auto& object : objects) {
+            const auto* text = std::get_if<std::string>(&object->rawValue(descriptor.fieldIndex));
+            keys[position].push_back(text == nullptr ? std::string() : Text::localizedStandardSortKey(*text));
+        }
+    }
+    std::vector<std::size_t> order(objects.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t first, std::size_t second) {
+        for (std::size_t position = 0; position < sortBy.size(); ++position) {
+            const ModelSortDescriptor& descriptor = sortBy[position];
+            const ModelValue& firstValue = objects[first]->rawValue(descriptor.fieldIndex);
+            const ModelValue& secondValue = objects[second]->rawValue(descriptor.fieldIndex);
+            std::weak_ordering ordering = std::weak_ordering::equivalent;
+            const bool keyed = !keys[position].empty() && std::holds_alternative<std::string>(firstValue) &&
+                               std::holds_alternative<std::string>(secondValue);
+            if (keyed) {
+                ordering = keys[position][first] <=> keys[position][second];
+                if (ordering == std::weak_ordering::equivalent) {
+                    ordering = std::get<std::string>(firstValue) <=> std::get<std::string>(secondValue);
+                }
+            } else {
+                ordering = compareValues(firstValue, secondValue, descriptor.textComparison);
+            }
+            if (ordering != std::weak_ordering::equivalent) {
+                return descriptor.order == ModelSortOrder::ascending ? ordering < 0 : ordering > 0;
+            }
+        }
+        return false;
+    });
+    std::vector<std::shared_ptr<ModelObject>> sorted;
+    sorted.reserve(objects.size());
+    for (const std::size_t index : order) {
+        sorted.push_back(std::move(objects[index]));
+    }
+    objects = std::move(sorted);
+}
+
+ModelStoreError injectedFailure(const char* what) {
+    return ModelStoreError(ModelStoreError::Case::storeFailure,
+                           std::string(what) + ": disk I/O error (injected for testing)", SQLITE_IOERR);
+}
+
+} // namespace
+
+struct ModelContext::ClassState {
+    const ModelClass* modelClass = nullptr;
+    // Saved rows by row identifier; the context keeps objects with pending changes alive itself.
+    std::unordered_map<std::int64_t, std::weak_ptr<ModelObject>> objects;
+    std::vector<std::size_t> uniqueFields;
+    SqliteStatement select;
+    SqliteStatement insert;
+    SqliteStatement clearUnique;
+    SqliteStatement remove;
+    // An UPDATE per set of changed fields, made when first needed: an unchanged field stays out of the
+    // statement, so its indexes are not rewritten.
+    std::map<std::vector<std::size_t>, SqliteStatement> updates;
+
+    SqliteStatement& update(SqliteDatabase& database, const std::vector<std::size_t>& fields) {
+        auto found = updates.find(fields);
+        if (found == updates.end()) {
+            std::string sql = "UPDATE ";
+            sql += quoted(modelClass->name());
+            sql += " SET ";
+            sql += assignmentList(*modelClass, fields, false);
+            sql += " WHERE \"_id\" = ?";
+            sql += std::to_string(fields.size() + 1);
+            found = updates.emplace(fields, database.prepare(sql, true)).first;
+        }
+        return found->second;
+    }
+};
+
+void ModelContext::PendingList::add(std::shared_ptr<ModelObject> object, std::size_t& slot) {
+    slot = m_objects.size();
+    m_objects.push_back(std::move(object));
+    ++m_count;
+}
+
+void ModelContext::PendingList::remove(std::size_t slot) {
+    if (slot < m_objects.size() && m_objects[slot]) {
+        m_objects[slot].reset();
+        --m_count;
+    }
+}
+
+std::vector<std::shared_ptr<ModelObject>> ModelContext::PendingList::take() {
+    std::vector<std::shared_ptr<ModelObject>> taken;
+    for (auto& object : m_objects) {
+        if (object) {
+            taken.push_back(std::move(object));
+        }
+    }
+    m_objects.clear();
+    m_count = 0;
+    return taken;
+}
+
+ModelContext::ModelContext(SqliteDatabase& database, const ModelSchema& schema) : m_database(database) {
+    for (const ModelClass* modelClass : schema.classes()) {
+        auto classState = std::make_unique<ClassState>();
+        classState->modelClass = modelClass;
+        std::vector<std::size_t> allFields;
+        for (std::size_t field = 0; field < modelClass->columns().size(); ++field) {
+            allFields.push_back(field);
+            if (modelClass->columns()[field].isUnique) {
+                classState->uniqueFields.push_back(field);
+            }
+        }
+        const std::string table = quoted(modelClass->name());
+        std::string select = "SELECT \"_id\", ";
+        select += nameList(*modelClass, allFields);
+        select += " FROM ";
+        select += table;
+        select += " ORDER BY \"_id\"";
+        classState->select = database.prepare(select, true);
+
+        std::string insert = "INSERT INTO ";
+        insert += table;
+        insert += " (";
+        insert += nameList(*modelClass, allFields);
+        insert += ") VALUES (";
+        for (std::size_t field = 0; field < allFields.size(); ++field) {
+            insert += field == 0 ? "?" : ", ?";
+            insert += std::to_string(field + 1);
+        }
+        insert += ")";
+        classState->insert = database.prepare(insert, true);
+
+        if (!classState->uniqueFields.empty()) {
+            std::string clearing = "UPDATE ";
+            clearing += table;
+            clearing += " SET ";
+            clearing += assignmentList(*modelClass, classState->uniqueFields, true);
+            clearing += " WHERE \"_id\" = ?1";
+            classState->clearUnique = database.prepare(clearing, true);
+        }
+
+        std::string remove = "DELETE FROM ";
+        remove += table;
+        remove += " WHERE \"_id\" = ?1";
+        classState->remove = database.prepare(remove, true);
+
+        m_classesByAddress[modelClass] = classState.get();
+        m_classes.push_back(std::move(classState));
+    }
+}
+
+ModelContext::~ModelContext() {
+    for (const auto& classState : m_classes) {
+        for (const auto& [rowId, weakObject] : classState->objects) {
+            if (const auto object = weakObject.lock()) {
+                detach(*object);
+            }
+        }
+    }
+    m_inserted.forEach([this](ModelObject& object) { detach(object); });
+}
+
+void ModelContext::detach(ModelObject& object) {
+    object.m_context = nullptr;
+    object.m_rowId.reset();
+    object.m_pendingInsert = false;
+    object.m_pendingDelete = false;
+    object.m_savedValues.reset();
+}
+
+ModelContext::ClassState& ModelContext::state(const ModelClass& modelClass) const {
+    const auto found = m_classesByAddress.find(&modelClass);
+    if (found == m_classesByAddress.end()) {
+        throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                              "The model class " + modelClass.name() + " is not part of the store's schema");
+    }
+    return *found->second;
+}
+
+std::vector<std::shared_ptr<ModelObject>> ModelContext::fetch(const ModelClass& modelClass,
+                                                              const std::vector<ModelSortDescriptor>& sortBy) {
+    ClassState& classState = state(modelClass);
+    const auto& columns = modelClass.columns();
+    for (const auto& descriptor : sortBy) {
+        if (descriptor.fieldIndex >= columns.size() || columns[descriptor.fieldIndex].name != descriptor.fieldName) {
+            throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                                  "The sort field " + descriptor.fieldName + " is not a field of " + modelClass.name());
+        }
+    }
+
+    std::vector<std::shared_ptr<ModelObject>> result;
+    {
+        SqliteStatementUse use(classState.select);
+        try {
+            while (classState.select.step()) {
+                const std::int64_t rowId = classState.select.columnInteger(0);
+                const auto found = classState.objects.find(rowId);
+                std::shared_ptr<ModelObject> object =
+                    found == classState.objects.end() ? nullptr : found->second.lock();
+                if (object) {
+                    if (object->m_pendingDelete) {
+                        continue;
+                    }
+                    if (!object->m_savedValues) {
+                        for (std::size_t field = 0; field < columns.size(); ++field) {
+                            object->m_values[field] =
+                                readValue(classState.select, static_cast<int>(field) + 1, modelClass, field);
+                        }
+                    }
+                } else {
+                    object = modelClass.makeObject();
+                    if (&object->modelClass() != &modelClass) {
+                        throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                                              "The objects made for " + modelClass.name() + " are of another class");
+                    }
+                    for (std::size_t field = 0; field < columns.size(); ++field) {
+                        object->m_values[field] =
+                            readValue(classState.select, static_cast<int>(field) + 1, modelClass, field);
+                    }
+                    object->m_context = this;
+                    object->m_rowId = rowId;
+                    classState.objects[rowId] = object;
+                }
+                result.push_back(std::move(object));
+            }
+        } catch (const ModelStoreError& error) {
+            if (error.errorCase() == ModelStoreError::Case::invalidOperation) {
+                throw;
+            }
+            throw ModelStoreError(error.errorCase(), "Fetching " + modelClass.name() + " failed: " + error.message(),
+                                  error.sqliteCode());
+        }
+    }
+    m_inserted.forEach([&](ModelObject& object) {
+        if (&object.modelClass() == &modelClass) {
+            result.push_back(object.shared_from_this());
+        }
+    });
+
+    if (!sortBy.empty()) {
+        sortObjects(result, sortBy);
+    }
+    return result;
+}
+
+void ModelContext::insert(const std::shared_ptr<ModelObject>& object) {
+    if (!object) {
+        throw ModelStoreError(ModelStoreError::Case::invalidOperation, "Inserting a null object");
+    }
+    if (object->m_context == this) {
+        if (object->m_pendingDelete) {
+            object->m_pendingDelete = false;
+            m_deleted.remove(object->m_deleteSlot);
+        }
+        return;
+    }
+    if (object->m_context != nullptr) {
+        throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                              "Inserting an object of " + object->modelClass().name() + " that another context tracks");
+    }
+    state(object->modelClass());
+    object->m_context = this;
+    object->m_pendingInsert = true;
+    m_inserted.add(object, object->m_insertSlot);
+}
+
+void ModelContext::deleteObject(const std::shared_ptr<ModelObject>& object) {
+    if (!object || object->m_context != this) {
+        throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                              "Deleting an object that the context does not track");
+    }
+    if (object->m_pendingInsert) {
+        m_inserted.remove(object->m_insertSlot);
+        object->m_pendingInsert = false;
+        object->m_context = nullptr;
+        return;
+    }
+    if (!object->m_pendingDelete) {
+        object->m_pendingDelete = true;
+        m_deleted.add(object, object->m_deleteSlot);
+    }
+}
+
+bool ModelContext::hasChanges() const {
+    return !m_inserted.isEmpty() || !m_changed.isEmpty() || !m_deleted.isEmpty();
+}
+
+void ModelContext::objectDidChange(ModelObject& object) {
+    m_changed.add(object.shared_from_this(), object.m_changeSlot);
+}
+
+void ModelContext::objectDidRevert(ModelObject& object) {
+    m_changed.remove(object.m_changeSlot);
+}
+
+void ModelContext::checkFault(ModelSaveFault fault) {
+    if (m_activeFault == fault) {
+        throw injectedFailure(fault == ModelSaveFault::failingWrite ? "Writing a row failed" : "Committing failed");
+    }
+}
+
+bool ModelContext::uniqueValueChanged(const ClassState& classState, const ModelObject& object) {
+    return std::any_of(classState.uniqueFields.begin(), classState.uniqueFields.end(),
+                       [&](std::size_t field) { return object.m_values[field] != (*object.m_savedValues)[field]; });
+}
+
+void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows) {
+    checkFault(ModelSaveFault::failingWrite);
+    // Deletions first, so that their unique values are free for the rows written after them.
+    m_deleted.forEach([&](ModelObject& object) {
+        ClassState& classState = state(object.modelClass());
+        SqliteStatementUse use(classState.remove);
+        classState.remove.bindInteger(1, *object.m_rowId);
+        classState.remove.step();
+    });
+    // The unique values of a changed object step aside (NULL never conflicts) before any row takes its
+    // final values, so a shift of keys onto each other succeeds and only a conflict in the final state
+    // fails.
+    m_changed.forEach([&](ModelObject& object) {
+        ClassState& classState = state(object.modelClass());
+        if (!object.m_pendingDelete && uniqueValueChanged(classState, object)) {
+            SqliteStatementUse use(classState.clearUnique);
+            classState.clearUnique.bindInteger(1, *object.m_rowId);
+            classState.clearUnique.step();
+        }
+    });
+    m_inserted.forEach([&](ModelObject& object) {
+        ClassState& classState = state(object.modelClass());
+        SqliteStatementUse use(classState.insert);
+        for (std::size_t field = 0; field < object.m_values.size(); ++field) {
+            bindValue(classState.insert, static_cast<int>(field) + 1, object.m_values[field]);
+        }
+        classState.insert.step();
+        insertedRows.emplace_back(&object, m_database.lastInsertRowId());
+    });
+    std::vector<std::size_t> fields;
+    m_changed.forEach([&](ModelObject& object) {
+        if (object.m_pendingDelete) {
+            return;
+        }
+        ClassState& classState = state(object.modelClass());
+        // The changed fields, and every unique field when they were parked at NULL above.
+        const bool parked = uniqueValueChanged(classState, object);
+        fields.clear();
+        for (std::size_t field = 0; field < object.m_values.size(); ++field) {
+            const bool isUnique = std::find(classState.uniqueFields.begin(), classState.uniqueFields.end(), field) !=
+                                  classState.uniqueFields.end();
+            if ((parked && isUnique) || object.m_values[field] != (*object.m_savedValues)[field]) {
+                fields.push_back(field);
+            }
+        }
+        SqliteStatement& update = classState.update(m_database, fields);
+        SqliteStatementUse use(update);
+        for (std::size_t position = 0; position < fields.size(); ++position) {
+            bindValue(update, static_cast<int>(position) + 1, object.m_values[fields[position]]);
+        }
+        update.bindInteger(static_cast<int>(fields.size()) + 1, *object.m_rowId);
+        update.step();
+    });
+}
+
+void ModelContext::save() {
+    if (!hasChanges()) {
+        return;
+    }
+    m_activeFault = std::exchange(m_pendingFault, std::nullopt);
+    std::vector<std::pair<ModelObject*, std::int64_t>> insertedRows;
+    try {
+        if (m_database.isInTransaction()) {
+            // Left open by a rollback that failed earlier; nothing in it is ours to keep.
+            m_database.execute("ROLLBACK");
+        }
+        m_database.execute("BEGIN IMMEDIATE");
+        writePending(insertedRows);
+        checkFault(ModelSaveFault::failingCommit);
+        if (m_activeFault == ModelSaveFault::failingCommitAfterAutomaticRollback) {
+            m_database.execute("ROLLBACK");
+            throw injectedFailure("Committing failed");
+        }
+        m_database.execute("COMMIT");
+    } catch (...) {
+        m_activeFault.reset();
+        // SQLite ends the transaction by itself after some failures (a full disk, an I/O error); roll back
+        // only what is still open.
+        if (m_database.isInTransaction()) {
+            try {
+                m_database.execute("ROLLBACK");
+            } catch (const ModelStoreError&) {
+                // The next save rolls it back before it begins.
+            }
+        }
+        rollback();
+        try {
+            throw;
+        } catch (const ModelStoreError& error) {
+            throw ModelStoreError(error.errorCase(), "Saving the store failed: " + error.message(), error.sqliteCode());
+        }
+    }
+    m_activeFault.reset();
+
+    // Only now, with the transaction committed, do the objects take their saved state.
+    for (const auto& [object, rowId] : insertedRows) {
+        object->m_rowId = rowId;
+        object->m_pendingInsert = false;
+        state(object->modelClass()).objects[rowId] = object->weak_from_this();
+    }
+    const auto inserted = m_inserted.take();
+    for (const auto& object : m_changed.take()) {
+        object->m_savedValues.reset();
+    }
+    for (const auto& object : m_deleted.take()) {
+        state(object->modelClass()).objects.erase(*object->m_rowId);
+        detach(*object);
+    }
+}
+
+void ModelContext::rollback() {
+    for (const auto& object : m_inserted.take()) {
+        object->m_pendingInsert = false;
+        object->m_context = nullptr;
+    }
+    for (const auto& object : m_changed.take()) {
+        object->m_values = std::move(*object->m_savedValues);
+        object->m_savedValues.reset();
+    }
+    for (const auto& object : m_deleted.take()) {
+        object->m_pendingDelete = false;
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Platform/ModelObject.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ModelSchema;
+class SqliteDatabase;
+
+enum class ModelSortOrder { ascending, descending };
+
+// How text fields are ordered: `localizedStandard` is the order of a file browser (case-insensitive, runs of
+// digits by numeric value, ties broken by the full text); `binary` is plain code point order.
+enum class ModelTextComparison { localizedStandard, binary };
+
+// One key of a fetch's order. Absent optional values come before present ones in ascending order.
+struct ModelSortDescriptor {
+    std::size_t fieldIndex = 0;
+    std::string fieldName;
+    ModelSortOrder order = ModelSortOrder::ascending;
+    ModelTextComparison textComparison = ModelTextComparison::localizedStandard;
+
+    template <typename T>
+    static ModelSortDescriptor ascending(const ModelField<T>& field,
+                                         ModelTextComparison comparison = ModelTextComparison::localizedStandard) {
+        return ModelSortDescriptor{field.index, field.name, ModelSortOrder::ascending, comparison};
+    }
+    template <typename T>
+    static ModelSortDescriptor descending(const ModelField<T>& field,
+                                          ModelTextComparison comparison = ModelTextComparison::localizedStandard) {
+        return ModelSortDescriptor{field.index, field.name, ModelSortOrder::descending, comparison};
+    }
+};
+
+// Failures a test can make the next save run into (ModelContext::failNextSaveForTesting).
+enum class ModelSaveFault {
+    // The first write of the save fails with an I/O error; the transaction is still open.
+    failingWrite,
+    // COMMIT fails with an I/O error; the transaction is still open.
+    failingCommit,
+    // COMMIT fails after SQLite has already rolled the transaction back by itself (as on a full disk).
+    failingCommitAfterAutomaticRollback,
+};
+
+// The context of a container: the objects of the store as the program sees them, with their pending
+// inserts, changes and deletions. One object per row (identity map): fetching a row that the context
+// already tracks gives the same object, holding its unsaved values. No SQL runs until `save`; there is
+// no autosave.
+//
+// Objects with pending changes are kept by the context; unchanged ones only while someone else holds
+// them (a fetch makes them anew otherwise).
+//
+// Confined to the thread that opened the container (the main thread); neither the context nor its
+// objects may be touched from another thread.
+class ModelContext {
+public:
+    ~ModelContext();
+    ModelContext(const ModelContext&) = delete;
+    ModelContext& operator=(const ModelContext&) = delete;
+
+    // Every object of the class: saved rows (less pending deletions, with their unsaved values) in the
+    // order they were first saved, then pending inserts in the order of insertion; then sorted stably by
+    // `sortBy`, first key first. Objects without pending changes take the values the file holds. Fails
+    // when the store cannot be read.
+    template <typename T> std::vector<std::shared_ptr<T>> fetch(const std::vector<ModelSortDescriptor>& sortBy = {}) {
+        std::vector<std::shared_ptr<T>> result;
+        for (auto& object : fetch(T::modelClass(), sortBy)) {
+            result.push_back(std::static_pointer_cast<T>(std::move(object)));
+        }
+        return result;
+    }
+    std::vector<std::shared_ptr<ModelObject>> fetch(const ModelClass& modelClass,
+                                                    const std::vector<ModelSortDescriptor>& sortBy = {});
+
+    // Makes a new object a pending insert. Inserting an object the context already tracks does nothing,
+    // except that a pending deletion of it is withdrawn.
+    void insert(const std::shared_ptr<ModelObject>& object);
+    // Makes a tracked object a pending deletion; a pending insert is simply dropped.
+    void deleteObject(const std::shared_ptr<ModelObject>& object);
+
+    bool hasChanges() const;
+
+    // Writes every pending insert, deletion and change in one SQLite transaction, or nothing when nothing
+    // is pending. Deletions go first and changed unique values pass through an empty (NULL) value, so
+    // changes that move unique values onto each other succeed; only a conflict in the final state fails.
+    // On failure the store file is as before, the context is as `rollback` leaves it, and the error is
+    // thrown.
+    void save();
+    // Discards every unsaved change: changed fields revert, deleted objects return, inserted objects
+    // leave the context.
+    void rollback();
+
+    // Makes the next save that has something to write fail as `fault` says.
+    void failNextSaveForTesting(ModelSaveFault fault) { m_pendingFault = fault; }
+
+private:
+    friend class ModelContainer;
+    friend class ModelObject;
+    struct ClassState;
+
+    // Pending objects in the order they became pending; a withdrawn entry leaves an empty place.
+    class PendingList {
+    public:
+        void add(std::shared_ptr<ModelObject> object, std::size_t& slot);
+        void remove(std::size_t slot);
+        bool isEmpty() const { return m_count == 0; }
+        std::vector<std::shared_ptr<ModelObject>> take();
+        template <typename Action> void forEach(Action action) const {
+            for (const auto& object : m_objects) {
+                if (object) {
+                    action(*object);
+                }
+            }
+        }
+
+    private:
+        std::vector<std::shared_ptr<ModelObject>> m_objects;
+        std::size_t m_count = 0;
+    };
+
+    ModelContext(SqliteDatabase& database, const ModelSchema& schema);
+
+    ClassState& state(const ModelClass& modelClass) const;
+    void objectDidChange(ModelObject& object);
+    void objectDidRevert(ModelObject& object);
+    static bool uniqueValueChanged(const ClassState& classState, const ModelObject& object);
+    void writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows);
+    void checkFault(ModelSaveFault fault);
+    void detach(ModelObject& object);
+
+    SqliteDatabase& m_database;
+    std::vector<std::unique_ptr<ClassState>> m_classes;
+    std::unordered_map<const ModelClass*, ClassState*> m_classesByAddress;
+    PendingList m_inserted;
+    PendingList m_changed;
+    PendingList m_deleted;
+    std::optional<ModelSaveFault> m_pendingFault;
+    std::optional<ModelSaveFault> m_activeFault;
+};

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "Platform/ModelContext.h"
+#include "Platform/ModelObject.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The model store: model classes kept in one SQLite file (or in memory), read and changed through the
+// main context of a container.
+//
+// Declaring a model class (one table; every field a column, each table with its own integer key):
+//
+//     // Note.h
+//     class Note final : public ModelObject {
+//     public:
+//         struct Field {
+//             static constexpr ModelField<std::string> key{0, "key", ModelAttribute::unique};
+//             static constexpr ModelField<std::int64_t> rank{1, "rank"};
+//             static constexpr ModelField<std::optional<std::string>> comment{2, "comment"};
+//         };
+//         static const ModelClass& modelClass();
+//
+//         Note(std::string key, std::int64_t rank) : ModelObject(modelClass()) {
+//             setValue(Field::key, std::move(key));
+//             setValue(Field::rank, rank);
+//         }
+//         std::string key() const { return value(Field::key); }
+//         std::int64_t rank() const { return value(Field::rank); }
+//         void setRank(std::int64_t rank) { setValue(Field::rank, rank); }
+//
+//     private:
+//         friend class ::ModelClass;
+//         Note() : ModelObject(modelClass()) {}
+//     };
+//
+//     // Note.cpp
+//     const ModelClass& Note::modelClass() {
+//         static const ModelClass description =
+//             ModelClass::make<Note>("Note", Field::key, Field::rank, Field::comment);
+//         return description;
+//     }
+//
+// Using it:
+//
+//     ModelContainer container(ModelSchema({1, 0, 0}, {&Note::modelClass()}),
+//                              ModelConfiguration::onDisk("Notes", folder / "Notes.store"));
+//     ModelContext& context = container.mainContext();
+//     context.insert(std::make_shared<Note>("first", 1));
+//     context.save();                                    // one transaction
+//     auto notes = context.fetch<Note>({ModelSortDescriptor::descending(Note::Field::rank)});
+//     notes.front()->setRank(5);                         // a pending change, no SQL yet
+//     context.rollback();                                // rank is 1 again
+//
+// Every failure is a ModelStoreError. Everything here is confined to the thread that opened the
+// container (the main thread).
+
+// The version of a schema, as in "1.0.0".
+struct ModelSchemaVersion {
+    int majorNumber = 1;
+    int minorNumber = 0;
+    int patchNumber = 0;
+
+    std::string text() const;
+    // The number recorded in the store file (SQLite's user_version): major × 1,000,000 + minor × 1,000 + patch.
+    std::int64_t storedValue() const;
+
+    auto operator<=>(const ModelSchemaVersion&) const = default;
+};
+
+// The model classes of a store and their version. There is no migration between versions: a store
+// written by a newer version is refused, and missing tables are created.
+class ModelSchema {
+public:
+    ModelSchema(ModelSchemaVersion version, std::vector<const ModelClass*> classes);
+
+    const ModelSchemaVersion& version() const { return m_version; }
+    const std::vector<const ModelClass*>& classes() const { return m_classes; }
+
+private:
+    ModelSchemaVersion m_version;
+    std::vector<const ModelClass*> m_classes;
+};
+
+// Where a store lives: a named file, or memory only (nothing reaches the disk).
+class ModelConfiguration {
+public:
+    static ModelConfiguration onDisk(std::string name, std::filesystem::path location);
+    static ModelConfiguration inMemory(std::string name);
+
+    const std::string& name() const { return m_name; }
+    // The store file; absent for a store in memory.
+    const std::optional<std::filesystem::path>& location() const { return m_location; }
+    bool isStoredInMemoryOnly() const { return !m_location.has_value(); }
+
+private:
+    ModelConfiguration(std::string name, std::optional<std::filesystem::path> location)
+        : m_name(std::move(name)), m_location(std::move(location)) {}
+
+    std::string m_name;
+    std::optional<std::filesystem::path> m_location;
+};
+
+// An opened store and its main context.
+//
+// Opening a file reads it whole before anything is written: a file that is not a SQLite database or whose
+// content is damaged fails with `notADatabase` or `damaged` and is left exactly as it was; a missing or
+// empty (zero-byte) file becomes an empty store. The folder must exist (`cannotOpen` otherwise). A store
+// written by a newer schema version fails with `newerSchema`; tables missing from the file are created.
+// On disk the store runs in WAL mode with synchronous=FULL, so a saved change survives a crash.
+class ModelContainer {
+public:
+    ModelContainer(ModelSchema schema, ModelConfiguration configuration);
+    ~ModelContainer();
+    ModelContainer(const ModelContainer&) = delete;
+    ModelContainer& operator=(const ModelContainer&) = delete;
+
+    const ModelSchema& schema() const { return m_schema; }
+    const ModelConfiguration& configuration() const { return m_configuration; }
+    ModelContext& mainContext() { return *m_mainContext; }
+
+    // Lets the store file grow by at most `additionalPages` pages from now on, so that a save that needs
+    // more fails as on a full disk; absent lifts the limit.
+    void setStorageLimitForTesting(std::optional<std::int64_t> additionalPages);
+
+private:
+    void open();
+
+    ModelSchema m_schema;
+    ModelConfiguration m_configuration;
+    std::unique_ptr<SqliteDatabase> m_database;
+    std::unique_ptr<ModelContext> m_mainContext;
+    std::int64_t m_defaultMaximumPageCount = 0;
+};

@@ -1,0 +1,28 @@
+#include "Platform/ModelStoreError.h"
+
+ModelStoreError::ModelStoreError(Case errorCase, std::string message, int sqliteCode)
+    : std::runtime_error(message), m_case(errorCase), m_message(std::move(message)), m_sqliteCode(sqliteCode) {}
+
+const char* ModelStoreError::caseName(Case errorCase) {
+    switch (errorCase) {
+    case Case::cannotOpen:
+        return "cannotOpen";
+    case Case::notADatabase:
+        return "notADatabase";
+    case Case::damaged:
+        return "damaged";
+    case Case::newerSchema:
+        return "newerSchema";
+    case Case::incompatibleSchema:
+        return "incompatibleSchema";
+    case Case::constraintViolation:
+        return "constraintViolation";
+    case Case::storageFull:
+        return "storageFull";
+    case Case::storeFailure:
+        return "storeFailure";
+    case Case::invalidOperation:
+        return "invalidOperation";
+    }
+    return "storeFailure";
+}

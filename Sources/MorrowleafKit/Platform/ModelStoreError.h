@@ -1,0 +1,45 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Every failure of the model store: opening, reading and saving. `message()` says what failed and,
+// where SQLite reported it, SQLite's own words.
+class ModelStoreError : public std::runtime_error {
+public:
+    enum class Case {
+        // The file cannot be opened or created: a missing or unwritable folder, a folder in its place.
+        cannotOpen,
+        // The file is not a SQLite database (it is left untouched).
+        notADatabase,
+        // The file is a SQLite database whose content is damaged (it is left untouched).
+        damaged,
+        // The store was written by a newer schema version than this program knows.
+        newerSchema,
+        // The store's tables do not have the columns the schema declares.
+        incompatibleSchema,
+        // A save would leave two objects of one class with the same unique value.
+        constraintViolation,
+        // The disk (or the store's size limit) is full.
+        storageFull,
+        // Any other failure SQLite reports while reading or writing, including an injected one.
+        storeFailure,
+        // The store was used against its rules (an object of a class outside the schema, an object of
+        // another context, a field of another class).
+        invalidOperation,
+    };
+
+    ModelStoreError(Case errorCase, std::string message, int sqliteCode = 0);
+
+    Case errorCase() const { return m_case; }
+    const std::string& message() const { return m_message; }
+    // SQLite's extended result code, or 0 when the failure did not come from SQLite.
+    int sqliteCode() const { return m_sqliteCode; }
+
+    static const char* caseName(Case errorCase);
+
+private:
+    Case m_case;
+    std::string m_message;
+    int m_sqliteCode;
+};

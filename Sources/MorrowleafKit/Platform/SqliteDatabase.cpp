@@ -1,0 +1,194 @@
+#include "Platform/SqliteDatabase.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+namespace {
+
+std::string describe(sqlite3* database, int result, std::string_view what) {
+    std::string message(what);
+    message += ": ";
+    // The connection's message is the specific one ("UNIQUE constraint failed: ..."), when it belongs to
+    // this result.
+    if (database != nullptr && sqlite3_extended_errcode(database) == result) {
+        message += sqlite3_errmsg(database);
+    } else {
+        message += sqlite3_errstr(result);
+    }
+    message += " (SQLite code " + std::to_string(result) + ")";
+    return message;
+}
+
+} // namespace
+
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(m_statement);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : m_database(std::exchange(other.m_database, nullptr)), m_statement(std::exchange(other.m_statement, nullptr)) {}
+
+SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_database = std::exchange(other.m_database, nullptr);
+        m_statement = std::exchange(other.m_statement, nullptr);
+    }
+    return *this;
+}
+
+void SqliteStatement::check(int result, const char* what) const {
+    if (result != SQLITE_OK) {
+        throw ModelStoreError(SqliteDatabase::caseForResult(result), describe(m_database, result, what), result);
+    }
+}
+
+void SqliteStatement::bindNull(int index) {
+    check(sqlite3_bind_null(m_statement, index), "Binding a value failed");
+}
+
+void SqliteStatement::bindInteger(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(m_statement, index, value), "Binding a value failed");
+}
+
+void SqliteStatement::bindReal(int index, double value) {
+    check(sqlite3_bind_double(m_statement, index, value), "Binding a value failed");
+}
+
+void SqliteStatement::bindText(int index, std::string_view value) {
+    check(sqlite3_bind_text64(m_statement, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+          "Binding a value failed");
+}
+
+void SqliteStatement::bindBlob(int index, const void* data, std::size_t size) {
+    // A null pointer would bind NULL rather than an empty blob.
+    static const char empty = 0;
+    check(sqlite3_bind_blob64(m_statement, index, size == 0 ? &empty : data, size, SQLITE_TRANSIENT),
+          "Binding a value failed");
+}
+
+bool SqliteStatement::step() {
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result == SQLITE_DONE) {
+        return false;
+    }
+    throw ModelStoreError(SqliteDatabase::caseForResult(result), describe(m_database, result, "A statement failed"),
+                          result);
+}
+
+void SqliteStatement::reset() noexcept {
+    if (m_statement != nullptr) {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+}
+
+bool SqliteStatement::columnIsNull(int index) const {
+    return sqlite3_column_type(m_statement, index) == SQLITE_NULL;
+}
+
+std::int64_t SqliteStatement::columnInteger(int index) const {
+    return sqlite3_column_int64(m_statement, index);
+}
+
+double SqliteStatement::columnReal(int index) const {
+    return sqlite3_column_double(m_statement, index);
+}
+
+std::string SqliteStatement::columnText(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
+    const int size = sqlite3_column_bytes(m_statement, index);
+    return text == nullptr ? std::string() : std::string(text, static_cast<std::size_t>(size));
+}
+
+std::string_view SqliteStatement::columnBlob(int index) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, index));
+    const int size = sqlite3_column_bytes(m_statement, index);
+    return data == nullptr ? std::string_view() : std::string_view(data, static_cast<std::size_t>(size));
+}
+
+SqliteDatabase::SqliteDatabase(const std::string& path, int openFlags) {
+    const int result = sqlite3_open_v2(path.c_str(), &m_database, openFlags | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (result != SQLITE_OK) {
+        ModelStoreError failure(caseForResult(result), describe(m_database, result, "Opening the store failed"),
+                                result);
+        sqlite3_close_v2(m_database);
+        m_database = nullptr;
+        throw failure;
+    }
+    // A double-quoted name that matches no column must fail, not turn into a text literal.
+    sqlite3_db_config(m_database, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_database, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+SqliteDatabase::~SqliteDatabase() {
+    sqlite3_close_v2(m_database);
+}
+
+void SqliteDatabase::execute(const std::string& sql) {
+    char* detail = nullptr;
+    const int result = sqlite3_exec(m_database, sql.c_str(), nullptr, nullptr, &detail);
+    sqlite3_free(detail);
+    if (result != SQLITE_OK) {
+        throw error(result, "A statement failed");
+    }
+}
+
+SqliteStatement SqliteDatabase::prepare(std::string_view sql, bool persistent) {
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v3(m_database, sql.data(), static_cast<int>(sql.size()),
+                                          persistent ? SQLITE_PREPARE_PERSISTENT : 0, &statement, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw error(result, "Preparing a statement failed");
+    }
+    return SqliteStatement(m_database, statement);
+}
+
+std::string SqliteDatabase::queryText(const std::string& sql) {
+    SqliteStatement statement = prepare(sql);
+    return statement.step() ? statement.columnText(0) : std::string();
+}
+
+std::int64_t SqliteDatabase::queryInteger(const std::string& sql) {
+    SqliteStatement statement = prepare(sql);
+    return statement.step() ? statement.columnInteger(0) : 0;
+}
+
+bool SqliteDatabase::isInTransaction() const {
+    return sqlite3_get_autocommit(m_database) == 0;
+}
+
+bool SqliteDatabase::isReadOnly() const {
+    return sqlite3_db_readonly(m_database, "main") == 1;
+}
+
+std::int64_t SqliteDatabase::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(m_database);
+}
+
+ModelStoreError::Case SqliteDatabase::caseForResult(int result) {
+    switch (result & 0xFF) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return ModelStoreError::Case::cannotOpen;
+    case SQLITE_NOTADB:
+        return ModelStoreError::Case::notADatabase;
+    case SQLITE_CORRUPT:
+        return ModelStoreError::Case::damaged;
+    case SQLITE_CONSTRAINT:
+        return ModelStoreError::Case::constraintViolation;
+    case SQLITE_FULL:
+        return ModelStoreError::Case::storageFull;
+    default:
+        return ModelStoreError::Case::storeFailure;
+    }
+}
+
+ModelStoreError SqliteDatabase::error(int result, std::string_view what) const {
+    return ModelStoreError(caseForResult(result), describe(m_database, result, what), result);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Platform/ModelStoreError.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A prepared statement; values are always bound as parameters (index from 1), never spliced into SQL.
+class SqliteStatement {
+public:
+    SqliteStatement() = default;
+    SqliteStatement(sqlite3* database, sqlite3_stmt* statement) : m_database(database), m_statement(statement) {}
+    ~SqliteStatement();
+    SqliteStatement(SqliteStatement&& other) noexcept;
+    SqliteStatement& operator=(SqliteStatement&& other) noexcept;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void bindNull(int index);
+    void bindInteger(int index, std::int64_t value);
+    void bindReal(int index, double value);
+    void bindText(int index, std::string_view value);
+    void bindBlob(int index, const void* data, std::size_t size);
+
+    // True while a row is ready, false when the statement is done; a failure throws ModelStoreError.
+    bool step();
+    // Makes the statement ready for the next use and clears its bindings; never fails.
+    void reset() noexcept;
+
+    bool columnIsNull(int index) const;
+    std::int64_t columnInteger(int index) const;
+    double columnReal(int index) const;
+    std::string columnText(int index) const;
+    std::string_view columnBlob(int index) const;
+
+private:
+    void check(int result, const char* what) const;
+
+    sqlite3* m_database = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// Resets a statement when leaving a scope, so a failure never leaves it busy inside a transaction.
+class SqliteStatementUse {
+public:
+    explicit SqliteStatementUse(SqliteStatement& statement) : m_statement(statement) {}
+    ~SqliteStatementUse() { m_statement.reset(); }
+    SqliteStatementUse(const SqliteStatementUse&) = delete;
+    SqliteStatementUse& operator=(const SqliteStatementUse&) = delete;
+
+private:
+    SqliteStatement& m_statement;
+};
+
+// One open SQLite connection. Errors are ModelStoreError values whose case follows SQLite's result code.
+class SqliteDatabase {
+public:
+    // `path` is a file path, or ":memory:" for a private in-memory database.
+    SqliteDatabase(const std::string& path, int openFlags);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    sqlite3* handle() const { return m_database; }
+
+    // Runs fixed SQL that takes no values (transaction control, schema, pragmas).
+    void execute(const std::string& sql);
+    // `persistent` statements are kept for the life of the connection.
+    SqliteStatement prepare(std::string_view sql, bool persistent = false);
+    // The first column of the first row of fixed SQL; empty text when there is no row.
+    std::string queryText(const std::string& sql);
+    std::int64_t queryInteger(const std::string& sql);
+
+    // False in autocommit mode, that is when SQLite has no transaction open (also after SQLite rolled
+    // one back by itself).
+    bool isInTransaction() const;
+    bool isReadOnly() const;
+    std::int64_t lastInsertRowId() const;
+
+    static ModelStoreError::Case caseForResult(int result);
+    ModelStoreError error(int result, std::string_view what) const;
+
+private:
+    sqlite3* m_database = nullptr;
+};

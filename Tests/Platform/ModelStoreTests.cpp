@@ -1,0 +1,600 @@
+#include "ModelStoreCrashWorkload.h"
+#include "ModelStoreTestModels.h"
+#include "Platform/ModelStore.h"
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
+#include <poll.h>
+#include <random>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StoredEntry {
+    std::string key;
+    std::int64_t position;
+    std::string name;
+    bool operator==(const StoredEntry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& stream, const StoredEntry& entry) {
+    return stream << entry.key << "@" << entry.position << ":" << entry.name.substr(0, 20);
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream << bytes;
+}
+
+std::unique_ptr<ModelContainer> openStore(const fs::path& path, ModelSchemaVersion version = {1, 0, 0}) {
+    return std::make_unique<ModelContainer>(testSchema(version), ModelConfiguration::onDisk("Test", path));
+}
+
+// The entries as a second connection reads them from the file, by position.
+std::vector<StoredEntry> storedEntries(const fs::path& path) {
+    auto reader = openStore(path);
+    std::vector<StoredEntry> entries;
+    for (const auto& entry :
+         reader->mainContext().fetch<TestEntry>({ModelSortDescriptor::ascending(TestEntry::Field::position)})) {
+        entries.push_back({entry->key(), entry->position(), entry->name()});
+    }
+    return entries;
+}
+
+std::vector<std::string> keys(const std::vector<std::shared_ptr<TestEntry>>& entries) {
+    std::vector<std::string> result;
+    for (const auto& entry : entries) {
+        result.push_back(entry->key());
+    }
+    return result;
+}
+
+template <typename Action> ModelStoreError::Case failureCase(Action action) {
+    try {
+        action();
+    } catch (const ModelStoreError& error) {
+        return error.errorCase();
+    }
+    ADD_FAILURE() << "no ModelStoreError was thrown";
+    return ModelStoreError::Case::storeFailure;
+}
+
+class ModelStoreTests : public testing::Test {
+protected:
+    fs::path folder() const { return fs::path(m_folder.path().toStdString()); }
+    fs::path storePath() const { return folder() / "Test.store"; }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(ModelStoreTests, TracksOneObjectPerRowAndMarksOnlyRealChanges) {
+    auto container = openStore(storePath());
+    ModelContext& context = container->mainContext();
+    auto entry = std::make_shared<TestEntry>("a", 1, "Run");
+    context.insert(entry);
+    EXPECT_TRUE(entry->isInserted());
+    EXPECT_EQ(context.fetch<TestEntry>(), std::vector{entry});
+    EXPECT_TRUE(storedEntries(storePath()).empty());
+    context.save();
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_TRUE(entry->persistentIdentifier().has_value());
+    EXPECT_EQ(context.fetch<TestEntry>(), std::vector{entry});
+
+    entry->setName("Run");
+    EXPECT_FALSE(context.hasChanges());
+    entry->setName("Walk");
+    EXPECT_TRUE(context.hasChanges());
+    EXPECT_TRUE(entry->hasChanges());
+    EXPECT_EQ(storedEntries(storePath()), (std::vector<StoredEntry>{{"a", 1, "Run"}}));
+    entry->setName("Run");
+    EXPECT_FALSE(context.hasChanges());
+
+    // The context keeps a changed object that nobody else holds; a fetch gives it back with its change.
+    entry->setName("Walk");
+    const auto* address = entry.get();
+    entry.reset();
+    const auto fetched = context.fetch<TestEntry>();
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched.front().get(), address);
+    EXPECT_EQ(fetched.front()->name(), "Walk");
+    context.save();
+    EXPECT_EQ(storedEntries(storePath()), (std::vector<StoredEntry>{{"a", 1, "Walk"}}));
+
+    // Objects outlive their container as plain values.
+    container.reset();
+    EXPECT_EQ(fetched.front()->modelContext(), nullptr);
+    fetched.front()->setName("Swim");
+    EXPECT_FALSE(fetched.front()->hasChanges());
+}
+
+TEST_F(ModelStoreTests, KeepsEveryFieldTypeAcrossReopening) {
+    const std::string text("caf\u00E9 \u4E2D\u6587 with a \0 inside", 25);
+    const Uuid identifier = *Uuid::fromString("0F8FAD5B-D9CB-469F-A165-70867728950E");
+    {
+        auto container = openStore(storePath());
+        auto full = std::make_shared<TestEntry>("full", -5, text);
+        full->setValue(TestEntry::Field::note, std::string());
+        full->setValue(TestEntry::Field::rank, std::numeric_limits<std::int64_t>::min());
+        full->setValue(TestEntry::Field::flag, true);
+        full->setValue(TestEntry::Field::optionalFlag, false);
+        full->setValue(TestEntry::Field::ratio, -0.125);
+        full->setValue(TestEntry::Field::moment, Instant{812345678.25});
+        full->setValue(TestEntry::Field::identifier, identifier);
+        full->setValue(TestEntry::Field::optionalIdentifier, identifier);
+        full->setValue(TestEntry::Field::data, QByteArray("\x00\x01\xFF", 3));
+        container->mainContext().insert(full);
+        container->mainContext().insert(std::make_shared<TestEntry>("empty", 0));
+        container->mainContext().save();
+    }
+    auto container = openStore(storePath());
+    const auto entries = container->mainContext().fetch<TestEntry>();
+    ASSERT_EQ(entries.size(), 2u);
+    const auto& full = entries[0];
+    EXPECT_EQ(full->key(), "full");
+    EXPECT_EQ(full->position(), -5);
+    EXPECT_EQ(full->name(), text);
+    EXPECT_EQ(full->value(TestEntry::Field::note), std::string());
+    EXPECT_EQ(full->value(TestEntry::Field::rank), std::numeric_limits<std::int64_t>::min());
+    EXPECT_TRUE(full->value(TestEntry::Field::flag));
+    EXPECT_EQ(full->value(TestEntry::Field::optionalFlag), false);
+    EXPECT_EQ(full->value(TestEntry::Field::ratio), -0.125);
+    EXPECT_EQ(full->value(TestEntry::Field::moment), Instant{812345678.25});
+    EXPECT_EQ(full->value(TestEntry::Field::identifier), identifier);
+    EXPECT_EQ(full->value(TestEntry::Field::optionalIdentifier), identifier);
+    EXPECT_EQ(full->value(TestEntry::Field::data), QByteArray("\x00\x01\xFF", 3));
+
+    const auto& empty = entries[1];
+    EXPECT_EQ(empty->value(TestEntry::Field::note), std::nullopt);
+    EXPECT_EQ(empty->value(TestEntry::Field::rank), std::nullopt);
+    EXPECT_FALSE(empty->value(TestEntry::Field::flag));
+    EXPECT_EQ(empty->value(TestEntry::Field::optionalFlag), std::nullopt);
+    EXPECT_EQ(empty->value(TestEntry::Field::moment), std::nullopt);
+    EXPECT_EQ(empty->value(TestEntry::Field::identifier), Uuid());
+    EXPECT_EQ(empty->value(TestEntry::Field::optionalIdentifier), std::nullopt);
+    EXPECT_TRUE(empty->value(TestEntry::Field::data).isEmpty());
+}
+
+TEST_F(ModelStoreTests, SavesUniqueValuesShiftedOntoEachOther) {
+    auto container = openStore(storePath());
+    ModelContext& context = container->mainContext();
+    std::vector<std::shared_ptr<TestEntry>> days;
+    for (int day = 1; day <= 5; ++day) {
+        days.push_back(std::make_shared<TestEntry>("day-" + std::to_string(day), day));
+        context.insert(days.back());
+    }
+    context.save();
+
+    // Every day moves on by one, as converting the dates to another calendar can do.
+    for (const auto& entry : days) {
+        entry->setKey("day-" + std::to_string(entry->position() + 1));
+        entry->setPosition(entry->position() + 1);
+    }
+    context.save();
+    // A deleted object's unique values are free for a new object in the same save, and two objects swap.
+    context.deleteObject(days[0]);
+    context.insert(std::make_shared<TestEntry>("day-2", 2, "new"));
+    days[1]->setKey("day-4");
+    days[1]->setPosition(4);
+    days[2]->setKey("day-3");
+    days[2]->setPosition(3);
+    context.save();
+
+    EXPECT_EQ(storedEntries(storePath()), (std::vector<StoredEntry>{
+                                              {"day-2", 2, "new"},
+                                              {"day-3", 3, ""},
+                                              {"day-4", 4, ""},
+                                              {"day-5", 5, ""},
+                                              {"day-6", 6, ""},
+                                          }));
+}
+
+TEST_F(ModelStoreTests, ConflictInTheFinalStateFailsTheSaveAndChangesNothing) {
+    struct Conflict {
+        const char* description;
+        std::function<void(TestEntry& a, TestEntry& b, TestEntry& c)> change;
+    };
+    const std::vector<Conflict> conflicts = {
+        {"onto an unchanged object", [](TestEntry& a, TestEntry&, TestEntry&) { a.setKey("b"); }},
+        {"two changed objects",
+         [](TestEntry& a, TestEntry&, TestEntry& c) {
+             a.setPosition(7);
+             c.setPosition(7);
+         }},
+    };
+    auto container = openStore(storePath());
+    ModelContext& context = container->mainContext();
+    auto a = std::make_shared<TestEntry>("a", 1, "first");
+    auto b = std::make_shared<TestEntry>("b", 2, "second");
+    auto c = std::make_shared<TestEntry>("c", 3, "third");
+    for (const auto& entry : {a, b, c}) {
+        context.insert(entry);
+    }
+    context.save();
+    const auto before = storedEntries(storePath());
+
+    for (const auto& conflict : conflicts) {
+        SCOPED_TRACE(conflict.description);
+        conflict.change(*a, *b, *c);
+        b->setName("renamed");
+        auto d = std::make_shared<TestEntry>("d", 4);
+        context.insert(d);
+        try {
+            context.save();
+            ADD_FAILURE() << "the save succeeded";
+        } catch (const ModelStoreError& error) {
+            EXPECT_EQ(error.errorCase(), ModelStoreError::Case::constraintViolation);
+            EXPECT_NE(error.message().find("UNIQUE"), std::string::npos) << error.message();
+        }
+        EXPECT_FALSE(context.hasChanges());
+        EXPECT_EQ(a->key(), "a");
+        EXPECT_EQ(a->position(), 1);
+        EXPECT_EQ(b->name(), "second");
+        EXPECT_EQ(c->position(), 3);
+        EXPECT_EQ(d->modelContext(), nullptr);
+        EXPECT_EQ(context.fetch<TestEntry>(), (std::vector{a, b, c}));
+        EXPECT_EQ(storedEntries(storePath()), before);
+    }
+
+    a->setKey("e");
+    context.save();
+    EXPECT_EQ(storedEntries(storePath()).front(), (StoredEntry{"e", 1, "first"}));
+}
+
+TEST_F(ModelStoreTests, RollbackDiscardsEveryUnsavedChange) {
+    auto container = openStore(storePath());
+    ModelContext& context = container->mainContext();
+    auto a = std::make_shared<TestEntry>("a", 1, "first");
+    auto b = std::make_shared<TestEntry>("b", 2, "second");
+    context.insert(a);
+    context.insert(b);
+    context.save();
+
+    a->setName("changed");
+    a->setValue(TestEntry::Field::rank, 4);
+    context.deleteObject(b);
+    auto c = std::make_shared<TestEntry>("c", 3);
+    context.insert(c);
+    EXPECT_TRUE(b->isDeleted());
+    EXPECT_EQ(context.fetch<TestEntry>(), (std::vector{a, c}));
+
+    context.rollback();
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(a->name(), "first");
+    EXPECT_EQ(a->value(TestEntry::Field::rank), std::nullopt);
+    EXPECT_FALSE(a->hasChanges());
+    EXPECT_FALSE(b->isDeleted());
+    EXPECT_FALSE(c->isInserted());
+    EXPECT_EQ(c->modelContext(), nullptr);
+    EXPECT_EQ(context.fetch<TestEntry>(), (std::vector{a, b}));
+
+    // A pending insert that is deleted again simply goes; an object inserted back after its deletion stays.
+    context.insert(c);
+    context.deleteObject(c);
+    context.deleteObject(a);
+    context.insert(a);
+    EXPECT_FALSE(context.hasChanges());
+    context.save();
+    EXPECT_EQ(storedEntries(storePath()), (std::vector<StoredEntry>{{"a", 1, "first"}, {"b", 2, "second"}}));
+}
+
+TEST_F(ModelStoreTests, FailedSaveLeavesTheContextAsRollbackDoesAndTheNextSaveWorks) {
+    struct Failure {
+        const char* description;
+        std::optional<ModelSaveFault> fault;
+        ModelStoreError::Case expected;
+    };
+    const std::vector<Failure> failures = {
+        {"a failing write", ModelSaveFault::failingWrite, ModelStoreError::Case::storeFailure},
+        {"a failing commit", ModelSaveFault::failingCommit, ModelStoreError::Case::storeFailure},
+        {"a commit SQLite rolled back", ModelSaveFault::failingCommitAfterAutomaticRollback,
+         ModelStoreError::Case::storeFailure},
+        {"a full disk", std::nullopt, ModelStoreError::Case::storageFull},
+    };
+    const std::string bulky(256 * 1024, 'z');
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.description);
+        const fs::path path = folder() / (std::string(failure.description) + ".store");
+        auto container = openStore(path);
+        ModelContext& context = container->mainContext();
+        auto a = std::make_shared<TestEntry>("a", 1, "first");
+        auto b = std::make_shared<TestEntry>("b", 2, "second");
+        context.insert(a);
+        context.insert(b);
+        context.save();
+        const auto before = storedEntries(path);
+
+        if (failure.fault) {
+            // A save with nothing to write runs no transaction, so the fault waits for the next real save.
+            context.failNextSaveForTesting(*failure.fault);
+            context.save();
+        } else {
+            container->setStorageLimitForTesting(0);
+        }
+        const auto change = [&] {
+            a->setName("changed");
+            context.deleteObject(b);
+            context.insert(std::make_shared<TestEntry>("c", 3, bulky));
+        };
+        change();
+        EXPECT_EQ(failureCase([&] { context.save(); }), failure.expected);
+        EXPECT_FALSE(context.hasChanges());
+        EXPECT_EQ(a->name(), "first");
+        EXPECT_EQ(context.fetch<TestEntry>(), (std::vector{a, b}));
+        EXPECT_EQ(storedEntries(path), before);
+
+        container->setStorageLimitForTesting(std::nullopt);
+        change();
+        context.save();
+        EXPECT_EQ(storedEntries(path), (std::vector<StoredEntry>{{"a", 1, "changed"}, {"c", 3, bulky}}));
+    }
+}
+
+TEST_F(ModelStoreTests, RefusesForeignDamagedOrNewerFilesAndLeavesThemAsTheyWere) {
+    const fs::path damaged = folder() / "Damaged.store";
+    {
+        auto container = openStore(damaged);
+        for (int index = 0; index < 400; ++index) {
+            container->mainContext().insert(
+                std::make_shared<TestEntry>("entry-" + std::to_string(index), index, std::string(100, 'n')));
+        }
+        container->mainContext().save();
+    }
+    std::string bytes = readFile(damaged);
+    ASSERT_GT(bytes.size(), 8u * 4096u);
+    std::fill(bytes.begin() + 5 * 4096, bytes.begin() + 6 * 4096, '\xA5');
+    writeFile(damaged, bytes);
+
+    const fs::path foreign = folder() / "Notes.txt";
+    std::string text;
+    for (int line = 0; line < 200; ++line) {
+        text += "This is a shopping list, not a store.\n";
+    }
+    writeFile(foreign, text);
+
+    const fs::path newer = folder() / "Newer.store";
+    openStore(newer, {1, 1, 0})->mainContext();
+
+    const fs::path mismatched = folder() / "Mismatched.store";
+    {
+        sqlite3* database = nullptr;
+        sqlite3_open(mismatched.c_str(), &database);
+        sqlite3_exec(database, "CREATE TABLE TestEntry (key TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(database);
+    }
+
+    const std::vector<std::pair<fs::path, ModelStoreError::Case>> cases = {
+        {foreign, ModelStoreError::Case::notADatabase},
+        {damaged, ModelStoreError::Case::damaged},
+        {newer, ModelStoreError::Case::newerSchema},
+        {mismatched, ModelStoreError::Case::incompatibleSchema},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string original = readFile(path);
+        EXPECT_EQ(failureCase([&] { openStore(path); }), expected);
+        EXPECT_EQ(readFile(path), original);
+        EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    }
+}
+
+TEST_F(ModelStoreTests, OpensAnEmptyFileAsAnEmptyStoreAndFailsWhereNoFileCanBe) {
+    const fs::path empty = folder() / "Empty.store";
+    writeFile(empty, "");
+    {
+        auto container = openStore(empty);
+        EXPECT_TRUE(container->mainContext().fetch<TestEntry>().empty());
+        container->mainContext().insert(std::make_shared<TestEntry>("a", 1));
+        container->mainContext().save();
+    }
+    EXPECT_EQ(storedEntries(empty).size(), 1u);
+
+    // A relative location that looks like a SQLite URI is still a plain file name.
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder());
+    const fs::path uriLike = "file:Odd.store?mode=memory";
+    {
+        auto container = openStore(uriLike);
+        container->mainContext().insert(std::make_shared<TestEntry>("a", 1));
+        container->mainContext().save();
+    }
+    fs::current_path(previous);
+    EXPECT_EQ(storedEntries(folder() / uriLike).size(), 1u);
+
+    const fs::path plainFile = folder() / "Plain";
+    writeFile(plainFile, "x");
+    const std::vector<fs::path> impossible = {
+        folder() / "Missing" / "Test.store",
+        folder(),
+        plainFile / "Test.store",
+    };
+    for (const auto& path : impossible) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(failureCase([&] { openStore(path); }), ModelStoreError::Case::cannotOpen);
+    }
+    EXPECT_FALSE(fs::exists(folder() / "Missing"));
+    EXPECT_EQ(readFile(plainFile), "x");
+    if (geteuid() != 0) {
+        const fs::path locked = folder() / "Locked";
+        fs::create_directory(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(failureCase([&] { openStore(locked / "Test.store"); }), ModelStoreError::Case::cannotOpen);
+        fs::permissions(locked, fs::perms::owner_all);
+    }
+}
+
+TEST_F(ModelStoreTests, FetchSortsByEachKeyInTurn) {
+    auto container = std::make_unique<ModelContainer>(testSchema(), ModelConfiguration::inMemory("Sorting"));
+    ModelContext& context = container->mainContext();
+    const std::vector<std::tuple<std::string, std::optional<std::int64_t>, bool>> rows = {
+        {"Item 10", 2, true}, {"item 2", std::nullopt, false}, {"Banana", 1, true},
+        {"Item 1", 2, false}, {"apple", std::nullopt, true},
+    };
+    int position = 0;
+    for (const auto& [name, rank, flag] : rows) {
+        auto entry = std::make_shared<TestEntry>(name, position++, name);
+        entry->setValue(TestEntry::Field::rank, rank);
+        entry->setValue(TestEntry::Field::flag, flag);
+        context.insert(entry);
+        if (position == 3) {
+            context.save(); // the rest stay pending inserts, which take part in the order
+        }
+    }
+    using Sort = ModelSortDescriptor;
+    const auto name = TestEntry::Field::name;
+    EXPECT_EQ(keys(context.fetch<TestEntry>({Sort::ascending(name)})),
+              (std::vector<std::string>{"apple", "Banana", "Item 1", "item 2", "Item 10"}));
+    EXPECT_EQ(keys(context.fetch<TestEntry>({Sort::descending(name)})),
+              (std::vector<std::string>{"Item 10", "item 2", "Item 1", "Banana", "apple"}));
+    EXPECT_EQ(keys(context.fetch<TestEntry>({Sort::ascending(name, ModelTextComparison::binary)})),
+              (std::vector<std::string>{"Banana", "Item 1", "Item 10", "apple", "item 2"}));
+    // Absent values first; equal keys keep the order of the rows.
+    EXPECT_EQ(keys(context.fetch<TestEntry>({Sort::ascending(TestEntry::Field::rank)})),
+              (std::vector<std::string>{"item 2", "apple", "Banana", "Item 10", "Item 1"}));
+    EXPECT_EQ(keys(context.fetch<TestEntry>({Sort::descending(TestEntry::Field::flag),
+                                             Sort::descending(TestEntry::Field::rank), Sort::ascending(name)})),
+              (std::vector<std::string>{"Item 10", "Banana", "apple", "Item 1", "item 2"}));
+}
+
+TEST_F(ModelStoreTests, RejectsUsesAgainstTheRules) {
+    auto first = std::make_unique<ModelContainer>(testSchema(), ModelConfiguration::inMemory("First"));
+    auto second = std::make_unique<ModelContainer>(ModelSchema({1, 0, 0}, {&TestSetting::modelClass()}),
+                                                   ModelConfiguration::inMemory("Second"));
+    auto entry = std::make_shared<TestEntry>("a", 1);
+    first->mainContext().insert(entry);
+    const std::vector<std::pair<const char*, std::function<void()>>> misuses = {
+        {"an object of another context", [&] { second->mainContext().insert(entry); }},
+        {"a class outside the schema", [&] { second->mainContext().fetch<TestEntry>(); }},
+        {"deleting an untracked object", [&] { second->mainContext().deleteObject(entry); }},
+        {"a field of another class", [&] { entry->value(TestSetting::Field::value); }},
+        {"a sort field of another class",
+         [&] { first->mainContext().fetch<TestEntry>({ModelSortDescriptor::ascending(TestSetting::Field::value)}); }},
+        {"fields out of order", [] { ModelClass::make<TestSetting>("Bad", TestSetting::Field::value); }},
+        {"a name that is no plain name", [] { ModelClass::make<TestSetting>("Bad\"Name", TestSetting::Field::key); }},
+    };
+    for (const auto& [description, misuse] : misuses) {
+        SCOPED_TRACE(description);
+        EXPECT_EQ(failureCase(misuse), ModelStoreError::Case::invalidOperation);
+    }
+    // The two in-memory stores are separate.
+    first->mainContext().save();
+    EXPECT_EQ(first->mainContext().fetch<TestEntry>().size(), 1u);
+    EXPECT_TRUE(second->mainContext().fetch<TestSetting>().empty());
+}
+
+// The crash writer saves the workload one save after another and reports each committed save; it is killed
+// at random points, and every time the store must open intact and hold every reported save.
+TEST_F(ModelStoreTests, KeepsEveryCommittedSaveWhenTheWriterIsKilled) {
+    const fs::path path = storePath();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::int64_t committed = 0;
+    std::int64_t totalReports = 0;
+
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int pipeEnds[2];
+        ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        std::string program = MORROWLEAF_MODEL_STORE_CRASH_WRITER;
+        std::string argument = path.string();
+        char* arguments[] = {program.data(), argument.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+
+        std::int64_t lastReport = 0;
+        std::string pending;
+        const auto readReports = [&](int timeoutMilliseconds) {
+            pollfd descriptor{pipeEnds[0], POLLIN, 0};
+            if (poll(&descriptor, 1, timeoutMilliseconds) <= 0) {
+                return true;
+            }
+            char buffer[4096];
+            const ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
+            if (count <= 0) {
+                return false;
+            }
+            pending.append(buffer, static_cast<std::size_t>(count));
+            while (pending.size() >= sizeof(std::int64_t)) {
+                std::memcpy(&lastReport, pending.data(), sizeof lastReport);
+                pending.erase(0, sizeof lastReport);
+                ++totalReports;
+            }
+            return true;
+        };
+        using Clock = std::chrono::steady_clock;
+        // The first round is killed at any moment of its start; the others once they are saving.
+        if (round > 0) {
+            const auto limit = Clock::now() + std::chrono::seconds(20);
+            while (lastReport == 0 && Clock::now() < limit && readReports(100)) {
+            }
+            ASSERT_NE(lastReport, 0) << "the writer reported no save";
+        }
+        const auto killAt =
+            Clock::now() + std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60'000)(random));
+        while (Clock::now() < killAt) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now());
+            readReports(static_cast<int>(left.count()));
+        }
+        kill(child, SIGKILL);
+        while (readReports(1000)) {
+        }
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+
+        {
+            sqlite3* database = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr);
+            ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+            EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
+            sqlite3_finalize(statement);
+            sqlite3_close(database);
+        }
+        auto container = openStore(path);
+        const std::int64_t stored = CrashWorkload::storedSequence(container->mainContext());
+        const std::int64_t atLeast = std::max(committed, lastReport);
+        // The save in flight when the writer died may have committed before it could report.
+        EXPECT_GE(stored, atLeast);
+        EXPECT_LE(stored, atLeast + 1);
+        committed = stored;
+        std::vector<StoredEntry> expected;
+        for (std::int64_t number = stored; number >= 1 && number > stored - CrashWorkload::keptEntries; --number) {
+            expected.push_back({CrashWorkload::entryKey(number), stored - number, CrashWorkload::entryName(number)});
+        }
+        container.reset();
+        EXPECT_EQ(storedEntries(path), expected);
+    }
+    EXPECT_GT(totalReports, 0);
+}
+
+} // namespace
