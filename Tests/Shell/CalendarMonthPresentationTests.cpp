@@ -141,6 +141,31 @@ TEST(CalendarMonthPresentationTests, GridAlignsSixWeeksToTheFirstWeekday) {
     }
 }
 
+// In Santiago the clocks skip from midnight to one on 6 September 2026: the day still starts, once.
+TEST(CalendarMonthPresentationTests, GridCountsWholeDaysAcrossAMissingMidnight) {
+    for (const char* identifier : {"gregorian", "chinese"}) {
+        const auto monthPresentation = presentation(identifier, 1, "en_US", "America/Santiago");
+        const auto& calendar = monthPresentation.calendar();
+        const auto selected = CalendarDate::from(
+            *CalendarDate::make(2026, 9, 6).representedDate(monthPresentation.presentationCalendar()), calendar,
+            CalendarMonthPresentation::keepsEra(calendar));
+        ASSERT_TRUE(selected);
+        const auto month = monthPresentation.calendarMonth(selected->yearMonth(), {}, *selected);
+        ASSERT_EQ(month.days.size(), 42u);
+        for (std::size_t index = 1; index < month.days.size(); ++index) {
+            const auto hours = month.days[index].date.representedDate(calendar)->secondsSince(
+                                   *month.days[index - 1].date.representedDate(calendar)) /
+                               3600;
+            EXPECT_TRUE(hours >= 23 && hours <= 25) << identifier << " " << month.days[index].accessibilityIdentifier;
+        }
+        const auto today = std::find_if(month.days.begin(), month.days.end(),
+                                        [](const VisibleCalendarDay& day) { return day.isToday; });
+        ASSERT_NE(today, month.days.end());
+        EXPECT_TRUE(today->canOpenDateInspector);
+        EXPECT_FALSE(std::next(today)->canOpenDateInspector);
+    }
+}
+
 TEST(CalendarMonthPresentationTests, FebruaryStartingOnSundayFillsFourRowsAndTwoOfMarch) {
     const auto month =
         presentation("gregorian", 1).calendarMonth({std::nullopt, 2026, 2, false}, {}, CalendarDate::make(2026, 3, 10));

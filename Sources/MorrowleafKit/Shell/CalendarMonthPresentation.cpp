@@ -36,12 +36,15 @@ bool isInMonth(const CalendarDate& date, const YearMonth& month) {
            date.era == month.era;
 }
 
-// A line of a day before the display sort, with its sort keys.
+// A line of a day before the display sort: its sort keys and what it shows.
 struct LineCandidate {
     std::int64_t order = 0;
     std::int64_t historicalOrder = 0;
     bool isHistory = false;
-    VisibleActivityLine line;
+    const Uuid* activitySeriesID = nullptr;
+    const std::string* activityName = nullptr;
+    const std::string* colorHex = nullptr;
+    CompletionLevel completionLevel = CompletionLevel::partial;
 };
 
 // Order, then historical order, then history before current, then the identifier's upper-case text. Upper-case
@@ -56,7 +59,31 @@ bool displaysBefore(const LineCandidate& first, const LineCandidate& second) {
     if (first.isHistory != second.isHistory) {
         return first.isHistory;
     }
-    return first.line.activitySeriesID < second.line.activitySeriesID;
+    return *first.activitySeriesID < *second.activitySeriesID;
+}
+
+// The texts of a day that every line of the day repeats.
+struct LineTexts {
+    std::string_view dayTitle;
+    std::string_view dateText;
+};
+
+// The same line as VisibleActivityLine::make, without formatting the identifier and date again for each line.
+VisibleActivityLine makeLine(const Uuid& id, std::string_view idText, const std::string& name,
+                             const std::string& colorHex, CompletionLevel level, const LineTexts& texts) {
+    const std::string_view progressText = progressAccessibilityValue(level);
+    VisibleActivityLine line;
+    line.activitySeriesID = id;
+    line.activityName = name;
+    line.colorHex = colorHex;
+    line.completionLevel = level;
+    line.lengthFraction = progress(level);
+    line.accessibilityLabel.reserve(texts.dayTitle.size() + name.size() + progressText.size() + 4);
+    line.accessibilityLabel.append(texts.dayTitle).append(", ").append(name).append(", ").append(progressText);
+    constexpr std::string_view prefix = "activity-line:";
+    line.accessibilityIdentifier.reserve(prefix.size() + idText.size() + 1 + texts.dateText.size());
+    line.accessibilityIdentifier.append(prefix).append(idText).append(":").append(texts.dateText);
+    return line;
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -264,9 +291,11 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
         return month;
     }
     month.monthTitle = m_monthTitleFormatter.string(middle(*interval));
-    const int weekday = m_calendar.weekday(interval->start).value_or(m_calendar.firstWeekday());
+    // Weekdays, day steps and day starts depend only on the time zone, so the Gregorian calendar of the same
+    // zone answers them; in the lunisolar calendars each of these questions costs an astronomical computation.
+    const int weekday = m_civilCalendar.weekday(interval->start).value_or(m_calendar.firstWeekday());
     const int leadIn = ((weekday - m_calendar.firstWeekday()) % 7 + 7) % 7;
-    const auto gridStart = m_calendar.addingDays(-leadIn, interval->start);
+    const auto gridStart = m_civilCalendar.addingDays(-leadIn, interval->start);
     if (!gridStart) {
         return month;
     }
@@ -275,8 +304,9 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
     const auto todayStart = startOfDay(today);
     month.days.reserve(gridDayCount);
     std::unordered_map<CalendarDate, std::size_t> inMonthDays;
+    std::array<std::string, gridDayCount> dateTexts;
     for (std::size_t index = 0; index < gridDayCount; ++index) {
-        const auto instant = m_calendar.addingDays(static_cast<std::int64_t>(index), *gridStart);
+        const auto instant = m_civilCalendar.addingDays(static_cast<std::int64_t>(index), *gridStart);
         const auto date = instant ? CalendarDate::from(*instant, m_calendar, preservingEra) : std::nullopt;
         if (!date) {
             return month;
@@ -295,10 +325,12 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
         if (day.isInSelectedMonth) {
             const auto dayStart = startOfDay(day.date);
             day.canOpenDateInspector =
-                dayStart && todayStart && m_calendar.compareDays(*dayStart, *todayStart) != std::weak_ordering::greater;
+                dayStart && todayStart &&
+                m_civilCalendar.compareDays(*dayStart, *todayStart) != std::weak_ordering::greater;
             inMonthDays.emplace(day.date, index);
         }
-        day.accessibilityIdentifier = "calendar-day:" + day.date.persistenceValue();
+        dateTexts[index] = day.date.persistenceValue();
+        day.accessibilityIdentifier = "calendar-day:" + dateTexts[index];
         month.days.push_back(std::move(day));
     }
 
@@ -320,38 +352,57 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
         }
     }
 
+    // Where each activity stands in the list; an identifier listed twice gets the same record for both places.
+    std::unordered_map<Uuid, std::vector<std::size_t>> presetPositions;
+    for (std::size_t position = 0; position < snapshot.activityPresets.size(); ++position) {
+        presetPositions[snapshot.activityPresets[position].id].push_back(position);
+    }
+    std::unordered_map<Uuid, std::string> identifierTexts;
+    std::vector<const VisibleActivityRecord*> firstRecords(snapshot.activityPresets.size());
     std::vector<LineCandidate> candidates;
     for (const auto& [date, index] : inMonthDays) {
-        auto& day = month.days[index];
         const auto& records = recordsByDay[index];
         const auto& histories = historyByDay[index];
         if (records.empty() && histories.empty()) {
             continue;
         }
-        candidates.clear();
-        // Each activity shows its first record of the day; later duplicates are ignored.
-        for (const auto& preset : snapshot.activityPresets) {
-            const auto record = std::find_if(records.begin(), records.end(), [&](const VisibleActivityRecord* entry) {
-                return entry->activitySeriesID == preset.id;
-            });
-            if (record == records.end()) {
-                continue;
+        // Each activity shows its first record of the day; later ones are ignored.
+        std::fill(firstRecords.begin(), firstRecords.end(), nullptr);
+        for (const auto* record : records) {
+            if (const auto found = presetPositions.find(record->activitySeriesID); found != presetPositions.end()) {
+                for (const auto position : found->second) {
+                    if (firstRecords[position] == nullptr) {
+                        firstRecords[position] = record;
+                    }
+                }
             }
-            candidates.push_back(
-                LineCandidate{preset.order, preset.historicalOrder, false,
-                              VisibleActivityLine::make(preset.id, preset.name, preset.colorHex,
-                                                        (*record)->completionLevel, day.date, day.accessibilityLabel)});
+        }
+        candidates.clear();
+        for (std::size_t position = 0; position < firstRecords.size(); ++position) {
+            if (const auto* record = firstRecords[position]) {
+                const auto& preset = snapshot.activityPresets[position];
+                candidates.push_back(LineCandidate{preset.order, preset.historicalOrder, false, &preset.id,
+                                                   &preset.name, &preset.colorHex, record->completionLevel});
+            }
         }
         for (const auto* history : histories) {
-            candidates.push_back(LineCandidate{
-                history->order, history->historicalOrder, true,
-                VisibleActivityLine::make(history->activitySeriesID, history->activityName, history->colorHex,
-                                          history->completionLevel, day.date, day.accessibilityLabel)});
+            candidates.push_back(LineCandidate{history->order, history->historicalOrder, true,
+                                               &history->activitySeriesID, &history->activityName, &history->colorHex,
+                                               history->completionLevel});
         }
         std::stable_sort(candidates.begin(), candidates.end(), displaysBefore);
+
+        auto& day = month.days[index];
+        const LineTexts texts{day.accessibilityLabel, dateTexts[index]};
         day.activityLines.reserve(candidates.size());
-        for (auto& candidate : candidates) {
-            day.activityLines.push_back(std::move(candidate.line));
+        for (const auto& candidate : candidates) {
+            auto [identifierText, inserted] = identifierTexts.try_emplace(*candidate.activitySeriesID);
+            if (inserted) {
+                identifierText->second = candidate.activitySeriesID->uuidString();
+            }
+            day.activityLines.push_back(makeLine(*candidate.activitySeriesID, identifierText->second,
+                                                 *candidate.activityName, *candidate.colorHex,
+                                                 candidate.completionLevel, texts));
         }
     }
     return month;

@@ -133,7 +133,9 @@ private:
 
     Calendar m_calendar;
     Calendar m_presentationCalendar;
-    // Gregorian in the configured zone: the civil date each grid day is annotated with.
+    // Gregorian in the configured zone: the civil date each grid day is annotated with, and the weekdays, day
+    // steps and day starts of the grid, which depend only on the zone and cost far less here than in a lunisolar
+    // calendar.
     Calendar m_civilCalendar;
     bool m_keepsEra = false;
     DateFormatter m_dayNumberFormatter;
