@@ -73,6 +73,17 @@ TEST(CalendarTests, MonthIntervalAddingDaysAndDayDifference) {
     EXPECT_EQ(calendar.compareDays(february->start, *later), std::weak_ordering::less);
 }
 
+TEST(CalendarTests, CountsDaysAcrossAMissingMidnight) {
+    // In Santiago 6 September 2026 begins at 01:00: the clocks skip midnight.
+    const Calendar santiago = Calendar::gregorian("en_US", "America/Santiago", 1);
+    const auto sixth = santiago.date({std::nullopt, 2026, 9, 6, false});
+    const auto seventh = santiago.date({std::nullopt, 2026, 9, 7, false});
+    ASSERT_TRUE(sixth && seventh);
+    EXPECT_EQ(santiago.daysBetween(*sixth, *seventh), 1);
+    EXPECT_EQ(santiago.daysBetween(*seventh, *sixth), -1);
+    EXPECT_EQ(santiago.daysBetween(*sixth, sixth->addingSeconds(3600)), 0);
+}
+
 TEST(CalendarTests, ChineseCalendarHasCyclesAndLeapMonths) {
     const Calendar chinese("chinese", "zh_CN", "Asia/Shanghai", 2);
     // 2025-07-25 is the first day of the leap sixth month of year 42 of cycle 78.

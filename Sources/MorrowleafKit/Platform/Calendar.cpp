@@ -268,19 +268,21 @@ std::optional<Instant> Calendar::addingDays(std::int64_t days, Instant instant) 
 }
 
 std::optional<std::int64_t> Calendar::daysBetween(Instant from, Instant to) const {
+    // Counted by local Julian day numbers, so a day whose midnight does not exist still counts as one.
     auto& implementation = *m_implementation;
     std::lock_guard lock(implementation.mutex);
-    const auto start = implementation.startOfDay(from);
-    const auto end = implementation.startOfDay(to);
-    if (!start || !end || !implementation.setInstant(*start)) {
+    if (!implementation.setInstant(from)) {
         return std::nullopt;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const std::int32_t days = implementation.calendar->fieldDifference(end->unixMilliseconds(), UCAL_DATE, status);
-    if (U_FAILURE(status)) {
+    const auto first = implementation.field(UCAL_JULIAN_DAY);
+    if (!first || !implementation.setInstant(to)) {
         return std::nullopt;
     }
-    return days;
+    const auto second = implementation.field(UCAL_JULIAN_DAY);
+    if (!second) {
+        return std::nullopt;
+    }
+    return *second - *first;
 }
 
 std::weak_ordering Calendar::compareDays(Instant first, Instant second) const {
