@@ -121,7 +121,7 @@ TEST(ShareMonthPainterTests, ALongTitleShrinksToThreeQuartersAndThenEndsInAnElli
     EXPECT_LE(title.width, 780);
 
     month.monthTitle = "Sep 2026";
-    const auto& shortTitle = paint(month).text("Sep 2026");
+    const auto shortTitle = paint(month).text("Sep 2026");
     EXPECT_EQ(shortTitle.drawnSize, 62);
     EXPECT_FALSE(shortTitle.isTruncated);
     EXPECT_EQ(shortTitle.x, 48);

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace {
 
@@ -215,7 +215,9 @@ TEST_F(SharePreviewTests, SavingThroughThePanelWritesTheFileAndClosesThePreview)
     EXPECT_TRUE(again.isDone());
     EXPECT_FALSE(again.result());
     ASSERT_EQ(suggestedNames.size(), 1u);
-    EXPECT_TRUE(std::regex_match(suggestedNames[0], std::regex("2026-09_[0-9a-f]{8}\\.png"))) << suggestedNames[0];
+    EXPECT_TRUE(
+        QRegularExpression("^2026-09_[0-9a-f]{8}\\.png$").match(QString::fromStdString(suggestedNames[0])).hasMatch())
+        << suggestedNames[0];
 
     panelGate->opened = true;
     EXPECT_TRUE(awaitTask(saving));
@@ -310,7 +312,9 @@ TEST_F(SharePreviewTests, SuggestedNamesUseTheGregorianMonthOfTheFirstDay) {
     ASSERT_TRUE(runEventLoopUntil([&] { return preview->canExport(); }));
     const auto saving = preview->exportImage();
     ASSERT_EQ(suggestedNames.size(), 1u);
-    EXPECT_TRUE(std::regex_match(suggestedNames[0], std::regex("2026-02_[0-9a-f]{8}\\.png"))) << suggestedNames[0];
+    EXPECT_TRUE(
+        QRegularExpression("^2026-02_[0-9a-f]{8}\\.png$").match(QString::fromStdString(suggestedNames[0])).hasMatch())
+        << suggestedNames[0];
     preview->close();
     panelGate->opened = true;
     EXPECT_FALSE(awaitTask(saving));
