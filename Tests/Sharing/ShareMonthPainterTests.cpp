@@ -120,6 +120,13 @@ TEST(ShareMonthPainterTests, ALongTitleShrinksToThreeQuartersAndThenEndsInAnElli
     EXPECT_TRUE(title.drawnText.endsWith(QChar(0x2026)));
     EXPECT_LE(title.width, 780);
 
+    month.watermark.displayName = "Quillory Daily Calendar Company";
+    const auto shrunk = paint(month).text("Quillory Daily Calendar Company");
+    EXPECT_GT(shrunk.drawnSize, 22 * 0.75);
+    EXPECT_LT(shrunk.drawnSize, 22);
+    EXPECT_FALSE(shrunk.isTruncated);
+    EXPECT_LE(shrunk.width, 285 + 0.01);
+
     month.monthTitle = "Sep 2026";
     const auto shortTitle = paint(month).text("Sep 2026");
     EXPECT_EQ(shortTitle.drawnSize, 62);

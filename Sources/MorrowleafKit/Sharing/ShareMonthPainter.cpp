@@ -14,6 +14,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -172,14 +174,19 @@ double ShareMonthPainter::drawText(const Text& text) {
     double drawnSize = text.size;
     LaidOutLine line = layOut(text.text, fontsFor(text.pair, drawnSize, text.kern, dotsPerInch), device);
     if (line.width > boxWidth && line.width > 0) {
-        const double scale = std::max(boxWidth / line.width, text.minimumScale);
-        drawnSize = text.size * scale;
+        const double minimumSize = text.size * text.minimumScale;
+        drawnSize = std::max(text.size * boxWidth / line.width, minimumSize);
         line = layOut(text.text, fontsFor(text.pair, drawnSize, text.kern, dotsPerInch), device);
+        // Advances are rounded per glyph, so a shrunk line can come out a hair too wide: shrink it
+        // once more rather than truncate a text that fits.
+        if (line.width > boxWidth && drawnSize > minimumSize) {
+            drawnSize = std::max(drawnSize * boxWidth / line.width, minimumSize);
+            line = layOut(text.text, fontsFor(text.pair, drawnSize, text.kern, dotsPerInch), device);
+        }
     }
 
     QString drawnText = text.text;
     bool isTruncated = false;
-    // Rounding of the shrunk size may leave a hair too much; only a real overflow truncates.
     if (line.width > boxWidth + 0.01) {
         const QFont token = prepared(Typography::font(Typography::Family::manrope, Typography::Weight::regular,
                                                       text.size * text.minimumScale, dotsPerInch),

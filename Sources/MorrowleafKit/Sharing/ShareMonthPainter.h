@@ -2,8 +2,9 @@
 
 #include "Sharing/ShareMonthImage.h"
 
+#include <QByteArray>
 #include <QColor>
-#include <QFont>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <string>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class QPainter;
-class QPaintDevice;
 
 // Draws the shareable month picture in points, top-left origin, on a painter that the renderer has
 // already scaled to the bitmap. Made once per picture; keeps nothing between pictures.
