@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -90,36 +91,50 @@ const VisibleShareMonth& month() {
     return value;
 }
 
+// The preview renders on a worker of the global pool, where Qt paints and converts on that one thread;
+// each benchmark runs its work there too.
+template <typename Work> void onWorker(Work work) {
+    QThreadPool::globalInstance()->start(work);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 void BM_Render(benchmark::State& state) {
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        const auto result = ShareMonthImageRenderer::render(month());
-        bytes = result.pngData.size();
-        benchmark::DoNotOptimize(result.pngData.constData());
+        onWorker([&bytes] {
+            const auto result = ShareMonthImageRenderer::render(month());
+            bytes = result.pngData.size();
+            benchmark::DoNotOptimize(result.pngData.constData());
+        });
     }
     state.counters["pngBytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_EncodePaintedImage(benchmark::State& state) {
-    const QImage image = ShareMonthImageRenderer::paint(month());
+    QImage image;
+    onWorker([&image] { image = ShareMonthImageRenderer::paint(month()); });
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        const auto png = ShareMonthImageRenderer::encodePNG(image);
-        bytes = png.size();
-        benchmark::DoNotOptimize(png.constData());
+        onWorker([&bytes, &image] {
+            const auto png = ShareMonthImageRenderer::encodePNG(image);
+            bytes = png.size();
+            benchmark::DoNotOptimize(png.constData());
+        });
     }
     state.counters["pngBytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodePaintedImage)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_EncodePaintedImage)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 void BM_Paint(benchmark::State& state) {
     for (auto _ : state) {
-        const QImage image = ShareMonthImageRenderer::paint(month());
-        benchmark::DoNotOptimize(image.constBits());
+        onWorker([] {
+            const QImage image = ShareMonthImageRenderer::paint(month());
+            benchmark::DoNotOptimize(image.constBits());
+        });
     }
 }
-BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 // Keeps each benchmark's mean time so that the ratio can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -141,8 +156,12 @@ public:
         if (render == m_milliseconds.end() || encode == m_milliseconds.end() || encode->second <= 0) {
             return;
         }
-        std::printf("render / encode: %.2f (goal: at most 1.5); PNG size: %.0f bytes; compression level %d\n",
-                    render->second / encode->second, m_bytes, ShareMonthImageRenderer::compressionLevel);
+        const auto paint = m_milliseconds.find("BM_Paint");
+        std::printf("render / encode: %.2f (goal: at most 1.5); paint / encode: %.2f; PNG size: %.0f bytes; "
+                    "compression level %d\n",
+                    render->second / encode->second,
+                    paint == m_milliseconds.end() ? 0.0 : paint->second / encode->second, m_bytes,
+                    ShareMonthImageRenderer::compressionLevel);
     }
 
 private:
