@@ -271,6 +271,8 @@ private:
     std::shared_ptr<TaskDetail::StateBase> m_state;
 };
 
+// Name the awaiter before awaiting it when the work is a capturing lambda: GCC 12 mishandles that temporary
+// inside a co_await expression (`auto render = runInBackground(...); co_await render;`).
 template <typename Work> BackgroundAwaiter<Work> runInBackground(Work work) {
     return BackgroundAwaiter<Work>(std::move(work));
 }

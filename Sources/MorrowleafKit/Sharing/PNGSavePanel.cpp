@@ -1,0 +1,59 @@
+#include "Sharing/PNGSavePanel.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <coroutine>
+#include <memory>
+
+namespace {
+
+// Suspends until the dialog finishes. Accepting fires accepted, fileSelected and finished: only finished
+// is heard, and the resumption runs at most once even if the dialog is destroyed instead.
+class PanelAnswer {
+public:
+    explicit PanelAnswer(QFileDialog* dialog) : m_dialog(dialog) {}
+
+    bool await_ready() const noexcept { return m_dialog == nullptr; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto resumption = std::make_shared<TaskDetail::Resumption>(handle);
+        auto answer = m_answer;
+        QFileDialog* dialog = m_dialog;
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer, resumption](int result) {
+            const QStringList files = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !files.isEmpty() && !files.front().isEmpty()) {
+                *answer = std::filesystem::path(files.front().toStdString());
+            }
+            dialog->deleteLater();
+            postToMainThread([resumption] { (*resumption)(); });
+        });
+        QObject::connect(dialog, &QObject::destroyed,
+                         [resumption] { postToMainThread([resumption] { (*resumption)(); }); });
+        dialog->show();
+    }
+    std::optional<std::filesystem::path> await_resume() const { return *m_answer; }
+
+private:
+    QPointer<QFileDialog> m_dialog;
+    std::shared_ptr<std::optional<std::filesystem::path>> m_answer =
+        std::make_shared<std::optional<std::filesystem::path>>();
+};
+
+} // namespace
+
+Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string suggestedName) {
+    auto* dialog = new QFileDialog(nullptr, title);
+    dialog->setObjectName(objectName);
+    // A native dialog would be modal to the process; this one is shown beside the window.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setLabelText(QFileDialog::Accept, prompt);
+    dialog->setNameFilter(QStringLiteral("PNG image (*.png)"));
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    // Without a folder a non-native dialog starts in the process's working folder.
+    dialog->setDirectory(QDir::homePath());
+    dialog->selectFile(QString::fromStdString(suggestedName));
+    PanelAnswer answer(dialog); // named: GCC 12 mishandles non-trivial temporaries inside co_await
+    co_return co_await answer;
+}
