@@ -119,6 +119,7 @@ TEST(CalendarTests, FormatsLocalizedTemplates) {
     EXPECT_EQ(formatter.shortWeekdaySymbols().front(), "Sun");
     EXPECT_EQ(formatter.weekdaySymbols().back(), "Saturday");
     EXPECT_EQ(formatter.shortMonthSymbols().at(11), "Dec");
+    EXPECT_EQ(formatter.monthSymbols().at(8), "September");
 
     const Calendar japanese("japanese", "en_US", "UTC", 1);
     EXPECT_NE(DateFormatter::fromTemplate(japanese, "GyMMMdEEEE").string(noonMarch9).find("Reiwa"), std::string::npos);

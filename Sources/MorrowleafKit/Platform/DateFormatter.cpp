@@ -112,3 +112,11 @@ std::vector<std::string> DateFormatter::shortMonthSymbols() const {
         count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
     return symbols(list, count, 0);
 }
+
+std::vector<std::string> DateFormatter::monthSymbols() const {
+    std::lock_guard lock(m_implementation->mutex);
+    std::int32_t count = 0;
+    const auto* list = m_implementation->format->getDateFormatSymbols()->getMonths(
+        count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+    return symbols(list, count, 0);
+}

@@ -26,6 +26,7 @@ public:
     std::vector<std::string> shortWeekdaySymbols() const;
     std::vector<std::string> weekdaySymbols() const;
     std::vector<std::string> shortMonthSymbols() const;
+    std::vector<std::string> monthSymbols() const;
 
 private:
     struct Implementation;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Core/ActivityRecordingSnapshot.h"
+#include "Core/CalendarDate.h"
+#include "Platform/Calendar.h"
+#include "Shell/CalendarMonthPresentation.h"
+#include "Statistics/StatisticsValues.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class StatisticsCalendarMemo;
+
+// Where the runtime's month picker stands; the runtime owns and moves these values.
+struct StatisticsPickerState {
+    bool isPresented = false;
+    StatisticsPickerMode mode = StatisticsPickerMode::month;
+    // The Gregorian year of the month page.
+    std::int64_t displayedYear = 0;
+    // The first year of the year page's twenty; the runtime keeps it a year minus (that year modulo 20).
+    std::int64_t yearBlockStart = 0;
+
+    bool operator==(const StatisticsPickerState&) const = default;
+};
+
+// The statistics page's figures, computed from the state the runtime passes in. Days are counted in the configured
+// calendar; the picker, its month names and the heading's month are Gregorian and English.
+//
+// Made once per configuration, next to the runtime's CalendarMonthPresentation, which must outlive it. Main thread
+// only. Every result is recomputed from its arguments; what is kept between calls (day starts, dates of instants,
+// month spans) depends only on the calendar, so it never changes a result: it spares the lunisolar calendars an
+// astronomical computation for every record on every read.
+class StatisticsPresentation {
+public:
+    explicit StatisticsPresentation(const CalendarMonthPresentation& monthPresentation);
+    StatisticsPresentation(StatisticsPresentation&&) noexcept;
+    ~StatisticsPresentation();
+
+    // One row per series with days in the month up to today, current activities first, then ended ones, each
+    // by list position, historical order and identifier text. Empty when the month or today has no days here.
+    std::vector<VisibleStatisticsRow> monthlyStatisticsRows(const ActivityRecordingSnapshot& snapshot,
+                                                            const YearMonth& selectedStatisticsMonth,
+                                                            const CalendarDate& today) const;
+    // One row per series from its tracking start to today, or to its tracking end once deleted.
+    std::vector<VisibleStatisticsRow> lifetimeStatisticsRows(const ActivityRecordingSnapshot& snapshot,
+                                                             const CalendarDate& today) const;
+    // The summary of the mode's rows.
+    VisibleStatisticsSummary statisticsSummary(StatisticsMode mode, const ActivityRecordingSnapshot& snapshot,
+                                               const YearMonth& selectedStatisticsMonth,
+                                               const CalendarDate& today) const;
+    // "Every little effort adds up." for all time; otherwise the Gregorian month that holds the middle of the
+    // selected month, abbreviated, and ", beautifully recorded.".
+    std::string statisticsHeading(StatisticsMode mode, const YearMonth& selectedStatisticsMonth) const;
+    // Absent while the picker is closed. Without a supported range (today has no day here) no year is
+    // supported and neither arrow moves.
+    std::optional<VisibleStatisticsPicker>
+    statisticsPicker(const StatisticsPickerState& state, const YearMonth& selectedStatisticsMonth,
+                     const std::optional<GregorianYearRange>& supportedRange) const;
+
+    // The English Gregorian month name ("Sep" or "September"); the number in decimal outside 1 to 12.
+    static std::string monthName(std::int64_t month, bool abbreviated);
+    // A percentage (0 to 100) in "en_US" with at most one fraction digit, halves rounded up, and "%".
+    static std::string statisticsPercentageText(double percentage);
+
+private:
+    const CalendarMonthPresentation& m_monthPresentation;
+    std::unique_ptr<StatisticsCalendarMemo> m_memo;
+};
