@@ -189,6 +189,29 @@ TEST_F(StatisticsPresentationTests, SummaryCountsEachRecordedDayOnceAndPicksTheM
     EXPECT_EQ(empty, (VisibleStatisticsSummary{0, 0, 0, 0.0, "0%", std::nullopt}));
 }
 
+TEST_F(StatisticsPresentationTests, CountsEveryDayOfALongHistoryOnEachRead) {
+    const Calendar calendar = Calendar::gregorian("en_US", zone, 1);
+    ActivityRecordingSnapshot snapshot;
+    snapshot.activityPresets = {preset(reading, "Reading", 0, 0, day(2020, 9, 1))};
+    const Instant last = *today.representedDate(calendar);
+    std::int64_t days = 0;
+    for (Instant instant = *day(2020, 9, 1).representedDate(calendar); instant <= last;
+         instant = *calendar.addingDays(1, instant)) {
+        record(snapshot, reading, *CalendarDate::from(instant, calendar, false), partial);
+        ++days;
+    }
+    for (int read = 0; read < 2; ++read) {
+        const auto summary =
+            m_statistics.statisticsSummary(StatisticsMode::lifetime, snapshot, gregorianMonth(2026, 3), today);
+        EXPECT_EQ(summary.recordingDayCount, days);
+        EXPECT_EQ(summary.reportingDayCount, days);
+        EXPECT_EQ(summary.recordingRateText, "100%");
+        ASSERT_TRUE(summary.mostConsistentActivity);
+        EXPECT_EQ(summary.mostConsistentActivity->partialRecordedDayCount, days);
+        EXPECT_EQ(summary.mostConsistentActivity->degreeAdjustedPercentageText, "50%");
+    }
+}
+
 // Activities over `days` days up to today (lifetime), each with the given number of records.
 ActivityRecordingSnapshot ratios(const std::vector<std::pair<int, int>>& recordedOfDays) {
     const Calendar calendar = Calendar::gregorian("en_US", zone, 1);
@@ -295,6 +318,10 @@ TEST_F(StatisticsPresentationTests, DatesTheCalendarDoesNotHaveOnlyShrinkTheFigu
                                     ended(cycling, "Ends after today", 3, 3, day(2026, 3, 15), day(2026, 3, 25))};
     record(snapshot, reading, day(2026, 3, 5), complete);
     record(snapshot, reading, day(2026, 2, 31), complete);
+    // Other days with the same numbers: before Christ, a leap month the calendar lacks, a year out of any range.
+    record(snapshot, reading, CalendarDate::make(2026, 3, 5, 0), complete);
+    record(snapshot, reading, CalendarDate::make(2026, 3, 5, std::nullopt, true), complete);
+    record(snapshot, reading, CalendarDate::make(std::int64_t(1) << 40, 3, 5), complete);
     record(snapshot, swimming, day(2026, 3, 4), complete);
     record(snapshot, cycling, day(2026, 3, 16), complete);
 

@@ -1,7 +1,9 @@
 #include "Statistics/StatisticsPresentation.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unordered_map>
@@ -12,7 +14,7 @@ class StatisticsCalendarMemo {
 public:
     struct DayStart {
         std::optional<Instant> instant;
-        // Numbers the distinct instants, so that distinct days can be counted without hashing them again.
+        // Numbers the distinct instants, so that distinct days are counted without hashing them again.
         std::uint32_t ordinal = 0;
     };
 
@@ -26,29 +28,49 @@ public:
         : m_calendar(std::move(calendar)),
           m_civilCalendar(Calendar::gregorian("en_US", m_calendar.timeZoneIdentifier(), 1)) {}
 
-    // Called before each read, never during one: a read holds references into the memo.
+    // Called before each read, never during one.
     void trim() {
-        // The days of a century with room to spare; past this (dates from no calendar) it starts over.
-        constexpr std::size_t limit = 1 << 18;
-        if (m_dayStarts.size() > limit || m_dates.size() > limit) {
-            m_dayStarts.clear();
+        // The days of a few centuries; past this (dates from no calendar) it starts over.
+        constexpr std::size_t limit = 1 << 17;
+        if (m_usedSlots + m_otherDays.size() > limit || m_dates.size() > limit) {
+            m_slots.clear();
+            m_usedSlots = 0;
+            m_slotShift = 64;
+            m_otherDays.clear();
             m_ordinals.clear();
             m_dates.clear();
             m_months.clear();
         }
     }
 
-    const DayStart& dayStart(const CalendarDate& date) {
-        if (const auto found = m_dayStarts.find(date); found != m_dayStarts.end()) {
-            return found->second;
+    // Every record of every read comes through here, so the usual dates are kept in a flat table.
+    DayStart dayStart(const CalendarDate& date) {
+        const auto key = packedKey(date);
+        if (!key) {
+            if (const auto found = m_otherDays.find(date); found != m_otherDays.end()) {
+                return found->second;
+            }
+            return m_otherDays.emplace(date, convert(date)).first->second;
         }
-        DayStart day{date.representedDate(m_calendar), 0};
-        if (day.instant) {
-            const auto [ordinal, inserted] =
-                m_ordinals.try_emplace(day.instant->secondsSinceReferenceDate, std::uint32_t(m_ordinals.size()));
-            day.ordinal = ordinal->second;
+        if (m_slots.empty()) {
+            m_slots.resize(1024);
+            m_slotShift = 64 - std::countr_zero(m_slots.size());
         }
-        return m_dayStarts.emplace(date, day).first->second;
+        std::size_t index = slotIndex(*key);
+        while (m_slots[index].key != 0) {
+            if (m_slots[index].key == *key) {
+                return m_slots[index].day;
+            }
+            index = (index + 1) & (m_slots.size() - 1);
+        }
+        const DayStart day = convert(date);
+        if ((m_usedSlots + 1) * 2 > m_slots.size()) {
+            grow();
+            index = emptySlotIndex(*key);
+        }
+        m_slots[index] = Slot{*key, day};
+        ++m_usedSlots;
+        return day;
     }
 
     std::optional<Instant> representedDate(const CalendarDate& date) { return dayStart(date).instant; }
@@ -64,7 +86,7 @@ public:
         return m_dates.emplace(key, CalendarDate::from(instant, m_calendar, preservingEra)).first->second;
     }
 
-    const MonthSpan& monthSpan(const YearMonth& month) {
+    MonthSpan monthSpan(const YearMonth& month) {
         if (const auto found = m_months.find(month); found != m_months.end()) {
             return found->second;
         }
@@ -83,6 +105,12 @@ public:
     }
 
 private:
+    struct Slot {
+        // 0 marks an empty slot; every packed key has its top bit set.
+        std::uint64_t key = 0;
+        DayStart day;
+    };
+
     struct DateKey {
         double seconds = 0;
         bool preservingEra = false;
@@ -94,9 +122,60 @@ private:
         }
     };
 
+    // The five fields in one word: day and month in 8 bits each, the year in 24, the era (or none) in 15 and the
+    // leap flag. Absent for dates outside those bounds, which the general map keeps.
+    static std::optional<std::uint64_t> packedKey(const CalendarDate& date) {
+        constexpr std::int64_t yearBound = std::int64_t(1) << 23;
+        constexpr std::int64_t eraBound = (std::int64_t(1) << 15) - 1;
+        if (date.day < 0 || date.day > 255 || date.month < 0 || date.month > 255 || date.year < -yearBound ||
+            date.year >= yearBound || (date.era && (*date.era < 0 || *date.era >= eraBound))) {
+            return std::nullopt;
+        }
+        const auto era = date.era ? static_cast<std::uint64_t>(*date.era) + 1 : 0;
+        return (std::uint64_t(1) << 63) | (std::uint64_t(date.isLeapMonth) << 55) | (era << 40) |
+               (static_cast<std::uint64_t>(date.year + yearBound) << 16) |
+               (static_cast<std::uint64_t>(date.month) << 8) | static_cast<std::uint64_t>(date.day);
+    }
+
+    std::size_t slotIndex(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> m_slotShift);
+    }
+
+    std::size_t emptySlotIndex(std::uint64_t key) const {
+        std::size_t index = slotIndex(key);
+        while (m_slots[index].key != 0) {
+            index = (index + 1) & (m_slots.size() - 1);
+        }
+        return index;
+    }
+
+    void grow() {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        m_slotShift = 64 - std::countr_zero(m_slots.size());
+        for (const auto& slot : old) {
+            if (slot.key != 0) {
+                m_slots[emptySlotIndex(slot.key)] = slot;
+            }
+        }
+    }
+
+    DayStart convert(const CalendarDate& date) {
+        DayStart day{date.representedDate(m_calendar), 0};
+        if (day.instant) {
+            const auto next = static_cast<std::uint32_t>(m_ordinals.size());
+            day.ordinal = m_ordinals.try_emplace(day.instant->secondsSinceReferenceDate, next).first->second;
+        }
+        return day;
+    }
+
     Calendar m_calendar;
     Calendar m_civilCalendar;
-    std::unordered_map<CalendarDate, DayStart> m_dayStarts;
+    // A power of two in size, at most half full.
+    std::vector<Slot> m_slots;
+    std::size_t m_usedSlots = 0;
+    int m_slotShift = 64;
+    std::unordered_map<CalendarDate, DayStart> m_otherDays;
     std::unordered_map<double, std::uint32_t> m_ordinals;
     std::unordered_map<DateKey, std::optional<CalendarDate>, DateKeyHash> m_dates;
     std::unordered_map<YearMonth, MonthSpan> m_months;
@@ -104,14 +183,9 @@ private:
 
 namespace {
 
-using DayStart = StatisticsCalendarMemo::DayStart;
+constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-struct StatisticsRecord {
-    const DayStart* day = nullptr;
-    CompletionLevel completionLevel = CompletionLevel::partial;
-};
-
-// A current activity, or a deleted one that left history. Points into the snapshot, which outlives a read.
+// A current activity, or a deleted one. Points into the snapshot, which outlives a read.
 struct StatisticsSeries {
     const Uuid* activitySeriesID = nullptr;
     const std::string* activityName = nullptr;
@@ -122,13 +196,8 @@ struct StatisticsSeries {
     // Absent for a current activity.
     const CalendarDate* trackingEnd = nullptr;
     bool isEnded = false;
-    const std::vector<StatisticsRecord>* records = nullptr;
-};
-
-struct StatisticsSeriesList {
-    // One group per identifier; two presets with one identifier would share it.
-    std::vector<std::vector<StatisticsRecord>> groups;
-    std::vector<StatisticsSeries> series;
+    // The records of the series' identifier, shared by series with one identifier.
+    std::size_t group = 0;
 };
 
 struct StatisticsReportingInterval {
@@ -143,7 +212,6 @@ struct OrderedStatisticsRow {
     std::int64_t historicalOrder = 0;
     bool isEnded = false;
     VisibleStatisticsRow row;
-    std::size_t seriesIndex = 0;
 };
 
 // Current before ended, then list position, historical order and identifier text. Upper-case hexadecimal text
@@ -161,49 +229,64 @@ bool listsBefore(const OrderedStatisticsRow& first, const OrderedStatisticsRow& 
     return first.row.activitySeriesID < second.row.activitySeriesID;
 }
 
-// Groups the records of `records` into `groups` by identifier; records of identifiers without a group are left out.
-template <typename Record>
-void groupRecords(const std::vector<Record>& records, const std::unordered_map<Uuid, std::size_t>& groupIndices,
-                  std::vector<std::vector<StatisticsRecord>>& groups, StatisticsCalendarMemo& memo) {
-    for (const auto& record : records) {
-        const auto found = groupIndices.find(record.activitySeriesID);
-        if (found != groupIndices.end()) {
-            groups[found->second].push_back(StatisticsRecord{&memo.dayStart(record.date), record.completionLevel});
-        }
-    }
-}
-
-StatisticsSeriesList statisticsSeries(const ActivityRecordingSnapshot& snapshot, StatisticsCalendarMemo& memo) {
-    StatisticsSeriesList list;
+// The current activities in list order, then every deleted one; records group by identifier, current records with
+// current activities and history with deleted ones.
+struct StatisticsSeriesList {
+    std::vector<StatisticsSeries> series;
     std::unordered_map<Uuid, std::size_t> presetGroups;
-    for (const auto& preset : snapshot.activityPresets) {
-        presetGroups.try_emplace(preset.id, presetGroups.size());
-    }
     std::unordered_map<Uuid, std::size_t> endedGroups;
-    for (const auto& ended : snapshot.endedActivitySeries) {
-        endedGroups.try_emplace(ended.activitySeriesID, presetGroups.size() + endedGroups.size());
-    }
-    list.groups.resize(presetGroups.size() + endedGroups.size());
-    groupRecords(snapshot.activityRecords, presetGroups, list.groups, memo);
-    groupRecords(snapshot.historySnapshots, endedGroups, list.groups, memo);
+    // The series of each group, chained.
+    std::vector<std::size_t> firstSeries;
+    std::vector<std::size_t> nextSeries;
 
-    list.series.reserve(snapshot.activityPresets.size() + snapshot.endedActivitySeries.size());
-    for (const auto& preset : snapshot.activityPresets) {
-        list.series.push_back(StatisticsSeries{&preset.id, &preset.name, &preset.colorHex, preset.order,
-                                               preset.historicalOrder, &preset.trackingStart, nullptr, false,
-                                               &list.groups[presetGroups.at(preset.id)]});
-    }
-    for (const auto& ended : snapshot.endedActivitySeries) {
-        const auto& group = list.groups[endedGroups.at(ended.activitySeriesID)];
-        // A deleted activity without history is gone from the statistics.
-        if (group.empty()) {
-            continue;
+    explicit StatisticsSeriesList(const ActivityRecordingSnapshot& snapshot) {
+        series.reserve(snapshot.activityPresets.size() + snapshot.endedActivitySeries.size());
+        for (const auto& preset : snapshot.activityPresets) {
+            const auto group = presetGroups.try_emplace(preset.id, firstSeries.size()).first->second;
+            add(StatisticsSeries{&preset.id, &preset.name, &preset.colorHex, preset.order, preset.historicalOrder,
+                                 &preset.trackingStart, nullptr, false, group});
         }
-        list.series.push_back(StatisticsSeries{&ended.activitySeriesID, &ended.activityName, &ended.colorHex,
-                                               ended.order, ended.historicalOrder, &ended.trackingStart,
-                                               &ended.trackingEnd, true, &group});
+        for (const auto& ended : snapshot.endedActivitySeries) {
+            const auto group = endedGroups.try_emplace(ended.activitySeriesID, firstSeries.size()).first->second;
+            add(StatisticsSeries{&ended.activitySeriesID, &ended.activityName, &ended.colorHex, ended.order,
+                                 ended.historicalOrder, &ended.trackingStart, &ended.trackingEnd, true, group});
+        }
     }
-    return list;
+
+private:
+    void add(StatisticsSeries value) {
+        if (value.group == firstSeries.size()) {
+            firstSeries.push_back(none);
+        }
+        // Chained in list order.
+        nextSeries.push_back(none);
+        std::size_t* link = &firstSeries[value.group];
+        while (*link != none) {
+            link = &nextSeries[*link];
+        }
+        *link = series.size();
+        series.push_back(value);
+    }
+};
+
+// Calls `visit(group, record)` for each record whose identifier has a group. The store lists records by record key,
+// so runs of one identifier are looked up once.
+template <typename Record, typename Visit>
+void forEachGroupedRecord(const std::vector<Record>& records, const std::unordered_map<Uuid, std::size_t>& groups,
+                          Visit&& visit) {
+    const Uuid* lastIdentifier = nullptr;
+    std::size_t lastGroup = none;
+    for (const auto& record : records) {
+        if (lastIdentifier == nullptr ||
+            std::memcmp(record.activitySeriesID.bytes().data(), lastIdentifier->bytes().data(), 16) != 0) {
+            lastIdentifier = &record.activitySeriesID;
+            const auto found = groups.find(record.activitySeriesID);
+            lastGroup = found == groups.end() ? none : found->second;
+        }
+        if (lastGroup != none) {
+            visit(lastGroup, record);
+        }
+    }
 }
 
 std::string accessibilityLabel(const VisibleStatisticsRow& row, StatisticsMode mode) {
@@ -218,15 +301,39 @@ std::string accessibilityLabel(const VisibleStatisticsRow& row, StatisticsMode m
     return text;
 }
 
-using ReportingIntervalFunction = std::function<std::optional<StatisticsReportingInterval>(const StatisticsSeries&)>;
-
-std::vector<OrderedStatisticsRow> statisticsRows(const StatisticsSeriesList& list, StatisticsMode mode,
-                                                 const ReportingIntervalFunction& reportingInterval,
-                                                 const StatisticsCalendarMemo& memo) {
+struct StatisticsRowsResult {
     std::vector<OrderedStatisticsRow> rows;
+    // Distinct days with a counted record; only when asked for.
+    std::int64_t recordingDayCount = 0;
+};
+
+// The rows of every series that `reportingInterval` gives an interval, from one pass over the records. With
+// `countingDays`, the same pass collects the distinct days recorded within the rows' reporting dates.
+template <typename ReportingInterval>
+StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, StatisticsMode mode,
+                                    const ReportingInterval& reportingInterval, bool countingDays,
+                                    StatisticsCalendarMemo& memo) {
+    const StatisticsSeriesList list(snapshot);
+    // Day starts as seconds; an empty range (start above end) takes no record.
+    struct Bounds {
+        double start = std::numeric_limits<double>::infinity();
+        double end = -std::numeric_limits<double>::infinity();
+        // The row's reporting dates as day starts, within which the summary collects recorded days.
+        double countedStart = std::numeric_limits<double>::infinity();
+        double countedEnd = -std::numeric_limits<double>::infinity();
+    };
+    struct Counts {
+        std::int64_t recorded = 0;
+        std::int64_t partial = 0;
+        double weightedSum = 0;
+    };
+    std::vector<std::optional<StatisticsReportingInterval>> intervals(list.series.size());
+    std::vector<std::int64_t> reportingDayCounts(list.series.size(), 0);
+    std::vector<Bounds> bounds(list.series.size());
+    std::vector<Counts> counts(list.series.size());
+    std::vector<bool> groupHasWork(list.firstSeries.size(), false);
     for (std::size_t index = 0; index < list.series.size(); ++index) {
-        const auto& series = list.series[index];
-        const auto interval = reportingInterval(series);
+        auto interval = reportingInterval(list.series[index]);
         if (!interval) {
             continue;
         }
@@ -234,46 +341,92 @@ std::vector<OrderedStatisticsRow> statisticsRows(const StatisticsSeriesList& lis
         if (!days) {
             continue;
         }
-        VisibleStatisticsRow row;
-        row.reportingDayCount = *days + 1;
-        double weightedSum = 0;
-        for (const auto& record : *series.records) {
-            const auto& instant = record.day->instant;
-            if (!instant || *instant < interval->startDate || interval->endDate < *instant) {
-                continue;
-            }
-            ++row.recordedDayCount;
-            if (record.completionLevel == CompletionLevel::partial) {
-                ++row.partialRecordedDayCount;
-                weightedSum += 0.5;
-            } else {
-                weightedSum += 1.0;
+        reportingDayCounts[index] = *days + 1;
+        bounds[index].start = interval->startDate.secondsSinceReferenceDate;
+        bounds[index].end = interval->endDate.secondsSinceReferenceDate;
+        if (countingDays) {
+            const auto countedStart = memo.representedDate(interval->start);
+            const auto countedEnd = memo.representedDate(interval->end);
+            if (countedStart && countedEnd) {
+                bounds[index].countedStart = countedStart->secondsSinceReferenceDate;
+                bounds[index].countedEnd = countedEnd->secondsSinceReferenceDate;
             }
         }
-        const auto reportingDays = static_cast<double>(row.reportingDayCount);
-        row.primaryPercentage = static_cast<double>(row.recordedDayCount) / reportingDays * 100;
-        row.degreeAdjustedPercentage = weightedSum / reportingDays * 100;
-        row.primaryPercentageText = StatisticsPresentation::statisticsPercentageText(row.primaryPercentage);
-        row.degreeAdjustedPercentageText =
-            StatisticsPresentation::statisticsPercentageText(row.degreeAdjustedPercentage);
-        row.recordedDayFractionText =
-            std::to_string(row.recordedDayCount) + "/" + std::to_string(row.reportingDayCount);
+        intervals[index] = std::move(interval);
+        groupHasWork[list.series[index].group] = true;
+    }
+
+    std::vector<std::int64_t> groupRecordCounts(list.firstSeries.size(), 0);
+    std::vector<std::uint8_t> recordedDays(countingDays ? memo.dayCount() : 0, 0);
+    std::int64_t recordingDayCount = 0;
+    const auto count = [&](std::size_t group, const auto& record) {
+        ++groupRecordCounts[group];
+        if (!groupHasWork[group]) {
+            return;
+        }
+        const auto day = memo.dayStart(record.date);
+        if (!day.instant) {
+            return;
+        }
+        const double seconds = day.instant->secondsSinceReferenceDate;
+        const bool isPartial = record.completionLevel == CompletionLevel::partial;
+        for (auto index = list.firstSeries[group]; index != none; index = list.nextSeries[index]) {
+            const auto& range = bounds[index];
+            if (range.start <= seconds && seconds <= range.end) {
+                auto& tally = counts[index];
+                ++tally.recorded;
+                tally.partial += isPartial ? 1 : 0;
+                tally.weightedSum += isPartial ? 0.5 : 1.0;
+            }
+            if (range.countedStart <= seconds && seconds <= range.countedEnd) {
+                if (day.ordinal >= recordedDays.size()) {
+                    recordedDays.resize(std::max<std::size_t>(day.ordinal + 1, recordedDays.size() * 2), 0);
+                }
+                recordingDayCount += recordedDays[day.ordinal] == 0 ? 1 : 0;
+                recordedDays[day.ordinal] = 1;
+            }
+        }
+    };
+    forEachGroupedRecord(snapshot.activityRecords, list.presetGroups, count);
+    forEachGroupedRecord(snapshot.historySnapshots, list.endedGroups, count);
+
+    StatisticsRowsResult result;
+    result.recordingDayCount = recordingDayCount;
+    for (std::size_t index = 0; index < list.series.size(); ++index) {
+        const auto& series = list.series[index];
+        const auto& interval = intervals[index];
+        const auto& tally = counts[index];
+        // A deleted activity without history is gone from the statistics.
+        if (!interval || (series.isEnded && groupRecordCounts[series.group] == 0)) {
+            continue;
+        }
+        VisibleStatisticsRow row;
         row.activitySeriesID = *series.activitySeriesID;
         row.activityName = *series.activityName;
         row.colorHex = *series.colorHex;
         row.reportingStart = interval->start;
         row.reportingEnd = interval->end;
+        row.recordedDayCount = tally.recorded;
+        row.reportingDayCount = reportingDayCounts[index];
+        row.partialRecordedDayCount = tally.partial;
+        const auto reportingDays = static_cast<double>(row.reportingDayCount);
+        row.primaryPercentage = static_cast<double>(tally.recorded) / reportingDays * 100;
+        row.degreeAdjustedPercentage = tally.weightedSum / reportingDays * 100;
+        row.primaryPercentageText = StatisticsPresentation::statisticsPercentageText(row.primaryPercentage);
+        row.degreeAdjustedPercentageText =
+            StatisticsPresentation::statisticsPercentageText(row.degreeAdjustedPercentage);
+        row.recordedDayFractionText = std::to_string(tally.recorded) + "/" + std::to_string(row.reportingDayCount);
         row.isEnded = series.isEnded;
         row.accessibilityLabel = accessibilityLabel(row, mode);
-        rows.push_back(
-            OrderedStatisticsRow{series.order, series.historicalOrder, series.isEnded, std::move(row), index});
+        result.rows.push_back(
+            OrderedStatisticsRow{series.order, series.historicalOrder, series.isEnded, std::move(row)});
     }
-    std::sort(rows.begin(), rows.end(), listsBefore);
-    return rows;
+    std::sort(result.rows.begin(), result.rows.end(), listsBefore);
+    return result;
 }
 
-std::vector<OrderedStatisticsRow> monthlyRows(const StatisticsSeriesList& list, const YearMonth& month,
-                                              const CalendarDate& today, StatisticsCalendarMemo& memo) {
+StatisticsRowsResult monthlyRows(const ActivityRecordingSnapshot& snapshot, const YearMonth& month,
+                                 const CalendarDate& today, bool countingDays, StatisticsCalendarMemo& memo) {
     const auto span = memo.monthSpan(month);
     if (!span.start || !span.lastDay) {
         return {};
@@ -306,13 +459,13 @@ std::vector<OrderedStatisticsRow> monthlyRows(const StatisticsSeriesList& list, 
         }
         return StatisticsReportingInterval{*startDate, *endDate, start, end};
     };
-    return statisticsRows(list, StatisticsMode::monthly, interval, memo);
+    return statisticsRows(snapshot, StatisticsMode::monthly, interval, countingDays, memo);
 }
 
-std::vector<OrderedStatisticsRow> lifetimeRows(const StatisticsSeriesList& list, const CalendarDate& today,
-                                               StatisticsCalendarMemo& memo) {
+StatisticsRowsResult lifetimeRows(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today,
+                                  bool countingDays, StatisticsCalendarMemo& memo) {
     const auto interval = [&](const StatisticsSeries& series) -> std::optional<StatisticsReportingInterval> {
-        // An ended series ends on its tracking end, even one after today.
+        // A deleted activity ends on its tracking end, even one after today.
         const CalendarDate& endDate = series.trackingEnd ? *series.trackingEnd : today;
         const auto start = memo.representedDate(*series.trackingStart);
         const auto end = memo.representedDate(endDate);
@@ -321,13 +474,13 @@ std::vector<OrderedStatisticsRow> lifetimeRows(const StatisticsSeriesList& list,
         }
         return StatisticsReportingInterval{*series.trackingStart, endDate, *start, *end};
     };
-    return statisticsRows(list, StatisticsMode::lifetime, interval, memo);
+    return statisticsRows(snapshot, StatisticsMode::lifetime, interval, countingDays, memo);
 }
 
-std::vector<VisibleStatisticsRow> visibleRows(std::vector<OrderedStatisticsRow>&& rows) {
+std::vector<VisibleStatisticsRow> visibleRows(StatisticsRowsResult&& result) {
     std::vector<VisibleStatisticsRow> visible;
-    visible.reserve(rows.size());
-    for (auto& row : rows) {
+    visible.reserve(result.rows.size());
+    for (auto& row : result.rows) {
         visible.push_back(std::move(row.row));
     }
     return visible;
@@ -360,16 +513,14 @@ StatisticsPresentation::monthlyStatisticsRows(const ActivityRecordingSnapshot& s
                                               const YearMonth& selectedStatisticsMonth,
                                               const CalendarDate& today) const {
     m_memo->trim();
-    const auto list = statisticsSeries(snapshot, *m_memo);
-    return visibleRows(monthlyRows(list, selectedStatisticsMonth, today, *m_memo));
+    return visibleRows(monthlyRows(snapshot, selectedStatisticsMonth, today, false, *m_memo));
 }
 
 std::vector<VisibleStatisticsRow>
 StatisticsPresentation::lifetimeStatisticsRows(const ActivityRecordingSnapshot& snapshot,
                                                const CalendarDate& today) const {
     m_memo->trim();
-    const auto list = statisticsSeries(snapshot, *m_memo);
-    return visibleRows(lifetimeRows(list, today, *m_memo));
+    return visibleRows(lifetimeRows(snapshot, today, false, *m_memo));
 }
 
 VisibleStatisticsSummary StatisticsPresentation::statisticsSummary(StatisticsMode mode,
@@ -377,12 +528,13 @@ VisibleStatisticsSummary StatisticsPresentation::statisticsSummary(StatisticsMod
                                                                    const YearMonth& selectedStatisticsMonth,
                                                                    const CalendarDate& today) const {
     m_memo->trim();
-    const auto list = statisticsSeries(snapshot, *m_memo);
-    const auto rows = mode == StatisticsMode::monthly ? monthlyRows(list, selectedStatisticsMonth, today, *m_memo)
-                                                      : lifetimeRows(list, today, *m_memo);
+    const auto result = mode == StatisticsMode::monthly
+                            ? monthlyRows(snapshot, selectedStatisticsMonth, today, true, *m_memo)
+                            : lifetimeRows(snapshot, today, true, *m_memo);
 
     VisibleStatisticsSummary summary;
-    for (const auto& ordered : rows) {
+    summary.recordingDayCount = result.recordingDayCount;
+    for (const auto& ordered : result.rows) {
         summary.recordedDayCount += ordered.row.recordedDayCount;
         summary.reportingDayCount += ordered.row.reportingDayCount;
     }
@@ -391,29 +543,9 @@ VisibleStatisticsSummary StatisticsPresentation::statisticsSummary(StatisticsMod
                                                                  static_cast<double>(summary.reportingDayCount);
     summary.recordingRateText = statisticsPercentageText(summary.recordingRate * 100);
 
-    // Days with anything recorded inside the rows' intervals, each counted once across all series.
-    std::vector<bool> counted(m_memo->dayCount(), false);
-    for (const auto& ordered : rows) {
-        const auto start = m_memo->representedDate(ordered.row.reportingStart);
-        const auto end = m_memo->representedDate(ordered.row.reportingEnd);
-        if (!start || !end) {
-            continue;
-        }
-        for (const auto& record : *list.series[ordered.seriesIndex].records) {
-            const auto& instant = record.day->instant;
-            if (!instant || *instant < *start || *end < *instant || record.day->ordinal >= counted.size()) {
-                continue;
-            }
-            if (!counted[record.day->ordinal]) {
-                counted[record.day->ordinal] = true;
-                ++summary.recordingDayCount;
-            }
-        }
-    }
-
     // The highest rate wins, compared exactly; a tie goes to the longer interval, a full tie to the earlier row.
     const VisibleStatisticsRow* candidate = nullptr;
-    for (const auto& ordered : rows) {
+    for (const auto& ordered : result.rows) {
         const auto& row = ordered.row;
         if (row.recordedDayCount == 0) {
             continue;
