@@ -19,7 +19,7 @@ template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers..
 
 ActivityRecording::ActivityRecording(LocalPersistence& persistence, Calendar calendar, QObject* parent)
     : QObject(parent), m_persistence(persistence), m_calendar(std::move(calendar)),
-      m_snapshot(persistence.recordingSnapshot()) {}
+      m_snapshot(&persistence.recordingSnapshot()), m_generation(persistence.snapshotGeneration()) {}
 
 ActivityRecording::~ActivityRecording() = default;
 
@@ -30,27 +30,27 @@ void ActivityRecording::apply(const Change& change, const CalendarDate& on,
             [&](const Change::Create& create) {
                 const std::string name = validatedName(create.name, std::nullopt);
                 const std::string colorHex = validatedColor(create.colorHex, std::nullopt);
-                publish(m_persistence.createActivityPreset(
-                    create.id, name, colorHex, static_cast<std::int64_t>(m_snapshot.activityPresets.size()), on));
+                m_persistence.createActivityPreset(
+                    create.id, name, colorHex, static_cast<std::int64_t>(m_snapshot->activityPresets.size()), on);
             },
             [&](const Change::Update& update) {
                 preset(update.id);
                 const std::string name = validatedName(update.name, update.id);
                 const std::string colorHex = validatedColor(update.colorHex, update.id);
-                publish(m_persistence.updateActivityPreset(update.id, name, colorHex));
+                m_persistence.updateActivityPreset(update.id, name, colorHex);
             },
             [&](const Change::Rename& rename) {
                 preset(rename.id);
                 const std::string name = validatedName(rename.name, rename.id);
-                publish(m_persistence.renameActivityPreset(rename.id, name));
+                m_persistence.renameActivityPreset(rename.id, name);
             },
             [&](const Change::Recolor& recolor) {
                 preset(recolor.id);
                 const std::string colorHex = validatedColor(recolor.colorHex, recolor.id);
-                publish(m_persistence.recolorActivityPreset(recolor.id, colorHex));
+                m_persistence.recolorActivityPreset(recolor.id, colorHex);
             },
             [&](const Change::Move& move) {
-                const auto& presets = m_snapshot.activityPresets;
+                const auto& presets = m_snapshot->activityPresets;
                 const auto found = std::find_if(presets.begin(), presets.end(),
                                                 [&](const VisibleActivityPreset& item) { return item.id == move.id; });
                 if (found == presets.end()) {
@@ -70,10 +70,10 @@ void ActivityRecording::apply(const Change& change, const CalendarDate& on,
                     }
                 }
                 ids.insert(ids.begin() + move.toIndex, move.id);
-                publish(m_persistence.persistActivityPresetOrder(ids));
+                m_persistence.persistActivityPresetOrder(ids);
             },
             [&](const Change::Record& record) {
-                const auto& presets = m_snapshot.activityPresets;
+                const auto& presets = m_snapshot->activityPresets;
                 const auto found =
                     std::find_if(presets.begin(), presets.end(), [&](const VisibleActivityPreset& item) {
                         return item.id == record.activitySeriesID;
@@ -85,27 +85,30 @@ void ActivityRecording::apply(const Change& change, const CalendarDate& on,
                     throw ActivityRecordingError::dateNotRecordable();
                 }
                 if (record.completion) {
-                    publish(m_persistence.setCompletionLevel(*record.completion, record.activitySeriesID, record.date,
-                                                             milestoneRecognition));
+                    m_persistence.setCompletionLevel(*record.completion, record.activitySeriesID, record.date,
+                                                     milestoneRecognition);
                 } else {
-                    publish(
-                        m_persistence.clearActivityRecord(record.activitySeriesID, record.date, milestoneRecognition));
+                    m_persistence.clearActivityRecord(record.activitySeriesID, record.date, milestoneRecognition);
                 }
             },
             [&](const Change::Delete& remove) {
                 const VisibleActivityPreset& found = preset(remove.id);
-                publish(m_persistence.deleteActivityPreset(remove.id, found.order, on, milestoneRecognition));
+                m_persistence.deleteActivityPreset(remove.id, found.order, on, milestoneRecognition);
             },
             [&](const Change::Clear& clear) {
-                publish(clear.scope == HistoryClearingScope::history ? m_persistence.clearHistory(on)
-                                                                     : m_persistence.clearAllData());
+                if (clear.scope == HistoryClearingScope::history) {
+                    m_persistence.clearHistory(on);
+                } else {
+                    m_persistence.clearAllData();
+                }
             },
         },
         change.value);
+    publish();
 }
 
 const VisibleActivityPreset& ActivityRecording::preset(const Uuid& id) const {
-    for (const auto& item : m_snapshot.activityPresets) {
+    for (const auto& item : m_snapshot->activityPresets) {
         if (item.id == id) {
             return item;
         }
@@ -117,7 +120,7 @@ const VisibleActivityPreset& ActivityRecording::preset(const Uuid& id) const {
 std::string ActivityRecording::validatedName(std::string_view text, const std::optional<Uuid>& excluding) const {
     std::string name = ActivityPresetValue::normalizedName(text);
     const std::string folded = Text::lowercased(name);
-    for (const auto& item : m_snapshot.activityPresets) {
+    for (const auto& item : m_snapshot->activityPresets) {
         if (excluding && item.id == *excluding) {
             continue;
         }
@@ -131,7 +134,7 @@ std::string ActivityRecording::validatedName(std::string_view text, const std::o
 // Colours clash only when their normalised texts are identical, among current activities only.
 std::string ActivityRecording::validatedColor(std::string_view text, const std::optional<Uuid>& excluding) const {
     std::string colorHex = ActivityPresetValue::normalizedColorHex(text);
-    for (const auto& item : m_snapshot.activityPresets) {
+    for (const auto& item : m_snapshot->activityPresets) {
         if (excluding && item.id == *excluding) {
             continue;
         }
@@ -150,10 +153,11 @@ bool ActivityRecording::isRecordable(const CalendarDate& date, const VisibleActi
     return sinceStart && untilToday && *sinceStart >= 0 && *untilToday <= 0;
 }
 
-void ActivityRecording::publish(ActivityRecordingSnapshot snapshot) {
-    if (snapshot == m_snapshot) {
+// Announces the snapshot when its content changed since it was last announced.
+void ActivityRecording::publish() {
+    if (m_persistence.snapshotGeneration() == m_generation) {
         return;
     }
-    m_snapshot = std::move(snapshot);
-    Q_EMIT snapshotChanged(m_snapshot);
+    m_generation = m_persistence.snapshotGeneration();
+    Q_EMIT snapshotChanged(*m_snapshot);
 }

@@ -19,8 +19,10 @@
 class LocalPersistence;
 
 // The recording store: every change to activities and records passes through `apply`, which validates it against
-// the current snapshot and the given today, has the persistence perform it in one transaction, and publishes the
-// returned snapshot. Main thread only.
+// the current snapshot and the given today, has the persistence perform it in one transaction, and announces the
+// new snapshot when it differs. The snapshot is the persistence's own, which it updates in place (so nothing large is
+// copied per change); changes made on the persistence directly show in it but are announced only by the next
+// `apply`. Main thread only.
 class ActivityRecording : public QObject {
     Q_OBJECT
 
@@ -88,7 +90,7 @@ public:
     ActivityRecording(LocalPersistence& persistence, Calendar calendar, QObject* parent = nullptr);
     ~ActivityRecording() override;
 
-    const ActivityRecordingSnapshot& snapshot() const { return m_snapshot; }
+    const ActivityRecordingSnapshot& snapshot() const { return *m_snapshot; }
 
     // Validates and performs one change; `on` is the day the caller takes as today. `milestoneRecognition` is stored
     // with a record or a deletion (none removes the stored one); the other kinds ignore it. Refusals are
@@ -106,9 +108,11 @@ private:
     std::string validatedName(std::string_view text, const std::optional<Uuid>& excluding) const;
     std::string validatedColor(std::string_view text, const std::optional<Uuid>& excluding) const;
     bool isRecordable(const CalendarDate& date, const VisibleActivityPreset& preset, const CalendarDate& today) const;
-    void publish(ActivityRecordingSnapshot snapshot);
+    void publish();
 
     LocalPersistence& m_persistence;
     Calendar m_calendar;
-    ActivityRecordingSnapshot m_snapshot;
+    const ActivityRecordingSnapshot* m_snapshot;
+    // The generation of the snapshot last announced.
+    std::uint64_t m_generation;
 };

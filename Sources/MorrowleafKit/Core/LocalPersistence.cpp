@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -40,35 +41,6 @@ std::int64_t checkedSum(std::int64_t base, std::size_t offset) {
     return base + static_cast<std::int64_t>(offset);
 }
 
-// Puts `record` under `key` in a list sorted by key, replaces what is there, or removes it when absent.
-void place(std::vector<std::string>& keys, std::vector<VisibleActivityRecord>& records, const std::string& key,
-           const std::optional<VisibleActivityRecord>& record) {
-    const auto found = std::lower_bound(keys.begin(), keys.end(), key);
-    const auto index = found - keys.begin();
-    const bool present = found != keys.end() && *found == key;
-    if (record) {
-        if (present) {
-            records[static_cast<std::size_t>(index)] = *record;
-        } else {
-            records.insert(records.begin() + index, *record);
-            keys.insert(found, key);
-        }
-    } else if (present) {
-        records.erase(records.begin() + index);
-        keys.erase(found);
-    }
-}
-
-// Plain text, code point by code point, after the sort order.
-template <typename Row> bool precedes(const std::shared_ptr<Row>& first, const std::shared_ptr<Row>& second) {
-    const std::int64_t firstOrder = first->sortOrder();
-    const std::int64_t secondOrder = second->sortOrder();
-    if (firstOrder != secondOrder) {
-        return firstOrder < secondOrder;
-    }
-    return first->identifier() < second->identifier();
-}
-
 } // namespace
 
 const char* ProductTelemetryPersistenceError::what() const noexcept {
@@ -80,19 +52,6 @@ const char* ProductTelemetryPersistenceError::what() const noexcept {
     }
     return "ProductTelemetryPersistenceError";
 }
-
-// The cached rows and what the snapshot is made of. The record lists hold every visible record sorted by its
-// stored key; `activityRecordKeys` are the keys of the snapshot's `activityRecords`, in the same order.
-struct LocalPersistence::StoredRecordingData {
-    std::vector<std::shared_ptr<StoredActivityPreset>> presets;
-    std::unordered_map<std::string, std::shared_ptr<StoredActivityRecord>> records;
-    std::vector<std::shared_ptr<StoredEndedActivitySeries>> endedSeries;
-
-    std::vector<std::string> sortedRecordKeys;
-    std::vector<VisibleActivityRecord> sortedRecords;
-    ActivityRecordingSnapshot snapshot;
-    std::vector<std::string> activityRecordKeys;
-};
 
 const ModelSchema& LocalPersistence::schema() {
     static const ModelSchema schema({1, 0, 0},
@@ -236,6 +195,142 @@ void LocalPersistence::replaceProductTelemetryDailyFirstActiveMarker(
 
 // The cache and the snapshot
 
+// What a committed change does to the snapshot: nothing, new presets only (the same activities), a rebuild from the
+// cached lists, a rebuild without any record, or one record that now reads as `record` (absent: no visible record, or
+// the row was deleted). `key` is the row's key in the cache.
+struct LocalPersistence::SnapshotUpdate {
+    enum class Kind { none, presets, rebuild, withoutRecords, record };
+
+    Kind kind = Kind::rebuild;
+    const std::string* key = nullptr;
+    std::optional<VisibleActivityRecord> record;
+    bool removesRow = false;
+};
+
+// The cached rows, and the visible records of activities that are not current (ended series, or none at all)
+// sorted by stored key: with the snapshot's own records they are every visible record. Record lists refer to keys
+// by the cache's own key texts, so that moving entries moves pointers only.
+struct LocalPersistence::StoredRecordingData {
+    std::vector<std::shared_ptr<StoredActivityPreset>> presets;
+    std::unordered_map<std::string, std::shared_ptr<StoredActivityRecord>> records;
+    std::vector<std::shared_ptr<StoredEndedActivitySeries>> endedSeries;
+
+    std::vector<const std::string*> otherRecordKeys;
+    std::vector<VisibleActivityRecord> otherRecords;
+};
+
+namespace {
+
+using RecordKeys = std::vector<const std::string*>;
+
+bool keyPrecedes(const std::string* entry, const std::string& key) {
+    return *entry < key;
+}
+using Records = std::vector<VisibleActivityRecord>;
+
+// Puts `record` under `key` in a list sorted by key, replaces what is there, or removes it when absent; true when
+// the list changed.
+bool place(RecordKeys& keys, Records& records, const std::string* key,
+           const std::optional<VisibleActivityRecord>& record) {
+    const auto found = std::lower_bound(keys.begin(), keys.end(), *key, keyPrecedes);
+    const auto index = found - keys.begin();
+    const bool present = found != keys.end() && **found == *key;
+    if (record) {
+        if (present) {
+            auto& stored = records[static_cast<std::size_t>(index)];
+            if (stored == *record) {
+                return false;
+            }
+            stored = *record;
+        } else {
+            records.insert(records.begin() + index, *record);
+            keys.insert(found, key);
+        }
+        return true;
+    }
+    if (present) {
+        records.erase(records.begin() + index);
+        keys.erase(found);
+        return true;
+    }
+    return false;
+}
+
+const VisibleActivityRecord* find(const RecordKeys& keys, const Records& records, const std::string& key) {
+    const auto found = std::lower_bound(keys.begin(), keys.end(), key, keyPrecedes);
+    if (found == keys.end() || **found != key) {
+        return nullptr;
+    }
+    return &records[static_cast<std::size_t>(found - keys.begin())];
+}
+
+// Two lists sorted by key, as one.
+std::pair<RecordKeys, Records> merged(const RecordKeys& firstKeys, const Records& firstRecords,
+                                      const RecordKeys& secondKeys, const Records& secondRecords) {
+    RecordKeys keys;
+    Records records;
+    keys.reserve(firstKeys.size() + secondKeys.size());
+    records.reserve(keys.capacity());
+    std::size_t first = 0;
+    std::size_t second = 0;
+    while (first < firstKeys.size() || second < secondKeys.size()) {
+        if (second == secondKeys.size() || (first < firstKeys.size() && *firstKeys[first] < *secondKeys[second])) {
+            keys.push_back(firstKeys[first]);
+            records.push_back(firstRecords[first++]);
+        } else {
+            keys.push_back(secondKeys[second]);
+            records.push_back(secondRecords[second++]);
+        }
+    }
+    return {std::move(keys), std::move(records)};
+}
+
+// Plain text, code point by code point, after the sort order.
+template <typename Row> bool precedes(const std::shared_ptr<Row>& first, const std::shared_ptr<Row>& second) {
+    const std::int64_t firstOrder = first->sortOrder();
+    const std::int64_t secondOrder = second->sortOrder();
+    if (firstOrder != secondOrder) {
+        return firstOrder < secondOrder;
+    }
+    return first->identifier() < second->identifier();
+}
+
+// The presets in list order, numbered without gaps; rows without a visible value are left out.
+std::vector<VisibleActivityPreset> visiblePresets(std::vector<std::shared_ptr<StoredActivityPreset>> presets) {
+    std::stable_sort(presets.begin(), presets.end(), precedes<StoredActivityPreset>);
+    std::vector<VisibleActivityPreset> result;
+    for (const auto& preset : presets) {
+        if (auto value = preset->visibleValue()) {
+            value->order = static_cast<std::int64_t>(result.size());
+            result.push_back(std::move(*value));
+        }
+    }
+    return result;
+}
+
+std::vector<VisibleEndedActivitySeries>
+visibleEndedSeries(std::vector<std::shared_ptr<StoredEndedActivitySeries>> endedSeries) {
+    std::stable_sort(endedSeries.begin(), endedSeries.end(), precedes<StoredEndedActivitySeries>);
+    std::vector<VisibleEndedActivitySeries> result;
+    for (const auto& series : endedSeries) {
+        if (auto value = series->visibleValue()) {
+            result.push_back(std::move(*value));
+        }
+    }
+    return result;
+}
+
+std::vector<Uuid> sortedIDs(const std::vector<VisibleActivityPreset>& presets) {
+    std::vector<Uuid> ids;
+    for (const auto& preset : presets) {
+        ids.push_back(preset.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
 std::unique_ptr<LocalPersistence::StoredRecordingData> LocalPersistence::loadRecordingData() {
     ModelContext& context = m_container->mainContext();
     auto data = std::make_unique<StoredRecordingData>();
@@ -244,25 +339,27 @@ std::unique_ptr<LocalPersistence::StoredRecordingData> LocalPersistence::loadRec
     const auto records = context.fetch<StoredActivityRecord>();
     data->endedSeries = context.fetch<StoredEndedActivitySeries>(StoredEndedActivitySeries::fetchOrder());
 
-    std::vector<std::pair<std::string, VisibleActivityRecord>> visible;
+    std::vector<std::pair<const std::string*, VisibleActivityRecord>> visible;
     visible.reserve(records.size());
     data->records.reserve(records.size());
     for (const auto& record : records) {
-        std::string key = record->recordKey();
+        // Keys are unique in the store.
+        const auto entry = data->records.emplace(record->recordKey(), record).first;
         if (auto value = record->visibleValue()) {
-            visible.emplace_back(key, *value);
+            visible.emplace_back(&entry->first, *value);
         }
-        data->records.emplace(std::move(key), record);
     }
     std::stable_sort(visible.begin(), visible.end(),
-                     [](const auto& first, const auto& second) { return first.first < second.first; });
-    data->sortedRecordKeys.reserve(visible.size());
-    data->sortedRecords.reserve(visible.size());
-    for (auto& [key, value] : visible) {
-        data->sortedRecordKeys.push_back(std::move(key));
-        data->sortedRecords.push_back(value);
+                     [](const auto& first, const auto& second) { return *first.first < *second.first; });
+    RecordKeys keys;
+    Records values;
+    keys.reserve(visible.size());
+    values.reserve(visible.size());
+    for (const auto& [key, value] : visible) {
+        keys.push_back(key);
+        values.push_back(value);
     }
-    rebuildSnapshot(*data);
+    rebuildSnapshot(*data, std::move(keys), std::move(values));
     return data;
 }
 
@@ -273,88 +370,123 @@ LocalPersistence::StoredRecordingData& LocalPersistence::recordingData() {
     return *m_recordingData;
 }
 
-void LocalPersistence::rebuildSnapshot(StoredRecordingData& data) {
-    auto presets = data.presets;
-    std::stable_sort(presets.begin(), presets.end(), precedes<StoredActivityPreset>);
-    std::vector<VisibleActivityPreset> visiblePresets;
+// The snapshot of the cached rows and every visible record (`keys` and `records`, sorted by key); the records are
+// split again between the snapshot's own and the others. The generation moves only when the content changed.
+void LocalPersistence::rebuildSnapshot(StoredRecordingData& data, RecordKeys keys, Records records) {
+    auto presets = visiblePresets(data.presets);
+    std::unordered_set<Uuid> current;
     for (const auto& preset : presets) {
-        if (auto value = preset->visibleValue()) {
-            value->order = static_cast<std::int64_t>(visiblePresets.size());
-            visiblePresets.push_back(std::move(*value));
-        }
+        current.insert(preset.id);
     }
-    auto endedSeries = data.endedSeries;
-    std::stable_sort(endedSeries.begin(), endedSeries.end(), precedes<StoredEndedActivitySeries>);
-    std::vector<VisibleEndedActivitySeries> visibleSeries;
-    for (const auto& series : endedSeries) {
-        if (auto value = series->visibleValue()) {
-            visibleSeries.push_back(std::move(*value));
-        }
-    }
+    auto snapshot = ActivityRecordingSnapshot::make(std::move(presets), records, visibleEndedSeries(data.endedSeries));
 
-    data.snapshot =
-        ActivityRecordingSnapshot::make(std::move(visiblePresets), data.sortedRecords, std::move(visibleSeries));
-    data.activityRecordKeys.clear();
-    data.activityRecordKeys.reserve(data.snapshot.activityRecords.size());
-    for (std::size_t index = 0; index < data.sortedRecords.size(); ++index) {
-        const Uuid& series = data.sortedRecords[index].activitySeriesID;
-        const bool current =
-            std::any_of(data.snapshot.activityPresets.begin(), data.snapshot.activityPresets.end(),
-                        [&](const VisibleActivityPreset& preset) { return preset.id == series; });
-        if (current) {
-            data.activityRecordKeys.push_back(data.sortedRecordKeys[index]);
+    RecordKeys activityKeys;
+    activityKeys.reserve(snapshot.activityRecords.size());
+    data.otherRecordKeys.clear();
+    data.otherRecords.clear();
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (current.contains(records[index].activitySeriesID)) {
+            activityKeys.push_back(keys[index]);
+        } else {
+            data.otherRecordKeys.push_back(keys[index]);
+            data.otherRecords.push_back(records[index]);
         }
+    }
+    m_activityRecordKeys = std::move(activityKeys);
+    if (m_snapshotGeneration == 0 || snapshot != m_snapshot) {
+        m_snapshot = std::move(snapshot);
+        ++m_snapshotGeneration;
     }
 }
 
-// The row under `key` now reads as `record` (absent: no visible record, or no row). A record of a current
-// activity changes one entry of the snapshot in place; one of an ended series changes its history, which is
-// rebuilt.
-void LocalPersistence::updateRecordSnapshot(StoredRecordingData& data, const std::string& key,
-                                            const std::optional<VisibleActivityRecord>& record) {
-    const auto found = std::lower_bound(data.sortedRecordKeys.begin(), data.sortedRecordKeys.end(), key);
-    std::optional<VisibleActivityRecord> previous;
-    if (found != data.sortedRecordKeys.end() && *found == key) {
-        previous = data.sortedRecords[static_cast<std::size_t>(found - data.sortedRecordKeys.begin())];
-    }
-    place(data.sortedRecordKeys, data.sortedRecords, key, record);
-
-    const auto isEnded = [&](const std::optional<VisibleActivityRecord>& value) {
-        return value && std::any_of(data.snapshot.endedActivitySeries.begin(), data.snapshot.endedActivitySeries.end(),
-                                    [&](const VisibleEndedActivitySeries& series) {
-                                        return series.activitySeriesID == value->activitySeriesID;
-                                    });
+void LocalPersistence::update(StoredRecordingData& data, const SnapshotUpdate& update) {
+    const auto allRecords = [&] {
+        return merged(m_activityRecordKeys, m_snapshot.activityRecords, data.otherRecordKeys, data.otherRecords);
     };
-    if (isEnded(previous) || isEnded(record)) {
-        rebuildSnapshot(data);
+    const auto isEnded = [&](const VisibleActivityRecord* record) {
+        return record && std::any_of(m_snapshot.endedActivitySeries.begin(), m_snapshot.endedActivitySeries.end(),
+                                     [&](const VisibleEndedActivitySeries& series) {
+                                         return series.activitySeriesID == record->activitySeriesID;
+                                     });
+    };
+
+    switch (update.kind) {
+    case SnapshotUpdate::Kind::none:
+        return;
+    case SnapshotUpdate::Kind::presets: {
+        // Names, colours and positions of the same activities: nothing else of the snapshot depends on them.
+        auto presets = visiblePresets(data.presets);
+        if (sortedIDs(presets) == sortedIDs(m_snapshot.activityPresets)) {
+            if (presets != m_snapshot.activityPresets) {
+                m_snapshot.activityPresets = std::move(presets);
+                ++m_snapshotGeneration;
+            }
+            return;
+        }
+        auto [keys, records] = allRecords();
+        rebuildSnapshot(data, std::move(keys), std::move(records));
         return;
     }
-    const bool current =
-        record && std::any_of(data.snapshot.activityPresets.begin(), data.snapshot.activityPresets.end(),
-                              [&](const VisibleActivityPreset& preset) { return preset.id == record->activitySeriesID; });
-    place(data.activityRecordKeys, data.snapshot.activityRecords, key, current ? record : std::nullopt);
+    case SnapshotUpdate::Kind::rebuild: {
+        auto [keys, records] = allRecords();
+        rebuildSnapshot(data, std::move(keys), std::move(records));
+        return;
+    }
+    case SnapshotUpdate::Kind::withoutRecords:
+        rebuildSnapshot(data, {}, {});
+        return;
+    case SnapshotUpdate::Kind::record:
+        break;
+    }
+
+    // A record of an ended series changes its history, which is rebuilt; one of a current activity changes one entry.
+    const VisibleActivityRecord* previousOther = find(data.otherRecordKeys, data.otherRecords, *update.key);
+    if (isEnded(previousOther) || isEnded(update.record ? &*update.record : nullptr)) {
+        auto [keys, records] = allRecords();
+        place(keys, records, update.key, update.record);
+        rebuildSnapshot(data, std::move(keys), std::move(records));
+    } else {
+        const bool current =
+            update.record && std::any_of(m_snapshot.activityPresets.begin(), m_snapshot.activityPresets.end(),
+                                         [&](const VisibleActivityPreset& preset) {
+                                             return preset.id == update.record->activitySeriesID;
+                                         });
+        if (place(m_activityRecordKeys, m_snapshot.activityRecords, update.key,
+                  current ? update.record : std::nullopt)) {
+            ++m_snapshotGeneration;
+        }
+        place(data.otherRecordKeys, data.otherRecords, update.key, current ? std::nullopt : update.record);
+    }
+    // Only now that no list refers to its key may the deleted row leave the cache.
+    if (update.removesRow) {
+        data.records.erase(*update.key);
+    }
 }
 
-// One change, in one transaction: the mutation edits the cached rows and the snapshot in place and the context to
-// match; then the commit step runs. On any failure the context is rolled back, the cache dropped, and the
-// failure thrown unchanged, so the store and the next snapshot are as before.
-template <typename Mutation> ActivityRecordingSnapshot LocalPersistence::changeRecording(Mutation&& mutation) {
+// One change, in one transaction: the mutation edits the cached rows and the context to match; the commit step
+// runs; only then does the snapshot take the change. On any failure the context is rolled back, the cache dropped
+// and the failure thrown unchanged, so the store and the snapshot are as before.
+template <typename Mutation>
+const ActivityRecordingSnapshot& LocalPersistence::changeRecording(Mutation&& mutation) {
     ModelContext& context = m_container->mainContext();
     try {
         StoredRecordingData& data = recordingData();
-        mutation(data, context);
-        ActivityRecordingSnapshot snapshot = data.snapshot;
+        const SnapshotUpdate snapshotUpdate = mutation(data, context);
         m_recordingCommit(context);
-        return snapshot;
+        update(data, snapshotUpdate);
+        return m_snapshot;
     } catch (...) {
         context.rollback();
+        // The next use loads the rows afresh and checks the snapshot against them.
         m_recordingData.reset();
+        m_activityRecordKeys.clear();
         throw;
     }
 }
 
-ActivityRecordingSnapshot LocalPersistence::recordingSnapshot() {
-    return recordingData().snapshot;
+const ActivityRecordingSnapshot& LocalPersistence::recordingSnapshot() {
+    recordingData();
+    return m_snapshot;
 }
 
 // Changes
@@ -373,9 +505,10 @@ template <typename Rows> std::shared_ptr<StoredActivityPreset> presetNamed(const
 
 } // namespace
 
-ActivityRecordingSnapshot LocalPersistence::createActivityPreset(const Uuid& id, const std::string& name,
-                                                                 const std::string& colorHex, std::int64_t order,
-                                                                 const CalendarDate& trackingStart) {
+const ActivityRecordingSnapshot& LocalPersistence::createActivityPreset(const Uuid& id, const std::string& name,
+                                                                        const std::string& colorHex,
+                                                                        std::int64_t order,
+                                                                        const CalendarDate& trackingStart) {
     return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
         std::optional<std::int64_t> highest;
         for (const auto& preset : data.presets) {
@@ -388,35 +521,37 @@ ActivityRecordingSnapshot LocalPersistence::createActivityPreset(const Uuid& id,
         auto preset = std::make_shared<StoredActivityPreset>(id, name, colorHex, sortOrder, trackingStart);
         context.insert(preset);
         data.presets.push_back(std::move(preset));
-        rebuildSnapshot(data);
+        // Records stored under the identifier before, if any, now belong to it.
+        return SnapshotUpdate{SnapshotUpdate::Kind::rebuild, nullptr, std::nullopt, false};
     });
 }
 
-ActivityRecordingSnapshot LocalPersistence::updateActivityPreset(const Uuid& id, const std::string& name,
-                                                                 const std::string& colorHex) {
+const ActivityRecordingSnapshot& LocalPersistence::updateActivityPreset(const Uuid& id, const std::string& name,
+                                                                        const std::string& colorHex) {
     return changeRecording([&](StoredRecordingData& data, ModelContext&) {
         const auto preset = presetNamed(data.presets, id);
         preset->setName(name);
         preset->setColorHex(colorHex);
-        rebuildSnapshot(data);
+        return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};
     });
 }
 
-ActivityRecordingSnapshot LocalPersistence::renameActivityPreset(const Uuid& id, const std::string& name) {
+const ActivityRecordingSnapshot& LocalPersistence::renameActivityPreset(const Uuid& id, const std::string& name) {
     return changeRecording([&](StoredRecordingData& data, ModelContext&) {
         presetNamed(data.presets, id)->setName(name);
-        rebuildSnapshot(data);
+        return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};
     });
 }
 
-ActivityRecordingSnapshot LocalPersistence::recolorActivityPreset(const Uuid& id, const std::string& colorHex) {
+const ActivityRecordingSnapshot& LocalPersistence::recolorActivityPreset(const Uuid& id,
+                                                                         const std::string& colorHex) {
     return changeRecording([&](StoredRecordingData& data, ModelContext&) {
         presetNamed(data.presets, id)->setColorHex(colorHex);
-        rebuildSnapshot(data);
+        return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};
     });
 }
 
-ActivityRecordingSnapshot LocalPersistence::persistActivityPresetOrder(const std::vector<Uuid>& ids) {
+const ActivityRecordingSnapshot& LocalPersistence::persistActivityPresetOrder(const std::vector<Uuid>& ids) {
     return changeRecording([&](StoredRecordingData& data, ModelContext&) {
         // An identifier named twice keeps its first position.
         std::unordered_map<Uuid, std::size_t> positions;
@@ -432,17 +567,17 @@ ActivityRecordingSnapshot LocalPersistence::persistActivityPresetOrder(const std
             base = checkedSuccessor(highest);
         }
         for (const auto& preset : data.presets) {
-            const auto id = Uuid::fromString(preset->identifier());
-            const auto position = id ? positions.find(*id) : positions.end();
+            const auto presetID = Uuid::fromString(preset->identifier());
+            const auto position = presetID ? positions.find(*presetID) : positions.end();
             if (position != positions.end()) {
                 preset->setSortOrder(checkedSum(base, position->second));
             }
         }
-        rebuildSnapshot(data);
+        return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};
     });
 }
 
-ActivityRecordingSnapshot
+const ActivityRecordingSnapshot&
 LocalPersistence::deleteActivityPreset(const Uuid& id, std::int64_t frozenOrder, const CalendarDate& trackingEnd,
                                        const std::optional<PersistedMilestoneRecognition>& milestone) {
     return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
@@ -459,44 +594,44 @@ LocalPersistence::deleteActivityPreset(const Uuid& id, std::int64_t frozenOrder,
         const std::string identifier = preset->identifier();
         std::erase_if(data.presets, [&](const auto& row) { return row->identifier() == identifier; });
         replaceMilestoneRecognition(milestone, context);
-        rebuildSnapshot(data);
+        return SnapshotUpdate{SnapshotUpdate::Kind::rebuild, nullptr, std::nullopt, false};
     });
 }
 
-ActivityRecordingSnapshot
+const ActivityRecordingSnapshot&
 LocalPersistence::setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID, const CalendarDate& date,
                                      const std::optional<PersistedMilestoneRecognition>& milestone) {
     return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
-        const std::string key = StoredActivityRecord::key(activitySeriesID, date);
-        std::shared_ptr<StoredActivityRecord> record;
-        if (const auto found = data.records.find(key); found != data.records.end()) {
-            record = found->second;
-            record->setCompletionLevelRawValue(std::string(rawValue(level)));
+        std::string key = StoredActivityRecord::key(activitySeriesID, date);
+        auto found = data.records.find(key);
+        if (found != data.records.end()) {
+            found->second->setCompletionLevelRawValue(std::string(rawValue(level)));
         } else {
-            record = std::make_shared<StoredActivityRecord>(activitySeriesID, date, level);
+            auto record = std::make_shared<StoredActivityRecord>(activitySeriesID, date, level);
             context.insert(record);
-            data.records.emplace(key, record);
+            found = data.records.emplace(std::move(key), std::move(record)).first;
         }
         replaceMilestoneRecognition(milestone, context);
-        updateRecordSnapshot(data, key, record->visibleValue());
+        return SnapshotUpdate{SnapshotUpdate::Kind::record, &found->first, found->second->visibleValue(), false};
     });
 }
 
-ActivityRecordingSnapshot
+const ActivityRecordingSnapshot&
 LocalPersistence::clearActivityRecord(const Uuid& activitySeriesID, const CalendarDate& date,
                                       const std::optional<PersistedMilestoneRecognition>& milestone) {
     return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
-        const std::string key = StoredActivityRecord::key(activitySeriesID, date);
-        if (const auto found = data.records.find(key); found != data.records.end()) {
-            context.deleteObject(found->second);
-            data.records.erase(found);
-            updateRecordSnapshot(data, key, std::nullopt);
-        }
+        const auto found = data.records.find(StoredActivityRecord::key(activitySeriesID, date));
         replaceMilestoneRecognition(milestone, context);
+        if (found == data.records.end()) {
+            return SnapshotUpdate{SnapshotUpdate::Kind::none, nullptr, std::nullopt, false};
+        }
+        context.deleteObject(found->second);
+        // The row stays in the cache until the snapshot no longer refers to its key.
+        return SnapshotUpdate{SnapshotUpdate::Kind::record, &found->first, std::nullopt, true};
     });
 }
 
-ActivityRecordingSnapshot LocalPersistence::clearHistory(const CalendarDate& newTrackingStart) {
+const ActivityRecordingSnapshot& LocalPersistence::clearHistory(const CalendarDate& newTrackingStart) {
     return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
         for (const auto& preset : data.presets) {
             preset->setTrackingStart(newTrackingStart);
@@ -509,14 +644,12 @@ ActivityRecordingSnapshot LocalPersistence::clearHistory(const CalendarDate& new
         }
         data.records.clear();
         data.endedSeries.clear();
-        data.sortedRecordKeys.clear();
-        data.sortedRecords.clear();
         replaceMilestoneRecognition(std::nullopt, context);
-        rebuildSnapshot(data);
+        return SnapshotUpdate{SnapshotUpdate::Kind::withoutRecords, nullptr, std::nullopt, false};
     });
 }
 
-ActivityRecordingSnapshot LocalPersistence::clearAllData() {
+const ActivityRecordingSnapshot& LocalPersistence::clearAllData() {
     return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
         for (const auto& preset : data.presets) {
             context.deleteObject(preset);
@@ -530,10 +663,8 @@ ActivityRecordingSnapshot LocalPersistence::clearAllData() {
         data.presets.clear();
         data.records.clear();
         data.endedSeries.clear();
-        data.sortedRecordKeys.clear();
-        data.sortedRecords.clear();
         replaceMilestoneRecognition(std::nullopt, context);
-        rebuildSnapshot(data);
+        return SnapshotUpdate{SnapshotUpdate::Kind::withoutRecords, nullptr, std::nullopt, false};
     });
 }
 

@@ -60,9 +60,10 @@ template <> struct std::hash<ProductTelemetryPersistenceError> {
 // brings its dates into the configured calendar, keeps the metadata rows, and performs every change to activities
 // and records in one transaction that commits whole or not at all.
 //
-// Every change returns the new snapshot. The stored rows are cached after their first load, and the snapshot is
-// kept up to date change by change (a record changes one entry; other changes rebuild it from the cached rows);
-// after any failed change the cache is dropped and the next use loads the store afresh.
+// Every change returns the new snapshot. The stored rows are cached after their first load, and the snapshot is kept
+// up to date change by change once the change is committed: a record changes one entry in place, other changes
+// rebuild it from the cached lists. After any failed change the cache is dropped and the next use loads the store
+// afresh; the snapshot then still shows what was committed.
 //
 // Between operations the main context holds no unsaved changes. Main thread only.
 class LocalPersistence {
@@ -117,31 +118,36 @@ public:
     void replaceProductTelemetryDailyFirstActiveMarker(const ProductTelemetryDailyFirstActiveMarker& marker);
 
     // Changes. None validates names, colours, positions or dates: the recording store does. Each commits through
-    // the commit step and returns the new snapshot, or rolls back, drops the cache and throws.
+    // the commit step and returns the new snapshot, or rolls back, drops the cache and throws, leaving the snapshot
+    // as it was. The snapshot returned is the store's own, which later changes update in place: copy it to keep it.
 
-    ActivityRecordingSnapshot recordingSnapshot();
+    const ActivityRecordingSnapshot& recordingSnapshot();
+    // Counts the changes of the snapshot's content: a change that leaves it equal does not count.
+    std::uint64_t snapshotGeneration() const { return m_snapshotGeneration; }
+
     // The sort order is `order`, or above every preset and ended series when there are any.
-    ActivityRecordingSnapshot createActivityPreset(const Uuid& id, const std::string& name, const std::string& colorHex,
-                                                   std::int64_t order, const CalendarDate& trackingStart);
-    ActivityRecordingSnapshot updateActivityPreset(const Uuid& id, const std::string& name,
-                                                   const std::string& colorHex);
-    ActivityRecordingSnapshot renameActivityPreset(const Uuid& id, const std::string& name);
-    ActivityRecordingSnapshot recolorActivityPreset(const Uuid& id, const std::string& colorHex);
+    const ActivityRecordingSnapshot& createActivityPreset(const Uuid& id, const std::string& name,
+                                                          const std::string& colorHex, std::int64_t order,
+                                                          const CalendarDate& trackingStart);
+    const ActivityRecordingSnapshot& updateActivityPreset(const Uuid& id, const std::string& name,
+                                                          const std::string& colorHex);
+    const ActivityRecordingSnapshot& renameActivityPreset(const Uuid& id, const std::string& name);
+    const ActivityRecordingSnapshot& recolorActivityPreset(const Uuid& id, const std::string& colorHex);
     // `ids` in their new order; the presets take sort orders above every ended series.
-    ActivityRecordingSnapshot persistActivityPresetOrder(const std::vector<Uuid>& ids);
+    const ActivityRecordingSnapshot& persistActivityPresetOrder(const std::vector<Uuid>& ids);
     // Freezes the preset into an ended series at list position `frozenOrder`; its records stay as history.
-    ActivityRecordingSnapshot deleteActivityPreset(const Uuid& id, std::int64_t frozenOrder,
-                                                   const CalendarDate& trackingEnd,
-                                                   const std::optional<PersistedMilestoneRecognition>& milestone);
-    ActivityRecordingSnapshot setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID,
-                                                 const CalendarDate& date,
-                                                 const std::optional<PersistedMilestoneRecognition>& milestone);
-    ActivityRecordingSnapshot clearActivityRecord(const Uuid& activitySeriesID, const CalendarDate& date,
-                                                  const std::optional<PersistedMilestoneRecognition>& milestone);
+    const ActivityRecordingSnapshot& deleteActivityPreset(const Uuid& id, std::int64_t frozenOrder,
+                                                          const CalendarDate& trackingEnd,
+                                                          const std::optional<PersistedMilestoneRecognition>& milestone);
+    const ActivityRecordingSnapshot& setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID,
+                                                        const CalendarDate& date,
+                                                        const std::optional<PersistedMilestoneRecognition>& milestone);
+    const ActivityRecordingSnapshot& clearActivityRecord(const Uuid& activitySeriesID, const CalendarDate& date,
+                                                         const std::optional<PersistedMilestoneRecognition>& milestone);
     // Keeps the presets with tracking restarting on `newTrackingStart`; removes records, ended series and milestone.
-    ActivityRecordingSnapshot clearHistory(const CalendarDate& newTrackingStart);
+    const ActivityRecordingSnapshot& clearHistory(const CalendarDate& newTrackingStart);
     // Removes presets, records, ended series and the milestone; the other metadata rows stay.
-    ActivityRecordingSnapshot clearAllData();
+    const ActivityRecordingSnapshot& clearAllData();
 
     // Read afresh from the store in its fetch order, rows without a visible value left out; the cache is neither
     // read nor filled.
@@ -153,13 +159,15 @@ public:
 
 private:
     struct StoredRecordingData;
+    // What a committed change does to the snapshot.
+    struct SnapshotUpdate;
 
-    template <typename Mutation> ActivityRecordingSnapshot changeRecording(Mutation&& mutation);
+    template <typename Mutation> const ActivityRecordingSnapshot& changeRecording(Mutation&& mutation);
     StoredRecordingData& recordingData();
     std::unique_ptr<StoredRecordingData> loadRecordingData();
-    static void rebuildSnapshot(StoredRecordingData& data);
-    static void updateRecordSnapshot(StoredRecordingData& data, const std::string& key,
-                                     const std::optional<VisibleActivityRecord>& record);
+    void update(StoredRecordingData& data, const SnapshotUpdate& update);
+    void rebuildSnapshot(StoredRecordingData& data, std::vector<const std::string*> keys,
+                         std::vector<VisibleActivityRecord> records);
     // Writes or removes the milestone row in `context` without saving.
     static void replaceMilestoneRecognition(const std::optional<PersistedMilestoneRecognition>& recognition,
                                             ModelContext& context);
@@ -168,4 +176,9 @@ private:
     std::unique_ptr<ModelContainer> m_container;
     RecordingCommit m_recordingCommit;
     std::unique_ptr<StoredRecordingData> m_recordingData;
+    // What was last committed, the stored keys of its `activityRecords` (the keys of the cached rows, valid while
+    // the cache is), and its generation (0: not built yet).
+    ActivityRecordingSnapshot m_snapshot;
+    std::vector<const std::string*> m_activityRecordKeys;
+    std::uint64_t m_snapshotGeneration = 0;
 };
