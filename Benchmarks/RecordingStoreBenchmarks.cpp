@@ -68,8 +68,8 @@ struct FilledStore {
                 context.insert(std::make_shared<StoredActivityPreset>(
                     activityID(number), "Activity " + std::to_string(number), color, number, days.front()));
                 for (const auto& day : days) {
-                    context.insert(std::make_shared<StoredActivityRecord>(activityID(number), day,
-                                                                          CompletionLevel::complete));
+                    context.insert(
+                        std::make_shared<StoredActivityRecord>(activityID(number), day, CompletionLevel::complete));
                     ++recordCount;
                 }
             }
@@ -145,10 +145,10 @@ void RecordingChangeOfOneRecord(benchmark::State& state) {
     bool partial = false;
     for (auto _ : state) {
         partial = !partial;
-        store.recording->apply(ActivityRecording::Change::record(activityID(activityCount / 2), day,
-                                                                 partial ? CompletionLevel::partial
-                                                                         : CompletionLevel::complete),
-                               store.today);
+        store.recording->apply(
+            ActivityRecording::Change::record(activityID(activityCount / 2), day,
+                                              partial ? CompletionLevel::partial : CompletionLevel::complete),
+            store.today);
     }
     state.counters["records"] = static_cast<double>(store.recording->snapshot().activityRecords.size());
 }
@@ -164,10 +164,9 @@ void RecordingNewRecordOrClear(benchmark::State& state) {
     bool recorded = false;
     for (auto _ : state) {
         recorded = !recorded;
-        store.recording->apply(
-            ActivityRecording::Change::record(id, day, recorded ? std::optional(CompletionLevel::complete)
-                                                                : std::nullopt),
-            store.today);
+        store.recording->apply(ActivityRecording::Change::record(
+                                   id, day, recorded ? std::optional(CompletionLevel::complete) : std::nullopt),
+                               store.today);
     }
 }
 BENCHMARK(RecordingNewRecordOrClear)->UseRealTime()->Unit(benchmark::kMicrosecond);

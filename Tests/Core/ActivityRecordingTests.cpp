@@ -91,9 +91,10 @@ TEST_F(ActivityRecordingTests, NamesAreTrimmedAndUniqueAmongCurrentActivities) {
 TEST_F(ActivityRecordingTests, ColoursAreNormalisedAsciiHexAndUniqueAmongCurrentActivities) {
     EXPECT_EQ(apply(Change::create(testID(1), "A", "abcdef")), "no refusal");
     EXPECT_EQ(recording.snapshot().activityPresets[0].colorHex, "#ABCDEF");
-    for (const char* invalid : {"#abc", "##ABCDEF", " #ABCDEF", "#ABCDEF ", "#ABCDEG", "",
-                                // Full-width digits and letters would be stored beside their ASCII twins.
-                                "#\uFF21BCDEF", "#\uFF21\uFF22\uFF23\uFF24\uFF25\uFF26", "\uFF10\uFF10\uFF10\uFF10\uFF10\uFF11"}) {
+    for (const char* invalid :
+         {"#abc", "##ABCDEF", " #ABCDEF", "#ABCDEF ", "#ABCDEG", "",
+          // Full-width digits and letters would be stored beside their ASCII twins.
+          "#\uFF21BCDEF", "#\uFF21\uFF22\uFF23\uFF24\uFF25\uFF26", "\uFF10\uFF10\uFF10\uFF10\uFF10\uFF11"}) {
         SCOPED_TRACE(invalid);
         EXPECT_EQ(apply(Change::create(testID(2), "B", invalid)), "Choose a valid color");
         EXPECT_EQ(apply(Change::recolor(testID(1), invalid)), "Choose a valid color");
@@ -176,18 +177,16 @@ TEST_F(ActivityRecordingTests, MovesPlaceTheActivityAtTheIndexOfTheResultingList
 TEST_F(ActivityRecordingTests, RecordsLieBetweenTheTrackingStartAndToday) {
     create(1, "A", gregorianDay(2026, 3, 1));
     const auto record = [&](const CalendarDate& date, std::optional<CompletionLevel> level) {
-        return apply(Change::record(testID(1), date, level), today, PersistedMilestoneRecognition{1, Instant{9}, false});
+        return apply(Change::record(testID(1), date, level), today,
+                     PersistedMilestoneRecognition{1, Instant{9}, false});
     };
     EXPECT_EQ(record(gregorianDay(2026, 3, 1), CompletionLevel::complete), "no refusal");
     EXPECT_EQ(record(today, CompletionLevel::partial), "no refusal");
-    EXPECT_EQ(record(gregorianDay(2026, 2, 28), CompletionLevel::complete),
-              "ActivityRecordingError.dateNotRecordable");
-    EXPECT_EQ(record(gregorianDay(2026, 3, 11), CompletionLevel::complete),
-              "ActivityRecordingError.dateNotRecordable");
+    EXPECT_EQ(record(gregorianDay(2026, 2, 28), CompletionLevel::complete), "ActivityRecordingError.dateNotRecordable");
+    EXPECT_EQ(record(gregorianDay(2026, 3, 11), CompletionLevel::complete), "ActivityRecordingError.dateNotRecordable");
     EXPECT_EQ(record(gregorianDay(2026, 3, 11), std::nullopt), "ActivityRecordingError.dateNotRecordable");
     // A day the calendar cannot place is not recordable either.
-    EXPECT_EQ(record(gregorianDay(2026, 2, 30), CompletionLevel::complete),
-              "ActivityRecordingError.dateNotRecordable");
+    EXPECT_EQ(record(gregorianDay(2026, 2, 30), CompletionLevel::complete), "ActivityRecordingError.dateNotRecordable");
     EXPECT_EQ(recording.snapshot().activityRecords,
               (std::vector{VisibleActivityRecord{testID(1), today, CompletionLevel::partial},
                            VisibleActivityRecord{testID(1), gregorianDay(2026, 3, 1), CompletionLevel::complete}}));

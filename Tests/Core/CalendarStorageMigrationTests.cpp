@@ -53,8 +53,7 @@ TEST_F(CalendarStorageMigrationTests, ANewStoreNamesTheConfiguredCalendarAsItWas
     EXPECT_EQ(storeDump(storePath()), gregorian);
 
     // ICU calls the ISO calendar Gregorian; the row keeps the identifier the calendar was made with.
-    LocalPersistence iso(folder() / "Iso.store", testCalendar(Identifier::iso8601), std::nullopt, false,
-                         std::nullopt);
+    LocalPersistence iso(folder() / "Iso.store", testCalendar(Identifier::iso8601), std::nullopt, false, std::nullopt);
     EXPECT_EQ(calendarRow(iso), "iso8601");
 }
 
@@ -108,7 +107,8 @@ TEST_F(CalendarStorageMigrationTests, ChangingTheCalendarConvertsEveryStoredDayA
 TEST_F(CalendarStorageMigrationTests, ConvertedKeysMayTakeEachOthersPlace) {
     // In the Buddhist calendar 2025 becomes 2568, and 2568 becomes 3111: the first record takes the second's key.
     editStore([](ModelContext& context) {
-        context.insert(std::make_shared<StoredActivityPreset>(testID(1), "Run", "#000001", 0, gregorianDay(2025, 1, 1)));
+        context.insert(
+            std::make_shared<StoredActivityPreset>(testID(1), "Run", "#000001", 0, gregorianDay(2025, 1, 1)));
         context.insert(
             std::make_shared<StoredActivityRecord>(testID(1), gregorianDay(2025, 10, 1), CompletionLevel::complete));
         context.insert(
@@ -131,9 +131,7 @@ TEST_F(CalendarStorageMigrationTests, AStoreThatCannotBeConvertedFailsStartUpAnd
     };
     const Case cases[] = {
         {"an unknown calendar",
-         [](ModelContext& context) {
-             ApplicationMetadata::write(context, "calendarIdentifier", "julian");
-         },
+         [](ModelContext& context) { ApplicationMetadata::write(context, "calendarIdentifier", "julian"); },
          CalendarStorageMigrationError::invalidCalendarIdentifier("julian")},
         {"a day the old calendar does not have",
          [](ModelContext& context) {
@@ -168,9 +166,8 @@ TEST_F(CalendarStorageMigrationTests, AStoreThatCannotBeConvertedFailsStartUpAnd
 TEST_F(CalendarStorageMigrationTests, MissingLeapFlagsAndErasAreFilledIn) {
     const auto addPresetWithoutFlags = [](int number, CalendarDate trackingStart) {
         return [=](ModelContext& context) {
-            auto preset = std::make_shared<StoredActivityPreset>(testID(number), "P" + std::to_string(number),
-                                                                 "#00000" + std::to_string(number), number,
-                                                                 trackingStart);
+            auto preset = std::make_shared<StoredActivityPreset>(
+                testID(number), "P" + std::to_string(number), "#00000" + std::to_string(number), number, trackingStart);
             preset->setTrackingStartEra(std::nullopt);
             preset->setTrackingStartIsLeapMonth(std::nullopt);
             context.insert(preset);

@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <random>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,8 +218,7 @@ TEST_F(LocalPersistenceTests, TelemetryRowsChangeTogetherOrNotAtAll) {
     for (const auto& call : refused) {
         SCOPED_TRACE(std::string(rawValue(call.participation)));
         EXPECT_EQ(failureCase<ProductTelemetryPersistenceError>([&] {
-                      store->replaceProductTelemetryParticipation(call.participation, call.identifier,
-                                                                  call.disclosure);
+                      store->replaceProductTelemetryParticipation(call.participation, call.identifier, call.disclosure);
                   }),
                   ProductTelemetryPersistenceError::Case::invalidParticipationChange);
     }
@@ -324,8 +324,8 @@ TEST_F(LocalPersistenceTests, RecordsAreKeptOnePerActivityAndDayInKeyOrder) {
     for (const auto& date : {gregorianDay(2025, 9, 30), gregorianDay(2025, 10, 9), gregorianDay(2025, 10, 10)}) {
         store->setCompletionLevel(CompletionLevel::partial, testID(1), date, std::nullopt);
     }
-    auto snapshot = store->setCompletionLevel(CompletionLevel::complete, testID(1), gregorianDay(2025, 10, 9),
-                                              std::nullopt);
+    auto snapshot =
+        store->setCompletionLevel(CompletionLevel::complete, testID(1), gregorianDay(2025, 10, 9), std::nullopt);
     // Plain text order of the keys: day 10 before day 9, month 10 before month 9.
     EXPECT_EQ(recordDates(snapshot.activityRecords),
               (std::vector{gregorianDay(2025, 10, 10), gregorianDay(2025, 10, 9), gregorianDay(2025, 9, 30)}));
@@ -357,7 +357,9 @@ TEST_F(LocalPersistenceTests, AMissingPresetChangesNothing) {
         [&] { store->renameActivityPreset(testID(9), "B"); },
         [&] { store->recolorActivityPreset(testID(9), "#000009"); },
         [&] { store->updateActivityPreset(testID(9), "B", "#000009"); },
-        [&] { store->deleteActivityPreset(testID(9), 0, today, PersistedMilestoneRecognition{1, Instant{}, false}); },
+        [&] {
+            store->deleteActivityPreset(testID(9), 0, today, PersistedMilestoneRecognition{1, Instant{}, false});
+        },
     };
     for (const auto& change : changes) {
         EXPECT_EQ(failureCase<ActivityPresetManagementError>(change),
@@ -412,8 +414,8 @@ TEST_F(LocalPersistenceTests, RowsWithoutAVisibleValueAreLeftOutButKept) {
         auto badLevel = std::make_shared<StoredActivityRecord>(testID(1), today, CompletionLevel::complete);
         badLevel->setCompletionLevelRawValue("Complete");
         context.insert(badLevel);
-        context.insert(std::make_shared<StoredActivityRecord>(testID(1), gregorianDay(2026, 3, 9),
-                                                              CompletionLevel::partial));
+        context.insert(
+            std::make_shared<StoredActivityRecord>(testID(1), gregorianDay(2026, 3, 9), CompletionLevel::partial));
         auto ended = std::make_shared<StoredEndedActivitySeries>(
             VisibleActivityPreset{testID(4), "D", "#000004", 3, 3, today}, today);
         ended->setTrackingEndValue("none:2026:3");
@@ -450,8 +452,8 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
         context.insert(broken);
         // A record of an activity that is neither current nor ended, and one whose key belongs to another day.
         context.insert(std::make_shared<StoredActivityRecord>(testID(91), today, CompletionLevel::complete));
-        auto stray = std::make_shared<StoredActivityRecord>(testID(1), gregorianDay(2024, 1, 2),
-                                                            CompletionLevel::partial);
+        auto stray =
+            std::make_shared<StoredActivityRecord>(testID(1), gregorianDay(2024, 1, 2), CompletionLevel::partial);
         stray->setRecordKey(testID(1).uuidString() + ":none:2024:1:9:ordinary");
         context.insert(stray);
     });
@@ -474,9 +476,9 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
             case 0:
                 kind = "create";
                 ++created;
-                snapshot = store->createActivityPreset(testID(created), "P" + std::to_string(step), "#000000",
-                                                       static_cast<std::int64_t>(current.activityPresets.size()),
-                                                       anyDay());
+                snapshot =
+                    store->createActivityPreset(testID(created), "P" + std::to_string(step), "#000000",
+                                                static_cast<std::int64_t>(current.activityPresets.size()), anyDay());
                 break;
             case 1:
                 kind = "update";
@@ -521,7 +523,7 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
                 snapshot = store->deleteActivityPreset(someID, pick(5), anyDay(), std::nullopt);
                 break;
             default:
-                kind = pick(8) == 0 ? "clear all" : "clear history";
+                kind = pick(4) == 0 ? "clear all" : "clear history";
                 snapshot = kind == "clear all" ? store->clearAllData() : store->clearHistory(anyDay());
                 break;
             }
@@ -536,8 +538,8 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
         }
         ASSERT_EQ(store->recordingSnapshot(), rebuilt);
     }
-    for (const char* kind : {"create", "update", "rename", "recolor", "move", "record", "clear a record", "delete",
-                             "clear history"}) {
+    for (const char* kind :
+         {"create", "update", "rename", "recolor", "move", "record", "clear a record", "delete", "clear history"}) {
         EXPECT_GT(kinds[kind], 0) << kind;
     }
 
@@ -549,10 +551,9 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
     const auto migrated = chinese->recordingSnapshot();
     ASSERT_FALSE(migrated.activityRecords.empty());
     const auto record = migrated.activityRecords.front();
-    const auto changed = chinese->setCompletionLevel(record.completionLevel == CompletionLevel::complete
-                                                         ? CompletionLevel::partial
-                                                         : CompletionLevel::complete,
-                                                     record.activitySeriesID, record.date, std::nullopt);
+    const auto changed = chinese->setCompletionLevel(
+        record.completionLevel == CompletionLevel::complete ? CompletionLevel::partial : CompletionLevel::complete,
+        record.activitySeriesID, record.date, std::nullopt);
     EXPECT_EQ(changed.activityRecords.size(), migrated.activityRecords.size());
     EXPECT_NE(changed.activityRecords.front().completionLevel, record.completionLevel);
     chinese.reset();
@@ -562,13 +563,13 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
 // A failed save must leave the very same instance as it was, and the next change must work once the cause is gone.
 TEST_F(LocalPersistenceTests, AFailedChangeLeavesTheSameInstanceAsItWasAndTheNextOneWorks) {
     bool refuseCommit = false;
-    auto store = openStore(ApplicationCalendarIdentifier::gregorian, std::nullopt, std::nullopt,
-                           [&](ModelContext& context) {
-                               if (refuseCommit) {
-                                   throw std::runtime_error("the commit step failed");
-                               }
-                               context.save();
-                           });
+    auto store =
+        openStore(ApplicationCalendarIdentifier::gregorian, std::nullopt, std::nullopt, [&](ModelContext& context) {
+            if (refuseCommit) {
+                throw std::runtime_error("the commit step failed");
+            }
+            context.save();
+        });
     const Calendar calendar = testCalendar();
     ActivityRecording recording(*store, calendar);
     int published = 0;
@@ -642,6 +643,7 @@ TEST_F(LocalPersistenceTests, AFailedChangeLeavesTheSameInstanceAsItWasAndTheNex
         std::function<void()> lift;
     };
     ModelContext& context = store->modelContainer().mainContext();
+    rlimit fileSizeLimit{};
     const Cause causes[] = {
         {"a failing write", [&] { context.failNextSaveForTesting(ModelSaveFault::failingWrite); }, [] {}},
         {"a failing commit", [&] { context.failNextSaveForTesting(ModelSaveFault::failingCommit); }, [] {}},
@@ -655,6 +657,19 @@ TEST_F(LocalPersistenceTests, AFailedChangeLeavesTheSameInstanceAsItWasAndTheNex
          },
          [&] { store->modelContainer().setStorageLimitForTesting(std::nullopt); }},
         {"a failing commit step", [&] { refuseCommit = true; }, [&] { refuseCommit = false; }},
+        // The system refuses every write to a file, as a store that can no longer be written.
+        {"a file system that refuses writes",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             getrlimit(RLIMIT_FSIZE, &fileSizeLimit);
+             rlimit refusing = fileSizeLimit;
+             refusing.rlim_cur = 0;
+             setrlimit(RLIMIT_FSIZE, &refusing);
+         },
+         [&] {
+             setrlimit(RLIMIT_FSIZE, &fileSizeLimit);
+             std::signal(SIGXFSZ, SIG_DFL);
+         }},
     };
     for (const auto& cause : causes) {
         for (const auto& change : changes) {

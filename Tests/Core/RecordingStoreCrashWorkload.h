@@ -72,8 +72,8 @@ inline ActivityRecording::Change change(std::int64_t sequence, const ActivityRec
     }
     // A day between the activity's tracking start and today.
     const Calendar gregorian = calendar();
-    const auto span =
-        *gregorian.daysBetween(*chosen.trackingStart.representedDate(gregorian), *today(sequence).representedDate(gregorian));
+    const auto span = *gregorian.daysBetween(*chosen.trackingStart.representedDate(gregorian),
+                                             *today(sequence).representedDate(gregorian));
     const auto day = *CalendarDate::from(
         *gregorian.addingDays(-(sequence * 7919 % (span + 1)), *today(sequence).representedDate(gregorian)), gregorian,
         false);

@@ -8,8 +8,9 @@
 
 namespace {
 
-ApplicationConfiguration configuration(const CalendarDate& today,
-                                       ApplicationCalendarIdentifier calendar = ApplicationCalendarIdentifier::gregorian) {
+ApplicationConfiguration
+configuration(const CalendarDate& today,
+              ApplicationCalendarIdentifier calendar = ApplicationCalendarIdentifier::gregorian) {
     ApplicationConfiguration result;
     result.today = today;
     result.localeIdentifier = "en_US";

@@ -10,9 +10,7 @@
 
 namespace {
 
-template <typename... Handlers> struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
+template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 } // namespace
@@ -30,8 +28,8 @@ void ActivityRecording::apply(const Change& change, const CalendarDate& on,
             [&](const Change::Create& create) {
                 const std::string name = validatedName(create.name, std::nullopt);
                 const std::string colorHex = validatedColor(create.colorHex, std::nullopt);
-                m_persistence.createActivityPreset(
-                    create.id, name, colorHex, static_cast<std::int64_t>(m_snapshot->activityPresets.size()), on);
+                m_persistence.createActivityPreset(create.id, name, colorHex,
+                                                   static_cast<std::int64_t>(m_snapshot->activityPresets.size()), on);
             },
             [&](const Change::Update& update) {
                 preset(update.id);
@@ -74,10 +72,9 @@ void ActivityRecording::apply(const Change& change, const CalendarDate& on,
             },
             [&](const Change::Record& record) {
                 const auto& presets = m_snapshot->activityPresets;
-                const auto found =
-                    std::find_if(presets.begin(), presets.end(), [&](const VisibleActivityPreset& item) {
-                        return item.id == record.activitySeriesID;
-                    });
+                const auto found = std::find_if(presets.begin(), presets.end(), [&](const VisibleActivityPreset& item) {
+                    return item.id == record.activitySeriesID;
+                });
                 if (found == presets.end()) {
                     throw ActivityRecordingError::activityPresetNotFound();
                 }

@@ -1,8 +1,8 @@
 #include "Core/ApplicationMetadata.h"
 
 const ModelClass& ApplicationMetadata::modelClass() {
-    static const ModelClass description = ModelClass::make<ApplicationMetadata>("ApplicationMetadata", Field::key,
-                                                                                 Field::value);
+    static const ModelClass description =
+        ModelClass::make<ApplicationMetadata>("ApplicationMetadata", Field::key, Field::value);
     return description;
 }
 

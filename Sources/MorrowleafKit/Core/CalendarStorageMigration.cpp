@@ -29,7 +29,8 @@ CalendarStorageMigrationError::CalendarStorageMigrationError(Case errorCase, std
     : std::runtime_error(errorCase == Case::invalidCalendarIdentifier
                              ? "The store's dates are kept in an unknown calendar \"" + text + "\""
                          : errorCase == Case::invalidCalendarDate
-                             ? "The stored date " + date->persistenceValue() + " cannot be converted to the configured calendar"
+                             ? "The stored date " + date->persistenceValue() +
+                                   " cannot be converted to the configured calendar"
                              : "The stored activity " + text + " has tracking dates that cannot be read"),
       m_case(errorCase), m_text(std::move(text)), m_date(std::move(date)) {}
 

@@ -223,10 +223,11 @@ namespace {
 
 using RecordKeys = std::vector<const std::string*>;
 
+using Records = std::vector<VisibleActivityRecord>;
+
 bool keyPrecedes(const std::string* entry, const std::string& key) {
     return *entry < key;
 }
-using Records = std::vector<VisibleActivityRecord>;
 
 // Puts `record` under `key` in a list sorted by key, replaces what is there, or removes it when absent; true when
 // the list changed.
@@ -459,15 +460,15 @@ void LocalPersistence::update(StoredRecordingData& data, const SnapshotUpdate& u
     }
     // Only now that no list refers to its key may the deleted row leave the cache.
     if (update.removesRow) {
-        data.records.erase(*update.key);
+        // By position: the key text to look for lives in the entry itself.
+        data.records.erase(data.records.find(*update.key));
     }
 }
 
 // One change, in one transaction: the mutation edits the cached rows and the context to match; the commit step
 // runs; only then does the snapshot take the change. On any failure the context is rolled back, the cache dropped
 // and the failure thrown unchanged, so the store and the snapshot are as before.
-template <typename Mutation>
-const ActivityRecordingSnapshot& LocalPersistence::changeRecording(Mutation&& mutation) {
+template <typename Mutation> const ActivityRecordingSnapshot& LocalPersistence::changeRecording(Mutation&& mutation) {
     ModelContext& context = m_container->mainContext();
     try {
         StoredRecordingData& data = recordingData();
@@ -506,8 +507,7 @@ template <typename Rows> std::shared_ptr<StoredActivityPreset> presetNamed(const
 } // namespace
 
 const ActivityRecordingSnapshot& LocalPersistence::createActivityPreset(const Uuid& id, const std::string& name,
-                                                                        const std::string& colorHex,
-                                                                        std::int64_t order,
+                                                                        const std::string& colorHex, std::int64_t order,
                                                                         const CalendarDate& trackingStart) {
     return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
         std::optional<std::int64_t> highest;
@@ -543,8 +543,7 @@ const ActivityRecordingSnapshot& LocalPersistence::renameActivityPreset(const Uu
     });
 }
 
-const ActivityRecordingSnapshot& LocalPersistence::recolorActivityPreset(const Uuid& id,
-                                                                         const std::string& colorHex) {
+const ActivityRecordingSnapshot& LocalPersistence::recolorActivityPreset(const Uuid& id, const std::string& colorHex) {
     return changeRecording([&](StoredRecordingData& data, ModelContext&) {
         presetNamed(data.presets, id)->setColorHex(colorHex);
         return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};

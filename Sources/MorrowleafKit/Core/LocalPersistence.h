@@ -136,9 +136,9 @@ public:
     // `ids` in their new order; the presets take sort orders above every ended series.
     const ActivityRecordingSnapshot& persistActivityPresetOrder(const std::vector<Uuid>& ids);
     // Freezes the preset into an ended series at list position `frozenOrder`; its records stay as history.
-    const ActivityRecordingSnapshot& deleteActivityPreset(const Uuid& id, std::int64_t frozenOrder,
-                                                          const CalendarDate& trackingEnd,
-                                                          const std::optional<PersistedMilestoneRecognition>& milestone);
+    const ActivityRecordingSnapshot&
+    deleteActivityPreset(const Uuid& id, std::int64_t frozenOrder, const CalendarDate& trackingEnd,
+                         const std::optional<PersistedMilestoneRecognition>& milestone);
     const ActivityRecordingSnapshot& setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID,
                                                         const CalendarDate& date,
                                                         const std::optional<PersistedMilestoneRecognition>& milestone);

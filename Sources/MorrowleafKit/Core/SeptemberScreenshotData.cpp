@@ -98,8 +98,8 @@ std::vector<std::size_t> SeptemberScreenshotData::activityIndices(std::size_t co
     return picked;
 }
 
-std::unique_ptr<LocalPersistence> SeptemberScreenshotData::makePersistence(LocalPersistence& source,
-                                                                           const ApplicationConfiguration& configuration) {
+std::unique_ptr<LocalPersistence>
+SeptemberScreenshotData::makePersistence(LocalPersistence& source, const ApplicationConfiguration& configuration) {
     const std::vector<VisibleActivityPreset> presets = source.activityPresets();
     if (presets.empty()) {
         throw ScreenshotDataError::noActivityPresets();
@@ -114,9 +114,9 @@ std::unique_ptr<LocalPersistence> SeptemberScreenshotData::makePersistence(Local
     const std::vector<VisibleActivityRecord> records = source.activityRecords();
     const std::vector<VisibleEndedActivitySeries> endedSeries = source.endedActivitySeries();
 
-    auto copy = std::make_unique<LocalPersistence>(std::nullopt, calendar, configuration.today.era,
-                                                   preservesEraIdentity(configuration.calendarIdentifier),
-                                                   std::nullopt);
+    auto copy =
+        std::make_unique<LocalPersistence>(std::nullopt, calendar, configuration.today.era,
+                                           preservesEraIdentity(configuration.calendarIdentifier), std::nullopt);
     ModelContext& context = copy->modelContainer().mainContext();
 
     const CalendarDate firstDay = septemberDay(1);

@@ -31,9 +31,8 @@ void StoredActivityPreset::setTrackingStart(const CalendarDate& date) {
 }
 
 CalendarDate StoredActivityPreset::trackingStartCalendarDate() const {
-    return ActivityPresetValue::trackingStartCalendarDate(trackingStartEra(), trackingStartYear(),
-                                                          trackingStartMonth(), trackingStartDay(),
-                                                          trackingStartIsLeapMonth());
+    return ActivityPresetValue::trackingStartCalendarDate(trackingStartEra(), trackingStartYear(), trackingStartMonth(),
+                                                          trackingStartDay(), trackingStartIsLeapMonth());
 }
 
 std::optional<VisibleActivityPreset> StoredActivityPreset::visibleValue() const {
