@@ -82,6 +82,7 @@ public:
                              std::optional<CompletionLevel> completion) {
             return {Record{activitySeriesID, date, completion}};
         }
+        // The delete change (`delete` is a keyword).
         static Change remove(const Uuid& id) { return {Delete{id}}; }
         static Change clear(HistoryClearingScope scope) { return {Clear{scope}}; }
     };
