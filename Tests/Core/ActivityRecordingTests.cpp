@@ -1,0 +1,240 @@
+#include "Core/ActivityRecording.h"
+#include "Core/ActivityRecordingError.h"
+#include "Core/LocalPersistence.h"
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Change = ActivityRecording::Change;
+
+const CalendarDate today = gregorianDay(2026, 3, 10);
+
+// The feedback of the refusal, "no refusal" when the change went through, or the other error's text.
+std::string refusal(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ActivityPresetManagementError& error) {
+        return std::string(error.feedback());
+    } catch (const ActivityRecordingError& error) {
+        return error.what();
+    }
+    return "no refusal";
+}
+
+std::vector<std::string> names(const ActivityRecordingSnapshot& snapshot) {
+    std::vector<std::string> result;
+    for (const auto& preset : snapshot.activityPresets) {
+        result.push_back(preset.name);
+    }
+    return result;
+}
+
+// An in-memory store whose commits are counted, and the recording store over it.
+class ActivityRecordingTests : public testing::Test {
+protected:
+    ActivityRecordingTests()
+        : m_persistence(std::nullopt, testCalendar(), std::nullopt, false, std::nullopt,
+                        [this](ModelContext& context) {
+                            ++commits;
+                            context.save();
+                        }),
+          recording(m_persistence, testCalendar()) {
+        QObject::connect(&recording, &ActivityRecording::snapshotChanged,
+                         [this](const ActivityRecordingSnapshot& snapshot) {
+                             ++published;
+                             EXPECT_EQ(snapshot, recording.snapshot());
+                         });
+    }
+
+    std::string apply(const Change& change, const CalendarDate& on = today,
+                      const std::optional<PersistedMilestoneRecognition>& milestone = std::nullopt) {
+        return refusal([&] { recording.apply(change, on, milestone); });
+    }
+    void create(int number, const std::string& name, const CalendarDate& on = today) {
+        char color[8];
+        std::snprintf(color, sizeof color, "#0000%02d", number);
+        ASSERT_EQ(apply(Change::create(testID(number), name, color), on), "no refusal");
+    }
+    LocalPersistence& persistence() { return m_persistence; }
+
+    int commits = 0;
+    int published = 0;
+
+private:
+    LocalPersistence m_persistence;
+
+protected:
+    ActivityRecording recording;
+};
+
+TEST_F(ActivityRecordingTests, NamesAreTrimmedAndUniqueAmongCurrentActivities) {
+    EXPECT_EQ(apply(Change::create(testID(1), "  Run \n", "#000001")), "no refusal");
+    EXPECT_EQ(names(recording.snapshot()), std::vector<std::string>{"Run"});
+    EXPECT_EQ(apply(Change::create(testID(2), "", "#000002")), "Enter an activity name");
+    EXPECT_EQ(apply(Change::create(testID(2), " \t ", "#000002")), "Enter an activity name");
+    EXPECT_EQ(apply(Change::create(testID(2), "run", "#000002")), "This activity name is already in use");
+    // Canonically equal after case folding.
+    EXPECT_EQ(apply(Change::create(testID(2), "Cafe\u0301", "#000002")), "no refusal");
+    EXPECT_EQ(apply(Change::create(testID(3), "CAF\u00C9", "#000003")), "This activity name is already in use");
+
+    // The activity itself is left out of the comparison; a deleted activity's name is free again.
+    EXPECT_EQ(apply(Change::rename(testID(1), "RUN")), "no refusal");
+    EXPECT_EQ(names(recording.snapshot()), (std::vector<std::string>{"RUN", "Cafe\u0301"}));
+    EXPECT_EQ(apply(Change::rename(testID(1), "café")), "This activity name is already in use");
+    EXPECT_EQ(apply(Change::remove(testID(1))), "no refusal");
+    EXPECT_EQ(apply(Change::create(testID(3), "Run", "#000003")), "no refusal");
+    EXPECT_EQ(apply(Change::rename(testID(9), "Other")), "Activity not found");
+}
+
+TEST_F(ActivityRecordingTests, ColoursAreNormalisedAsciiHexAndUniqueAmongCurrentActivities) {
+    EXPECT_EQ(apply(Change::create(testID(1), "A", "abcdef")), "no refusal");
+    EXPECT_EQ(recording.snapshot().activityPresets[0].colorHex, "#ABCDEF");
+    for (const char* invalid :
+         {"#abc", "##ABCDEF", " #ABCDEF", "#ABCDEF ", "#ABCDEG", "",
+          // Full-width digits and letters would be stored beside their ASCII twins.
+          "#\uFF21BCDEF", "#\uFF21\uFF22\uFF23\uFF24\uFF25\uFF26", "\uFF10\uFF10\uFF10\uFF10\uFF10\uFF11"}) {
+        SCOPED_TRACE(invalid);
+        EXPECT_EQ(apply(Change::create(testID(2), "B", invalid)), "Choose a valid color");
+        EXPECT_EQ(apply(Change::recolor(testID(1), invalid)), "Choose a valid color");
+    }
+    EXPECT_EQ(apply(Change::create(testID(2), "B", "#abcdef")), "This color is already in use");
+    EXPECT_EQ(apply(Change::recolor(testID(1), "#ABCDEF")), "no refusal");
+    EXPECT_EQ(apply(Change::create(testID(2), "B", "#9B8ED0")), "no refusal");
+    EXPECT_EQ(apply(Change::recolor(testID(1), "9b8ed0")), "This color is already in use");
+    EXPECT_EQ(apply(Change::remove(testID(2))), "no refusal");
+    EXPECT_EQ(apply(Change::recolor(testID(1), "9b8ed0")), "no refusal");
+    EXPECT_EQ(recording.snapshot().activityPresets[0].colorHex, "#9B8ED0");
+    EXPECT_EQ(ActivityPresetPalette::proposedColorHex(recording.snapshot().activityPresets), "#E4B96B");
+}
+
+TEST_F(ActivityRecordingTests, ChecksComeInOrderAndRefusalsWriteNothing) {
+    create(1, "A");
+    const int commitsBefore = commits;
+    const int publishedBefore = published;
+    const auto snapshot = recording.snapshot();
+    EXPECT_EQ(apply(Change::update(testID(1), "", "#nothex")), "Enter an activity name");
+    EXPECT_EQ(apply(Change::update(testID(1), "B", "#nothex")), "Choose a valid color");
+    EXPECT_EQ(apply(Change::update(testID(9), "", "#nothex")), "Activity not found");
+    EXPECT_EQ(apply(Change::recolor(testID(9), "#nothex")), "Activity not found");
+    EXPECT_EQ(apply(Change::remove(testID(9))), "Activity not found");
+    EXPECT_EQ(apply(Change::move(testID(9), 7)), "Activity not found");
+    EXPECT_EQ(apply(Change::move(testID(1), 1)), "Unable to move the activity to this position");
+    EXPECT_EQ(apply(Change::move(testID(1), -1)), "Unable to move the activity to this position");
+    EXPECT_EQ(commits, commitsBefore);
+    EXPECT_EQ(published, publishedBefore);
+    EXPECT_EQ(recording.snapshot(), snapshot);
+
+    EXPECT_EQ(apply(Change::update(testID(1), " B ", "#00ff00")), "no refusal");
+    EXPECT_EQ(recording.snapshot().activityPresets[0].name, "B");
+    EXPECT_EQ(recording.snapshot().activityPresets[0].colorHex, "#00FF00");
+}
+
+TEST_F(ActivityRecordingTests, NewActivitiesGoLastAndStartTrackingOnTheGivenDay) {
+    create(1, "A", gregorianDay(2026, 1, 1));
+    create(2, "B", gregorianDay(2026, 1, 2));
+    create(3, "C", gregorianDay(2026, 1, 3));
+    create(4, "D");
+    const auto& created = recording.snapshot().activityPresets.back();
+    EXPECT_EQ(created.order, 3);
+    EXPECT_EQ(created.historicalOrder, 3);
+    EXPECT_EQ(created.trackingStart, today);
+}
+
+TEST_F(ActivityRecordingTests, MovesPlaceTheActivityAtTheIndexOfTheResultingList) {
+    create(1, "A");
+    create(2, "B");
+    create(3, "C");
+    const int commitsBefore = commits;
+    const int publishedBefore = published;
+    EXPECT_EQ(apply(Change::move(testID(2), 1)), "no refusal");
+    EXPECT_EQ(commits, commitsBefore);
+    EXPECT_EQ(published, publishedBefore);
+
+    EXPECT_EQ(apply(Change::move(testID(1), 2)), "no refusal");
+    EXPECT_EQ(names(recording.snapshot()), (std::vector<std::string>{"B", "C", "A"}));
+    EXPECT_EQ(apply(Change::move(testID(1), 0)), "no refusal");
+    EXPECT_EQ(names(recording.snapshot()), (std::vector<std::string>{"A", "B", "C"}));
+
+    // A moved activity that is deleted keeps the position it had then; the others close the gap.
+    EXPECT_EQ(apply(Change::move(testID(3), 0)), "no refusal");
+    EXPECT_EQ(apply(Change::remove(testID(1))), "no refusal");
+    const auto& snapshot = recording.snapshot();
+    EXPECT_EQ(names(snapshot), (std::vector<std::string>{"C", "B"}));
+    EXPECT_EQ(snapshot.activityPresets[1].order, 1);
+    ASSERT_EQ(snapshot.endedActivitySeries.size(), 1u);
+    EXPECT_EQ(snapshot.endedActivitySeries[0].order, 1);
+    // Moves renumbered C, A, B as 0, 1, 2.
+    EXPECT_EQ(snapshot.endedActivitySeries[0].historicalOrder, 1);
+    // Later moves place the current activities above every ended series.
+    EXPECT_EQ(apply(Change::move(testID(2), 0)), "no refusal");
+    EXPECT_EQ(names(recording.snapshot()), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(recording.snapshot().activityPresets[0].historicalOrder, 2);
+    EXPECT_EQ(recording.snapshot().activityPresets[1].historicalOrder, 3);
+}
+
+TEST_F(ActivityRecordingTests, RecordsLieBetweenTheTrackingStartAndToday) {
+    create(1, "A", gregorianDay(2026, 3, 1));
+    const auto record = [&](const CalendarDate& date, std::optional<CompletionLevel> level) {
+        return apply(Change::record(testID(1), date, level), today,
+                     PersistedMilestoneRecognition{1, Instant{9}, false});
+    };
+    EXPECT_EQ(record(gregorianDay(2026, 3, 1), CompletionLevel::complete), "no refusal");
+    EXPECT_EQ(record(today, CompletionLevel::partial), "no refusal");
+    EXPECT_EQ(record(gregorianDay(2026, 2, 28), CompletionLevel::complete), "ActivityRecordingError.dateNotRecordable");
+    EXPECT_EQ(record(gregorianDay(2026, 3, 11), CompletionLevel::complete), "ActivityRecordingError.dateNotRecordable");
+    EXPECT_EQ(record(gregorianDay(2026, 3, 11), std::nullopt), "ActivityRecordingError.dateNotRecordable");
+    // A day the calendar cannot place is not recordable either.
+    EXPECT_EQ(record(gregorianDay(2026, 2, 30), CompletionLevel::complete), "ActivityRecordingError.dateNotRecordable");
+    EXPECT_EQ(recording.snapshot().activityRecords,
+              (std::vector{VisibleActivityRecord{testID(1), today, CompletionLevel::partial},
+                           VisibleActivityRecord{testID(1), gregorianDay(2026, 3, 1), CompletionLevel::complete}}));
+    EXPECT_EQ(persistence().milestoneRecognition(), (PersistedMilestoneRecognition{1, Instant{9}, false}));
+
+    // Clearing a day without a record stores the milestone and publishes nothing new.
+    const int publishedBefore = published;
+    EXPECT_EQ(apply(Change::record(testID(1), gregorianDay(2026, 3, 5), std::nullopt), today,
+                    PersistedMilestoneRecognition{10, Instant{11}, true}),
+              "no refusal");
+    EXPECT_EQ(published, publishedBefore);
+    EXPECT_EQ(persistence().milestoneRecognition(), (PersistedMilestoneRecognition{10, Instant{11}, true}));
+    EXPECT_EQ(apply(Change::record(testID(1), today, std::nullopt)), "no refusal");
+    EXPECT_EQ(published, publishedBefore + 1);
+    EXPECT_EQ(persistence().milestoneRecognition(), std::nullopt);
+
+    // A deleted activity's history cannot be recorded.
+    EXPECT_EQ(apply(Change::remove(testID(1)), today, PersistedMilestoneRecognition{1, Instant{12}, false}),
+              "no refusal");
+    EXPECT_EQ(persistence().milestoneRecognition(), (PersistedMilestoneRecognition{1, Instant{12}, false}));
+    EXPECT_EQ(record(today, CompletionLevel::complete), "ActivityRecordingError.activityPresetNotFound");
+    EXPECT_EQ(apply(Change::record(testID(7), today, CompletionLevel::complete)),
+              "ActivityRecordingError.activityPresetNotFound");
+}
+
+TEST_F(ActivityRecordingTests, DeletingAndClearingHandleTheMilestoneAndTrackingStarts) {
+    create(1, "A", gregorianDay(2026, 1, 1));
+    create(2, "B", gregorianDay(2026, 2, 1));
+    recording.apply(Change::record(testID(1), gregorianDay(2026, 3, 1), CompletionLevel::complete), today,
+                    PersistedMilestoneRecognition{1, Instant{1}, false});
+    EXPECT_EQ(apply(Change::remove(testID(2))), "no refusal");
+    EXPECT_EQ(persistence().milestoneRecognition(), std::nullopt);
+    const auto& ended = recording.snapshot().endedActivitySeries;
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].trackingStart, gregorianDay(2026, 2, 1));
+    EXPECT_EQ(ended[0].trackingEnd, today);
+
+    persistence().replaceMilestoneRecognition(PersistedMilestoneRecognition{1, Instant{1}, false});
+    EXPECT_EQ(apply(Change::clear(HistoryClearingScope::history), gregorianDay(2026, 3, 12)), "no refusal");
+    const auto& snapshot = recording.snapshot();
+    ASSERT_EQ(snapshot.activityPresets.size(), 1u);
+    EXPECT_EQ(snapshot.activityPresets[0].trackingStart, gregorianDay(2026, 3, 12));
+    EXPECT_TRUE(snapshot.activityRecords.empty());
+    EXPECT_TRUE(snapshot.endedActivitySeries.empty());
+    EXPECT_EQ(persistence().milestoneRecognition(), std::nullopt);
+
+    EXPECT_EQ(apply(Change::clear(HistoryClearingScope::all)), "no refusal");
+    EXPECT_EQ(recording.snapshot(), ActivityRecordingSnapshot{});
+}
+
+} // namespace
