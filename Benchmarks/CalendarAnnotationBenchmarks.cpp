@@ -2,7 +2,9 @@
 #include "Core/ApplicationConfiguration.h"
 #include "Core/CalendarAnnotationPresentation.h"
 
+#include "Support/RatioReporter.h"
 #include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -108,11 +110,15 @@ int main(int argc, char** argv) {
     if (QCoreApplication::instance() == nullptr) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+        for (const auto& [argument, name] : {std::pair{"0", "gregorian"}, std::pair{"1", "chinese"}}) {
+            const std::string suffix = std::string("/") + argument;
+            reporter.printRatio(std::string(name) + ": annotating the grid / configured conversion",
+                                "AnnotateGrid" + suffix, "BareConfiguredConversion" + suffix);
+            reporter.printRatio(std::string(name) + ": annotating the grid / lunar conversion", "AnnotateGrid" + suffix,
+                                "BareLunarConversion" + suffix);
+            reporter.printRatio(std::string(name) + ": annotating a new grid / lunar conversion",
+                                "AnnotateGridUncached" + suffix, "BareLunarConversion" + suffix);
+        }
+    });
 }

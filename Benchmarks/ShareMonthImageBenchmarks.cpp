@@ -4,6 +4,7 @@
 
 #include "Sharing/ShareMonthImageRenderer.h"
 #include "Shell/CalendarHomeTypography.h"
+#include "Support/RatioReporter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -136,49 +137,18 @@ void BM_Paint(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
-// Keeps each benchmark's mean time so that the ratio can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-                if (const auto found = run.counters.find("pngBytes"); found != run.counters.end()) {
-                    m_bytes = found->second.value;
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printSummary() const {
-        const auto render = m_milliseconds.find("BM_Render");
-        const auto encode = m_milliseconds.find("BM_EncodePaintedImage");
-        if (render == m_milliseconds.end() || encode == m_milliseconds.end() || encode->second <= 0) {
-            return;
-        }
-        const auto paint = m_milliseconds.find("BM_Paint");
-        std::printf("render / encode: %.2f (goal: at most 1.5); paint / encode: %.2f; PNG size: %.0f bytes; "
-                    "compression level %d\n",
-                    render->second / encode->second,
-                    paint == m_milliseconds.end() ? 0.0 : paint->second / encode->second, m_bytes,
-                    ShareMonthImageRenderer::compressionLevel);
-    }
-
-private:
-    std::map<std::string, double> m_milliseconds;
-    double m_bytes = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication application(argc, argv);
     CalendarHomeTypography::registeredFonts();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, [](const RatioReporter& reporter) {
+        reporter.printRatio("render / encode (goal: at most 1.5)", "BM_Render", "BM_EncodePaintedImage");
+        reporter.printRatio("paint / encode", "BM_Paint", "BM_EncodePaintedImage");
+        if (const auto bytes = reporter.counter("BM_Render", "pngBytes")) {
+            std::printf("PNG size: %.0f bytes at compression level %d\n", *bytes,
+                        ShareMonthImageRenderer::compressionLevel);
+        }
+    });
 }
