@@ -3,10 +3,10 @@
 // output (8 bytes) before it goes on. It runs until killed.
 
 #include "RecordingStoreCrashWorkload.h"
+#include "Support/KilledWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         ActivityRecording recording(*persistence, RecordingCrashWorkload::calendar());
         for (std::int64_t sequence = std::atoll(argv[2]); sequence < 100'000'000; ++sequence) {
             RecordingCrashWorkload::apply(recording, sequence);
-            if (write(STDOUT_FILENO, &sequence, sizeof sequence) != static_cast<ssize_t>(sizeof sequence)) {
+            if (!reportCommitted(sequence)) {
                 return 1;
             }
         }

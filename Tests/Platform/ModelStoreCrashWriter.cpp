@@ -2,9 +2,9 @@
 // number of each committed save to standard output (8 bytes) before it goes on. It runs until killed.
 
 #include "ModelStoreCrashWorkload.h"
+#include "Support/KilledWriter.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         ModelContext& context = container.mainContext();
         for (std::int64_t sequence = CrashWorkload::storedSequence(context) + 1; sequence < 100'000'000; ++sequence) {
             CrashWorkload::applySave(context, sequence);
-            if (write(STDOUT_FILENO, &sequence, sizeof sequence) != static_cast<ssize_t>(sizeof sequence)) {
+            if (!reportCommitted(sequence)) {
                 return 1;
             }
         }

@@ -1,23 +1,20 @@
 #include "ModelStoreCrashWorkload.h"
 #include "ModelStoreTestModels.h"
 #include "Platform/ModelStore.h"
+#include "Support/KilledWriter.h"
 
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
-#include <poll.h>
 #include <random>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -515,71 +512,12 @@ TEST_F(ModelStoreTests, KeepsEveryCommittedSaveWhenTheWriterIsKilled) {
 
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int pipeEnds[2];
-        ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        std::string program = MORROWLEAF_MODEL_STORE_CRASH_WRITER;
-        std::string argument = path.string();
-        char* arguments[] = {program.data(), argument.data(), nullptr};
-        pid_t child = 0;
-        ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-
-        std::int64_t lastReport = 0;
-        std::string pending;
-        const auto readReports = [&](int timeoutMilliseconds) {
-            pollfd descriptor{pipeEnds[0], POLLIN, 0};
-            if (poll(&descriptor, 1, timeoutMilliseconds) <= 0) {
-                return true;
-            }
-            char buffer[4096];
-            const ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
-            if (count <= 0) {
-                return false;
-            }
-            pending.append(buffer, static_cast<std::size_t>(count));
-            while (pending.size() >= sizeof(std::int64_t)) {
-                std::memcpy(&lastReport, pending.data(), sizeof lastReport);
-                pending.erase(0, sizeof lastReport);
-                ++totalReports;
-            }
-            return true;
-        };
-        using Clock = std::chrono::steady_clock;
-        // The first round is killed at any moment of its start; the others once they are saving.
-        if (round > 0) {
-            const auto limit = Clock::now() + std::chrono::seconds(20);
-            while (lastReport == 0 && Clock::now() < limit && readReports(100)) {
-            }
-            ASSERT_NE(lastReport, 0) << "the writer reported no save";
-        }
-        const auto killAt =
-            Clock::now() + std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60'000)(random));
-        while (Clock::now() < killAt) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now());
-            readReports(static_cast<int>(left.count()));
-        }
-        kill(child, SIGKILL);
-        while (readReports(1000)) {
-        }
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
-
-        {
-            sqlite3* database = nullptr;
-            ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr);
-            ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-            EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
-            sqlite3_finalize(statement);
-            sqlite3_close(database);
-        }
+        const auto writer = runAndKillWriter(MORROWLEAF_MODEL_STORE_CRASH_WRITER, {path.string()}, round == 0,
+                                             std::chrono::microseconds(60'000), random);
+        ASSERT_TRUE(writer);
+        const std::int64_t lastReport = writer->lastReport;
+        totalReports += writer->reportCount;
+        EXPECT_EQ(integrityCheck(path), "ok");
         auto container = openStore(path);
         const std::int64_t stored = CrashWorkload::storedSequence(container->mainContext());
         const std::int64_t atLeast = std::max(committed, lastReport);

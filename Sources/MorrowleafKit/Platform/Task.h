@@ -56,6 +56,27 @@ template <typename T> struct PromiseBase {
     }
 };
 
+template <typename T> struct Promise : PromiseBase<T> {
+    template <typename Value> void return_value(Value&& value) {
+        this->state->value.emplace(std::forward<Value>(value));
+        this->state->finish();
+    }
+};
+
+template <> struct Promise<void> : PromiseBase<void> {
+    void return_void() { this->state->finish(); }
+};
+
+// The result of a finished task; rethrows its error.
+template <typename T> T resultOf(const State<T>& state) {
+    if (state.exception) {
+        std::rethrow_exception(state.exception);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return *state.value;
+    }
+}
+
 // Resumes a suspended coroutine at most once, whichever of its wake-ups comes first.
 class Resumption {
 public:
@@ -81,12 +102,8 @@ concept TaskPromise = requires(P& promise) {
 
 template <typename T = void> class Task {
 public:
-    struct promise_type : TaskDetail::PromiseBase<T> {
+    struct promise_type : TaskDetail::Promise<T> {
         Task get_return_object() { return Task(this->state); }
-        template <typename Value> void return_value(Value&& value) {
-            this->state->value.emplace(std::forward<Value>(value));
-            this->state->finish();
-        }
     };
 
     Task() = default;
@@ -103,12 +120,7 @@ public:
     void whenDone(std::function<void()> callback) const { m_state->addWaiter(std::move(callback)); }
 
     // The result of a finished task; rethrows its error.
-    T result() const {
-        if (m_state->exception) {
-            std::rethrow_exception(m_state->exception);
-        }
-        return *m_state->value;
-    }
+    T result() const { return TaskDetail::resultOf(*m_state); }
 
     auto operator co_await() const {
         struct Awaiter {
@@ -117,12 +129,7 @@ public:
             void await_suspend(std::coroutine_handle<> handle) const {
                 state->addWaiter([handle] { handle.resume(); });
             }
-            T await_resume() const {
-                if (state->exception) {
-                    std::rethrow_exception(state->exception);
-                }
-                return *state->value;
-            }
+            T await_resume() const { return TaskDetail::resultOf(*state); }
         };
         return Awaiter{m_state};
     }
@@ -130,51 +137,6 @@ public:
 private:
     explicit Task(std::shared_ptr<TaskDetail::State<T>> state) : m_state(std::move(state)) {}
     std::shared_ptr<TaskDetail::State<T>> m_state;
-};
-
-template <> class Task<void> {
-public:
-    struct promise_type : TaskDetail::PromiseBase<void> {
-        Task get_return_object() { return Task(this->state); }
-        void return_void() { this->state->finish(); }
-    };
-
-    Task() = default;
-
-    bool isValid() const { return m_state != nullptr; }
-    bool isDone() const { return m_state && m_state->done; }
-    bool isCancelled() const { return m_state && m_state->cancelled; }
-    void cancel() const {
-        if (m_state) {
-            m_state->cancel();
-        }
-    }
-    void whenDone(std::function<void()> callback) const { m_state->addWaiter(std::move(callback)); }
-    void result() const {
-        if (m_state->exception) {
-            std::rethrow_exception(m_state->exception);
-        }
-    }
-
-    auto operator co_await() const {
-        struct Awaiter {
-            std::shared_ptr<TaskDetail::State<void>> state;
-            bool await_ready() const noexcept { return state->done; }
-            void await_suspend(std::coroutine_handle<> handle) const {
-                state->addWaiter([handle] { handle.resume(); });
-            }
-            void await_resume() const {
-                if (state->exception) {
-                    std::rethrow_exception(state->exception);
-                }
-            }
-        };
-        return Awaiter{m_state};
-    }
-
-private:
-    explicit Task(std::shared_ptr<TaskDetail::State<void>> state) : m_state(std::move(state)) {}
-    std::shared_ptr<TaskDetail::State<void>> m_state;
 };
 
 // Suspends the current task for `seconds` on a precise single-shot timer (zero or less: until the

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+// A writer child process reports each change it has committed as an 8-byte sequence number on its standard
+// output before it goes on; the tests kill it with SIGKILL at random moments and check what the store kept.
+
+// The writer's side: false when the report could not be written.
+bool reportCommitted(std::int64_t sequence);
+
+struct KilledWriter {
+    // The last sequence number the writer reported (0 for none) and how many it reported in all.
+    std::int64_t lastReport = 0;
+    std::int64_t reportCount = 0;
+};
+
+// Starts `program` with `arguments`, kills it after a random delay of up to `maximumDelay` (counted from its
+// start when `killDuringStart`, else from its first report) and waits for it. Absent, with a test failure
+// added, when the writer could not start, reported nothing in time or ended by itself.
+std::optional<KilledWriter> runAndKillWriter(const std::string& program, const std::vector<std::string>& arguments,
+                                             bool killDuringStart, std::chrono::microseconds maximumDelay,
+                                             std::mt19937& random);
+
+// SQLite's integrity check of a store file: "ok" when it is sound.
+std::string integrityCheck(const std::filesystem::path& path);
