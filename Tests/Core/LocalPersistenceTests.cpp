@@ -442,6 +442,13 @@ TEST_F(LocalPersistenceTests, RowsWithoutAVisibleValueAreLeftOutButKept) {
 
 // The snapshot each change returns is kept up to date change by change; it must always equal the one a store
 // opened afresh builds from the rows.
+// A colour no other step uses, so that a change is refused only when its activity is missing.
+std::string colorOfStep(int kind, int step) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%X%05X", kind, step);
+    return text;
+}
+
 TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
     editStore([](ModelContext& context) {
         auto broken = std::make_shared<StoredActivityPreset>(testID(90), "Broken", "#000090", 1, today);
@@ -455,9 +462,8 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
         context.insert(stray);
     });
     auto store = openStore();
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 random(seed);
+    // A fixed seed, so that every run walks the same changes and meets every kind of them.
+    std::mt19937 random(20261214);
     const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     const auto anyDay = [&] { return gregorianDay(2025 + pick(2), 1 + pick(12), 1 + pick(28)); };
     int created = 0;
@@ -465,7 +471,11 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
 
     for (int step = 0; step < 250; ++step) {
         const auto current = store->recordingSnapshot();
-        const Uuid someID = testID(pick(created + 2));
+        // Mostly a current activity, sometimes any identifier the run has used (or never used).
+        const auto& presets = current.activityPresets;
+        const Uuid someID = !presets.empty() && pick(4) != 0
+                                ? presets[static_cast<std::size_t>(pick(static_cast<int>(presets.size())))].id
+                                : testID(pick(created + 2));
         std::optional<ActivityRecordingSnapshot> snapshot;
         std::string kind;
         try {
@@ -479,7 +489,7 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
                 break;
             case 1:
                 kind = "update";
-                snapshot = store->updateActivityPreset(someID, "U" + std::to_string(step), "#111111");
+                snapshot = store->updateActivityPreset(someID, "U" + std::to_string(step), colorOfStep(1, step));
                 break;
             case 2:
                 kind = "rename";
@@ -487,7 +497,7 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
                 break;
             case 3:
                 kind = "recolor";
-                snapshot = store->recolorActivityPreset(someID, "#22222" + std::to_string(step % 10));
+                snapshot = store->recolorActivityPreset(someID, colorOfStep(2, step));
                 break;
             case 4: {
                 kind = "move";
