@@ -223,7 +223,7 @@ TEST(ApplicationConfigurationTests, CalendarIdentifiersNameTheirIcuSystems) {
     for (const auto identifier : allApplicationCalendarIdentifiers) {
         SCOPED_TRACE(std::string(rawValue(identifier)));
         EXPECT_EQ(applicationCalendarIdentifier(rawValue(identifier)), identifier);
-        EXPECT_EQ(applicationCalendarIdentifierFromFoundation(foundationIdentifier(identifier)), identifier);
+        EXPECT_EQ(applicationCalendarIdentifierFromPlatform(foundationIdentifier(identifier)), identifier);
         EXPECT_EQ(Json::read<ApplicationCalendarIdentifier>(nlohmann::json(identifier)), identifier);
         // ICU knows every system by that name (and reports iso8601 as gregorian).
         const Calendar calendar(std::string(foundationIdentifier(identifier)), "en_US", "UTC", 1);
@@ -237,7 +237,7 @@ TEST(ApplicationConfigurationTests, CalendarIdentifiersNameTheirIcuSystems) {
     }
     EXPECT_EQ(foundationIdentifier(ApplicationCalendarIdentifier::ethiopicAmeteMihret), "ethiopic");
     EXPECT_EQ(foundationIdentifier(ApplicationCalendarIdentifier::islamicTabular), "islamic-tbla");
-    EXPECT_EQ(applicationCalendarIdentifierFromFoundation("dangi"), ApplicationCalendarIdentifier::gregorian);
+    EXPECT_EQ(applicationCalendarIdentifierFromPlatform("dangi"), ApplicationCalendarIdentifier::gregorian);
     EXPECT_FALSE(applicationCalendarIdentifier("roc"));
     EXPECT_FALSE(applicationCalendarIdentifier("Chinese"));
 }

@@ -99,9 +99,9 @@ std::string_view foundationIdentifier(ApplicationCalendarIdentifier identifier) 
     return namesOf(identifier).foundationIdentifier;
 }
 
-ApplicationCalendarIdentifier applicationCalendarIdentifierFromFoundation(std::string_view foundationIdentifier) {
+ApplicationCalendarIdentifier applicationCalendarIdentifierFromPlatform(std::string_view platformIdentifier) {
     for (const auto& names : calendarIdentifierNames) {
-        if (names.foundationIdentifier == foundationIdentifier) {
+        if (names.foundationIdentifier == platformIdentifier) {
             return names.identifier;
         }
     }
@@ -189,7 +189,7 @@ ApplicationConfiguration ApplicationConfiguration::processConfiguration(const Pr
 }
 
 ApplicationConfiguration ApplicationConfiguration::live(const RunningSystem& system) {
-    const auto legacyIdentifier = applicationCalendarIdentifierFromFoundation(system.calendarIdentifier());
+    const auto legacyIdentifier = applicationCalendarIdentifierFromPlatform(system.calendarIdentifier());
     const Calendar calendar = Calendar::gregorian("en_US", system.timeZoneIdentifier(), 1);
 
     const Instant now = system.now();

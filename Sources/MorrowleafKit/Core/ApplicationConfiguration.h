@@ -62,7 +62,7 @@ std::optional<ApplicationCalendarIdentifier> applicationCalendarIdentifier(std::
 // The ICU calendar type of the same system ("ethiopic", "islamic-tbla", "roc", ...).
 std::string_view foundationIdentifier(ApplicationCalendarIdentifier identifier);
 // The system of an ICU calendar type; any type outside the sixteen is gregorian.
-ApplicationCalendarIdentifier applicationCalendarIdentifierFromFoundation(std::string_view foundationIdentifier);
+ApplicationCalendarIdentifier applicationCalendarIdentifierFromPlatform(std::string_view platformIdentifier);
 // Whether days of this system keep their era (chinese, japanese and republicOfChina).
 bool preservesEraIdentity(ApplicationCalendarIdentifier identifier);
 

@@ -47,7 +47,7 @@ CalendarStorageMigrationError CalendarStorageMigrationError::invalidEndedSeries(
 }
 
 ApplicationCalendarIdentifier CalendarStorageMigration::identifier(const Calendar& calendar) {
-    return applicationCalendarIdentifierFromFoundation(calendar.identifier());
+    return applicationCalendarIdentifierFromPlatform(calendar.identifier());
 }
 
 void CalendarStorageMigration::migrateCalendarDatesIfNeeded(
