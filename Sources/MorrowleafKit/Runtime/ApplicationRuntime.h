@@ -110,7 +110,7 @@ template <> struct std::hash<HistoryClearingError> {
 };
 
 // The one observable object of the application: it owns the configuration, the store, the recording store, today
-// tracking and the share preview, holds every piece of interface state and performs every user action. Views read its
+// tracking and the share preview, holds all interface state and performs every user action. Views read its
 // properties, follow its signals and call its actions; nothing else changes its state.
 //
 // Every observed property notifies through its own signal, and through `stateChanged`, only when a new value differs
