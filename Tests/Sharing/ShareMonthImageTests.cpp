@@ -134,6 +134,50 @@ TEST(ShareMonthImageTests, JsonRoundTripsAndLeavesAbsentOptionalsOut) {
     EXPECT_EQ(previewJson.get<VisibleShareImagePreview>().savedPNGFileName, "2026-09_0a1b2c3d.png");
 }
 
+TEST(ShareMonthBuilderTests, LegendListsSeriesWithLinesEndedFirstThenByIdentifierOnEqualOrders) {
+    const Uuid a = *Uuid::fromString("00000000-0000-4000-8000-00000000000A");
+    const Uuid b = *Uuid::fromString("00000000-0000-4000-8000-00000000000B");
+    const Uuid c = *Uuid::fromString("00000000-0000-4000-8000-00000000000C");
+    const Uuid d = *Uuid::fromString("00000000-0000-4000-8000-00000000000D");
+    const Uuid unused = *Uuid::fromString("00000000-0000-4000-8000-000000000001");
+    const CalendarDate day = CalendarDate::make(2026, 9, 1);
+    ActivityRecordingSnapshot snapshot;
+    for (const auto& id : {d, unused, c, a}) {
+        snapshot.activityPresets.push_back(VisibleActivityPreset{id, "Current", "#111111", 0, 0, day});
+    }
+    snapshot.endedActivitySeries.push_back(VisibleEndedActivitySeries{b, "Ended", "#222222", 0, 0, day, day});
+
+    VisibleCalendarMonth grid;
+    grid.yearMonth = day.yearMonth();
+    grid.monthTitle = "Sep 2026";
+    grid.days.resize(42);
+    grid.days[3].isInSelectedMonth = true;
+    for (const auto& id : {a, b, c, d}) {
+        grid.days[3].activityLines.push_back(
+            VisibleActivityLine::make(id, "Line", "#333333", CompletionLevel::complete, day, "Tuesday, Sep 1, 2026"));
+    }
+    const ApplicationBundleMetadata metadata{"Quillory", QByteArray("icon"), std::nullopt};
+    const auto month = ShareMonthBuilder::shareMonth(grid, snapshot, 3, std::nullopt, false, metadata);
+
+    std::vector<std::pair<Uuid, bool>> legend;
+    for (const auto& entry : month.legend) {
+        legend.emplace_back(entry.activitySeriesID, entry.isEnded);
+    }
+    const std::vector<std::pair<Uuid, bool>> expected = {{b, true}, {a, false}, {c, false}, {d, false}};
+    EXPECT_EQ(legend, expected);
+    EXPECT_EQ(month.maximumActivityLineCount, 4);
+    EXPECT_EQ(month.days[3].activityLines[3].row, 1);
+    EXPECT_EQ(month.days[3].activityLines[3].column, 1);
+    EXPECT_EQ(month.watermark, (VisibleShareWatermark{"Quillory", QByteArray("icon")}));
+    EXPECT_EQ(month.identityLine, std::nullopt);
+
+    // A grid without lines: no legend, no line count.
+    const auto empty = ShareMonthBuilder::shareMonth(VisibleCalendarMonth{}, snapshot, 0, std::nullopt, true, metadata);
+    EXPECT_TRUE(empty.legend.empty());
+    EXPECT_EQ(empty.maximumActivityLineCount, 0);
+    EXPECT_EQ(empty.identityLine, std::nullopt);
+}
+
 TEST(ShareMonthImageTests, DecodingRejectsUnknownLayoutsAndMissingKeys) {
     nlohmann::json json = busySeptember();
     json["activityLineLayout"] = "threeColumn";

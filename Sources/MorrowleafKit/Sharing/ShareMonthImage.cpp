@@ -1,10 +1,12 @@
 #include "Sharing/ShareMonthImage.h"
 
 #include "Platform/Json.h"
+#include "Runtime/ApplicationText.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -219,4 +221,100 @@ const char* ShareMonthImageError::what() const noexcept {
         return "pngEncodingFailed";
     }
     return "ShareMonthImageError";
+}
+
+namespace {
+
+// One possible legend entry: a current activity or an ended series.
+struct ShareSeriesCandidate {
+    Uuid activitySeriesID;
+    std::string activityName;
+    std::string colorHex;
+    std::int64_t order = 0;
+    std::int64_t historicalOrder = 0;
+    bool isEnded = false;
+};
+
+// Order, historical order, an ended series before a current activity, then the identifier's upper-case text (which
+// sorts as the identifier's bytes do).
+bool listsBefore(const ShareSeriesCandidate& first, const ShareSeriesCandidate& second) {
+    if (first.order != second.order) {
+        return first.order < second.order;
+    }
+    if (first.historicalOrder != second.historicalOrder) {
+        return first.historicalOrder < second.historicalOrder;
+    }
+    if (first.isEnded != second.isEnded) {
+        return first.isEnded;
+    }
+    return first.activitySeriesID < second.activitySeriesID;
+}
+
+} // namespace
+
+VisibleShareMonth ShareMonthBuilder::shareMonth(const VisibleCalendarMonth& calendarMonth,
+                                                const ActivityRecordingSnapshot& snapshot,
+                                                std::int64_t recordingDayTotal,
+                                                const std::optional<VisibleMilestoneRecognition>& recognition,
+                                                bool milestoneTitlesEnabled,
+                                                const ApplicationBundleMetadata& metadata) {
+    VisibleShareMonth month;
+    month.yearMonth = calendarMonth.yearMonth;
+    month.monthTitle = calendarMonth.monthTitle;
+    month.weekdayLabels = calendarMonth.weekdayLabels;
+    month.weekdayAccessibilityLabels = calendarMonth.weekdayAccessibilityLabels;
+    if (milestoneTitlesEnabled && recordingDayTotal != 0) {
+        std::string identity = ApplicationText::recordingDaySummary(recordingDayTotal);
+        if (recognition) {
+            identity.append(ApplicationText::milestoneSeparator).append(recognition->title);
+        }
+        month.identityLine = std::move(identity);
+    }
+    month.activityLineLayout = ShareActivityLineLayout::twoColumn;
+    const std::int64_t columns = linesPerRow(month.activityLineLayout);
+
+    std::unordered_set<Uuid> seriesInUse;
+    month.days.reserve(calendarMonth.days.size());
+    for (const auto& calendarDay : calendarMonth.days) {
+        VisibleShareDay day;
+        day.date = calendarDay.date;
+        day.dayLabel = calendarDay.dayLabel;
+        day.annotation = calendarDay.annotation;
+        day.accessibilityLabel = calendarDay.accessibilityLabel;
+        day.isInSelectedMonth = calendarDay.isInSelectedMonth;
+        day.activityLines.reserve(calendarDay.activityLines.size());
+        for (std::size_t index = 0; index < calendarDay.activityLines.size(); ++index) {
+            const auto& line = calendarDay.activityLines[index];
+            const auto position = static_cast<std::int64_t>(index);
+            day.activityLines.push_back(VisibleShareActivityLine{
+                line.activitySeriesID, line.activityName, line.colorHex, line.completionLevel, line.lengthFraction,
+                position / columns, position % columns, line.accessibilityLabel});
+            seriesInUse.insert(line.activitySeriesID);
+        }
+        month.maximumActivityLineCount =
+            std::max(month.maximumActivityLineCount, static_cast<std::int64_t>(day.activityLines.size()));
+        month.days.push_back(std::move(day));
+    }
+
+    std::vector<ShareSeriesCandidate> candidates;
+    for (const auto& preset : snapshot.activityPresets) {
+        if (seriesInUse.contains(preset.id)) {
+            candidates.push_back(
+                {preset.id, preset.name, preset.colorHex, preset.order, preset.historicalOrder, false});
+        }
+    }
+    for (const auto& series : snapshot.endedActivitySeries) {
+        if (seriesInUse.contains(series.activitySeriesID)) {
+            candidates.push_back({series.activitySeriesID, series.activityName, series.colorHex, series.order,
+                                  series.historicalOrder, true});
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), listsBefore);
+    month.legend.reserve(candidates.size());
+    for (auto& candidate : candidates) {
+        month.legend.push_back(VisibleShareLegendEntry{candidate.activitySeriesID, std::move(candidate.activityName),
+                                                       std::move(candidate.colorHex), candidate.isEnded});
+    }
+    month.watermark = VisibleShareWatermark{metadata.displayName, metadata.iconPNGData};
+    return month;
 }

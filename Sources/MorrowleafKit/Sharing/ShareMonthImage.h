@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Core/ActivityRecord.h"
+#include "Core/ActivityRecordingSnapshot.h"
+#include "Core/ApplicationBundleMetadata.h"
 #include "Core/CalendarAnnotationPresentation.h"
 #include "Core/CalendarDate.h"
+#include "Core/MilestoneRecognition.h"
 #include "Platform/Uuid.h"
 #include "Sharing/VisibleElementSize.h"
+#include "Shell/CalendarMonthPresentation.h"
 
 #include <QByteArray>
 #include <cstddef>
@@ -143,6 +147,20 @@ namespace ShareMonthImageLayout {
 double dayHeight(const VisibleShareMonth& month);
 
 } // namespace ShareMonthImageLayout
+
+// Turns the month the calendar page shows into the month image's model. The result is a snapshot: later changes
+// to the records do not alter it.
+struct ShareMonthBuilder {
+    ShareMonthBuilder() = delete;
+
+    // `calendarMonth` is the shown grid; `snapshot` supplies the legend's activities and ended series. The identity
+    // line appears only with milestone titles on and at least one recorded day, with the title of `recognition`
+    // (the one visible at the moment of the request) when there is one.
+    static VisibleShareMonth shareMonth(const VisibleCalendarMonth& calendarMonth,
+                                        const ActivityRecordingSnapshot& snapshot, std::int64_t recordingDayTotal,
+                                        const std::optional<VisibleMilestoneRecognition>& recognition,
+                                        bool milestoneTitlesEnabled, const ApplicationBundleMetadata& metadata);
+};
 
 // The errors of month-image sharing; they carry no text of their own.
 class ShareMonthImageError : public std::exception {

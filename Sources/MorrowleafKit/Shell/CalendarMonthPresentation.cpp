@@ -1,7 +1,7 @@
 #include "Shell/CalendarMonthPresentation.h"
 
-#include "Platform/Json.h"
 #include "Core/CalendarAnnotationPresentation.h"
+#include "Platform/Json.h"
 
 #include <algorithm>
 #include <array>
@@ -275,9 +275,24 @@ CalendarMonthPresentation::calendarMonthChoices(const CalendarYearChoice& yearCh
     return choices;
 }
 
+CalendarMonthRecordIndex::CalendarMonthRecordIndex(const ActivityRecordingSnapshot& snapshot) {
+    for (std::size_t position = 0; position < snapshot.activityRecords.size(); ++position) {
+        m_months[snapshot.activityRecords[position].date.yearMonth()].records.push_back(position);
+    }
+    for (std::size_t position = 0; position < snapshot.historySnapshots.size(); ++position) {
+        m_months[snapshot.historySnapshots[position].date.yearMonth()].histories.push_back(position);
+    }
+}
+
+const CalendarMonthRecordIndex::Entries* CalendarMonthRecordIndex::entries(const YearMonth& month) const {
+    const auto found = m_months.find(month);
+    return found == m_months.end() ? nullptr : &found->second;
+}
+
 VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& selectedMonth,
                                                               const ActivityRecordingSnapshot& snapshot,
-                                                              const CalendarDate& today) const {
+                                                              const CalendarDate& today,
+                                                              const CalendarMonthRecordIndex* recordIndex) const {
     VisibleCalendarMonth month;
     month.yearMonth = selectedMonth;
     month.weekdayLabels = m_weekdayLabels;
@@ -336,19 +351,41 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
 
     // Only days of the shown month carry lines, so only records of that month are looked at, each once.
     std::array<std::vector<const VisibleActivityRecord*>, gridDayCount> recordsByDay;
-    for (const auto& record : snapshot.activityRecords) {
+    std::array<std::vector<const VisibleHistorySnapshot*>, gridDayCount> historyByDay;
+    const auto addRecord = [&](const VisibleActivityRecord& record) {
         if (isInMonth(record.date, selectedMonth)) {
             if (const auto found = inMonthDays.find(record.date); found != inMonthDays.end()) {
                 recordsByDay[found->second].push_back(&record);
             }
         }
-    }
-    std::array<std::vector<const VisibleHistorySnapshot*>, gridDayCount> historyByDay;
-    for (const auto& history : snapshot.historySnapshots) {
+    };
+    const auto addHistory = [&](const VisibleHistorySnapshot& history) {
         if (isInMonth(history.date, selectedMonth)) {
             if (const auto found = inMonthDays.find(history.date); found != inMonthDays.end()) {
                 historyByDay[found->second].push_back(&history);
             }
+        }
+    };
+    if (recordIndex != nullptr) {
+        if (const auto* entries = recordIndex->entries(selectedMonth)) {
+            // The month test above still applies, so an index of another snapshot can only lose lines.
+            for (const auto position : entries->records) {
+                if (position < snapshot.activityRecords.size()) {
+                    addRecord(snapshot.activityRecords[position]);
+                }
+            }
+            for (const auto position : entries->histories) {
+                if (position < snapshot.historySnapshots.size()) {
+                    addHistory(snapshot.historySnapshots[position]);
+                }
+            }
+        }
+    } else {
+        for (const auto& record : snapshot.activityRecords) {
+            addRecord(record);
+        }
+        for (const auto& history : snapshot.historySnapshots) {
+            addHistory(history);
         }
     }
 

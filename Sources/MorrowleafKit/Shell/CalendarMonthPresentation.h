@@ -88,6 +88,26 @@ struct GregorianYearRange {
     bool operator==(const GregorianYearRange&) const = default;
 };
 
+// The records and history entries of one snapshot grouped by the month they fall in, so that a month grid looks
+// only at its own month's. Holds positions into the snapshot's lists: valid for that snapshot's content only.
+class CalendarMonthRecordIndex {
+public:
+    // Positions in `activityRecords` and `historySnapshots`, each list in snapshot order.
+    struct Entries {
+        std::vector<std::size_t> records;
+        std::vector<std::size_t> histories;
+    };
+
+    CalendarMonthRecordIndex() = default;
+    explicit CalendarMonthRecordIndex(const ActivityRecordingSnapshot& snapshot);
+
+    // Absent when nothing falls in the month.
+    const Entries* entries(const YearMonth& month) const;
+
+private:
+    std::unordered_map<YearMonth, Entries> m_months;
+};
+
 // The calendar page's texts and month grid. Days and months are read in the configured calendar; month titles
 // and the picker's choices speak of Gregorian months in English (the presentation calendar).
 //
@@ -122,8 +142,11 @@ public:
 
     // The 42-day grid of `selectedMonth` with the lines of what `snapshot` holds for its days. A month without
     // a date interval gives the month's texts and no days (that calendar state does not occur).
+    // With `recordIndex` (made from this very snapshot) only the month's own entries are looked at; the result is the
+    // same.
     VisibleCalendarMonth calendarMonth(const YearMonth& selectedMonth, const ActivityRecordingSnapshot& snapshot,
-                                       const CalendarDate& today) const;
+                                       const CalendarDate& today,
+                                       const CalendarMonthRecordIndex* recordIndex = nullptr) const;
 
     // True for the calendars whose dates keep their era ("chinese", "japanese", "roc").
     static bool keepsEra(const Calendar& calendar);

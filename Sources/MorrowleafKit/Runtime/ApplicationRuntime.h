@@ -1,0 +1,464 @@
+#pragma once
+
+// Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
+#include <QObject>
+#include <QPointer>
+
+#include "Core/ActivityPreset.h"
+#include "Core/ActivityRecord.h"
+#include "Core/ActivityRecording.h"
+#include "Core/ActivityRecordingError.h"
+#include "Core/ActivitySeriesHistory.h"
+#include "Core/ApplicationBundleMetadata.h"
+#include "Core/ApplicationConfiguration.h"
+#include "Core/CalendarDate.h"
+#include "Core/CalendarDateFreshness.h"
+#include "Core/HistoryClearingScope.h"
+#include "Core/MilestoneRecognition.h"
+#include "Platform/Instant.h"
+#include "Platform/ModelStore.h"
+#include "Platform/Task.h"
+#include "Platform/Uuid.h"
+#include "Runtime/ApplicationText.h"
+#include "Sharing/ShareMonthImage.h"
+#include "Sharing/SharePreview.h"
+#include "Sharing/VisibleElementSize.h"
+#include "Shell/CalendarMonthPresentation.h"
+#include "Statistics/StatisticsValues.h"
+#include "Telemetry/ProductTelemetry.h"
+#include "Telemetry/ProductTelemetryAdapter.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class LocalPersistence;
+
+// The two main pages.
+enum class PrimaryPage { activity, calendar };
+
+std::string_view rawValue(PrimaryPage page);
+// Exactly "activity" or "calendar"; anything else is absent.
+std::optional<PrimaryPage> primaryPage(std::string_view rawValue);
+// "Activities" or "Calendar".
+std::string_view label(PrimaryPage page);
+
+void to_json(nlohmann::json& json, PrimaryPage page);
+void from_json(const nlohmann::json& json, PrimaryPage& page);
+
+// A day or month the calendar cannot show. Carries no user text: views ignore it.
+class CalendarNavigationError : public std::exception {
+public:
+    enum class Case { dateNotVisible, invalidMonth };
+
+    // The date is not one of the shown grid's days.
+    static CalendarNavigationError dateNotVisible(const CalendarDate& date);
+    // The month lies outside the supported years or has no days in the configured calendar.
+    static CalendarNavigationError invalidMonth(const YearMonth& month);
+
+    Case errorCase() const { return m_case; }
+    // The payload of dateNotVisible, else absent.
+    const std::optional<CalendarDate>& date() const { return m_date; }
+    // The payload of invalidMonth, else absent.
+    const std::optional<YearMonth>& month() const { return m_month; }
+    const char* what() const noexcept override;
+
+    bool operator==(const CalendarNavigationError& other) const {
+        return m_case == other.m_case && m_date == other.m_date && m_month == other.m_month;
+    }
+
+private:
+    explicit CalendarNavigationError(Case errorCase) : m_case(errorCase) {}
+
+    Case m_case;
+    std::optional<CalendarDate> m_date;
+    std::optional<YearMonth> m_month;
+};
+
+// A clearing asked for without its confirmation on screen.
+class HistoryClearingError : public std::exception {
+public:
+    enum class Case { confirmationNotPresented };
+
+    explicit HistoryClearingError(Case errorCase = Case::confirmationNotPresented) : m_case(errorCase) {}
+
+    static HistoryClearingError confirmationNotPresented() { return HistoryClearingError(); }
+
+    Case errorCase() const { return m_case; }
+    const char* what() const noexcept override { return "HistoryClearingError.confirmationNotPresented"; }
+
+    bool operator==(const HistoryClearingError& other) const { return m_case == other.m_case; }
+
+private:
+    Case m_case;
+};
+
+template <> struct std::hash<HistoryClearingError> {
+    std::size_t operator()(const HistoryClearingError& error) const noexcept {
+        return std::hash<int>{}(static_cast<int>(error.errorCase()));
+    }
+};
+
+// The one observable object of the application: it owns the configuration, the store, the recording store, today
+// tracking and the share preview, holds all interface state and performs every user action. Views read its
+// properties, follow its signals and call its actions; nothing else changes its state.
+//
+// Every observed property notifies through its own signal, and through `stateChanged`, only when a new value differs
+// from the old one (the share preview's state and export failure, forwarded as they come, notify on every
+// assignment). Every reading of the current instant asks the clock afresh. Main thread only.
+class ApplicationRuntime : public QObject {
+    Q_OBJECT
+
+public:
+    // For tests only: what no run of the program supplies. Telemetry stays dormant in every run because nothing
+    // fills the first four; the share steps replace the preview's default rendering, writing and save panel.
+    struct TestDependencies {
+        std::optional<ProductTelemetryDisclosure> productTelemetryDisclosure;
+        std::shared_ptr<ProductTelemetryAdapter> productTelemetryAdapter;
+        std::optional<ProductTelemetryParticipation> productTelemetryParticipation;
+        std::optional<std::string> telemetryIdentifier;
+        SharePreview::RenderStep shareImageRender;
+        SharePreview::WriteStep shareImageWrite;
+        SharePreview::DestinationStep shareImageDestination;
+    };
+
+    // The clock reads `currentInstantProvider` when given, else the configuration's fixed current instant, else
+    // the system time, afresh at every use. Errors of the store, the calendar migration and the screenshot data pass
+    // through unchanged; no runtime is made then.
+    explicit ApplicationRuntime(ApplicationConfiguration configuration,
+                                std::function<Instant()> currentInstantProvider = nullptr,
+                                bool septemberScreenshot = false, TestDependencies testDependencies = {},
+                                QObject* parent = nullptr);
+    ApplicationRuntime(ApplicationConfiguration configuration, CalendarDateClock calendarDateClock,
+                       bool septemberScreenshot, TestDependencies testDependencies = {}, QObject* parent = nullptr);
+    ~ApplicationRuntime() override;
+
+    // ---- Construction and state -----------------------------------------------------------------------------
+
+    const ApplicationConfiguration& configuration() const { return m_configuration; }
+    const ApplicationBundleMetadata& applicationMetadata() const { return m_applicationMetadata; }
+    // The container of the store in use (the screenshot copy's in screenshot mode).
+    ModelContainer& modelContainer();
+    SharePreview& sharePreview() { return *m_sharePreview; }
+    const SharePreview& sharePreview() const { return *m_sharePreview; }
+    // Read-only views of what the runtime owns; every change goes through the runtime's actions.
+    const ActivityRecording& recording() const { return *m_recording; }
+    const CalendarDateFreshness& dateFreshness() const { return *m_dateFreshness; }
+    const std::string& localStorageIdentity() const { return m_localStorageIdentity; }
+    const ProductTelemetryAdapter* productTelemetryAdapter() const { return m_productTelemetryAdapter.get(); }
+
+    PrimaryPage selectedPage() const { return m_selectedPage; }
+    void setSelectedPage(PrimaryPage page);
+    const YearMonth& selectedMonth() const { return m_selectedMonth; }
+    void setSelectedMonth(const YearMonth& month);
+    const std::optional<CalendarDate>& selectedCalendarDate() const { return m_selectedCalendarDate; }
+    void setSelectedCalendarDate(const std::optional<CalendarDate>& date);
+
+    bool isStatisticsPresented() const { return m_isStatisticsPresented; }
+    const std::optional<PrimaryPage>& statisticsOrigin() const { return m_statisticsOrigin; }
+    StatisticsMode selectedStatisticsMode() const { return m_selectedStatisticsMode; }
+    const YearMonth& selectedStatisticsMonth() const { return m_selectedStatisticsMonth; }
+    bool isStatisticsPickerPresented() const { return m_isStatisticsPickerPresented; }
+    void setStatisticsPickerPresented(bool presented);
+    StatisticsPickerMode statisticsPickerMode() const { return m_statisticsPickerMode; }
+    std::int64_t statisticsPickerDisplayedYear() const { return m_statisticsPickerDisplayedYear; }
+    std::int64_t statisticsPickerYearBlockStart() const { return m_statisticsPickerYearBlockStart; }
+
+    bool isSettingsPresented() const { return m_isSettingsPresented; }
+    const std::optional<VisibleActivityPresetEditSession>& activityPresetEditSession() const {
+        return m_activityPresetEditSession;
+    }
+    const std::optional<VisibleActivityPresetDeletionConfirmation>& activityPresetDeletionConfirmation() const {
+        return m_activityPresetDeletionConfirmation;
+    }
+    bool isHistoryClearingConfirmationPresented() const { return m_isHistoryClearingConfirmationPresented; }
+    void setHistoryClearingConfirmationPresented(bool presented);
+    HistoryClearingScope historyClearingScope() const { return m_historyClearingScope; }
+    void setHistoryClearingScope(HistoryClearingScope scope);
+    const std::optional<std::string>& historyClearingFailureFeedback() const {
+        return m_historyClearingFailureFeedback;
+    }
+    void setHistoryClearingFailureFeedback(const std::optional<std::string>& feedback);
+
+    const std::optional<std::string>& activityValidationFeedback() const { return m_activityValidationFeedback; }
+    const std::optional<std::string>& activityValidationToastMessage() const {
+        return m_activityValidationToastMessage;
+    }
+    void setActivityValidationToastMessage(const std::optional<std::string>& message);
+    const Uuid& activityValidationToastID() const { return m_activityValidationToastID; }
+
+    const std::optional<std::string>& milestoneBannerFailureFeedback() const {
+        return m_milestoneBannerFailureFeedback;
+    }
+
+    ProductTelemetryParticipation productTelemetryParticipation() const { return m_productTelemetryParticipation; }
+    const std::optional<ProductTelemetryDisclosure>& productTelemetryDisclosure() const {
+        return m_productTelemetryDisclosure;
+    }
+    const std::optional<std::string>& telemetryIdentifier() const { return m_telemetryIdentifier; }
+    const std::optional<std::string>& productTelemetryChoiceFailureFeedback() const {
+        return m_productTelemetryChoiceFailureFeedback;
+    }
+
+    // The clock's current instant, read afresh.
+    Instant currentInstant() const;
+    // The recording store's current lists. Copy what must outlive the next change.
+    const std::vector<VisibleActivityRecord>& activityRecords() const;
+    const std::vector<VisibleEndedActivitySeries>& endedActivitySeries() const;
+    const std::vector<VisibleHistorySnapshot>& historySnapshots() const;
+    // The share preview's month while it is preparing, ready or failed.
+    std::optional<VisibleShareMonth> sharedMonth() const;
+    std::optional<std::string> shareImageFailureFeedback() const;
+    // The rendered image while the preview is ready.
+    std::optional<QByteArray> shareImagePNGData() const;
+    std::optional<VisibleElementSize> shareImagePixelSize() const;
+    std::optional<std::string> savedSharePNGFileName() const;
+
+    // The application became active: re-resolve today and refresh the milestone.
+    void applicationDidBecomeActive();
+
+    // ---- Pages and months -----------------------------------------------------------------------------------
+
+    // Gregorian years of today less 49 to plus 50, both included.
+    GregorianYearRange supportedGregorianYearRange() const;
+    bool canShowPreviousMonth() const;
+    bool canShowNextMonth() const;
+    // The title of the shown month.
+    std::string monthTitle() const;
+    // What fills the window: the consent prompt, "Settings", "Statistics" or the selected page's label.
+    std::string presentedMainContent() const;
+
+    // Ignored while an activity is being edited; the activities page closes the date inspector.
+    void select(PrimaryPage page);
+    // Throw CalendarNavigationError.invalidMonth when the month cannot be shown (with the shown month when there is
+    // no adjacent month at all). Ignored while a date is selected.
+    void showPreviousMonth();
+    void showNextMonth();
+    // The month of today; ignored while a date is selected.
+    void showToday();
+    void selectCalendarMonth(const YearMonth& month);
+
+    // ---- Month grid and calendar texts ----------------------------------------------------------------------
+
+    // The 42-day grid of the shown month with the lines of every record of its days.
+    VisibleCalendarMonth calendarMonth() const;
+    std::string localizedMonthTitle(const YearMonth& month) const;
+    std::string localizedDateTitle(const CalendarDate& date) const;
+    std::optional<YearMonth> calendarSelectorYearMonth(const YearMonth& month) const;
+    std::vector<CalendarYearChoice> recentYearChoices() const;
+    std::vector<CalendarMonthChoice> calendarMonthChoices(const CalendarYearChoice& yearChoice) const;
+    const CalendarMonthPresentation& monthPresentation() const { return *m_monthPresentation; }
+
+    // ---- Date inspector and day recording -------------------------------------------------------------------
+
+    // Throws dateNotVisible for a date outside the shown grid. A day of a neighbouring month only shows that month;
+    // a later day than today, or any day while an inspector is open, does nothing.
+    void activateCalendarDate(const CalendarDate& date);
+    void closeDateInspector();
+    // Rebuilt from the snapshot on every read; absent while no date is selected.
+    std::optional<VisibleDateInspector> dateInspector() const;
+    // Record or clear one activity on the inspected day. Throw ActivityRecordingError (dateInspectorNotOpen without
+    // an inspected day; the recording store's refusals) or a store error; nothing changes then.
+    void setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID);
+    void clearActivityRecord(const Uuid& activitySeriesID);
+    // Distinct days with a record of a current activity or of a deleted activity's history.
+    std::int64_t recordingDayTotal() const;
+
+    // ---- Milestones -----------------------------------------------------------------------------------------
+
+    static inline const std::string milestoneShareActionLabel = "Share your progress \u2192";
+    static inline const std::string milestoneCloseActionLabel = "Close milestone banner";
+    static inline const std::string milestoneBannerFailureText =
+        "Unable to update the milestone banner. Please try again.";
+
+    // Absent with milestone titles off, and whenever the stored recognition is not visible at `instant`.
+    std::optional<VisibleMilestoneRecognition> milestoneRecognition(Instant instant) const;
+    // Removes a recognition that is no longer visible (store failures ignored) and then closes an open preview.
+    void refreshMilestoneRecognition(std::optional<Instant> instant = std::nullopt);
+    // While the visible recognition's banner is not handled.
+    std::optional<VisibleMilestoneBanner> milestoneBanner(Instant instant) const;
+    // Marks the banner handled; a store error reaches the caller and the banner stays.
+    void closeMilestoneBanner();
+    // Opens the month image of the shown month and, once it is ready, marks the banner handled. Throws the preview's
+    // ShareMonthImageError, or MilestoneBannerHandlingError (after closing the preview) when the mark is not stored.
+    Task<void> showMilestoneShareImagePreview();
+    void presentMilestoneBannerFailure();
+    void dismissMilestoneBannerFailure();
+
+    // ---- Telemetry ------------------------------------------------------------------------------------------
+
+    // Does nothing unless participating with an identifier and an adapter; adds the shared properties, sanitises
+    // the event and hands it to the adapter. Never throws.
+    void captureProductTelemetryEvent(ProductTelemetryEventName name, ProductTelemetryProperties properties = {},
+                                      std::optional<Instant> instant = std::nullopt);
+
+    // ---- Month image ----------------------------------------------------------------------------------------
+
+    // The image model of the shown month, with the milestone visible at `instant`.
+    VisibleShareMonth shareMonth(Instant instant) const;
+    bool isShareImagePreviewPresented() const;
+    // Opens a preview of the shown month; never fails (a render failure shows as the failed state).
+    void beginShareImagePreview(bool capturingProductTelemetry);
+    // Opens a preview and waits for its image; the preview's error is thrown, and the preview stays open.
+    Task<void> showShareImagePreview();
+    void dismissShareImagePreview();
+    // Saves through the save panel; never throws.
+    Task<void> saveSharePNG();
+    // Saves to `file`; the preview's error is thrown. The handle form swallows it: the preview shows its message.
+    void saveSharePNG(const std::filesystem::path& file);
+    void handleSharePNGSave(const std::filesystem::path& file);
+    // The share section of the report, while an image is ready.
+    std::optional<VisibleShareImagePreview> visibleShareImagePreview() const;
+
+Q_SIGNALS:
+    // Any observed value changed; follows the property's own signal.
+    void stateChanged();
+
+    void selectedPageChanged();
+    void selectedMonthChanged();
+    void isStatisticsPresentedChanged();
+    void statisticsOriginChanged();
+    void selectedStatisticsModeChanged();
+    void selectedStatisticsMonthChanged();
+    void isStatisticsPickerPresentedChanged();
+    void statisticsPickerModeChanged();
+    void statisticsPickerDisplayedYearChanged();
+    void statisticsPickerYearBlockStartChanged();
+    void selectedCalendarDateChanged();
+    void isSettingsPresentedChanged();
+    void activityPresetEditSessionChanged();
+    void activityPresetDeletionConfirmationChanged();
+    void isHistoryClearingConfirmationPresentedChanged();
+    void historyClearingScopeChanged();
+    void historyClearingFailureFeedbackChanged();
+    void activityValidationFeedbackChanged();
+    void activityValidationToastMessageChanged();
+    void activityValidationToastIDChanged();
+    void milestoneBannerFailureFeedbackChanged();
+    void productTelemetryParticipationChanged();
+    void productTelemetryDisclosureChanged();
+    void telemetryIdentifierChanged();
+    void productTelemetryChoiceFailureFeedbackChanged();
+    void persistedMilestoneRecognitionChanged();
+    void activityValidationErrorChanged();
+    void activityValidationOwnerChanged();
+
+    // What the runtime forwards from what it owns.
+    void recordingSnapshotChanged();
+    void todayChanged();
+    // On every assignment of the preview's state, equal or not.
+    void sharePreviewStateChanged();
+    void shareImageFailureFeedbackChanged();
+    void savedSharePNGFileNameChanged();
+
+private:
+    // The editor a validation message belongs to: one activity's row, or the new-activity editor.
+    struct ActivityValidationOwner {
+        enum class Kind { preset, creation };
+        Kind kind = Kind::creation;
+        std::optional<Uuid> activitySeriesID;
+
+        static ActivityValidationOwner preset(const Uuid& id) { return {Kind::preset, id}; }
+        static ActivityValidationOwner creation() { return {Kind::creation, std::nullopt}; }
+
+        bool operator==(const ActivityValidationOwner&) const = default;
+    };
+
+    // What the month grid and the recorded-day total look up, built once per snapshot content.
+    struct SnapshotIndex {
+        std::uint64_t generation = 0;
+        std::size_t recordCount = 0;
+        std::size_t historyCount = 0;
+        CalendarMonthRecordIndex months;
+        // Records and history entries per day.
+        std::unordered_map<CalendarDate, std::int64_t> entriesByDate;
+    };
+
+    // Stores an observed value and notifies only when it differs.
+    template <typename T, typename Value> void assign(T& field, Value&& value, void (ApplicationRuntime::*signal)()) {
+        if (field == value) {
+            return;
+        }
+        field = std::forward<Value>(value);
+        Q_EMIT(this->*signal)();
+        Q_EMIT stateChanged();
+    }
+
+    const ActivityRecordingSnapshot& snapshot() const;
+    const SnapshotIndex& snapshotIndex() const;
+    CalendarDate today() const;
+    std::optional<YearMonth> adjacentCalendarMonth(int offset) const;
+    // The recognition to store with a change that leaves the recorded-day total at `total`.
+    std::optional<PersistedMilestoneRecognition> retainedMilestoneRecognition(std::int64_t total,
+                                                                              Instant instant) const;
+    void markMilestoneBannerHandled(Instant instant);
+    void setPersistedMilestoneRecognition(const std::optional<PersistedMilestoneRecognition>& recognition);
+
+    static Task<void> shareMilestone(QPointer<ApplicationRuntime> runtime);
+    static Task<void> awaitPreparedImage(Task<ShareMonthImageRenderer::Result> prepared);
+    static Task<void> finishSave(QPointer<ApplicationRuntime> runtime, Task<bool> exporting);
+
+    // Fixed after construction.
+    ApplicationConfiguration m_configuration;
+    ApplicationBundleMetadata m_applicationMetadata;
+    std::unique_ptr<LocalPersistence> m_persistence;
+    std::unique_ptr<ActivityRecording> m_recording;
+    std::string m_localStorageIdentity;
+    std::shared_ptr<ProductTelemetryAdapter> m_productTelemetryAdapter;
+    std::unique_ptr<CalendarDateFreshness> m_dateFreshness;
+    std::unique_ptr<CalendarMonthPresentation> m_monthPresentation;
+    std::unique_ptr<SharePreview> m_sharePreview;
+    mutable std::optional<SnapshotIndex> m_snapshotIndex;
+
+    // Pages and months.
+    PrimaryPage m_selectedPage = PrimaryPage::calendar;
+    YearMonth m_selectedMonth;
+
+    // Statistics.
+    bool m_isStatisticsPresented = false;
+    std::optional<PrimaryPage> m_statisticsOrigin;
+    StatisticsMode m_selectedStatisticsMode = StatisticsMode::monthly;
+    YearMonth m_selectedStatisticsMonth;
+    bool m_isStatisticsPickerPresented = false;
+    StatisticsPickerMode m_statisticsPickerMode = StatisticsPickerMode::month;
+    std::int64_t m_statisticsPickerDisplayedYear = 0;
+    std::int64_t m_statisticsPickerYearBlockStart = 0;
+
+    // Date inspector.
+    std::optional<CalendarDate> m_selectedCalendarDate;
+
+    // Settings and history clearing.
+    bool m_isSettingsPresented = false;
+    bool m_isHistoryClearingConfirmationPresented = false;
+    HistoryClearingScope m_historyClearingScope = HistoryClearingScope::history;
+    std::optional<std::string> m_historyClearingFailureFeedback;
+
+    // Activity editing and validation feedback.
+    std::optional<VisibleActivityPresetEditSession> m_activityPresetEditSession;
+    std::optional<VisibleActivityPresetDeletionConfirmation> m_activityPresetDeletionConfirmation;
+    std::optional<std::string> m_activityValidationFeedback;
+    std::optional<std::string> m_activityValidationToastMessage;
+    Uuid m_activityValidationToastID = Uuid::random();
+    std::optional<ActivityPresetManagementError> m_activityValidationError;
+    std::optional<ActivityValidationOwner> m_activityValidationOwner;
+
+    // Milestones.
+    std::optional<std::string> m_milestoneBannerFailureFeedback;
+    std::optional<PersistedMilestoneRecognition> m_persistedMilestoneRecognition;
+
+    // Telemetry.
+    ProductTelemetryParticipation m_productTelemetryParticipation = ProductTelemetryParticipation::unavailable;
+    std::optional<ProductTelemetryDisclosure> m_productTelemetryDisclosure;
+    std::optional<std::string> m_telemetryIdentifier;
+    std::optional<std::string> m_productTelemetryChoiceFailureFeedback;
+};
