@@ -27,15 +27,6 @@ protected:
     }
 };
 
-template <typename Error, typename Action> std::optional<typename Error::Case> failure(Action action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.errorCase();
-    }
-    return std::nullopt;
-}
-
 // ---- Opening days
 
 TEST_F(ApplicationRuntimeRecordingTests, ActivatingDaysOpensTheInspectorOnlyForShownDaysUpToToday) {

@@ -150,6 +150,16 @@ protected:
     }
 };
 
+// The case of the `Error` an action throws, or none when it throws nothing.
+template <typename Error, typename Action> std::optional<typename Error::Case> failure(Action action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.errorCase();
+    }
+    return std::nullopt;
+}
+
 // Counts a runtime signal's emissions.
 struct SignalCount {
     int count = 0;
