@@ -198,6 +198,10 @@ TEST_F(ApplicationRuntimeActivityTests, AMessageBelongsToTheEditorThatMadeTheCha
     EXPECT_EQ(shownMessage(*runtime), std::nullopt);
     // Clearing restarts the toast too.
     EXPECT_NE(runtime->activityValidationToastID(), toast);
+    // So does a duplicate-name message.
+    EXPECT_ANY_THROW(runtime->renameActivityPreset(first, "walking"));
+    runtime->recolorActivityPreset(first, "#C884A8");
+    EXPECT_EQ(shownMessage(*runtime), "This activity name is already in use");
 
     // A message of the new-activity editor survives whatever an activity's row or editor does.
     EXPECT_ANY_THROW(runtime->createActivityPreset("", "#75BCA1"));
