@@ -56,13 +56,22 @@ std::int64_t yearBlockStart(std::int64_t year) {
     return year - (remainder < 0 ? remainder + 20 : remainder);
 }
 
-const std::vector<std::string> productTelemetryStatusLines = {
-    "",
-    "当前状态：暂未选择",
-    "当前状态：未参加",
-    "当前状态：已参加",
-    "当前状态：数据处理说明已更新，匿名使用改进已暂停",
-};
+// The status line of the settings' telemetry section; none while telemetry is unavailable.
+std::string productTelemetryStatusLine(ProductTelemetryParticipation participation) {
+    switch (participation) {
+    case ProductTelemetryParticipation::unavailable:
+        return {};
+    case ProductTelemetryParticipation::undecided:
+        return "当前状态：暂未选择";
+    case ProductTelemetryParticipation::refused:
+        return "当前状态：未参加";
+    case ProductTelemetryParticipation::participating:
+        return "当前状态：已参加";
+    case ProductTelemetryParticipation::requiresReconsent:
+        return "当前状态：数据处理说明已更新，匿名使用改进已暂停";
+    }
+    return {};
+}
 
 } // namespace
 
@@ -1346,8 +1355,7 @@ std::vector<std::string> ApplicationRuntime::productTelemetrySettingsVisibleText
         m_productTelemetryParticipation == ProductTelemetryParticipation::unavailable) {
         return {};
     }
-    std::vector<std::string> texts{
-        "遥测参与状态", productTelemetryStatusLines[static_cast<std::size_t>(m_productTelemetryParticipation)]};
+    std::vector<std::string> texts{"遥测参与状态", productTelemetryStatusLine(m_productTelemetryParticipation)};
     if (m_productTelemetryParticipation != ProductTelemetryParticipation::participating) {
         texts.emplace_back("参加匿名使用改进");
     }
