@@ -4,15 +4,25 @@
 // converted through the calendar once for the life of the presentation, which matters most for the Chinese
 // calendar, where each conversion is an astronomical computation. The first read, which converts every day,
 // is measured apart.
+//
+// The same reads are measured once more through the runtime, over an on-disk store holding those records, against
+// the same pass over the runtime's own snapshot: the runtime keeps one presentation, and so one memo, for its life.
 
+#include "Core/LocalPersistence.h"
+#include "Core/StoredActivityPreset.h"
+#include "Core/StoredActivityRecord.h"
+#include "Runtime/ApplicationRuntime.h"
 #include "Statistics/StatisticsPresentation.h"
 #include "Support/RatioReporter.h"
 #include "Support/TenYearsOfRecords.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,8 +55,7 @@ std::size_t recordCount(const ActivityRecordingSnapshot& snapshot) {
 }
 
 // The floor: every record once, grouped by series, with its day collected among the distinct days.
-void recordPass(benchmark::State& state, const std::string& identifier) {
-    const auto& snapshot = workload(identifier).snapshot;
+void recordPass(benchmark::State& state, const ActivityRecordingSnapshot& snapshot) {
     for (auto _ : state) {
         struct Counts {
             std::int64_t recorded = 0;
@@ -99,6 +108,86 @@ void statisticsPage(benchmark::State& state, const std::string& identifier, Stat
     state.counters["records"] = static_cast<double>(recordCount(work.snapshot));
 }
 
+// A runtime over an on-disk store holding a workload's activities and records, the last four deleted on the
+// workload's day of deletion; today fixed on the workload's today.
+struct RuntimeOnStore {
+    QTemporaryDir folder;
+    std::unique_ptr<ApplicationRuntime> runtime;
+
+    RuntimeOnStore(const std::string& identifier, const Workload& work) {
+        ApplicationConfiguration configuration;
+        configuration.today = work.today;
+        configuration.localeIdentifier = "en_US";
+        configuration.calendarIdentifier = *applicationCalendarIdentifier(identifier);
+        configuration.firstWeekday = 2;
+        configuration.timeZoneIdentifier = zone;
+        configuration.storeURL = folder.path().toStdString() + "/Morrowleaf/Morrowleaf.store";
+        configuration.outputDirectory = folder.path().toStdString();
+        configuration.applicationMetadata = ApplicationBundleMetadata{"Quillory", std::nullopt, "1.0.0"};
+        {
+            LocalPersistence filling(configuration.storeURL, configuration.calendar(), work.today.era,
+                                     preservesEraIdentity(configuration.calendarIdentifier), std::nullopt);
+            ModelContext& context = filling.modelContainer().mainContext();
+            std::int64_t order = 0;
+            for (const auto& preset : work.snapshot.activityPresets) {
+                context.insert(std::make_shared<StoredActivityPreset>(preset.id, preset.name, preset.colorHex, order++,
+                                                                      preset.trackingStart));
+            }
+            for (const auto& ended : work.snapshot.endedActivitySeries) {
+                context.insert(std::make_shared<StoredActivityPreset>(ended.activitySeriesID, ended.activityName,
+                                                                      ended.colorHex, order++, ended.trackingStart));
+            }
+            for (const auto& record : work.snapshot.activityRecords) {
+                context.insert(std::make_shared<StoredActivityRecord>(record.activitySeriesID, record.date,
+                                                                      record.completionLevel));
+            }
+            for (const auto& history : work.snapshot.historySnapshots) {
+                context.insert(std::make_shared<StoredActivityRecord>(history.activitySeriesID, history.date,
+                                                                      history.completionLevel));
+            }
+            context.save();
+            const auto current = static_cast<std::int64_t>(work.snapshot.activityPresets.size());
+            for (const auto& ended : work.snapshot.endedActivitySeries) {
+                filling.deleteActivityPreset(ended.activitySeriesID, current, ended.trackingEnd, std::nullopt);
+            }
+        }
+        const Instant now = *work.today.representedDate(configuration.calendar());
+        runtime = std::make_unique<ApplicationRuntime>(configuration, [now] { return now.addingSeconds(12 * 3600); });
+        runtime->showStatistics();
+        runtime->selectStatisticsMonth(work.month);
+    }
+};
+
+std::map<std::string, std::unique_ptr<RuntimeOnStore>>& runtimes() {
+    static std::map<std::string, std::unique_ptr<RuntimeOnStore>> made;
+    return made;
+}
+
+ApplicationRuntime& runtimeOnStore(const std::string& identifier) {
+    auto& made = runtimes()[identifier];
+    if (!made) {
+        made = std::make_unique<RuntimeOnStore>(identifier, workload(identifier));
+    }
+    return *made->runtime;
+}
+
+std::int64_t readRuntimePage(ApplicationRuntime& runtime, StatisticsMode mode) {
+    runtime.selectStatisticsMode(mode);
+    const auto rows =
+        mode == StatisticsMode::monthly ? runtime.monthlyStatisticsRows() : runtime.lifetimeStatisticsRows();
+    const auto summary = runtime.statisticsSummary();
+    return static_cast<std::int64_t>(rows.size()) + summary.recordingDayCount;
+}
+
+void runtimeStatisticsPage(benchmark::State& state, const std::string& identifier, StatisticsMode mode) {
+    ApplicationRuntime& runtime = runtimeOnStore(identifier);
+    readRuntimePage(runtime, mode);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readRuntimePage(runtime, mode));
+    }
+    state.counters["records"] = static_cast<double>(recordCount(runtime.recording().snapshot()));
+}
+
 // A fresh presentation each time: the first read after start-up converts every distinct day once.
 void firstRead(benchmark::State& state, const std::string& identifier) {
     const auto& work = workload(identifier);
@@ -112,12 +201,13 @@ void firstRead(benchmark::State& state, const std::string& identifier) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
     const std::vector<std::string> identifiers = {"gregorian", "chinese"};
     for (const auto& identifier : identifiers) {
         const auto prefix = "statistics/" + identifier + "/";
         benchmark::RegisterBenchmark((prefix + "recordPass").c_str(), [identifier](benchmark::State& state) {
-            recordPass(state, identifier);
+            recordPass(state, workload(identifier).snapshot);
         })->Unit(benchmark::kMillisecond);
         for (const auto mode : allStatisticsModes) {
             benchmark::RegisterBenchmark((prefix + std::string(rawValue(mode))).c_str(), [identifier, mode](
@@ -129,15 +219,31 @@ int main(int argc, char** argv) {
                                      [identifier](benchmark::State& state) { firstRead(state, identifier); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
+
+        const auto runtimePrefix = "runtimeStatistics/" + identifier + "/";
+        benchmark::RegisterBenchmark((runtimePrefix + "recordPass").c_str(), [identifier](benchmark::State& state) {
+            recordPass(state, runtimeOnStore(identifier).recording().snapshot());
+        })->Unit(benchmark::kMillisecond);
+        for (const auto mode : allStatisticsModes) {
+            benchmark::RegisterBenchmark(
+                (runtimePrefix + std::string(rawValue(mode))).c_str(),
+                [identifier, mode](benchmark::State& state) { runtimeStatisticsPage(state, identifier, mode); })
+                ->Unit(benchmark::kMillisecond);
+        }
     }
-    return runBenchmarks(argc, argv, [&identifiers](const RatioReporter& reporter) {
+    const int status = runBenchmarks(argc, argv, [&identifiers](const RatioReporter& reporter) {
         for (const auto& identifier : identifiers) {
             for (const auto mode : allStatisticsModes) {
-                const auto prefix = "statistics/" + identifier + "/";
-                reporter.printRatio(identifier + " " + std::string(rawValue(mode)) +
-                                        ": rows and summary / one pass over the records",
-                                    prefix + std::string(rawValue(mode)), prefix + "recordPass");
+                for (const std::string layer : {"statistics", "runtimeStatistics"}) {
+                    const auto prefix = layer + "/" + identifier + "/";
+                    reporter.printRatio(layer + " " + identifier + " " + std::string(rawValue(mode)) +
+                                            ": rows and summary / one pass over the records",
+                                        prefix + std::string(rawValue(mode)), prefix + "recordPass");
+                }
             }
         }
     });
+    // The runtimes go before the application object.
+    runtimes().clear();
+    return status;
 }

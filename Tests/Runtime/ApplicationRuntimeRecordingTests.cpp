@@ -27,15 +27,6 @@ protected:
     }
 };
 
-template <typename Error, typename Action> std::optional<typename Error::Case> failure(Action action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.errorCase();
-    }
-    return std::nullopt;
-}
-
 // ---- Opening days
 
 TEST_F(ApplicationRuntimeRecordingTests, ActivatingDaysOpensTheInspectorOnlyForShownDaysUpToToday) {
@@ -257,13 +248,9 @@ TEST_F(ApplicationRuntimeRecordingTests, WithTitlesOffAStoredRecognitionIsCarrie
 TEST_F(ApplicationRuntimeRecordingTests, ClosingTheBannerMarksItHandledOnceAndAFailedMarkKeepsIt) {
     const auto config = withMilestones(configuration());
     seedRecordedDays(config, 0);
-    const auto adapter = std::make_shared<CapturingProductTelemetryAdapter>(
-        std::vector<ProductTelemetryDeliveryOutcome>{}, std::vector<ProductTelemetryDeletionOutcome>{});
-    ApplicationRuntime::TestDependencies dependencies;
-    dependencies.productTelemetryAdapter = adapter;
-    dependencies.productTelemetryParticipation = ProductTelemetryParticipation::participating;
-    dependencies.telemetryIdentifier = "TELEMETRY-ID";
-    const auto runtime = makeRuntime(config, dependencies);
+    const auto adapter = capturingAdapter();
+    const auto runtime = makeRuntime(config, withTelemetry(adapter));
+    const auto joined = joinTelemetry(*runtime, *adapter);
     open(*runtime, 1);
     runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
     ASSERT_EQ(runtime->milestoneBanner(now)->summary, "1 day recorded · 就记一下 🙂");
@@ -272,7 +259,7 @@ TEST_F(ApplicationRuntimeRecordingTests, ClosingTheBannerMarksItHandledOnceAndAF
     EXPECT_ANY_THROW(runtime->closeMilestoneBanner());
     EXPECT_TRUE(runtime->milestoneBanner(now).has_value());
     EXPECT_FALSE(storedMilestone(config)->isBannerHandled);
-    EXPECT_TRUE(capturedEvents(*adapter).empty());
+    EXPECT_TRUE(capturedEvents(*adapter, joined).empty());
     runtime->presentMilestoneBannerFailure();
     EXPECT_EQ(runtime->milestoneBannerFailureFeedback(), "Unable to update the milestone banner. Please try again.");
     runtime->dismissMilestoneBannerFailure();
@@ -284,7 +271,7 @@ TEST_F(ApplicationRuntimeRecordingTests, ClosingTheBannerMarksItHandledOnceAndAF
     EXPECT_TRUE(runtime->milestoneRecognition(now)->isBannerHandled);
     EXPECT_TRUE(storedMilestone(config)->isBannerHandled);
     runtime->closeMilestoneBanner();
-    const auto events = capturedEvents(*adapter);
+    const auto events = capturedEvents(*adapter, joined);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].name, "milestone_banner_handled");
     EXPECT_EQ(events[0].timestamp, now);

@@ -1,31 +1,25 @@
 #include "Runtime/RuntimeTestSupport.h"
 
 #include <QFile>
+#include <cstdlib>
 #include <gmock/gmock.h>
+#include <sys/utsname.h>
 
 namespace {
 
 using testing::ElementsAre;
 using Path = std::filesystem::path;
 
-std::shared_ptr<CapturingProductTelemetryAdapter> capturingAdapter() {
-    return std::make_shared<CapturingProductTelemetryAdapter>(std::vector<ProductTelemetryDeliveryOutcome>{},
-                                                              std::vector<ProductTelemetryDeletionOutcome>{});
-}
-
-// A participating run, which no configuration can start: only the test seam makes one.
+// A run that can join telemetry, which no configuration can start: only the test seam makes one.
 ApplicationRuntime::TestDependencies participating(std::shared_ptr<CapturingProductTelemetryAdapter> adapter) {
-    ApplicationRuntime::TestDependencies dependencies;
-    dependencies.productTelemetryAdapter = std::move(adapter);
-    dependencies.productTelemetryParticipation = ProductTelemetryParticipation::participating;
-    dependencies.telemetryIdentifier = "TELEMETRY-ID";
+    auto dependencies = withTelemetry(std::move(adapter));
     dependencies.shareImageRender = &fakeRender;
     return dependencies;
 }
 
-std::vector<std::string> eventNames(const CapturingProductTelemetryAdapter& adapter) {
+std::vector<std::string> eventNames(const CapturingProductTelemetryAdapter& adapter, std::size_t skippedEffects) {
     std::vector<std::string> names;
-    for (const auto& event : capturedEvents(adapter)) {
+    for (const auto& event : capturedEvents(adapter, skippedEffects)) {
         names.push_back(event.name);
     }
     return names;
@@ -119,6 +113,7 @@ TEST_F(ApplicationRuntimeShareTests, APreviewOpensAtOnceBecomesReadyAndSavesOnce
     });
     const auto adapter = capturingAdapter();
     const auto runtime = makeRuntime(config, participating(adapter));
+    const auto joined = joinTelemetry(*runtime, *adapter);
     SignalCount stateChanges(*runtime, &ApplicationRuntime::sharePreviewStateChanged);
 
     const Instant openedAt = now;
@@ -160,10 +155,10 @@ TEST_F(ApplicationRuntimeShareTests, APreviewOpensAtOnceBecomesReadyAndSavesOnce
         EXPECT_EQ(error.errorCase(), ShareMonthImageError::Case::previewUnavailable);
     }
 
-    EXPECT_THAT(eventNames(*adapter), ElementsAre("share_preview_opened", "image_saved"));
-    EXPECT_EQ(capturedEvents(*adapter)[0].timestamp, openedAt);
+    EXPECT_THAT(eventNames(*adapter, joined), ElementsAre("share_preview_opened", "image_saved"));
+    EXPECT_EQ(capturedEvents(*adapter, joined)[0].timestamp, openedAt);
     runtime->beginShareImagePreview(false);
-    EXPECT_EQ(capturedEvents(*adapter).size(), 2u);
+    EXPECT_EQ(capturedEvents(*adapter, joined).size(), 2u);
 }
 
 TEST_F(ApplicationRuntimeShareTests, AFailedRenderKeepsThePreviewOpenInItsFailedState) {
@@ -192,17 +187,18 @@ TEST_F(ApplicationRuntimeShareTests, SavingThroughThePanelCountsOnlyAWrittenFile
     auto answer = std::make_shared<std::optional<Path>>();
     dependencies.shareImageDestination = [answer](std::string) { return answerLater(*answer); };
     const auto runtime = makeRuntime(configuration(), dependencies);
+    const auto joined = joinTelemetry(*runtime, *adapter);
     awaitTask(runtime->showShareImagePreview());
 
     awaitTask(runtime->saveSharePNG()); // cancelled
     EXPECT_TRUE(runtime->visibleShareImagePreview().has_value());
-    EXPECT_THAT(eventNames(*adapter), ElementsAre("share_preview_opened"));
+    EXPECT_THAT(eventNames(*adapter, joined), ElementsAre("share_preview_opened"));
 
     *answer = folder() / "chosen.png";
     awaitTask(runtime->saveSharePNG());
     EXPECT_TRUE(std::filesystem::exists(folder() / "chosen.png"));
     EXPECT_EQ(runtime->savedSharePNGFileName(), "chosen.png");
-    EXPECT_THAT(eventNames(*adapter), ElementsAre("share_preview_opened", "image_saved"));
+    EXPECT_THAT(eventNames(*adapter, joined), ElementsAre("share_preview_opened", "image_saved"));
 }
 
 TEST_F(ApplicationRuntimeShareTests, TheDefaultStepsRenderTheImageOnAWorker) {
@@ -221,22 +217,24 @@ TEST_F(ApplicationRuntimeShareTests, EventsPassOnlyWhileParticipatingAndCarryThe
         // Every run: no participation, so even a present adapter hears nothing.
         ApplicationRuntime::TestDependencies dependencies;
         dependencies.productTelemetryAdapter = adapter;
-        const auto runtime = makeRuntime(configuration(), dependencies);
-        runtime->captureProductTelemetryEvent(ProductTelemetryEventName::statisticsOpened);
-        auto noIdentifier = participating(adapter);
-        noIdentifier.telemetryIdentifier.reset();
-        makeRuntime(configuration(), noIdentifier)
+        makeRuntime(configuration(), dependencies)
             ->captureProductTelemetryEvent(ProductTelemetryEventName::statisticsOpened);
+        // Nor while the choice is open, or after declining.
+        const auto undecided = makeRuntime(configuration(), participating(adapter));
+        undecided->captureProductTelemetryEvent(ProductTelemetryEventName::statisticsOpened);
+        undecided->declineProductTelemetry();
+        undecided->captureProductTelemetryEvent(ProductTelemetryEventName::statisticsOpened);
         EXPECT_TRUE(adapter->effects().empty());
     }
     const auto runtime = makeRuntime(configuration(), participating(adapter));
+    const auto joined = joinTelemetry(*runtime, *adapter);
     runtime->captureProductTelemetryEvent(ProductTelemetryEventName::milestoneBannerHandled,
                                           {{"action", ProductTelemetryPropertyValue::string("clicked")},
                                            {"platform", ProductTelemetryPropertyValue::string("linux")},
                                            {"note", ProductTelemetryPropertyValue::string("not allowed")}});
     // An event missing what its name requires is dropped.
     runtime->captureProductTelemetryEvent(ProductTelemetryEventName::milestoneBannerHandled);
-    const auto events = capturedEvents(*adapter);
+    const auto events = capturedEvents(*adapter, joined);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].timestamp, now);
     const auto& properties = events[0].properties;
@@ -244,18 +242,25 @@ TEST_F(ApplicationRuntimeShareTests, EventsPassOnlyWhileParticipatingAndCarryThe
     EXPECT_EQ(properties.at("platform"), ProductTelemetryPropertyValue::string("macOS"));
     EXPECT_EQ(properties.at("app_version"), ProductTelemetryPropertyValue::string("1.0.0"));
     EXPECT_EQ(properties.at("cpu_architecture"), ProductTelemetryPropertyValue::string("apple_silicon"));
-    EXPECT_TRUE(std::holds_alternative<std::int64_t>(properties.at("os_major_version").value));
+    // The kernel's major version.
+    utsname system{};
+    ASSERT_EQ(uname(&system), 0);
+    EXPECT_EQ(properties.at("os_major_version"), ProductTelemetryPropertyValue::integer(std::atoll(system.release)));
     EXPECT_EQ(properties.size(), 5u);
 
     // Without a known version the event goes without one.
     auto unversioned = configuration();
     unversioned.applicationMetadata->appVersion.reset();
     const auto other = capturingAdapter();
-    makeRuntime(unversioned, participating(other))
-        ->captureProductTelemetryEvent(ProductTelemetryEventName::statisticsOpened, {}, noonOf(2026, 1, 1));
-    ASSERT_EQ(capturedEvents(*other).size(), 1u);
-    EXPECT_FALSE(capturedEvents(*other)[0].properties.contains("app_version"));
-    EXPECT_EQ(capturedEvents(*other)[0].timestamp, noonOf(2026, 1, 1));
+    const auto unversionedRuntime = makeRuntime(unversioned, participating(other));
+    const auto otherJoined = joinTelemetry(*unversionedRuntime, *other);
+    unversionedRuntime->captureProductTelemetryEvent(ProductTelemetryEventName::statisticsOpened, {},
+                                                     noonOf(2026, 1, 1));
+    const auto otherEvents = capturedEvents(*other, otherJoined);
+    ASSERT_EQ(otherEvents.size(), 1u);
+    EXPECT_EQ(otherEvents[0].properties.size(), 3u);
+    EXPECT_FALSE(otherEvents[0].properties.contains("app_version"));
+    EXPECT_EQ(otherEvents[0].timestamp, noonOf(2026, 1, 1));
 }
 
 } // namespace

@@ -226,8 +226,7 @@ TEST_F(ApplicationRuntimeTests, BecomingActiveResolvesTodayAndRefreshesTheMilest
         record(store, 1, gregorianDay(2026, 3, 1));
         store.replaceMilestoneRecognition(PersistedMilestoneRecognition{1, now.addingSeconds(-3600), false});
     });
-    const auto adapter = std::make_shared<CapturingProductTelemetryAdapter>(
-        std::vector<ProductTelemetryDeliveryOutcome>{}, std::vector<ProductTelemetryDeletionOutcome>{});
+    const auto adapter = capturingAdapter();
     ApplicationRuntime::TestDependencies dependencies;
     dependencies.productTelemetryAdapter = adapter;
     const auto runtime = makeRuntime(config, dependencies);

@@ -34,11 +34,49 @@ inline Task<ShareMonthImageRenderer::Result> failingRender(VisibleShareMonth) {
     throw std::runtime_error("no bitmap");
 }
 
-// The events an adapter captured, in order.
-inline std::vector<ProductTelemetrySemanticEvent> capturedEvents(const CapturingProductTelemetryAdapter& adapter) {
+inline ProductTelemetryDisclosure completeDisclosure() {
+    ProductTelemetryDisclosure disclosure;
+    disclosure.operatorIdentity = "Quillory Studio";
+    disclosure.operatorContact = "privacy@example.com";
+    disclosure.dataCategories = {"使用事件"};
+    disclosure.purpose = "改进产品";
+    disclosure.recipient = "分析服务";
+    disclosure.processingRegion = ProductTelemetryProcessingRegion::europeanUnion;
+    disclosure.crossBorderTransfer = "无";
+    disclosure.rawRetention = "30 天";
+    disclosure.withdrawal = "随时退出";
+    disclosure.deletion = "可申请删除";
+    return disclosure;
+}
+
+inline std::shared_ptr<CapturingProductTelemetryAdapter> capturingAdapter() {
+    return std::make_shared<CapturingProductTelemetryAdapter>(std::vector<ProductTelemetryDeliveryOutcome>{},
+                                                              std::vector<ProductTelemetryDeletionOutcome>{});
+}
+
+// What only a test hands a runtime: a disclosure, which makes the telemetry choice due, and an adapter.
+inline ApplicationRuntime::TestDependencies withTelemetry(std::shared_ptr<ProductTelemetryAdapter> adapter) {
+    ApplicationRuntime::TestDependencies dependencies;
+    dependencies.productTelemetryDisclosure = completeDisclosure();
+    dependencies.productTelemetryAdapter = std::move(adapter);
+    return dependencies;
+}
+
+// Joins at the prompt as the person would. Returns how many effects the join itself left with the adapter (its
+// initialisation and the day's first-active event), for `capturedEvents` to skip.
+inline std::size_t joinTelemetry(ApplicationRuntime& runtime, const CapturingProductTelemetryAdapter& adapter) {
+    runtime.joinProductTelemetry();
+    EXPECT_EQ(runtime.productTelemetryParticipation(), ProductTelemetryParticipation::participating);
+    return adapter.effects().size();
+}
+
+// The events an adapter captured, in order, after its first `skippedEffects` effects.
+inline std::vector<ProductTelemetrySemanticEvent> capturedEvents(const CapturingProductTelemetryAdapter& adapter,
+                                                                 std::size_t skippedEffects = 0) {
     std::vector<ProductTelemetrySemanticEvent> events;
-    for (const auto& effect : adapter.effects()) {
-        if (const auto* captured = std::get_if<ProductTelemetryAdapterEffect::Captured>(&effect.value)) {
+    const auto effects = adapter.effects();
+    for (std::size_t index = skippedEffects; index < effects.size(); ++index) {
+        if (const auto* captured = std::get_if<ProductTelemetryAdapterEffect::Captured>(&effects[index].value)) {
             events.push_back(captured->event);
         }
     }
@@ -111,6 +149,16 @@ protected:
         store.setCompletionLevel(level, testID(number), date, std::nullopt);
     }
 };
+
+// The case of the `Error` an action throws, or none when it throws nothing.
+template <typename Error, typename Action> std::optional<typename Error::Case> failure(Action action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.errorCase();
+    }
+    return std::nullopt;
+}
 
 // Counts a runtime signal's emissions.
 struct SignalCount {

@@ -3,14 +3,14 @@
 #include "Core/LocalPersistence.h"
 #include "Core/SeptemberScreenshotData.h"
 #include "Platform/Json.h"
+#include "Platform/Text.h"
 #include "Shell/CalendarHomeTypography.h"
 #include "Telemetry/ProductTelemetryEventSanitizer.h"
 
-#include <QString>
-#include <QSysInfo>
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <sys/utsname.h>
 #include <utility>
 #include <variant>
 
@@ -36,24 +36,41 @@ std::function<Instant()> instantProvider(std::function<Instant()> provider, cons
     return [] { return Instant::now(); };
 }
 
-// The leading number of a version text ("12", "6.1.0-18-amd64"), if it has one.
-std::optional<std::int64_t> leadingNumber(const QString& text) {
-    const std::string version = text.toStdString();
-    std::int64_t number = 0;
-    std::size_t digits = 0;
-    while (digits < version.size() && digits < 9 && std::isdigit(static_cast<unsigned char>(version[digits]))) {
-        number = number * 10 + (version[digits] - '0');
-        ++digits;
+// The major version of the running kernel: the leading number of its release ("6.1.0-18-amd64" gives 6), 0 when
+// it has none.
+std::int64_t operatingSystemMajorVersion() {
+    utsname system{};
+    if (uname(&system) != 0) {
+        return 0;
     }
-    return digits == 0 ? std::nullopt : std::optional(number);
+    std::int64_t number = 0;
+    for (std::size_t index = 0; index < 9 && std::isdigit(static_cast<unsigned char>(system.release[index])); ++index) {
+        number = number * 10 + (system.release[index] - '0');
+    }
+    return number;
 }
 
-// The major version of the running system: its release, else its kernel.
-std::int64_t operatingSystemMajorVersion() {
-    if (const auto product = leadingNumber(QSysInfo::productVersion())) {
-        return *product;
+// A year less its remainder by 20, rounding down also below zero.
+std::int64_t yearBlockStart(std::int64_t year) {
+    const std::int64_t remainder = year % 20;
+    return year - (remainder < 0 ? remainder + 20 : remainder);
+}
+
+// The status line of the settings' telemetry section; none while telemetry is unavailable.
+std::string productTelemetryStatusLine(ProductTelemetryParticipation participation) {
+    switch (participation) {
+    case ProductTelemetryParticipation::unavailable:
+        return {};
+    case ProductTelemetryParticipation::undecided:
+        return "当前状态：暂未选择";
+    case ProductTelemetryParticipation::refused:
+        return "当前状态：未参加";
+    case ProductTelemetryParticipation::participating:
+        return "当前状态：已参加";
+    case ProductTelemetryParticipation::requiresReconsent:
+        return "当前状态：数据处理说明已更新，匿名使用改进已暂停";
     }
-    return leadingNumber(QSysInfo::kernelVersion()).value_or(0);
+    return {};
 }
 
 } // namespace
@@ -132,20 +149,21 @@ ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration, C
                                                                 : ApplicationBundleMetadata::current();
     m_localStorageIdentity = m_persistence->installationIdentifier();
 
-    // Dormant in every run: only a test hands these in.
-    m_productTelemetryParticipation =
-        testDependencies.productTelemetryParticipation.value_or(ProductTelemetryParticipation::unavailable);
+    // Dormant in every run: only a test hands these in. With a disclosure the choice is due.
     m_productTelemetryDisclosure = testDependencies.productTelemetryDisclosure;
+    m_productTelemetryParticipation = m_productTelemetryDisclosure ? ProductTelemetryParticipation::undecided
+                                                                   : ProductTelemetryParticipation::unavailable;
     m_telemetryIdentifier = testDependencies.telemetryIdentifier;
     m_productTelemetryAdapter = testDependencies.productTelemetryAdapter;
 
     m_monthPresentation = std::make_unique<CalendarMonthPresentation>(calendar, presentationCalendar);
+    m_statisticsPresentation = std::make_unique<StatisticsPresentation>(*m_monthPresentation);
     m_selectedPage = PrimaryPage::calendar;
     m_selectedMonth = month;
     m_selectedStatisticsMonth = month;
     const std::int64_t gregorianYear = supportedGregorianYearRange().lowerBound + 49;
     m_statisticsPickerDisplayedYear = gregorianYear;
-    m_statisticsPickerYearBlockStart = gregorianYear - gregorianYear % 20;
+    m_statisticsPickerYearBlockStart = yearBlockStart(gregorianYear);
 
     m_sharePreview = std::make_unique<SharePreview>(
         calendar, presentationCalendar,
@@ -289,9 +307,13 @@ std::optional<std::string> ApplicationRuntime::savedSharePNGFileName() const {
 void ApplicationRuntime::applicationDidBecomeActive() {
     m_dateFreshness->refresh();
     refreshMilestoneRecognition();
-    if (m_productTelemetryParticipation == ProductTelemetryParticipation::participating && m_productTelemetryAdapter) {
+    if (m_productTelemetryParticipation != ProductTelemetryParticipation::participating) {
+        return;
+    }
+    if (m_productTelemetryAdapter) {
         m_productTelemetryAdapter->performQueueAction(ProductTelemetryQueueAction::flush);
     }
+    emitDailyFirstActiveIfNeeded(currentInstant());
 }
 
 // Today as today tracking answers it, afresh from the clock when today follows it.
@@ -720,7 +742,627 @@ void ApplicationRuntime::dismissMilestoneBannerFailure() {
            &ApplicationRuntime::milestoneBannerFailureFeedbackChanged);
 }
 
+// ---- Activity editing ----------------------------------------------------------------------------------------
+
+const std::vector<VisibleActivityPreset>& ApplicationRuntime::activityPresets() const {
+    return snapshot().activityPresets;
+}
+
+void ApplicationRuntime::setActivityPresetEditSession(const std::optional<VisibleActivityPresetEditSession>& session) {
+    assign(m_activityPresetEditSession, session, &ApplicationRuntime::activityPresetEditSessionChanged);
+}
+
+void ApplicationRuntime::setActivityPresetDeletionConfirmation(
+    const std::optional<VisibleActivityPresetDeletionConfirmation>& confirmation) {
+    assign(m_activityPresetDeletionConfirmation, confirmation,
+           &ApplicationRuntime::activityPresetDeletionConfirmationChanged);
+}
+
+// A new identifier restarts the view's toast timer, also for a message shown again.
+void ApplicationRuntime::renewActivityValidationToastID() {
+    assign(m_activityValidationToastID, Uuid::random(), &ApplicationRuntime::activityValidationToastIDChanged);
+}
+
+// A refusal becomes the owner's message; any other failure leaves none, clearing an earlier one.
+void ApplicationRuntime::setValidationFeedback(const std::optional<ActivityPresetManagementError>& error,
+                                               const ActivityValidationOwner& owner) {
+    assign(m_activityValidationError, error, &ApplicationRuntime::activityValidationErrorChanged);
+    const auto feedback = error ? std::optional(std::string(error->feedback())) : std::nullopt;
+    assign(m_activityValidationFeedback, feedback, &ApplicationRuntime::activityValidationFeedbackChanged);
+    setActivityValidationToastMessage(feedback);
+    renewActivityValidationToastID();
+    assign(m_activityValidationOwner, error ? std::optional(owner) : std::nullopt,
+           &ApplicationRuntime::activityValidationOwnerChanged);
+}
+
+void ApplicationRuntime::clearActivityValidationFeedback() {
+    assign(m_activityValidationFeedback, std::optional<std::string>(),
+           &ApplicationRuntime::activityValidationFeedbackChanged);
+    setActivityValidationToastMessage(std::nullopt);
+    assign(m_activityValidationError, std::optional<ActivityPresetManagementError>(),
+           &ApplicationRuntime::activityValidationErrorChanged);
+    assign(m_activityValidationOwner, std::optional<ActivityValidationOwner>(),
+           &ApplicationRuntime::activityValidationOwnerChanged);
+    renewActivityValidationToastID();
+}
+
+void ApplicationRuntime::clearValidationFeedback(const ActivityValidationOwner& owner) {
+    if (m_activityValidationOwner == owner) {
+        clearActivityValidationFeedback();
+    }
+}
+
+// A name message stays while the name field still holds the refused text.
+void ApplicationRuntime::clearValidationFeedbackAfterUnrelatedAction(const ActivityValidationOwner& owner) {
+    if (m_activityValidationOwner != owner || !m_activityValidationError) {
+        return;
+    }
+    const auto refusal = m_activityValidationError->errorCase();
+    if (refusal != ActivityPresetManagementError::Case::nameRequired &&
+        refusal != ActivityPresetManagementError::Case::duplicateName) {
+        clearActivityValidationFeedback();
+    }
+}
+
+void ApplicationRuntime::applyActivityPresetChange(const ActivityRecording::Change& change,
+                                                   const ActivityValidationOwner& owner) {
+    try {
+        m_recording->apply(change, today());
+    } catch (const ActivityPresetManagementError& error) {
+        setValidationFeedback(error, owner);
+        throw;
+    } catch (...) {
+        setValidationFeedback(std::nullopt, owner);
+        throw;
+    }
+}
+
+void ApplicationRuntime::beginActivityPresetCreation() {
+    if (m_selectedPage != PrimaryPage::activity || m_activityPresetEditSession) {
+        return;
+    }
+    clearActivityValidationFeedback();
+    setActivityPresetEditSession(VisibleActivityPresetEditSession{
+        Uuid::random(), std::nullopt, "", ActivityPresetPalette::proposedColorHex(activityPresets())});
+}
+
+void ApplicationRuntime::beginActivityPresetEditing(const Uuid& id) {
+    if (m_selectedPage != PrimaryPage::activity || m_activityPresetEditSession) {
+        return;
+    }
+    const auto& presets = activityPresets();
+    const auto found = std::find_if(presets.begin(), presets.end(),
+                                    [&](const VisibleActivityPreset& preset) { return preset.id == id; });
+    if (found == presets.end()) {
+        return;
+    }
+    const VisibleActivityPresetEditSession session{found->id, found->id, found->name, found->colorHex};
+    clearActivityValidationFeedback();
+    setActivityPresetEditSession(session);
+}
+
+void ApplicationRuntime::updateActivityPresetEditName(const std::string& name) {
+    if (auto session = m_activityPresetEditSession) {
+        session->name = name;
+        setActivityPresetEditSession(session);
+    }
+}
+
+void ApplicationRuntime::updateActivityPresetEditColor(const std::string& colorHex) {
+    if (auto session = m_activityPresetEditSession) {
+        session->colorHex = colorHex;
+        setActivityPresetEditSession(session);
+    }
+}
+
+Uuid ApplicationRuntime::submitActivityPresetEdit() {
+    if (!m_activityPresetEditSession) {
+        throw ActivityPresetManagementError::presetNotFound();
+    }
+    const VisibleActivityPresetEditSession session = *m_activityPresetEditSession;
+    const auto owner = session.activitySeriesID ? ActivityValidationOwner::preset(*session.activitySeriesID)
+                                                : ActivityValidationOwner::creation();
+    applyActivityPresetChange(
+        session.activitySeriesID
+            ? ActivityRecording::Change::update(*session.activitySeriesID, session.name, session.colorHex)
+            : ActivityRecording::Change::create(session.id, session.name, session.colorHex),
+        owner);
+    clearValidationFeedback(owner);
+    setActivityPresetEditSession(std::nullopt);
+    return session.id;
+}
+
+void ApplicationRuntime::deleteActivityPresetEditSession() {
+    if (!m_activityPresetEditSession) {
+        throw ActivityPresetManagementError::presetNotFound();
+    }
+    if (const auto id = m_activityPresetEditSession->activitySeriesID) {
+        requestActivityPresetDeletion(*id);
+        return;
+    }
+    setActivityPresetEditSession(std::nullopt);
+    clearValidationFeedback(ActivityValidationOwner::creation());
+}
+
+void ApplicationRuntime::finishActivityPresetEditFromOutside() {
+    if (!m_activityPresetEditSession) {
+        return;
+    }
+    if (m_activityPresetEditSession->isNew() &&
+        Text::trimmingWhitespaceAndNewlines(m_activityPresetEditSession->name).empty()) {
+        setActivityPresetEditSession(std::nullopt);
+        clearValidationFeedback(ActivityValidationOwner::creation());
+        return;
+    }
+    try {
+        submitActivityPresetEdit();
+    } catch (const std::exception&) {
+        // The message the failed submit set is what the person sees; the editor stays open.
+    }
+}
+
+Uuid ApplicationRuntime::createActivityPreset(const std::string& name, const std::string& colorHex) {
+    const Uuid id = Uuid::random();
+    applyActivityPresetChange(ActivityRecording::Change::create(id, name, colorHex),
+                              ActivityValidationOwner::creation());
+    clearValidationFeedback(ActivityValidationOwner::creation());
+    return id;
+}
+
+void ApplicationRuntime::renameActivityPreset(const Uuid& id, const std::string& name) {
+    applyActivityPresetChange(ActivityRecording::Change::rename(id, name), ActivityValidationOwner::preset(id));
+    clearValidationFeedback(ActivityValidationOwner::preset(id));
+}
+
+void ApplicationRuntime::recolorActivityPreset(const Uuid& id, const std::string& colorHex) {
+    applyActivityPresetChange(ActivityRecording::Change::recolor(id, colorHex), ActivityValidationOwner::preset(id));
+    clearValidationFeedbackAfterUnrelatedAction(ActivityValidationOwner::preset(id));
+}
+
+void ApplicationRuntime::moveActivityPreset(const Uuid& id, std::int64_t toIndex) {
+    applyActivityPresetChange(ActivityRecording::Change::move(id, toIndex), ActivityValidationOwner::preset(id));
+    clearValidationFeedbackAfterUnrelatedAction(ActivityValidationOwner::preset(id));
+}
+
+void ApplicationRuntime::requestActivityPresetDeletion(const Uuid& id) {
+    const auto& presets = activityPresets();
+    const auto found = std::find_if(presets.begin(), presets.end(),
+                                    [&](const VisibleActivityPreset& preset) { return preset.id == id; });
+    if (found == presets.end()) {
+        throw ActivityPresetManagementError::presetNotFound();
+    }
+    setActivityPresetDeletionConfirmation(
+        VisibleActivityPresetDeletionConfirmation{found->id, found->name, activityDeletionMessage});
+}
+
+void ApplicationRuntime::confirmActivityPresetDeletion() {
+    if (!m_activityPresetDeletionConfirmation) {
+        throw ActivityPresetManagementError::presetNotFound();
+    }
+    const Uuid id = m_activityPresetDeletionConfirmation->activitySeriesID;
+    const auto sample = m_dateFreshness->sample();
+    // The records stay as history, so the recorded-day total does not change.
+    const auto milestone = retainedMilestoneRecognition(recordingDayTotal(), sample.instant);
+    m_recording->apply(ActivityRecording::Change::remove(id), sample.calendarDate, milestone);
+    setPersistedMilestoneRecognition(milestone);
+    setActivityPresetDeletionConfirmation(std::nullopt);
+    if (m_activityPresetEditSession && m_activityPresetEditSession->activitySeriesID == id) {
+        setActivityPresetEditSession(std::nullopt);
+    }
+    clearValidationFeedback(ActivityValidationOwner::preset(id));
+}
+
+void ApplicationRuntime::cancelActivityPresetDeletion() {
+    setActivityPresetDeletionConfirmation(std::nullopt);
+}
+
+void ApplicationRuntime::showActivityPresetsFromDateInspector() {
+    setSelectedCalendarDate(std::nullopt);
+    setSelectedPage(PrimaryPage::activity);
+}
+
+// ---- Settings and clearing -----------------------------------------------------------------------------------
+
+void ApplicationRuntime::setSettingsPresented(bool presented) {
+    assign(m_isSettingsPresented, presented, &ApplicationRuntime::isSettingsPresentedChanged);
+}
+
+void ApplicationRuntime::showSettings() {
+    if (!m_activityPresetEditSession) {
+        setSettingsPresented(true);
+    }
+}
+
+void ApplicationRuntime::dismissSettings() {
+    setSettingsPresented(false);
+    setHistoryClearingConfirmationPresented(false);
+}
+
+void ApplicationRuntime::dismissTopSettingsLayer() {
+    if (m_isHistoryClearingConfirmationPresented) {
+        setHistoryClearingConfirmationPresented(false);
+    } else {
+        dismissSettings();
+    }
+}
+
+void ApplicationRuntime::requestHistoryClearing(HistoryClearingScope scope) {
+    setHistoryClearingFailureFeedback(std::nullopt);
+    setHistoryClearingScope(scope);
+    setHistoryClearingConfirmationPresented(true);
+}
+
+void ApplicationRuntime::cancelHistoryClearing() {
+    setHistoryClearingConfirmationPresented(false);
+}
+
+void ApplicationRuntime::confirmHistoryClearing() {
+    if (m_historyClearingScope == HistoryClearingScope::all) {
+        clearAllData();
+    } else {
+        clearHistory();
+    }
+}
+
+// Settings stay open with the failure text.
+void ApplicationRuntime::failHistoryClearing() {
+    setHistoryClearingFailureFeedback(historyClearingFailureText);
+    setHistoryClearingConfirmationPresented(false);
+}
+
+void ApplicationRuntime::clearHistory() {
+    if (!m_isHistoryClearingConfirmationPresented) {
+        throw HistoryClearingError::confirmationNotPresented();
+    }
+    try {
+        m_recording->apply(ActivityRecording::Change::clear(HistoryClearingScope::history), today());
+    } catch (...) {
+        failHistoryClearing();
+        throw;
+    }
+    setPersistedMilestoneRecognition(std::nullopt);
+    setSettingsPresented(false);
+    setHistoryClearingFailureFeedback(std::nullopt);
+    setHistoryClearingConfirmationPresented(false);
+}
+
+void ApplicationRuntime::clearAllData() {
+    if (!m_isHistoryClearingConfirmationPresented) {
+        throw HistoryClearingError::confirmationNotPresented();
+    }
+    const CalendarDate currentDay = today();
+    try {
+        m_recording->apply(ActivityRecording::Change::clear(HistoryClearingScope::all), currentDay);
+    } catch (...) {
+        failHistoryClearing();
+        throw;
+    }
+    // The scope, the milestone banner's failure text, the share preview and telemetry stay as they are.
+    setActivityPresetEditSession(std::nullopt);
+    setPersistedMilestoneRecognition(std::nullopt);
+    setSelectedPage(PrimaryPage::calendar);
+    setSelectedMonth(currentDay.yearMonth());
+    setStatisticsPresented(false);
+    setStatisticsOrigin(std::nullopt);
+    setSelectedStatisticsMode(StatisticsMode::monthly);
+    setSelectedStatisticsMonth(currentDay.yearMonth());
+    setStatisticsPickerPresented(false);
+    resetStatisticsPickerPosition();
+    setSelectedCalendarDate(std::nullopt);
+    setSettingsPresented(false);
+    setActivityPresetDeletionConfirmation(std::nullopt);
+    clearActivityValidationFeedback();
+    setHistoryClearingFailureFeedback(std::nullopt);
+    setHistoryClearingConfirmationPresented(false);
+}
+
+// ---- Statistics ----------------------------------------------------------------------------------------------
+
+void ApplicationRuntime::setStatisticsPresented(bool presented) {
+    assign(m_isStatisticsPresented, presented, &ApplicationRuntime::isStatisticsPresentedChanged);
+}
+
+void ApplicationRuntime::setStatisticsOrigin(const std::optional<PrimaryPage>& origin) {
+    assign(m_statisticsOrigin, origin, &ApplicationRuntime::statisticsOriginChanged);
+}
+
+void ApplicationRuntime::setSelectedStatisticsMode(StatisticsMode mode) {
+    assign(m_selectedStatisticsMode, mode, &ApplicationRuntime::selectedStatisticsModeChanged);
+}
+
+void ApplicationRuntime::setSelectedStatisticsMonth(const YearMonth& month) {
+    assign(m_selectedStatisticsMonth, month, &ApplicationRuntime::selectedStatisticsMonthChanged);
+}
+
+void ApplicationRuntime::setStatisticsPickerMode(StatisticsPickerMode mode) {
+    assign(m_statisticsPickerMode, mode, &ApplicationRuntime::statisticsPickerModeChanged);
+}
+
+void ApplicationRuntime::setStatisticsPickerDisplayedYear(std::int64_t year) {
+    assign(m_statisticsPickerDisplayedYear, year, &ApplicationRuntime::statisticsPickerDisplayedYearChanged);
+}
+
+void ApplicationRuntime::setStatisticsPickerYearBlockStart(std::int64_t start) {
+    assign(m_statisticsPickerYearBlockStart, start, &ApplicationRuntime::statisticsPickerYearBlockStartChanged);
+}
+
+void ApplicationRuntime::resetStatisticsPickerPosition() {
+    // Every statistics month the runtime stores has a Gregorian month; should one not, today's year stands in.
+    const auto selector = calendarSelectorYearMonth(m_selectedStatisticsMonth);
+    const std::int64_t year = selector ? selector->year : supportedGregorianYearRange().lowerBound + 49;
+    setStatisticsPickerMode(StatisticsPickerMode::month);
+    setStatisticsPickerDisplayedYear(year);
+    setStatisticsPickerYearBlockStart(yearBlockStart(year));
+}
+
+void ApplicationRuntime::showStatistics() {
+    if (m_activityPresetEditSession || m_isStatisticsPresented) {
+        return;
+    }
+    setSelectedCalendarDate(std::nullopt);
+    setStatisticsOrigin(m_selectedPage);
+    setSelectedStatisticsMode(StatisticsMode::monthly);
+    setSelectedStatisticsMonth(m_selectedMonth);
+    setStatisticsPickerPresented(false);
+    resetStatisticsPickerPosition();
+    setStatisticsPresented(true);
+    captureProductTelemetryEvent(ProductTelemetryEventName::statisticsOpened);
+}
+
+void ApplicationRuntime::dismissStatistics() {
+    setStatisticsPresented(false);
+    setStatisticsOrigin(std::nullopt);
+    setStatisticsPickerPresented(false);
+}
+
+void ApplicationRuntime::selectStatisticsMode(StatisticsMode mode) {
+    setSelectedStatisticsMode(mode);
+    if (mode != StatisticsMode::monthly) {
+        setStatisticsPickerPresented(false);
+    }
+}
+
+void ApplicationRuntime::selectStatisticsMonth(const YearMonth& month) {
+    if (!month.representedInterval(m_monthPresentation->calendar())) {
+        throw CalendarNavigationError::invalidMonth(month);
+    }
+    const auto selector = calendarSelectorYearMonth(month);
+    if (!selector || !supportedGregorianYearRange().contains(selector->year)) {
+        throw CalendarNavigationError::invalidMonth(month);
+    }
+    setSelectedStatisticsMonth(month);
+}
+
+std::string ApplicationRuntime::statisticsReturnLabel() const {
+    return "Back to " + std::string(label(m_statisticsOrigin.value_or(m_selectedPage)));
+}
+
+void ApplicationRuntime::showStatisticsPicker() {
+    if (!m_isStatisticsPresented || m_selectedStatisticsMode != StatisticsMode::monthly) {
+        return;
+    }
+    resetStatisticsPickerPosition();
+    setStatisticsPickerPresented(true);
+}
+
+void ApplicationRuntime::showStatisticsPickerYears() {
+    if (!m_isStatisticsPickerPresented) {
+        return;
+    }
+    setStatisticsPickerMode(StatisticsPickerMode::year);
+    setStatisticsPickerYearBlockStart(yearBlockStart(m_statisticsPickerDisplayedYear));
+}
+
+void ApplicationRuntime::selectStatisticsPickerYear(std::int64_t year) {
+    if (!m_isStatisticsPickerPresented || m_statisticsPickerMode != StatisticsPickerMode::year ||
+        !supportedGregorianYearRange().contains(year)) {
+        return;
+    }
+    setStatisticsPickerDisplayedYear(year);
+    setStatisticsPickerMode(StatisticsPickerMode::month);
+}
+
+void ApplicationRuntime::selectStatisticsPickerMonth(std::int64_t month) {
+    const auto refusal =
+        CalendarNavigationError::invalidMonth({std::nullopt, m_statisticsPickerDisplayedYear, month, false});
+    if (!m_isStatisticsPickerPresented || m_statisticsPickerMode != StatisticsPickerMode::month) {
+        throw refusal;
+    }
+    const auto years = recentYearChoices();
+    const auto yearChoice = std::find_if(years.begin(), years.end(), [&](const CalendarYearChoice& choice) {
+        return choice.year == m_statisticsPickerDisplayedYear;
+    });
+    if (yearChoice == years.end()) {
+        throw refusal;
+    }
+    // A lunisolar month listed under one Gregorian month may have its middle in the month before or after.
+    const Calendar& calendar = m_monthPresentation->calendar();
+    for (const auto& choice : calendarMonthChoices(*yearChoice)) {
+        const auto interval = choice.yearMonth.representedInterval(calendar);
+        if (!interval) {
+            continue;
+        }
+        const Instant middle = interval->start.addingSeconds(
+            (interval->end.secondsSinceReferenceDate - interval->start.secondsSinceReferenceDate) / 2);
+        const auto date = CalendarDate::from(middle, m_monthPresentation->presentationCalendar(), false);
+        if (date && date->month == month) {
+            selectStatisticsMonth(choice.yearMonth);
+            setStatisticsPickerPresented(false);
+            return;
+        }
+    }
+    throw refusal;
+}
+
+void ApplicationRuntime::selectTodayInStatisticsPicker() {
+    if (!m_isStatisticsPickerPresented) {
+        return;
+    }
+    setSelectedStatisticsMonth(today().yearMonth());
+    setStatisticsPickerPresented(false);
+}
+
+void ApplicationRuntime::moveStatisticsPicker(std::int64_t step) {
+    if (!m_isStatisticsPickerPresented || (step != 1 && step != -1)) {
+        return;
+    }
+    const auto range = supportedGregorianYearRange();
+    if (m_statisticsPickerMode == StatisticsPickerMode::year) {
+        const std::int64_t start = m_statisticsPickerYearBlockStart + 20 * step;
+        if (start > range.upperBound || start + 19 < range.lowerBound) {
+            return;
+        }
+        setStatisticsPickerYearBlockStart(start);
+        return;
+    }
+    const std::int64_t year = m_statisticsPickerDisplayedYear + step;
+    if (!range.contains(year)) {
+        return;
+    }
+    setStatisticsPickerDisplayedYear(year);
+    setStatisticsPickerYearBlockStart(yearBlockStart(year));
+}
+
+void ApplicationRuntime::dismissStatisticsPicker() {
+    setStatisticsPickerPresented(false);
+}
+
+std::vector<VisibleStatisticsRow> ApplicationRuntime::monthlyStatisticsRows() const {
+    return m_statisticsPresentation->monthlyStatisticsRows(snapshot(), m_selectedStatisticsMonth, today());
+}
+
+std::vector<VisibleStatisticsRow> ApplicationRuntime::lifetimeStatisticsRows() const {
+    return m_statisticsPresentation->lifetimeStatisticsRows(snapshot(), today());
+}
+
+VisibleStatisticsSummary ApplicationRuntime::statisticsSummary() const {
+    return m_statisticsPresentation->statisticsSummary(m_selectedStatisticsMode, snapshot(), m_selectedStatisticsMonth,
+                                                       today());
+}
+
+std::string ApplicationRuntime::statisticsHeading() const {
+    return m_statisticsPresentation->statisticsHeading(m_selectedStatisticsMode, m_selectedStatisticsMonth);
+}
+
+std::optional<VisibleStatisticsPicker> ApplicationRuntime::statisticsPicker() const {
+    const StatisticsPickerState state{m_isStatisticsPickerPresented, m_statisticsPickerMode,
+                                      m_statisticsPickerDisplayedYear, m_statisticsPickerYearBlockStart};
+    return m_statisticsPresentation->statisticsPicker(state, m_selectedStatisticsMonth, supportedGregorianYearRange());
+}
+
 // ---- Telemetry -----------------------------------------------------------------------------------------------
+
+void ApplicationRuntime::setProductTelemetryParticipation(ProductTelemetryParticipation participation) {
+    assign(m_productTelemetryParticipation, participation, &ApplicationRuntime::productTelemetryParticipationChanged);
+}
+
+void ApplicationRuntime::setTelemetryIdentifier(const std::optional<std::string>& identifier) {
+    assign(m_telemetryIdentifier, identifier, &ApplicationRuntime::telemetryIdentifierChanged);
+}
+
+void ApplicationRuntime::setProductTelemetryChoiceFailureFeedback(const std::optional<std::string>& feedback) {
+    assign(m_productTelemetryChoiceFailureFeedback, feedback,
+           &ApplicationRuntime::productTelemetryChoiceFailureFeedbackChanged);
+}
+
+bool ApplicationRuntime::isProductTelemetryParticipationPromptPresented() const {
+    return m_productTelemetryParticipation == ProductTelemetryParticipation::undecided;
+}
+
+void ApplicationRuntime::joinProductTelemetry() {
+    if (m_productTelemetryParticipation != ProductTelemetryParticipation::undecided &&
+        m_productTelemetryParticipation != ProductTelemetryParticipation::refused &&
+        m_productTelemetryParticipation != ProductTelemetryParticipation::requiresReconsent) {
+        return;
+    }
+    if (!m_productTelemetryDisclosure || !m_productTelemetryAdapter) {
+        return;
+    }
+    const std::string identifier = m_telemetryIdentifier.value_or(Uuid::random().uuidString());
+    try {
+        m_persistence->replaceProductTelemetryParticipation(ProductTelemetryParticipation::participating, identifier,
+                                                            *m_productTelemetryDisclosure);
+    } catch (const std::exception&) {
+        handleProductTelemetryChoicePersistenceFailure();
+        return;
+    }
+    setTelemetryIdentifier(identifier);
+    setProductTelemetryParticipation(ProductTelemetryParticipation::participating);
+    m_productTelemetryAdapter->initialize(identifier);
+    emitDailyFirstActiveIfNeeded(currentInstant());
+}
+
+void ApplicationRuntime::declineProductTelemetry() {
+    if (m_productTelemetryParticipation != ProductTelemetryParticipation::undecided || !m_productTelemetryDisclosure) {
+        return;
+    }
+    try {
+        m_persistence->replaceProductTelemetryParticipation(ProductTelemetryParticipation::refused, std::nullopt,
+                                                            *m_productTelemetryDisclosure);
+    } catch (const std::exception&) {
+        handleProductTelemetryChoicePersistenceFailure();
+        return;
+    }
+    setTelemetryIdentifier(std::nullopt);
+    setProductTelemetryParticipation(ProductTelemetryParticipation::refused);
+}
+
+void ApplicationRuntime::dismissProductTelemetryChoiceFailure() {
+    setProductTelemetryChoiceFailureFeedback(std::nullopt);
+}
+
+// The prompt closes; nothing is captured for the rest of the run unless the person joins again.
+void ApplicationRuntime::handleProductTelemetryChoicePersistenceFailure() {
+    setProductTelemetryParticipation(m_telemetryIdentifier ? ProductTelemetryParticipation::requiresReconsent
+                                                           : ProductTelemetryParticipation::refused);
+    setProductTelemetryChoiceFailureFeedback(productTelemetryChoiceFailureText);
+}
+
+// The marker is written before the event is captured: a day counts once even when the event goes no further.
+void ApplicationRuntime::emitDailyFirstActiveIfNeeded(Instant instant) {
+    if (m_productTelemetryParticipation != ProductTelemetryParticipation::participating || !m_telemetryIdentifier) {
+        return;
+    }
+    // The telemetry day is the mainland-China day, whatever the configured calendar and zone.
+    const Calendar chinaCalendar = ApplicationConfiguration::mainlandChinaCalendar();
+    const auto day = CalendarDate::from(instant, chinaCalendar, false);
+    if (!day) {
+        return;
+    }
+    try {
+        const auto marker = m_persistence->productTelemetryDailyFirstActiveMarker();
+        if (marker && marker->telemetryIdentifier == *m_telemetryIdentifier) {
+            const auto order = day->comparison(marker->date, chinaCalendar);
+            if (!order || *order != std::weak_ordering::greater) {
+                return;
+            }
+        }
+        m_persistence->replaceProductTelemetryDailyFirstActiveMarker({*m_telemetryIdentifier, *day});
+    } catch (const std::exception&) {
+        // The next activation tries again.
+        return;
+    }
+    captureProductTelemetryEvent(
+        ProductTelemetryEventName::dailyFirstActive,
+        {{"activity_preset_count",
+          ProductTelemetryPropertyValue::integer(static_cast<std::int64_t>(activityPresets().size()))},
+         {"lifetime_recording_day_total", ProductTelemetryPropertyValue::integer(recordingDayTotal())}},
+        instant);
+}
+
+std::vector<std::string> ApplicationRuntime::productTelemetrySettingsVisibleTexts() const {
+    if (!m_productTelemetryDisclosure ||
+        m_productTelemetryParticipation == ProductTelemetryParticipation::unavailable) {
+        return {};
+    }
+    std::vector<std::string> texts{"遥测参与状态", productTelemetryStatusLine(m_productTelemetryParticipation)};
+    if (m_productTelemetryParticipation != ProductTelemetryParticipation::participating) {
+        texts.emplace_back("参加匿名使用改进");
+    }
+    const auto disclosureTexts = m_productTelemetryDisclosure->visibleTexts();
+    texts.insert(texts.end(), disclosureTexts.begin(), disclosureTexts.end());
+    return texts;
+}
 
 void ApplicationRuntime::captureProductTelemetryEvent(ProductTelemetryEventName name,
                                                       ProductTelemetryProperties properties,

@@ -24,6 +24,7 @@
 #include "Sharing/SharePreview.h"
 #include "Sharing/VisibleElementSize.h"
 #include "Shell/CalendarMonthPresentation.h"
+#include "Statistics/StatisticsPresentation.h"
 #include "Statistics/StatisticsValues.h"
 #include "Telemetry/ProductTelemetry.h"
 #include "Telemetry/ProductTelemetryAdapter.h"
@@ -121,11 +122,13 @@ class ApplicationRuntime : public QObject {
 
 public:
     // For tests only: what no run of the program supplies. Telemetry stays dormant in every run because nothing
-    // fills the first four; the share steps replace the preview's default rendering, writing and save panel.
+    // fills the first three. A disclosure makes the choice due (participation starts undecided); the person's join
+    // and decline take it from there. The identifier stands for one kept from an earlier participation, the only way
+    // to a failed join that asks for consent again. The share steps replace the preview's default rendering, writing
+    // and save panel.
     struct TestDependencies {
         std::optional<ProductTelemetryDisclosure> productTelemetryDisclosure;
         std::shared_ptr<ProductTelemetryAdapter> productTelemetryAdapter;
-        std::optional<ProductTelemetryParticipation> productTelemetryParticipation;
         std::optional<std::string> telemetryIdentifier;
         SharePreview::RenderStep shareImageRender;
         SharePreview::WriteStep shareImageWrite;
@@ -295,7 +298,121 @@ public:
     void presentMilestoneBannerFailure();
     void dismissMilestoneBannerFailure();
 
+    // ---- Activity editing -----------------------------------------------------------------------------------
+
+    static inline const std::string activityDeletionMessage =
+        "Existing records will be preserved as read-only history. No records will be deleted.";
+
+    // The current activities in list order.
+    const std::vector<VisibleActivityPreset>& activityPresets() const;
+    bool isActivityPresetEditing() const { return m_activityPresetEditSession.has_value(); }
+
+    // Both open the one inline editor, only on the activities page and while none is open; they clear any message.
+    // A new activity is offered the first palette colour no activity wears.
+    void beginActivityPresetCreation();
+    // Nothing for an identifier no current activity has.
+    void beginActivityPresetEditing(const Uuid& id);
+    // Replace one field of the open editor as typed; nothing without an editor.
+    void updateActivityPresetEditName(const std::string& name);
+    void updateActivityPresetEditColor(const std::string& colorHex);
+    // Creates or updates the activity from the editor, closes it and returns the editor's identifier. A refusal
+    // (ActivityPresetManagementError) becomes the editor's message and toast and is thrown, the editor staying
+    // open; a store error clears the message and is thrown. presetNotFound without an editor, with no message.
+    Uuid submitActivityPresetEdit();
+    // Discards a new activity's editor, or asks to delete the edited activity (the editor stays open until the
+    // deletion is confirmed). presetNotFound without an editor.
+    void deleteActivityPresetEditSession();
+    // A click outside the editor: a new activity with a blank name is discarded, anything else submitted, its
+    // error left to the message it set.
+    void finishActivityPresetEditFromOutside();
+    // The same refusals and messages as a submit, owned by the new-activity editor or by the activity's row. A
+    // successful recolour or move keeps a name message of that row.
+    Uuid createActivityPreset(const std::string& name, const std::string& colorHex);
+    void renameActivityPreset(const Uuid& id, const std::string& name);
+    void recolorActivityPreset(const Uuid& id, const std::string& colorHex);
+    void moveActivityPreset(const Uuid& id, std::int64_t toIndex);
+    // Presents the confirmation, replacing an earlier one; presetNotFound for an unknown identifier.
+    void requestActivityPresetDeletion(const Uuid& id);
+    // Ends the confirmed activity; its records stay as read-only history. presetNotFound without a confirmation;
+    // a store error is thrown with the confirmation still presented.
+    void confirmActivityPresetDeletion();
+    void cancelActivityPresetDeletion();
+    // Closes the date inspector and shows the activities page, even while an activity is being edited.
+    void showActivityPresetsFromDateInspector();
+    // Clears the message and the toast whoever owns them, with a new toast identifier.
+    void clearActivityValidationFeedback();
+
+    // ---- Settings and clearing ------------------------------------------------------------------------------
+
+    static inline const std::string historyClearingFailureText = "Unable to clear data. Please try again.";
+
+    // Ignored while an activity is being edited.
+    void showSettings();
+    // Closes settings with its confirmation.
+    void dismissSettings();
+    // Escape: the confirmation when shown, else settings.
+    void dismissTopSettingsLayer();
+    void requestHistoryClearing(HistoryClearingScope scope);
+    void cancelHistoryClearing();
+    // Clears the chosen scope.
+    void confirmHistoryClearing();
+    // Both throw HistoryClearingError without the confirmation shown, changing nothing. A store error shows the
+    // failure text, closes the confirmation and is thrown; the store keeps everything.
+    // Removes records, deleted activities and the milestone; activities stay, their tracking restarting today.
+    void clearHistory();
+    // Removes everything and puts the interface back to the calendar of today's month.
+    void clearAllData();
+
+    // ---- Statistics -----------------------------------------------------------------------------------------
+
+    // Opens statistics in monthly mode on the shown month; ignored while open or while an activity is edited.
+    void showStatistics();
+    void dismissStatistics();
+    // All time also closes the picker.
+    void selectStatisticsMode(StatisticsMode mode);
+    // Throws CalendarNavigationError.invalidMonth for a month without days or outside the supported years.
+    void selectStatisticsMonth(const YearMonth& month);
+    // "Back to " and the page statistics were opened from, else the selected page.
+    std::string statisticsReturnLabel() const;
+    // Only in monthly mode: the month page of the statistics month's Gregorian year.
+    void showStatisticsPicker();
+    void showStatisticsPickerYears();
+    // Only on the year page, for a supported year: back to the month page of that year.
+    void selectStatisticsPickerYear(std::int64_t year);
+    // The configured month whose middle falls in that Gregorian month of the displayed year; closes the picker.
+    // Throws invalidMonth (of the displayed year and that month) while the month page is not shown or no month
+    // matches, and selectStatisticsMonth's error otherwise.
+    void selectStatisticsPickerMonth(std::int64_t month);
+    void selectTodayInStatisticsPicker();
+    // One year on the month page, one block of 20 on the year page, while it still holds a supported year.
+    void moveStatisticsPicker(std::int64_t step);
+    void dismissStatisticsPicker();
+
+    // Computed on every read by the statistics presentation the runtime owns.
+    std::vector<VisibleStatisticsRow> monthlyStatisticsRows() const;
+    std::vector<VisibleStatisticsRow> lifetimeStatisticsRows() const;
+    // Of the selected mode's rows.
+    VisibleStatisticsSummary statisticsSummary() const;
+    std::string statisticsHeading() const;
+    // Absent while the picker is closed.
+    std::optional<VisibleStatisticsPicker> statisticsPicker() const;
+
     // ---- Telemetry ------------------------------------------------------------------------------------------
+
+    static inline const std::string productTelemetryChoiceFailureText =
+        "选择未能保存，本次使用期间不会启动匿名使用改进，请稍后重试。";
+
+    // While the choice is undecided.
+    bool isProductTelemetryParticipationPromptPresented() const;
+    // From undecided, refused or asking for consent again, with a disclosure and an adapter: stores the choice,
+    // initialises the adapter and runs the daily first-active check. A choice the store refuses leaves the failure
+    // text and ends participation for the run.
+    void joinProductTelemetry();
+    // From undecided, with a disclosure.
+    void declineProductTelemetry();
+    void dismissProductTelemetryChoiceFailure();
+    // The settings lines of the telemetry section; empty while unavailable or without a disclosure.
+    std::vector<std::string> productTelemetrySettingsVisibleTexts() const;
 
     // Does nothing unless participating with an identifier and an adapter; adds the shared properties, sanitises
     // the event and hands it to the adapter. Never throws.
@@ -394,6 +511,38 @@ private:
         Q_EMIT stateChanged();
     }
 
+    // Feedback of the activity editors.
+    void setValidationFeedback(const std::optional<ActivityPresetManagementError>& error,
+                               const ActivityValidationOwner& owner);
+    void clearValidationFeedback(const ActivityValidationOwner& owner);
+    void clearValidationFeedbackAfterUnrelatedAction(const ActivityValidationOwner& owner);
+    // Applies an activity change on today; a failure sets the owner's feedback and is rethrown.
+    void applyActivityPresetChange(const ActivityRecording::Change& change, const ActivityValidationOwner& owner);
+    void setActivityPresetEditSession(const std::optional<VisibleActivityPresetEditSession>& session);
+    void
+    setActivityPresetDeletionConfirmation(const std::optional<VisibleActivityPresetDeletionConfirmation>& confirmation);
+    void renewActivityValidationToastID();
+
+    void setSettingsPresented(bool presented);
+    void failHistoryClearing();
+
+    void setStatisticsPresented(bool presented);
+    void setStatisticsOrigin(const std::optional<PrimaryPage>& origin);
+    void setSelectedStatisticsMode(StatisticsMode mode);
+    void setSelectedStatisticsMonth(const YearMonth& month);
+    void setStatisticsPickerMode(StatisticsPickerMode mode);
+    void setStatisticsPickerDisplayedYear(std::int64_t year);
+    void setStatisticsPickerYearBlockStart(std::int64_t start);
+    // The month page of the statistics month's Gregorian year.
+    void resetStatisticsPickerPosition();
+
+    void setProductTelemetryParticipation(ProductTelemetryParticipation participation);
+    void setTelemetryIdentifier(const std::optional<std::string>& identifier);
+    void setProductTelemetryChoiceFailureFeedback(const std::optional<std::string>& feedback);
+    void handleProductTelemetryChoicePersistenceFailure();
+    // Captures the day's first activation once per mainland-China day and identifier.
+    void emitDailyFirstActiveIfNeeded(Instant instant);
+
     const ActivityRecordingSnapshot& snapshot() const;
     const SnapshotIndex& snapshotIndex() const;
     CalendarDate today() const;
@@ -417,6 +566,8 @@ private:
     std::shared_ptr<ProductTelemetryAdapter> m_productTelemetryAdapter;
     std::unique_ptr<CalendarDateFreshness> m_dateFreshness;
     std::unique_ptr<CalendarMonthPresentation> m_monthPresentation;
+    // Refers to the month presentation; its memo of day starts lives as long as the runtime.
+    std::unique_ptr<StatisticsPresentation> m_statisticsPresentation;
     std::unique_ptr<SharePreview> m_sharePreview;
     mutable std::optional<SnapshotIndex> m_snapshotIndex;
 
