@@ -8,6 +8,7 @@
 #include "RecordingStoreCrashWorkload.h"
 #include "StoreTestSupport.h"
 #include "Support/KilledWriter.h"
+#include "Support/TelemetrySamples.h"
 
 #include <chrono>
 #include <csignal>
@@ -38,21 +39,6 @@ void writeMetadata(LocalPersistence& store, std::string_view key, std::string va
     ModelContext& context = store.modelContainer().mainContext();
     ApplicationMetadata::write(context, key, std::move(value));
     context.save();
-}
-
-ProductTelemetryDisclosure completeDisclosure(std::string purpose = "Product improvement") {
-    ProductTelemetryDisclosure disclosure;
-    disclosure.operatorIdentity = "Operator";
-    disclosure.operatorContact = "privacy@example.com";
-    disclosure.dataCategories = {"Usage events"};
-    disclosure.purpose = std::move(purpose);
-    disclosure.recipient = "Analytics";
-    disclosure.processingRegion = ProductTelemetryProcessingRegion::europeanUnion;
-    disclosure.crossBorderTransfer = "None";
-    disclosure.rawRetention = "30 days";
-    disclosure.withdrawal = "Settings";
-    disclosure.deletion = "On request";
-    return disclosure;
 }
 
 std::vector<std::int64_t> historicalOrders(const ActivityRecordingSnapshot& snapshot) {

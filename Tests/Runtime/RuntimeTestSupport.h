@@ -4,6 +4,7 @@
 #include "Core/StoreTestSupport.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Support/EventLoop.h"
+#include "Support/TelemetrySamples.h"
 
 #include <QThreadPool>
 #include <cstdlib>
@@ -32,21 +33,6 @@ inline Task<ShareMonthImageRenderer::Result> fakeRender(VisibleShareMonth month)
 inline Task<ShareMonthImageRenderer::Result> failingRender(VisibleShareMonth) {
     co_await yieldToEventLoop();
     throw std::runtime_error("no bitmap");
-}
-
-inline ProductTelemetryDisclosure completeDisclosure() {
-    ProductTelemetryDisclosure disclosure;
-    disclosure.operatorIdentity = "Quillory Studio";
-    disclosure.operatorContact = "privacy@example.com";
-    disclosure.dataCategories = {"使用事件"};
-    disclosure.purpose = "改进产品";
-    disclosure.recipient = "分析服务";
-    disclosure.processingRegion = ProductTelemetryProcessingRegion::europeanUnion;
-    disclosure.crossBorderTransfer = "无";
-    disclosure.rawRetention = "30 天";
-    disclosure.withdrawal = "随时退出";
-    disclosure.deletion = "可申请删除";
-    return disclosure;
 }
 
 inline std::shared_ptr<CapturingProductTelemetryAdapter> capturingAdapter() {

@@ -1,4 +1,5 @@
 #include "Platform/Json.h"
+#include "Support/TelemetrySamples.h"
 #include "Telemetry/ProductTelemetry.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,6 @@ std::string decodingError(const char* text, auto type) {
         return error.reason();
     }
     return "no error";
-}
-
-ProductTelemetryDisclosure completeDisclosure() {
-    ProductTelemetryDisclosure disclosure;
-    disclosure.operatorIdentity = "Operator";
-    disclosure.operatorContact = "contact@example.com";
-    disclosure.dataCategories = {"Usage events"};
-    disclosure.purpose = "Improve the product";
-    disclosure.recipient = "Operator";
-    disclosure.processingRegion = ProductTelemetryProcessingRegion::europeanUnion;
-    disclosure.crossBorderTransfer = "None";
-    disclosure.rawRetention = "30 days";
-    disclosure.withdrawal = "Settings";
-    disclosure.deletion = "On request";
-    return disclosure;
 }
 
 TEST(ProductTelemetryTests, DisclosureIsReadLenientlyAndCheckedForCompleteness) {
