@@ -1,5 +1,5 @@
-#include "Core/JsonExpectations.h"
 #include "Core/CalendarAnnotationPresentation.h"
+#include "Core/JsonExpectations.h"
 #include "Shell/CalendarMonthPresentation.h"
 
 #include <gmock/gmock.h>
