@@ -20,7 +20,6 @@ TEST(TextTests, ComparesCanonicallyAndInFileBrowserOrder) {
     EXPECT_EQ(Text::localizedStandardCompare("Item 2", "item 10"), std::weak_ordering::less);
     EXPECT_EQ(Text::localizedStandardCompare("apple", "Banana"), std::weak_ordering::less);
     EXPECT_NE(Text::localizedStandardCompare("Run", "run"), std::weak_ordering::equivalent);
-    EXPECT_EQ(Text::characterCount("e\u0301👍🏽"), 2u);
 }
 
 TEST(TextTests, SortKeysOrderAsTheLocalizedStandardComparison) {

@@ -110,8 +110,8 @@ public:
 };
 
 TEST(CapturingProductTelemetryAdapterTests, TheReportReadsOnlyWhatAnAdapterReports) {
-    const auto adapter =
-        makeProductTelemetryAdapter(ProductTelemetryAdapterConfiguration::capturing({Delivery::offline()}, {}));
+    const std::shared_ptr<ProductTelemetryAdapter> adapter = std::make_shared<CapturingProductTelemetryAdapter>(
+        std::vector<Delivery>{Delivery::offline()}, std::vector<Deletion>{});
     adapter->initialize("ID");
     adapter->capture(a);
     EXPECT_EQ(reportedEffects(adapter.get()), (std::vector<Effect>{Effect::initialized("ID"), Effect::captured(a)}));

@@ -315,12 +315,6 @@ std::string Calendar::currentTimeZoneIdentifier() {
     return toUtf8(identifier);
 }
 
-bool Calendar::isRecognizedTimeZone(std::string_view identifier) {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-        icu::StringPiece(identifier.data(), static_cast<std::int32_t>(identifier.size())))));
-    return !identifier.empty() && *zone != icu::TimeZone::getUnknown();
-}
-
 std::unique_ptr<icu::Calendar> Calendar::icuCalendar() const {
     std::lock_guard lock(m_implementation->mutex);
     return std::unique_ptr<icu::Calendar>(m_implementation->calendar->clone());

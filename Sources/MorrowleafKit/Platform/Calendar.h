@@ -67,7 +67,6 @@ public:
     static std::string currentSystemIdentifier();
     // The identifier of the process's current time zone.
     static std::string currentTimeZoneIdentifier();
-    static bool isRecognizedTimeZone(std::string_view identifier);
 
     // For formatters made from this calendar; a copy of the ICU calendar.
     std::unique_ptr<icu::Calendar> icuCalendar() const;

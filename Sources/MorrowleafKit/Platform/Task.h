@@ -116,8 +116,6 @@ public:
             m_state->cancel();
         }
     }
-    // Runs `callback` on the main thread once the task has finished (at once, later, if it already has).
-    void whenDone(std::function<void()> callback) const { m_state->addWaiter(std::move(callback)); }
 
     // The result of a finished task; rethrows its error.
     T result() const { return TaskDetail::resultOf(*m_state); }

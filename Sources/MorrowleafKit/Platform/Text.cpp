@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -123,22 +122,6 @@ std::string localizedStandardSortKey(std::string_view text) {
     }
     key.resize(static_cast<std::size_t>(std::max(length, 0)));
     return key;
-}
-
-std::size_t characterCount(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
-        return text.size();
-    }
-    const auto unicode = fromUtf8(text);
-    iterator->setText(unicode);
-    std::size_t count = 0;
-    for (std::int32_t position = iterator->next(); position != icu::BreakIterator::DONE; position = iterator->next()) {
-        ++count;
-    }
-    return count;
 }
 
 } // namespace Text

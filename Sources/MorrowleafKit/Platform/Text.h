@@ -25,7 +25,4 @@ std::weak_ordering localizedStandardCompare(std::string_view first, std::string_
 // themselves. Faster than localizedStandardCompare when one text takes part in many comparisons (sorting).
 std::string localizedStandardSortKey(std::string_view text);
 
-// Number of user-perceived characters (grapheme clusters).
-std::size_t characterCount(std::string_view text);
-
 } // namespace Text

@@ -70,7 +70,8 @@ Task<void> SharePreview::prepare(QPointer<SharePreview> preview, Uuid session, V
     } catch (...) {
         result.reset(); // any error of the render is a failed preview; the error itself is not kept
     }
-    if (co_await isTaskCancelled() || preview.isNull() || preview->m_sessionID != session) {
+    const bool cancelled = co_await isTaskCancelled();
+    if (cancelled || preview.isNull() || preview->m_sessionID != session) {
         co_return;
     }
     preview->m_preparation = {};

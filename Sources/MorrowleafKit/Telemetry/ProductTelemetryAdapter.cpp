@@ -83,9 +83,3 @@ ProductTelemetryDeletionOutcome CapturingProductTelemetryAdapter::nextDeletionOu
     m_deletionOutcomes.pop_front();
     return outcome;
 }
-
-std::shared_ptr<ProductTelemetryAdapter>
-makeProductTelemetryAdapter(const ProductTelemetryAdapterConfiguration& configuration) {
-    return std::make_shared<CapturingProductTelemetryAdapter>(configuration.deliveryOutcomes,
-                                                              configuration.deletionOutcomes);
-}

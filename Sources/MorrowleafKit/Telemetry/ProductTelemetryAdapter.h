@@ -71,7 +71,3 @@ private:
     std::deque<ProductTelemetryDeliveryOutcome> m_deliveryOutcomes;
     std::deque<ProductTelemetryDeletionOutcome> m_deletionOutcomes;
 };
-
-// The adapter a configuration names.
-std::shared_ptr<ProductTelemetryAdapter>
-makeProductTelemetryAdapter(const ProductTelemetryAdapterConfiguration& configuration);
