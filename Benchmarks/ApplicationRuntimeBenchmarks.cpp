@@ -8,7 +8,7 @@
 #include "Runtime/ApplicationRuntime.h"
 #include "Support/RatioReporter.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -100,7 +100,7 @@ void calendarMonth(benchmark::State& state, ApplicationCalendarIdentifier identi
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     for (const auto identifier : {ApplicationCalendarIdentifier::gregorian, ApplicationCalendarIdentifier::chinese}) {
         for (const bool recorded : {false, true}) {
             const std::string name =

@@ -16,7 +16,7 @@
 #include "Support/RatioReporter.h"
 #include "Support/TenYearsOfRecords.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -202,7 +202,7 @@ void firstRead(benchmark::State& state, const std::string& identifier) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     const std::vector<std::string> identifiers = {"gregorian", "chinese"};
     for (const auto& identifier : identifiers) {
         const auto prefix = "statistics/" + identifier + "/";

@@ -282,7 +282,7 @@ TEST_F(ApplicationRuntimeRecordingTests, SharingFromTheBannerMarksItOnceTheImage
     const auto config = withMilestones(configuration());
     seedRecordedDays(config, 0);
     bool renderFails = false;
-    ApplicationRuntime::TestDependencies dependencies;
+    ApplicationRuntime::Dependencies dependencies;
     dependencies.shareImageRender = [&renderFails](VisibleShareMonth month) {
         return renderFails ? failingRender(std::move(month)) : fakeRender(std::move(month));
     };
@@ -329,7 +329,7 @@ TEST_F(ApplicationRuntimeRecordingTests, SharingFromTheBannerMarksItOnceTheImage
 TEST_F(ApplicationRuntimeRecordingTests, AnExpiredRecognitionIsRemovedAndClosesAnyOpenPreview) {
     const auto config = withMilestones(configuration());
     seedRecordedDays(config, 0);
-    ApplicationRuntime::TestDependencies dependencies;
+    ApplicationRuntime::Dependencies dependencies;
     dependencies.shareImageRender = &fakeRender;
     const auto runtime = makeRuntime(config, dependencies);
     open(*runtime, 1);

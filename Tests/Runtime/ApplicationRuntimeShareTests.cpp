@@ -11,7 +11,7 @@ using testing::ElementsAre;
 using Path = std::filesystem::path;
 
 // A run that can join telemetry, which no configuration can start: only the test seam makes one.
-ApplicationRuntime::TestDependencies participating(std::shared_ptr<CapturingProductTelemetryAdapter> adapter) {
+ApplicationRuntime::Dependencies participating(std::shared_ptr<CapturingProductTelemetryAdapter> adapter) {
     auto dependencies = withTelemetry(std::move(adapter));
     dependencies.shareImageRender = &fakeRender;
     return dependencies;
@@ -162,7 +162,7 @@ TEST_F(ApplicationRuntimeShareTests, APreviewOpensAtOnceBecomesReadyAndSavesOnce
 }
 
 TEST_F(ApplicationRuntimeShareTests, AFailedRenderKeepsThePreviewOpenInItsFailedState) {
-    ApplicationRuntime::TestDependencies dependencies;
+    ApplicationRuntime::Dependencies dependencies;
     dependencies.shareImageRender = &failingRender;
     const auto runtime = makeRuntime(configuration(), dependencies);
     const auto showing = runtime->showShareImagePreview();
@@ -209,13 +209,18 @@ TEST_F(ApplicationRuntimeShareTests, TheDefaultStepsRenderTheImageOnAWorker) {
     EXPECT_EQ(preview->imagePixelSize.width, 2800);
     EXPECT_EQ(preview->pngByteCount, runtime->shareImagePNGData()->size());
     EXPECT_TRUE(runtime->shareImagePNGData()->startsWith("\x89PNG"));
+
+    // No save panel handed in: a panel save is a cancelled one, and the preview stays ready.
+    awaitTask(runtime->saveSharePNG());
+    EXPECT_EQ(runtime->savedSharePNGFileName(), std::nullopt);
+    EXPECT_TRUE(runtime->visibleShareImagePreview().has_value());
 }
 
 TEST_F(ApplicationRuntimeShareTests, EventsPassOnlyWhileParticipatingAndCarryTheSharedProperties) {
     const auto adapter = capturingAdapter();
     {
         // Every run: no participation, so even a present adapter hears nothing.
-        ApplicationRuntime::TestDependencies dependencies;
+        ApplicationRuntime::Dependencies dependencies;
         dependencies.productTelemetryAdapter = adapter;
         makeRuntime(configuration(), dependencies)
             ->captureProductTelemetryEvent(ProductTelemetryEventName::statisticsOpened);

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(ApplicationRuntimeTelemetryTests, EveryRunStartsUnavailableAndStaysSo) {
     const auto adapter = capturingAdapter();
-    ApplicationRuntime::TestDependencies dependencies;
+    ApplicationRuntime::Dependencies dependencies;
     dependencies.productTelemetryAdapter = adapter;
     const auto runtime = makeRuntime(configuration(), dependencies);
     runtime->joinProductTelemetry();

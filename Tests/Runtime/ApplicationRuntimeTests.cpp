@@ -227,7 +227,7 @@ TEST_F(ApplicationRuntimeTests, BecomingActiveResolvesTodayAndRefreshesTheMilest
         store.replaceMilestoneRecognition(PersistedMilestoneRecognition{1, now.addingSeconds(-3600), false});
     });
     const auto adapter = capturingAdapter();
-    ApplicationRuntime::TestDependencies dependencies;
+    ApplicationRuntime::Dependencies dependencies;
     dependencies.productTelemetryAdapter = adapter;
     const auto runtime = makeRuntime(config, dependencies);
     SignalCount today(*runtime, &ApplicationRuntime::todayChanged);

@@ -41,8 +41,8 @@ inline std::shared_ptr<CapturingProductTelemetryAdapter> capturingAdapter() {
 }
 
 // What only a test hands a runtime: a disclosure, which makes the telemetry choice due, and an adapter.
-inline ApplicationRuntime::TestDependencies withTelemetry(std::shared_ptr<ProductTelemetryAdapter> adapter) {
-    ApplicationRuntime::TestDependencies dependencies;
+inline ApplicationRuntime::Dependencies withTelemetry(std::shared_ptr<ProductTelemetryAdapter> adapter) {
+    ApplicationRuntime::Dependencies dependencies;
     dependencies.productTelemetryDisclosure = completeDisclosure();
     dependencies.productTelemetryAdapter = std::move(adapter);
     return dependencies;
@@ -102,7 +102,7 @@ protected:
     }
 
     std::unique_ptr<ApplicationRuntime> makeRuntime(const ApplicationConfiguration& config,
-                                                    ApplicationRuntime::TestDependencies dependencies = {},
+                                                    ApplicationRuntime::Dependencies dependencies = {},
                                                     bool septemberScreenshot = false) {
         return std::make_unique<ApplicationRuntime>(
             config, [this] { return now; }, septemberScreenshot, std::move(dependencies));

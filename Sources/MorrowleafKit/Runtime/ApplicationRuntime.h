@@ -19,7 +19,10 @@
 #include "Platform/ModelStore.h"
 #include "Platform/Task.h"
 #include "Platform/Uuid.h"
-#include "Runtime/ApplicationText.h"
+#include "Records/ApplicationText.h"
+#include "Runtime/CalendarNavigationError.h"
+#include "Runtime/HistoryClearingError.h"
+#include "Runtime/PrimaryPage.h"
 #include "Sharing/ShareMonthImage.h"
 #include "Sharing/SharePreview.h"
 #include "Sharing/VisibleElementSize.h"
@@ -45,71 +48,6 @@
 
 class LocalPersistence;
 
-// The two main pages.
-enum class PrimaryPage { activity, calendar };
-
-std::string_view rawValue(PrimaryPage page);
-// Exactly "activity" or "calendar"; anything else is absent.
-std::optional<PrimaryPage> primaryPage(std::string_view rawValue);
-// "Activities" or "Calendar".
-std::string_view label(PrimaryPage page);
-
-void to_json(nlohmann::json& json, PrimaryPage page);
-void from_json(const nlohmann::json& json, PrimaryPage& page);
-
-// A day or month the calendar cannot show. Carries no user text: views ignore it.
-class CalendarNavigationError : public std::exception {
-public:
-    enum class Case { dateNotVisible, invalidMonth };
-
-    // The date is not one of the shown grid's days.
-    static CalendarNavigationError dateNotVisible(const CalendarDate& date);
-    // The month lies outside the supported years or has no days in the configured calendar.
-    static CalendarNavigationError invalidMonth(const YearMonth& month);
-
-    Case errorCase() const { return m_case; }
-    // The payload of dateNotVisible, else absent.
-    const std::optional<CalendarDate>& date() const { return m_date; }
-    // The payload of invalidMonth, else absent.
-    const std::optional<YearMonth>& month() const { return m_month; }
-    const char* what() const noexcept override;
-
-    bool operator==(const CalendarNavigationError& other) const {
-        return m_case == other.m_case && m_date == other.m_date && m_month == other.m_month;
-    }
-
-private:
-    explicit CalendarNavigationError(Case errorCase) : m_case(errorCase) {}
-
-    Case m_case;
-    std::optional<CalendarDate> m_date;
-    std::optional<YearMonth> m_month;
-};
-
-// A clearing asked for without its confirmation on screen.
-class HistoryClearingError : public std::exception {
-public:
-    enum class Case { confirmationNotPresented };
-
-    explicit HistoryClearingError(Case errorCase = Case::confirmationNotPresented) : m_case(errorCase) {}
-
-    static HistoryClearingError confirmationNotPresented() { return HistoryClearingError(); }
-
-    Case errorCase() const { return m_case; }
-    const char* what() const noexcept override { return "HistoryClearingError.confirmationNotPresented"; }
-
-    bool operator==(const HistoryClearingError& other) const { return m_case == other.m_case; }
-
-private:
-    Case m_case;
-};
-
-template <> struct std::hash<HistoryClearingError> {
-    std::size_t operator()(const HistoryClearingError& error) const noexcept {
-        return std::hash<int>{}(static_cast<int>(error.errorCase()));
-    }
-};
-
 // The one observable object of the application: it owns the configuration, the store, the recording store, today
 // tracking and the share preview, holds all interface state and performs every user action. Views read its
 // properties, follow its signals and call its actions; nothing else changes its state.
@@ -121,12 +59,13 @@ class ApplicationRuntime : public QObject {
     Q_OBJECT
 
 public:
-    // For tests only: what no run of the program supplies. Telemetry stays dormant in every run because nothing
-    // fills the first three. A disclosure makes the choice due (participation starts undecided); the person's join
-    // and decline take it from there. The identifier stands for one kept from an earlier participation, the only way
-    // to a failed join that asks for consent again. The share steps replace the preview's default rendering, writing
-    // and save panel.
-    struct TestDependencies {
+    // What the program hands in, and what only tests supply. The program fills the save panel step alone, so
+    // telemetry stays dormant in every run: nothing fills the first three. A disclosure makes the choice due
+    // (participation starts undecided); the person's join and decline take it from there. The identifier stands for
+    // one kept from an earlier participation, the only way to a failed join that asks for consent again. The share
+    // steps replace the preview's default rendering, writing and save panel; without a panel every save answers
+    // cancelled.
+    struct Dependencies {
         std::optional<ProductTelemetryDisclosure> productTelemetryDisclosure;
         std::shared_ptr<ProductTelemetryAdapter> productTelemetryAdapter;
         std::optional<std::string> telemetryIdentifier;
@@ -140,10 +79,10 @@ public:
     // through unchanged; no runtime is made then.
     explicit ApplicationRuntime(ApplicationConfiguration configuration,
                                 std::function<Instant()> currentInstantProvider = nullptr,
-                                bool septemberScreenshot = false, TestDependencies testDependencies = {},
+                                bool septemberScreenshot = false, Dependencies dependencies = {},
                                 QObject* parent = nullptr);
     ApplicationRuntime(ApplicationConfiguration configuration, CalendarDateClock calendarDateClock,
-                       bool septemberScreenshot, TestDependencies testDependencies = {}, QObject* parent = nullptr);
+                       bool septemberScreenshot, Dependencies dependencies = {}, QObject* parent = nullptr);
     ~ApplicationRuntime() override;
 
     // ---- Construction and state -----------------------------------------------------------------------------
@@ -535,6 +474,8 @@ private:
     void setStatisticsPickerYearBlockStart(std::int64_t start);
     // The month page of the statistics month's Gregorian year.
     void resetStatisticsPickerPosition();
+    // A year less its remainder by 20, rounding down also below zero.
+    static std::int64_t yearBlockStart(std::int64_t year);
 
     void setProductTelemetryParticipation(ProductTelemetryParticipation participation);
     void setTelemetryIdentifier(const std::optional<std::string>& identifier);

@@ -1,7 +1,7 @@
 #include "Sharing/ShareMonthImage.h"
 
 #include "Platform/Json.h"
-#include "Runtime/ApplicationText.h"
+#include "Records/ApplicationText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,6 @@
 #include "Sharing/SharePreview.h"
 
 #include "Core/CalendarDate.h"
-#include "Sharing/PNGSavePanel.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -235,8 +234,8 @@ Task<ShareMonthImageRenderer::Result> SharePreview::renderInBackground(VisibleSh
     co_return co_await rendering;
 }
 
-Task<std::optional<std::filesystem::path>> SharePreview::choosePNGDestination(std::string suggestedName) {
-    return PNGSavePanel::choose(std::move(suggestedName));
+Task<std::optional<std::filesystem::path>> SharePreview::noDestination(std::string) {
+    co_return std::nullopt;
 }
 
 void SharePreview::writeAtomically(const QByteArray& data, const std::filesystem::path& file) {

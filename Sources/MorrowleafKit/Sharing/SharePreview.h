@@ -57,7 +57,7 @@ public:
     using DestinationStep = std::function<Task<std::optional<std::filesystem::path>>(std::string)>;
 
     SharePreview(Calendar calendar, Calendar presentationCalendar, RenderStep render = &renderInBackground,
-                 WriteStep write = &writeAtomically, DestinationStep destination = &choosePNGDestination,
+                 WriteStep write = &writeAtomically, DestinationStep destination = &noDestination,
                  QObject* parent = nullptr);
     ~SharePreview() override;
 
@@ -90,7 +90,8 @@ public:
 
     // The default steps.
     static Task<ShareMonthImageRenderer::Result> renderInBackground(VisibleShareMonth month);
-    static Task<std::optional<std::filesystem::path>> choosePNGDestination(std::string suggestedName);
+    // No panel to ask: every save answers cancelled. The program hands in its save panel instead.
+    static Task<std::optional<std::filesystem::path>> noDestination(std::string suggestedName);
     // Writes through a temporary file that replaces the destination only once complete: a failed write
     // leaves no partial file and never damages what was there.
     static void writeAtomically(const QByteArray& data, const std::filesystem::path& file);

@@ -1,4 +1,4 @@
-#include "Sharing/PNGSavePanel.h"
+#include "Views/Sharing/PNGSavePanel.h"
 
 #include <QDir>
 #include <QFileDialog>

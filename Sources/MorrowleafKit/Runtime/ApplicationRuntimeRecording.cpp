@@ -1,0 +1,263 @@
+#include "Runtime/ApplicationRuntime.h"
+
+#include "Core/LocalPersistence.h"
+#include "Shell/CalendarHomeTypography.h"
+
+#include <algorithm>
+
+void ApplicationRuntime::activateCalendarDate(const CalendarDate& date) {
+    const auto month = calendarMonth();
+    const bool visible = std::any_of(month.days.begin(), month.days.end(),
+                                     [&](const VisibleCalendarDay& day) { return day.date == date; });
+    if (!visible) {
+        throw CalendarNavigationError::dateNotVisible(date);
+    }
+    if (m_selectedCalendarDate) {
+        return;
+    }
+    if (date.yearMonth() != m_selectedMonth) {
+        selectCalendarMonth(date.yearMonth());
+        return;
+    }
+    const auto order = date.comparison(today(), m_monthPresentation->calendar());
+    if (!order || *order == std::weak_ordering::greater) {
+        return;
+    }
+    setSelectedCalendarDate(date);
+}
+
+void ApplicationRuntime::closeDateInspector() {
+    setSelectedCalendarDate(std::nullopt);
+}
+
+std::optional<VisibleDateInspector> ApplicationRuntime::dateInspector() const {
+    if (!m_selectedCalendarDate) {
+        return std::nullopt;
+    }
+    const CalendarDate date = *m_selectedCalendarDate;
+    const CalendarDate currentDay = today();
+    const Calendar& calendar = m_monthPresentation->calendar();
+    const auto& current = snapshot();
+
+    // The day's levels by activity; the record key allows one per activity and day, the first one counts.
+    std::unordered_map<Uuid, CompletionLevel> levels;
+    std::vector<const VisibleHistorySnapshot*> histories;
+    if (const auto* entries = snapshotIndex().months.entries(date.yearMonth())) {
+        for (const auto position : entries->records) {
+            const auto& record = current.activityRecords[position];
+            if (record.date == date) {
+                levels.try_emplace(record.activitySeriesID, record.completionLevel);
+            }
+        }
+        for (const auto position : entries->histories) {
+            const auto& history = current.historySnapshots[position];
+            if (history.date == date) {
+                histories.push_back(&history);
+            }
+        }
+    }
+
+    const auto dayStart = date.representedDate(calendar);
+    const auto todayStart = currentDay.representedDate(calendar);
+    std::vector<VisibleDateInspectorRow> recordable;
+    std::vector<VisibleDateInspectorRow> unavailable;
+    for (const auto& preset : current.activityPresets) {
+        const auto start = preset.trackingStart.representedDate(calendar);
+        const bool isRecordable = dayStart && todayStart && start &&
+                                  calendar.compareDays(*dayStart, *start) != std::weak_ordering::less &&
+                                  calendar.compareDays(*dayStart, *todayStart) != std::weak_ordering::greater;
+        const auto level = levels.find(preset.id);
+        auto row = VisibleDateInspectorRow::make(
+            preset.id, preset.name, preset.colorHex,
+            level == levels.end() ? std::nullopt : std::optional(level->second), isRecordable, false,
+            isRecordable ? std::nullopt : std::optional("Available from " + localizedDateTitle(preset.trackingStart)));
+        (isRecordable ? recordable : unavailable).push_back(std::move(row));
+    }
+    std::stable_sort(histories.begin(), histories.end(),
+                     [](const VisibleHistorySnapshot* first, const VisibleHistorySnapshot* second) {
+                         if (first->order != second->order) {
+                             return first->order < second->order;
+                         }
+                         if (first->historicalOrder != second->historicalOrder) {
+                             return first->historicalOrder < second->historicalOrder;
+                         }
+                         // Upper-case identifier text sorts as the identifier's bytes do.
+                         return first->activitySeriesID < second->activitySeriesID;
+                     });
+
+    VisibleDateInspector inspector;
+    inspector.date = date;
+    inspector.dateLabel = localizedDateTitle(date);
+    inspector.rows = std::move(recordable);
+    inspector.rows.insert(inspector.rows.end(), std::make_move_iterator(unavailable.begin()),
+                          std::make_move_iterator(unavailable.end()));
+    for (const auto* history : histories) {
+        inspector.rows.push_back(VisibleDateInspectorRow::make(history->activitySeriesID, history->activityName,
+                                                               history->colorHex, history->completionLevel, false, true,
+                                                               std::string("Activity deleted")));
+    }
+    return inspector;
+}
+
+void ApplicationRuntime::setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID) {
+    if (!m_selectedCalendarDate) {
+        throw ActivityRecordingError::dateInspectorNotOpen();
+    }
+    const CalendarDate date = *m_selectedCalendarDate;
+    const auto sample = m_dateFreshness->sample();
+    const auto& days = snapshotIndex().entriesByDate;
+    const bool newlyRecorded = !days.contains(date);
+    const auto total = static_cast<std::int64_t>(days.size()) + (newlyRecorded ? 1 : 0);
+
+    std::optional<PersistedMilestoneRecognition> milestone;
+    if (m_configuration.milestoneTitlesEnabled && newlyRecorded && MilestoneTitleCatalog::titles().contains(total)) {
+        milestone = PersistedMilestoneRecognition{total, sample.instant, false};
+    } else {
+        milestone = retainedMilestoneRecognition(total, sample.instant);
+    }
+    m_recording->apply(ActivityRecording::Change::record(activitySeriesID, date, level), sample.calendarDate,
+                       milestone);
+    setPersistedMilestoneRecognition(milestone);
+}
+
+void ApplicationRuntime::clearActivityRecord(const Uuid& activitySeriesID) {
+    if (!m_selectedCalendarDate) {
+        throw ActivityRecordingError::dateInspectorNotOpen();
+    }
+    const CalendarDate date = *m_selectedCalendarDate;
+    const auto sample = m_dateFreshness->sample();
+    const auto& days = snapshotIndex().entriesByDate;
+    auto total = static_cast<std::int64_t>(days.size());
+    const auto& records = activityRecords();
+    const bool hasRecord = std::any_of(records.begin(), records.end(), [&](const VisibleActivityRecord& record) {
+        return record.activitySeriesID == activitySeriesID && record.date == date;
+    });
+    // The day leaves the total when this record was its only entry.
+    if (const auto found = days.find(date); hasRecord && found != days.end() && found->second == 1) {
+        --total;
+    }
+    const auto milestone = retainedMilestoneRecognition(total, sample.instant);
+    m_recording->apply(ActivityRecording::Change::record(activitySeriesID, date, std::nullopt), sample.calendarDate,
+                       milestone);
+    setPersistedMilestoneRecognition(milestone);
+}
+
+std::int64_t ApplicationRuntime::recordingDayTotal() const {
+    return static_cast<std::int64_t>(snapshotIndex().entriesByDate.size());
+}
+
+void ApplicationRuntime::setPersistedMilestoneRecognition(
+    const std::optional<PersistedMilestoneRecognition>& recognition) {
+    assign(m_persistedMilestoneRecognition, recognition, &ApplicationRuntime::persistedMilestoneRecognitionChanged);
+}
+
+std::optional<VisibleMilestoneRecognition> ApplicationRuntime::milestoneRecognition(Instant instant) const {
+    if (!m_configuration.milestoneTitlesEnabled || !m_persistedMilestoneRecognition) {
+        return std::nullopt;
+    }
+    return m_persistedMilestoneRecognition->visibleValue(instant, recordingDayTotal());
+}
+
+std::optional<PersistedMilestoneRecognition> ApplicationRuntime::retainedMilestoneRecognition(std::int64_t total,
+                                                                                              Instant instant) const {
+    if (!m_persistedMilestoneRecognition) {
+        return std::nullopt;
+    }
+    const bool kept = m_configuration.milestoneTitlesEnabled
+                          ? m_persistedMilestoneRecognition->isVisible(instant, total)
+                          : total >= m_persistedMilestoneRecognition->threshold;
+    return kept ? m_persistedMilestoneRecognition : std::nullopt;
+}
+
+void ApplicationRuntime::refreshMilestoneRecognition(std::optional<Instant> instant) {
+    if (!m_configuration.milestoneTitlesEnabled) {
+        return;
+    }
+    const Instant at = instant.value_or(currentInstant());
+    if (!m_persistedMilestoneRecognition || milestoneRecognition(at)) {
+        return;
+    }
+    setPersistedMilestoneRecognition(std::nullopt);
+    try {
+        m_persistence->replaceMilestoneRecognition(std::nullopt);
+    } catch (const std::exception&) {
+        // The store rolled back and still holds the old value; the next start loads it and drops it again.
+    }
+    if (isShareImagePreviewPresented()) {
+        m_sharePreview->close();
+    }
+}
+
+std::optional<VisibleMilestoneBanner> ApplicationRuntime::milestoneBanner(Instant instant) const {
+    const auto recognition = milestoneRecognition(instant);
+    if (!recognition || recognition->isBannerHandled) {
+        return std::nullopt;
+    }
+    std::string summary = ApplicationText::recordingDaySummary(recordingDayTotal());
+    summary.append(ApplicationText::milestoneSeparator).append(recognition->title);
+    return VisibleMilestoneBanner{std::move(summary), milestoneShareActionLabel, milestoneCloseActionLabel};
+}
+
+void ApplicationRuntime::markMilestoneBannerHandled(Instant instant) {
+    if (!m_persistedMilestoneRecognition || !milestoneBanner(instant)) {
+        return;
+    }
+    PersistedMilestoneRecognition handled = *m_persistedMilestoneRecognition;
+    handled.isBannerHandled = true;
+    m_persistence->replaceMilestoneRecognition(handled);
+    setPersistedMilestoneRecognition(handled);
+}
+
+void ApplicationRuntime::closeMilestoneBanner() {
+    const Instant instant = currentInstant();
+    if (!milestoneBanner(instant)) {
+        return;
+    }
+    markMilestoneBannerHandled(instant);
+    captureProductTelemetryEvent(ProductTelemetryEventName::milestoneBannerHandled,
+                                 {{"action", ProductTelemetryPropertyValue::string("dismissed")}}, instant);
+}
+
+Task<void> ApplicationRuntime::showMilestoneShareImagePreview() {
+    return shareMilestone(QPointer<ApplicationRuntime>(this));
+}
+
+Task<void> ApplicationRuntime::shareMilestone(QPointer<ApplicationRuntime> runtime) {
+    const Instant bannerInstant = runtime->currentInstant();
+    if (!runtime->milestoneBanner(bannerInstant)) {
+        co_return;
+    }
+    const Instant openingInstant = runtime->currentInstant();
+    runtime->refreshMilestoneRecognition(openingInstant);
+    CalendarHomeTypography::registeredFonts();
+    runtime->m_sharePreview->open(runtime->shareMonth(openingInstant));
+    const Task<ShareMonthImageRenderer::Result> prepared = runtime->m_sharePreview->preparedImage();
+    co_await prepared;
+    if (runtime.isNull()) {
+        co_return;
+    }
+    bool handled = true;
+    try {
+        runtime->markMilestoneBannerHandled(bannerInstant);
+    } catch (const std::exception&) {
+        handled = false;
+    }
+    if (!handled) {
+        runtime->m_sharePreview->close();
+        throw MilestoneBannerHandlingError::persistenceFailed();
+    }
+    runtime->captureProductTelemetryEvent(ProductTelemetryEventName::sharePreviewOpened, {}, bannerInstant);
+    runtime->captureProductTelemetryEvent(ProductTelemetryEventName::milestoneBannerHandled,
+                                          {{"action", ProductTelemetryPropertyValue::string("clicked")}},
+                                          bannerInstant);
+}
+
+void ApplicationRuntime::presentMilestoneBannerFailure() {
+    assign(m_milestoneBannerFailureFeedback, std::optional(milestoneBannerFailureText),
+           &ApplicationRuntime::milestoneBannerFailureFeedbackChanged);
+}
+
+void ApplicationRuntime::dismissMilestoneBannerFailure() {
+    assign(m_milestoneBannerFailureFeedback, std::optional<std::string>(),
+           &ApplicationRuntime::milestoneBannerFailureFeedbackChanged);
+}
