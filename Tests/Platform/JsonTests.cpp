@@ -2,7 +2,9 @@
 #include "Platform/Json.h"
 #include "Platform/Uuid.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -13,6 +15,15 @@ TEST(JsonTests, RequiredAndOptionalKeys) {
     EXPECT_EQ(Json::optional<bool>(object, "flag"), std::nullopt);
     EXPECT_EQ(Json::optional<bool>(object, "absent"), std::nullopt);
     EXPECT_EQ(Json::required<std::string>(object, "name"), "x");
+}
+
+TEST(JsonTests, NegativeIntegersReadWithinTheirType) {
+    const auto object = Json::parse(R"({"negative": -2, "low": -9223372036854775808, "small": -129})");
+    EXPECT_EQ(Json::required<std::int64_t>(object, "negative"), -2);
+    EXPECT_EQ(Json::required<std::int64_t>(object, "low"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(Json::required<std::int32_t>(object, "negative"), -2);
+    EXPECT_THROW(Json::required<std::int8_t>(object, "small"), JsonDecodingError);
+    EXPECT_THROW(Json::required<std::uint32_t>(object, "negative"), JsonDecodingError);
 }
 
 TEST(JsonTests, ErrorsNameTheKeyAndTheProblem) {

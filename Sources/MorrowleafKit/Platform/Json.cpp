@@ -134,7 +134,7 @@ nlohmann::json fileURLValue(const std::filesystem::path& path) {
 }
 
 std::pair<std::string, nlohmann::json> payloadCase(const nlohmann::json& json,
-                                                   std::initializer_list<std::string_view> caseNames) {
+                                                   std::span<const std::string_view> caseNames) {
     requireObject(json);
     const nlohmann::json* found = nullptr;
     std::string foundName;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,7 +59,8 @@ template <typename T> T read(const nlohmann::json& json) {
     } else if constexpr (std::is_integral_v<T>) {
         const std::int64_t value = integer(json);
         if (value < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-            static_cast<std::uint64_t>(value) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+            (value > 0 &&
+             static_cast<std::uint64_t>(value) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
             throw JsonDecodingError({}, "the number " + std::to_string(value) + " is out of range");
         }
         return static_cast<T>(value);
@@ -136,7 +139,11 @@ template <typename T> void putOptional(nlohmann::json& object, const char* key, 
 // An enumeration with payloads is an object with exactly one key, the case name, holding its fields.
 // Returns the case name found among `caseNames` and its value; keys that are no case names are ignored.
 std::pair<std::string, nlohmann::json> payloadCase(const nlohmann::json& json,
-                                                   std::initializer_list<std::string_view> caseNames);
+                                                   std::span<const std::string_view> caseNames);
+inline std::pair<std::string, nlohmann::json> payloadCase(const nlohmann::json& json,
+                                                          std::initializer_list<std::string_view> caseNames) {
+    return payloadCase(json, std::span<const std::string_view>(caseNames.begin(), caseNames.size()));
+}
 // The JSON of a case: {"name": fields}; a case without payload has an empty object.
 nlohmann::json payloadCaseValue(std::string_view caseName, nlohmann::json fields = nlohmann::json::object());
 
