@@ -1,0 +1,45 @@
+#include "Acceptance/ApplicationAcceptanceError.h"
+
+#include "Acceptance/AcceptanceDebugText.h"
+
+namespace {
+
+const char* caseName(ApplicationAcceptanceError::Case errorCase) {
+    switch (errorCase) {
+    case ApplicationAcceptanceError::Case::controlNotFound:
+        return "controlNotFound";
+    case ApplicationAcceptanceError::Case::invalidReportName:
+        return "invalidReportName";
+    case ApplicationAcceptanceError::Case::launchFailed:
+        return "launchFailed";
+    case ApplicationAcceptanceError::Case::launchTimedOut:
+        return "launchTimedOut";
+    }
+    return "";
+}
+
+} // namespace
+
+ApplicationAcceptanceError::ApplicationAcceptanceError(Case errorCase, std::optional<std::string> text)
+    : m_case(errorCase), m_text(std::move(text)) {
+    m_description = AcceptanceDebugText::qualified("ApplicationAcceptanceError") + "." + caseName(m_case);
+    if (m_text) {
+        m_description += "(" + AcceptanceDebugText::quoted(*m_text) + ")";
+    }
+}
+
+ApplicationAcceptanceError ApplicationAcceptanceError::controlNotFound(std::string label) {
+    return ApplicationAcceptanceError(Case::controlNotFound, std::move(label));
+}
+
+ApplicationAcceptanceError ApplicationAcceptanceError::invalidReportName(std::string name) {
+    return ApplicationAcceptanceError(Case::invalidReportName, std::move(name));
+}
+
+ApplicationAcceptanceError ApplicationAcceptanceError::launchFailed(std::string failure) {
+    return ApplicationAcceptanceError(Case::launchFailed, std::move(failure));
+}
+
+ApplicationAcceptanceError ApplicationAcceptanceError::launchTimedOut() {
+    return ApplicationAcceptanceError(Case::launchTimedOut, std::nullopt);
+}

@@ -1,0 +1,256 @@
+#include "Acceptance/ApplicationAcceptanceHarness.h"
+
+#include "Acceptance/ApplicationAcceptanceError.h"
+#include "Acceptance/ApplicationAcceptanceReportWriter.h"
+#include "Acceptance/StatisticsPickerControl.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+Task<std::optional<std::filesystem::path>> cancelledSavePanel(std::string) {
+    co_return std::nullopt;
+}
+
+} // namespace
+
+ApplicationAcceptanceHarness ApplicationAcceptanceHarness::launch(ApplicationConfiguration configuration,
+                                                                  std::function<Instant()> currentInstantProvider,
+                                                                  ApplicationRuntime::TestDependencies dependencies) {
+    dependencies.shareImageDestination = &cancelledSavePanel;
+    return ApplicationAcceptanceHarness(std::make_unique<ApplicationRuntime>(
+        std::move(configuration), std::move(currentInstantProvider), false, std::move(dependencies)));
+}
+
+ApplicationAcceptanceHarness::ApplicationAcceptanceHarness(std::unique_ptr<ApplicationRuntime> runtime)
+    : m_runtime(std::move(runtime)) {}
+
+ApplicationAcceptanceHarness::ApplicationAcceptanceHarness(ApplicationAcceptanceHarness&&) noexcept = default;
+ApplicationAcceptanceHarness&
+ApplicationAcceptanceHarness::operator=(ApplicationAcceptanceHarness&&) noexcept = default;
+ApplicationAcceptanceHarness::~ApplicationAcceptanceHarness() = default;
+
+ApplicationRuntime& ApplicationAcceptanceHarness::runtime() const {
+    if (!m_runtime) {
+        throw std::logic_error("The acceptance harness was closed");
+    }
+    return *m_runtime;
+}
+
+VisibleApplicationState ApplicationAcceptanceHarness::visibleState() const {
+    return ::visibleState(runtime());
+}
+
+GregorianYearRange ApplicationAcceptanceHarness::supportedGregorianYearRange() const {
+    return runtime().supportedGregorianYearRange();
+}
+
+bool ApplicationAcceptanceHarness::canShowPreviousMonth() const {
+    return runtime().canShowPreviousMonth();
+}
+
+bool ApplicationAcceptanceHarness::canShowNextMonth() const {
+    return runtime().canShowNextMonth();
+}
+
+void ApplicationAcceptanceHarness::activateControl(const std::string& label) {
+    ApplicationRuntime& app = runtime();
+    for (const PrimaryPage page : {PrimaryPage::activity, PrimaryPage::calendar}) {
+        if (label == ::label(page)) {
+            if (app.isStatisticsPresented()) {
+                throw ApplicationAcceptanceError::controlNotFound(label);
+            }
+            app.select(page);
+            return;
+        }
+    }
+    if (app.isStatisticsPresented()) {
+        activateStatisticsControl(label);
+        return;
+    }
+    if (label == "Previous month") {
+        app.showPreviousMonth();
+    } else if (label == "Today") {
+        app.showToday();
+    } else if (label == "Next month") {
+        app.showNextMonth();
+    } else if (label == "Open settings") {
+        app.showSettings();
+    } else if (label == "Close settings") {
+        app.dismissSettings();
+    } else if (label == "View statistics") {
+        app.showStatistics();
+    } else if (label == "Share month image") {
+        app.beginShareImagePreview(true);
+    } else if (label == ApplicationRuntime::milestoneShareActionLabel) {
+        // Returns before the share has started: the caller sees it only once it yields to the event loop.
+        shareMilestoneLater(QPointer<ApplicationRuntime>(&app));
+    } else if (label == ApplicationRuntime::milestoneCloseActionLabel) {
+        app.closeMilestoneBanner();
+    } else if (label == "参加匿名使用改进") {
+        app.joinProductTelemetry();
+    } else if (label == "暂不参加") {
+        app.declineProductTelemetry();
+    } else if (label == "Close image preview") {
+        app.dismissShareImagePreview();
+    } else if (label == "Close daily records") {
+        app.closeDateInspector();
+    } else if (label == "Go to Activities") {
+        app.showActivityPresetsFromDateInspector();
+    } else {
+        throw ApplicationAcceptanceError::controlNotFound(label);
+    }
+}
+
+void ApplicationAcceptanceHarness::activateStatisticsControl(const std::string& label) {
+    ApplicationRuntime& app = runtime();
+    if (label == app.statisticsReturnLabel()) {
+        app.dismissStatistics();
+    } else if (label == "Choose statistics month") {
+        app.showStatisticsPicker();
+    } else if (app.isStatisticsPickerPresented()) {
+        activateStatisticsPickerControl(label, app);
+    } else if (label == ::label(StatisticsMode::monthly)) {
+        app.selectStatisticsMode(StatisticsMode::monthly);
+    } else if (label == ::label(StatisticsMode::lifetime)) {
+        app.selectStatisticsMode(StatisticsMode::lifetime);
+    } else {
+        throw ApplicationAcceptanceError::controlNotFound(label);
+    }
+}
+
+Task<void> ApplicationAcceptanceHarness::shareMilestoneLater(QPointer<ApplicationRuntime> runtime) {
+    try {
+        co_await yieldToEventLoop();
+        if (runtime.isNull()) {
+            co_return;
+        }
+        auto sharing = runtime->showMilestoneShareImagePreview();
+        co_await sharing;
+    } catch (...) {
+        // The banner's share action reports nothing; a caller that needs the outcome awaits the preview itself.
+    }
+}
+
+void ApplicationAcceptanceHarness::selectCalendarMonth(const YearMonth& month) {
+    if (runtime().isStatisticsPresented()) {
+        throw ApplicationAcceptanceError::controlNotFound("Choose month");
+    }
+    runtime().selectCalendarMonth(month);
+}
+
+void ApplicationAcceptanceHarness::selectStatisticsMonth(const YearMonth& month) {
+    if (!runtime().isStatisticsPresented() || runtime().selectedStatisticsMode() != StatisticsMode::monthly) {
+        throw ApplicationAcceptanceError::controlNotFound("Choose statistics month");
+    }
+    runtime().selectStatisticsMonth(month);
+}
+
+void ApplicationAcceptanceHarness::activateCalendarDate(const CalendarDate& date) {
+    if (runtime().isStatisticsPresented()) {
+        throw ApplicationAcceptanceError::controlNotFound("Date");
+    }
+    runtime().activateCalendarDate(date);
+}
+
+Uuid ApplicationAcceptanceHarness::createActivityPreset(const std::string& name, const std::string& colorHex) {
+    return runtime().createActivityPreset(name, colorHex);
+}
+
+void ApplicationAcceptanceHarness::renameActivityPreset(const Uuid& id, const std::string& name) {
+    runtime().renameActivityPreset(id, name);
+}
+
+void ApplicationAcceptanceHarness::recolorActivityPreset(const Uuid& id, const std::string& colorHex) {
+    runtime().recolorActivityPreset(id, colorHex);
+}
+
+void ApplicationAcceptanceHarness::beginActivityPresetCreation() {
+    runtime().select(PrimaryPage::activity);
+    runtime().beginActivityPresetCreation();
+}
+
+void ApplicationAcceptanceHarness::beginActivityPresetEditing(const Uuid& id) {
+    runtime().select(PrimaryPage::activity);
+    runtime().beginActivityPresetEditing(id);
+}
+
+void ApplicationAcceptanceHarness::updateActivityPresetEdit(const std::optional<std::string>& name,
+                                                            const std::optional<std::string>& colorHex) {
+    if (name) {
+        runtime().updateActivityPresetEditName(*name);
+    }
+    if (colorHex) {
+        runtime().updateActivityPresetEditColor(*colorHex);
+    }
+}
+
+Uuid ApplicationAcceptanceHarness::submitActivityPresetEdit() {
+    return runtime().submitActivityPresetEdit();
+}
+
+void ApplicationAcceptanceHarness::deleteActivityPresetEditSession() {
+    runtime().deleteActivityPresetEditSession();
+}
+
+void ApplicationAcceptanceHarness::moveActivityPreset(const Uuid& id, std::int64_t toIndex) {
+    runtime().moveActivityPreset(id, toIndex);
+}
+
+void ApplicationAcceptanceHarness::requestActivityPresetDeletion(const Uuid& id) {
+    runtime().requestActivityPresetDeletion(id);
+}
+
+void ApplicationAcceptanceHarness::confirmActivityPresetDeletion() {
+    runtime().confirmActivityPresetDeletion();
+}
+
+void ApplicationAcceptanceHarness::requestHistoryClearing() {
+    runtime().requestHistoryClearing(HistoryClearingScope::history);
+}
+
+void ApplicationAcceptanceHarness::cancelHistoryClearing() {
+    runtime().cancelHistoryClearing();
+}
+
+void ApplicationAcceptanceHarness::clearHistory() {
+    runtime().clearHistory();
+}
+
+void ApplicationAcceptanceHarness::clearAllData() {
+    runtime().clearAllData();
+}
+
+void ApplicationAcceptanceHarness::setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID) {
+    runtime().setCompletionLevel(level, activitySeriesID);
+}
+
+void ApplicationAcceptanceHarness::clearActivityRecord(const Uuid& activitySeriesID) {
+    runtime().clearActivityRecord(activitySeriesID);
+}
+
+void ApplicationAcceptanceHarness::applicationDidBecomeActive() {
+    runtime().applicationDidBecomeActive();
+}
+
+void ApplicationAcceptanceHarness::saveSharePNG(const std::filesystem::path& file) {
+    runtime().saveSharePNG(file);
+}
+
+Task<void> ApplicationAcceptanceHarness::showShareImagePreview() {
+    return runtime().showShareImagePreview();
+}
+
+Task<void> ApplicationAcceptanceHarness::showMilestoneShareImagePreview() {
+    return runtime().showMilestoneShareImagePreview();
+}
+
+std::filesystem::path ApplicationAcceptanceHarness::writeReport(const std::string& name) {
+    const VisibleApplicationState state = visibleState();
+    return ApplicationAcceptanceReportWriter::write(state, runtime().configuration().outputDirectory, name);
+}
+
+void ApplicationAcceptanceHarness::close() {
+    m_runtime.reset();
+}

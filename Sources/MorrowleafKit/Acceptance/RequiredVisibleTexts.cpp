@@ -1,0 +1,115 @@
+#include "Acceptance/RequiredVisibleTexts.h"
+
+#include "Acceptance/VisibleTexts.h"
+#include "Runtime/ApplicationRuntime.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace {
+
+template <typename Texts> void append(std::vector<std::string>& texts, const Texts& more) {
+    texts.insert(texts.end(), std::begin(more), std::end(more));
+}
+
+std::vector<std::string> statisticsTexts(const ApplicationRuntime& runtime) {
+    const StatisticsMode mode = runtime.selectedStatisticsMode();
+    std::vector<std::string> texts = {"Statistics", runtime.statisticsReturnLabel(), std::string(label(mode))};
+    if (mode == StatisticsMode::monthly) {
+        const auto picker = runtime.statisticsPicker();
+        texts.push_back(picker ? picker->headerLabel : "Choose statistics month");
+    }
+    append(texts, statisticsTrackingLabels);
+    texts.emplace_back(statisticsCountingSentence(mode));
+    append(texts, statisticsRuleTexts);
+    const auto rows =
+        mode == StatisticsMode::monthly ? runtime.monthlyStatisticsRows() : runtime.lifetimeStatisticsRows();
+    if (rows.empty()) {
+        texts.emplace_back(statisticsEmptyText(mode));
+    }
+    for (const auto& row : rows) {
+        texts.push_back(row.activityName);
+    }
+    return texts;
+}
+
+std::vector<std::string> sharePreviewLayerTexts(const ApplicationRuntime& runtime) {
+    std::vector<std::string> texts;
+    append(texts, sharePreviewTexts);
+    if (const auto failure = runtime.shareImageFailureFeedback()) {
+        texts.push_back(*failure);
+    }
+    if (std::holds_alternative<SharePreview::Failed>(runtime.sharePreview().state())) {
+        append(texts, sharePreviewFailureTexts);
+    }
+    return texts;
+}
+
+std::vector<std::string> activitiesPageTexts(const ApplicationRuntime& runtime) {
+    std::vector<std::string> texts = {std::string(label(PrimaryPage::activity)),
+                                      std::string(label(PrimaryPage::calendar))};
+    const auto& session = runtime.activityPresetEditSession();
+    const auto& presets = runtime.recording().snapshot().activityPresets;
+    for (const auto& preset : presets) {
+        // The edited activity's name stands in the editor's field.
+        if (!session || session->activitySeriesID != preset.id) {
+            texts.push_back(preset.name);
+        }
+    }
+    if (presets.empty() && !(session && session->isNew())) {
+        texts.emplace_back("No activities yet");
+    }
+    if (session) {
+        const auto edited = std::find_if(presets.begin(), presets.end(), [&](const VisibleActivityPreset& preset) {
+            return session->activitySeriesID == preset.id;
+        });
+        texts.push_back("Activity name, " + (edited != presets.end() ? edited->name : std::string("New activity")));
+    }
+    if (const auto& toast = runtime.activityValidationToastMessage()) {
+        texts.push_back(*toast);
+    }
+    return texts;
+}
+
+} // namespace
+
+std::vector<std::string> requiredVisibleTexts(const ApplicationRuntime& runtime) {
+    if (runtime.productTelemetryParticipation() == ProductTelemetryParticipation::undecided) {
+        return {"匿名使用改进", "参加匿名使用改进", "暂不参加"};
+    }
+    if (runtime.isStatisticsPresented()) {
+        return statisticsTexts(runtime);
+    }
+    if (runtime.isShareImagePreviewPresented()) {
+        return sharePreviewLayerTexts(runtime);
+    }
+    if (runtime.isSettingsPresented()) {
+        if (!runtime.isHistoryClearingConfirmationPresented()) {
+            return {"Settings", "Close settings"};
+        }
+        const HistoryClearingScope scope = runtime.historyClearingScope();
+        return {std::string(confirmationTitle(scope)),
+                scope == HistoryClearingScope::history ? "Clear records" : "Clear everything", "Cancel"};
+    }
+    if (const auto& confirmation = runtime.activityPresetDeletionConfirmation()) {
+        return {"Delete \"" + confirmation->activityName + "\"? " + confirmation->message, "Delete activity", "Cancel"};
+    }
+    if (const auto inspector = runtime.dateInspector()) {
+        std::vector<std::string> texts = {"Daily records", "Close daily records"};
+        if (inspector->rows.empty()) {
+            append(texts, std::array<std::string_view, 2>{"No activities yet", "Go to Activities"});
+        }
+        for (const auto& row : inspector->rows) {
+            if (row.recordingAvailabilityText) {
+                texts.push_back(row.isHistorySnapshot ? row.activityName + ", " + *row.recordingAvailabilityText
+                                                      : *row.recordingAvailabilityText);
+            }
+        }
+        return texts;
+    }
+    if (runtime.selectedPage() == PrimaryPage::calendar) {
+        return {std::string(label(PrimaryPage::activity)), std::string(label(PrimaryPage::calendar)),
+                runtime.localizedMonthTitle(runtime.selectedMonth())};
+    }
+    return activitiesPageTexts(runtime);
+}

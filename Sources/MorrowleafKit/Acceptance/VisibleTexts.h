@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Instant.h"
+#include "Shell/CalendarMonthPresentation.h"
+#include "Statistics/StatisticsValues.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ApplicationRuntime;
+
+// The runtime's own account of the texts its state puts on screen, in a fixed order, built from state alone and
+// never from views. Not sorted and not made unique: a text may stand more than once.
+
+// The whole list: the page switcher, the page (or settings, or statistics), then the layers above it. `month` is the
+// runtime's calendar month and `instant` its clock's reading, both taken once by the caller.
+std::vector<std::string> visibleTexts(const ApplicationRuntime& runtime, const VisibleCalendarMonth& month,
+                                      Instant instant);
+// The statistics page's texts; meaningful only while statistics are presented.
+std::vector<std::string> statisticsVisibleTexts(const ApplicationRuntime& runtime);
+// The date inspector's texts; empty while no date is selected.
+std::vector<std::string> dateInspectorVisibleTexts(const ApplicationRuntime& runtime);
+
+// Fixed texts that the required texts name as well.
+std::string_view statisticsCountingSentence(StatisticsMode mode);
+// "No statistics for this month" or "No all-time statistics yet".
+std::string_view statisticsEmptyText(StatisticsMode mode);
+inline constexpr std::array<std::string_view, 3> statisticsTrackingLabels = {"Tracking days", "Tracking start",
+                                                                             "Tracking end"};
+inline constexpr std::array<std::string_view, 3> statisticsRuleTexts = {
+    "Partial and complete records each count as one recorded day.",
+    "Partial records count as 0.5; complete records count as 1.", "Days with partial records are shown separately."};
+inline constexpr std::array<std::string_view, 3> sharePreviewTexts = {"Your month in view", "Save image",
+                                                                      "Close image preview"};
+inline constexpr std::array<std::string_view, 2> sharePreviewFailureTexts = {"Image error",
+                                                                             "Close this preview and try again."};
