@@ -220,13 +220,17 @@ TEST_F(VisibleTextsTests, ThePreviewAddsItsTextsByStateAndItsExportFailure) {
     awaitTask(runtime->showShareImagePreview());
     EXPECT_ANY_THROW(runtime->saveSharePNG(folder() / "March.png"));
     EXPECT_EQ(texts(*runtime), concatenated({page, preview, {"Image export failed. Please try again."}}));
+}
 
+TEST_F(VisibleTextsTests, AFailedRenderAddsTheImageErrorToThePreview) {
     ApplicationRuntime::TestDependencies failing;
     failing.shareImageRender = &failingRender;
-    const auto failed = makeRuntime(configuration(), failing);
-    failed->select(PrimaryPage::activity);
-    EXPECT_ANY_THROW(awaitTask(failed->showShareImagePreview()));
-    EXPECT_EQ(texts(*failed), concatenated({page, preview, {"Image error", "Close this preview and try again."}}));
+    const auto runtime = makeRuntime(configuration(), failing);
+    runtime->select(PrimaryPage::activity);
+    EXPECT_ANY_THROW(awaitTask(runtime->showShareImagePreview()));
+    EXPECT_THAT(texts(*runtime),
+                ElementsAre("Activities", "Calendar", "Activities", "No activities yet", "Your month in view",
+                            "Save image", "Close image preview", "Image error", "Close this preview and try again."));
 }
 
 TEST_F(VisibleTextsTests, TheMilestoneBannerAndItsFailureFollowThePreview) {

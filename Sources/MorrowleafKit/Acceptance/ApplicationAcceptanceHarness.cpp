@@ -70,11 +70,11 @@ void ApplicationAcceptanceHarness::activateControl(const std::string& label) {
         return;
     }
     if (label == "Previous month") {
-        app.showPreviousMonth();
+        showAdjacentMonth(-1);
     } else if (label == "Today") {
         app.showToday();
     } else if (label == "Next month") {
-        app.showNextMonth();
+        showAdjacentMonth(1);
     } else if (label == "Open settings") {
         app.showSettings();
     } else if (label == "Close settings") {
@@ -100,6 +100,19 @@ void ApplicationAcceptanceHarness::activateControl(const std::string& label) {
         app.showActivityPresetsFromDateInspector();
     } else {
         throw ApplicationAcceptanceError::controlNotFound(label);
+    }
+}
+
+void ApplicationAcceptanceHarness::showAdjacentMonth(int offset) {
+    ApplicationRuntime& app = runtime();
+    // Past the supported years the month that stays selected is the one reported, as the month buttons do.
+    if (!(offset < 0 ? app.canShowPreviousMonth() : app.canShowNextMonth())) {
+        throw CalendarNavigationError::invalidMonth(app.selectedMonth());
+    }
+    if (offset < 0) {
+        app.showPreviousMonth();
+    } else {
+        app.showNextMonth();
     }
 }
 

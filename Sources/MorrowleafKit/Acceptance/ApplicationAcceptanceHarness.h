@@ -90,6 +90,9 @@ private:
     explicit ApplicationAcceptanceHarness(std::unique_ptr<ApplicationRuntime> runtime);
 
     ApplicationRuntime& runtime() const;
+    // The month before (-1) or after (+1) the shown one; CalendarNavigationError.invalidMonth with the shown month
+    // when that month lies outside the supported years.
+    void showAdjacentMonth(int offset);
     void activateStatisticsControl(const std::string& label);
     static Task<void> shareMilestoneLater(QPointer<ApplicationRuntime> runtime);
 
