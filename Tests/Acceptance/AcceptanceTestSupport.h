@@ -10,14 +10,14 @@
 // month images are quick stand-ins.
 class AcceptanceTest : public RuntimeTest {
 protected:
-    static ApplicationRuntime::TestDependencies quickImages() {
-        ApplicationRuntime::TestDependencies dependencies;
+    static ApplicationRuntime::Dependencies quickImages() {
+        ApplicationRuntime::Dependencies dependencies;
         dependencies.shareImageRender = &fakeRender;
         return dependencies;
     }
 
     ApplicationAcceptanceHarness launch(const ApplicationConfiguration& config,
-                                        ApplicationRuntime::TestDependencies dependencies = quickImages()) {
+                                        ApplicationRuntime::Dependencies dependencies = quickImages()) {
         return ApplicationAcceptanceHarness::launch(
             config, [this] { return now; }, std::move(dependencies));
     }

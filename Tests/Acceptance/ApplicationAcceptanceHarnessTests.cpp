@@ -274,7 +274,7 @@ TEST_F(ApplicationAcceptanceHarnessTests, ThePreviewIsAwaitedAndItsFailureThrown
     EXPECT_TRUE(std::filesystem::exists(folder() / "March.png"));
     harness.close();
 
-    ApplicationRuntime::TestDependencies failing;
+    ApplicationRuntime::Dependencies failing;
     failing.shareImageRender = &failingRender;
     auto failed = launch(configuration(), failing);
     EXPECT_THROW(awaitTask(failed.showShareImagePreview()), ShareMonthImageError);

@@ -20,7 +20,7 @@ protected:
         return config;
     }
 
-    static ApplicationRuntime::TestDependencies failingSaves() {
+    static ApplicationRuntime::Dependencies failingSaves() {
         auto dependencies = quickImages();
         dependencies.shareImageWrite = [](const QByteArray&, const std::filesystem::path&) {
             throw std::runtime_error("disk full");
@@ -87,7 +87,7 @@ TEST_F(RequiredVisibleTextsTests, AnOpenPreviewComesBeforeSettingsWithItsFailure
     EXPECT_THAT(requiredVisibleTexts(*runtime), ElementsAre("Your month in view", "Save image", "Close image preview",
                                                             "Image export failed. Please try again."));
 
-    ApplicationRuntime::TestDependencies failing;
+    ApplicationRuntime::Dependencies failing;
     failing.shareImageRender = &failingRender;
     const auto failed = makeRuntime(configuration(), failing);
     EXPECT_ANY_THROW(awaitTask(failed->showShareImagePreview()));

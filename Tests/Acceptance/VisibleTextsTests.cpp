@@ -223,7 +223,7 @@ TEST_F(VisibleTextsTests, ThePreviewAddsItsTextsByStateAndItsExportFailure) {
 }
 
 TEST_F(VisibleTextsTests, AFailedRenderAddsTheImageErrorToThePreview) {
-    ApplicationRuntime::TestDependencies failing;
+    ApplicationRuntime::Dependencies failing;
     failing.shareImageRender = &failingRender;
     const auto runtime = makeRuntime(configuration(), failing);
     runtime->select(PrimaryPage::activity);

@@ -3,22 +3,17 @@
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/ApplicationAcceptanceReportWriter.h"
 #include "Acceptance/StatisticsPickerControl.h"
+#include "Runtime/CalendarNavigationError.h"
+#include "Runtime/PrimaryPage.h"
 
 #include <stdexcept>
 #include <utility>
 
-namespace {
-
-Task<std::optional<std::filesystem::path>> cancelledSavePanel(std::string) {
-    co_return std::nullopt;
-}
-
-} // namespace
-
 ApplicationAcceptanceHarness ApplicationAcceptanceHarness::launch(ApplicationConfiguration configuration,
                                                                   std::function<Instant()> currentInstantProvider,
-                                                                  ApplicationRuntime::TestDependencies dependencies) {
-    dependencies.shareImageDestination = &cancelledSavePanel;
+                                                                  ApplicationRuntime::Dependencies dependencies) {
+    // No save panel: a save through it answers as cancelled.
+    dependencies.shareImageDestination = nullptr;
     return ApplicationAcceptanceHarness(std::make_unique<ApplicationRuntime>(
         std::move(configuration), std::move(currentInstantProvider), false, std::move(dependencies)));
 }

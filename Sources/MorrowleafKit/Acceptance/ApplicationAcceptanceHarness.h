@@ -27,7 +27,7 @@ public:
     // errors are thrown and no harness is made.
     static ApplicationAcceptanceHarness launch(ApplicationConfiguration configuration,
                                                std::function<Instant()> currentInstantProvider = nullptr,
-                                               ApplicationRuntime::TestDependencies dependencies = {});
+                                               ApplicationRuntime::Dependencies dependencies = {});
 
     ApplicationAcceptanceHarness(ApplicationAcceptanceHarness&&) noexcept;
     ApplicationAcceptanceHarness& operator=(ApplicationAcceptanceHarness&&) noexcept;

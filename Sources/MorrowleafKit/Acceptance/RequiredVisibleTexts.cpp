@@ -2,6 +2,7 @@
 
 #include "Acceptance/VisibleTexts.h"
 #include "Runtime/ApplicationRuntime.h"
+#include "Runtime/PrimaryPage.h"
 
 #include <algorithm>
 #include <variant>

@@ -3,6 +3,7 @@
 #include "Acceptance/VisibleTexts.h"
 #include "Platform/Json.h"
 #include "Runtime/ApplicationRuntime.h"
+#include "Runtime/PrimaryPage.h"
 #include "Telemetry/ProductTelemetryAdapter.h"
 
 namespace {

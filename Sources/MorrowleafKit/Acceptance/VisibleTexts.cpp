@@ -1,6 +1,7 @@
 #include "Acceptance/VisibleTexts.h"
 
 #include "Runtime/ApplicationRuntime.h"
+#include "Runtime/PrimaryPage.h"
 
 #include <variant>
 
