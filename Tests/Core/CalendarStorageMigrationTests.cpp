@@ -81,7 +81,7 @@ TEST_F(CalendarStorageMigrationTests, ChangingTheCalendarConvertsEveryStoredDayA
         EXPECT_EQ(calendarRow(*store), "chinese");
         const auto snapshot = store->recordingSnapshot();
         ASSERT_EQ(snapshot.activityRecords.size(), 1u);
-        EXPECT_EQ(snapshot.activityRecords[0].date, lunarRecordDay);
+        EXPECT_EQ(snapshot.activityRecords.front().date, lunarRecordDay);
         EXPECT_EQ(recordKeys(*store), std::vector{testID(1).uuidString() + ":78:42:8:10:ordinary"});
         EXPECT_EQ(snapshot.activityPresets[0].trackingStart, CalendarDate::make(42, 7, 10, 78));
         ASSERT_EQ(snapshot.endedActivitySeries.size(), 1u);

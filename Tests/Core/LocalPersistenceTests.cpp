@@ -57,7 +57,7 @@ std::vector<Uuid> presetIDs(const ActivityRecordingSnapshot& snapshot) {
     return ids;
 }
 
-std::vector<CalendarDate> recordDates(const std::vector<VisibleActivityRecord>& records) {
+template <typename Records> std::vector<CalendarDate> recordDates(const Records& records) {
     std::vector<CalendarDate> dates;
     for (const auto& record : records) {
         dates.push_back(record.date);
@@ -312,7 +312,7 @@ TEST_F(LocalPersistenceTests, RecordsAreKeptOnePerActivityAndDayInKeyOrder) {
     // Plain text order of the keys: day 10 before day 9, month 10 before month 9.
     EXPECT_EQ(recordDates(snapshot.activityRecords),
               (std::vector{gregorianDay(2025, 10, 10), gregorianDay(2025, 10, 9), gregorianDay(2025, 9, 30)}));
-    EXPECT_EQ(snapshot.activityRecords[1].completionLevel, CompletionLevel::complete);
+    EXPECT_EQ(snapshot.activityRecords.values()[1].completionLevel, CompletionLevel::complete);
     // A fresh read follows the store's own order, which compares numbers by value.
     EXPECT_EQ(recordDates(store->activityRecords()),
               (std::vector{gregorianDay(2025, 9, 30), gregorianDay(2025, 10, 9), gregorianDay(2025, 10, 10)}));
@@ -506,7 +506,8 @@ TEST_F(LocalPersistenceTests, EveryChangeGivesTheSnapshotAFullRebuildGives) {
                 if (records.empty() || pick(4) == 0) {
                     snapshot = store->clearActivityRecord(someID, anyDay(), std::nullopt);
                 } else {
-                    const auto& record = records[static_cast<std::size_t>(pick(static_cast<int>(records.size())))];
+                    const auto record =
+                        records.values()[static_cast<std::size_t>(pick(static_cast<int>(records.size())))];
                     snapshot = store->clearActivityRecord(record.activitySeriesID, record.date, std::nullopt);
                 }
                 break;

@@ -23,6 +23,29 @@ ActivityRecording::~ActivityRecording() = default;
 
 void ActivityRecording::apply(const Change& change, const CalendarDate& on,
                               const std::optional<PersistedMilestoneRecognition>& milestoneRecognition) {
+    apply(change, on, [&](bool) { return milestoneRecognition; });
+}
+
+std::optional<PersistedMilestoneRecognition> ActivityRecording::apply(const Change& change, const CalendarDate& on,
+                                                                      const MilestoneDecision& decide) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            auto milestone = decide(attempt > 1);
+            perform(change, on, milestone);
+            publish();
+            return milestone;
+        } catch (const ModelStoreError& error) {
+            // The store has read itself afresh: whoever shows the snapshot sees what it now holds.
+            publish();
+            if (error.errorCase() != ModelStoreError::Case::changedElsewhere || attempt == attemptLimit) {
+                throw;
+            }
+        }
+    }
+}
+
+void ActivityRecording::perform(const Change& change, const CalendarDate& on,
+                                const std::optional<PersistedMilestoneRecognition>& milestoneRecognition) {
     std::visit(
         Overloaded{
             [&](const Change::Create& create) {
@@ -101,7 +124,6 @@ void ActivityRecording::apply(const Change& change, const CalendarDate& on,
             },
         },
         change.value);
-    publish();
 }
 
 const VisibleActivityPreset& ActivityRecording::preset(const Uuid& id) const {

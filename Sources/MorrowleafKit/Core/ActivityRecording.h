@@ -12,6 +12,7 @@
 #include "Platform/Uuid.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -93,12 +94,25 @@ public:
 
     const ActivityRecordingSnapshot& snapshot() const { return *m_snapshot; }
 
+    // Decides the milestone to store with a record or a deletion, from the state the change is applied to.
+    // `afterConflict` is true when the change runs again because another connection changed the store.
+    using MilestoneDecision = std::function<std::optional<PersistedMilestoneRecognition>(bool afterConflict)>;
+
     // Validates and performs one change; `on` is the day the caller takes as today. `milestoneRecognition` is stored
     // with a record or a deletion (none removes the stored one); the other kinds ignore it. Refusals are
     // ActivityPresetManagementError or ActivityRecordingError, thrown before anything is written; store errors pass
     // through after the store rolled back. The snapshot changes only on success.
+    //
+    // When another connection committed since the store was read, the store reads itself afresh, the fresh snapshot
+    // is announced and the change runs again from its validation on; after a few such rounds the conflict is thrown.
     void apply(const Change& change, const CalendarDate& on,
                const std::optional<PersistedMilestoneRecognition>& milestoneRecognition = std::nullopt);
+    // The same with the milestone decided afresh each time the change runs; the milestone stored is returned.
+    std::optional<PersistedMilestoneRecognition> apply(const Change& change, const CalendarDate& on,
+                                                       const MilestoneDecision& decide);
+
+    // How many times a change runs before another connection's commits are reported as a failure.
+    static constexpr int attemptLimit = 8;
 
 Q_SIGNALS:
     // Only when the new snapshot differs from the old one.
@@ -109,6 +123,8 @@ private:
     std::string validatedName(std::string_view text, const std::optional<Uuid>& excluding) const;
     std::string validatedColor(std::string_view text, const std::optional<Uuid>& excluding) const;
     bool isRecordable(const CalendarDate& date, const VisibleActivityPreset& preset, const CalendarDate& today) const;
+    void perform(const Change& change, const CalendarDate& on,
+                 const std::optional<PersistedMilestoneRecognition>& milestoneRecognition);
     void publish();
 
     LocalPersistence& m_persistence;

@@ -12,13 +12,15 @@ ActivityRecordingSnapshot ActivityRecordingSnapshot::make(std::vector<VisibleAct
     }
 
     ActivityRecordingSnapshot snapshot;
+    std::vector<VisibleActivityRecord> current;
     std::unordered_map<Uuid, std::vector<const VisibleActivityRecord*>> recordsBySeries;
     for (const auto& record : records) {
         if (presetIDs.contains(record.activitySeriesID)) {
-            snapshot.activityRecords.push_back(record);
+            current.push_back(record);
         }
         recordsBySeries[record.activitySeriesID].push_back(&record);
     }
+    snapshot.activityRecords = ActivityRecordList(current);
 
     for (const auto& series : endedSeries) {
         const auto group = recordsBySeries.find(series.activitySeriesID);

@@ -2,6 +2,7 @@
 
 #include "Core/ActivityPreset.h"
 #include "Core/ActivityRecord.h"
+#include "Core/ActivityRecordList.h"
 #include "Core/ActivitySeriesHistory.h"
 
 #include <vector>
@@ -9,8 +10,8 @@
 // Everything recorded at one moment, as values. Every store change returns a new one.
 struct ActivityRecordingSnapshot {
     std::vector<VisibleActivityPreset> activityPresets;
-    // Records of current activities only, in the given order.
-    std::vector<VisibleActivityRecord> activityRecords;
+    // Records of current activities only, in the given order (a store's snapshot: by stored record key).
+    ActivityRecordList activityRecords;
     std::vector<VisibleEndedActivitySeries> endedActivitySeries;
     // Records of deleted activities joined with their series: series by series in the given series order, each
     // group in the given record order. A record of an activity that is neither current nor ended is in no list.

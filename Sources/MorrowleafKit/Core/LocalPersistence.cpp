@@ -1,6 +1,7 @@
 #include "Core/LocalPersistence.h"
 
 #include "Core/ActivityPreset.h"
+#include "Core/ActivityRecordList.h"
 #include "Core/ApplicationMetadata.h"
 #include "Core/CalendarStorageMigration.h"
 #include "Core/StoredActivityPreset.h"
@@ -56,7 +57,8 @@ const char* ProductTelemetryPersistenceError::what() const noexcept {
 const ModelSchema& LocalPersistence::schema() {
     static const ModelSchema schema({1, 0, 0},
                                     {&ApplicationMetadata::modelClass(), &StoredActivityPreset::modelClass(),
-                                     &StoredActivityRecord::modelClass(), &StoredEndedActivitySeries::modelClass()});
+                                     &StoredActivityRecord::modelClass(), &StoredEndedActivitySeries::modelClass()},
+                                    applicationIdentifier);
     return schema;
 }
 
@@ -195,96 +197,30 @@ void LocalPersistence::replaceProductTelemetryDailyFirstActiveMarker(
 
 // The cache and the snapshot
 
-// What a committed change does to the snapshot: nothing, new presets only (the same activities), a rebuild from the
-// cached lists, a rebuild without any record, or one record that now reads as `record` (absent: no visible record, or
-// the row was deleted). `key` is the row's key in the cache.
+// What a committed change does to the snapshot: nothing, new presets (of the same activities, when they are), a new
+// set of activities (records move between the snapshot and the others, history is joined again), no records at all,
+// or one record that now reads as `record` (absent: no visible record, or the row was deleted).
 struct LocalPersistence::SnapshotUpdate {
-    enum class Kind { none, presets, rebuild, withoutRecords, record };
+    enum class Kind { none, presets, activities, withoutRecords, record };
 
-    Kind kind = Kind::rebuild;
-    const std::string* key = nullptr;
+    Kind kind = Kind::activities;
+    std::string key;
     std::optional<VisibleActivityRecord> record;
-    bool removesRow = false;
 };
 
-// The cached rows, and the visible records of activities that are not current (ended series, or none at all)
-// sorted by stored key: with the snapshot's own records they are every visible record. Record lists refer to keys
-// by the cache's own key texts, so that moving entries moves pointers only.
+// The cached preset and ended-series rows, and the visible records of activities that are not current (ended series,
+// or none at all) by stored key: with the snapshot's own records they are every visible record. Record rows are not
+// kept as objects: a change fetches the one row it touches by its key.
 struct LocalPersistence::StoredRecordingData {
     std::vector<std::shared_ptr<StoredActivityPreset>> presets;
-    std::unordered_map<std::string, std::shared_ptr<StoredActivityRecord>> records;
     std::vector<std::shared_ptr<StoredEndedActivitySeries>> endedSeries;
-
-    std::vector<const std::string*> otherRecordKeys;
-    std::vector<VisibleActivityRecord> otherRecords;
+    ActivityRecordList otherRecords;
+    // The store's data version before the rows were read: a change commits only when no other connection has
+    // committed since.
+    std::int64_t dataVersion = 0;
 };
 
 namespace {
-
-using RecordKeys = std::vector<const std::string*>;
-
-using Records = std::vector<VisibleActivityRecord>;
-
-bool keyPrecedes(const std::string* entry, const std::string& key) {
-    return *entry < key;
-}
-
-// Puts `record` under `key` in a list sorted by key, replaces what is there, or removes it when absent; true when
-// the list changed.
-bool place(RecordKeys& keys, Records& records, const std::string* key,
-           const std::optional<VisibleActivityRecord>& record) {
-    const auto found = std::lower_bound(keys.begin(), keys.end(), *key, keyPrecedes);
-    const auto index = found - keys.begin();
-    const bool present = found != keys.end() && **found == *key;
-    if (record) {
-        if (present) {
-            auto& stored = records[static_cast<std::size_t>(index)];
-            if (stored == *record) {
-                return false;
-            }
-            stored = *record;
-        } else {
-            records.insert(records.begin() + index, *record);
-            keys.insert(found, key);
-        }
-        return true;
-    }
-    if (present) {
-        records.erase(records.begin() + index);
-        keys.erase(found);
-        return true;
-    }
-    return false;
-}
-
-const VisibleActivityRecord* find(const RecordKeys& keys, const Records& records, const std::string& key) {
-    const auto found = std::lower_bound(keys.begin(), keys.end(), key, keyPrecedes);
-    if (found == keys.end() || **found != key) {
-        return nullptr;
-    }
-    return &records[static_cast<std::size_t>(found - keys.begin())];
-}
-
-// Two lists sorted by key, as one.
-std::pair<RecordKeys, Records> merged(const RecordKeys& firstKeys, const Records& firstRecords,
-                                      const RecordKeys& secondKeys, const Records& secondRecords) {
-    RecordKeys keys;
-    Records records;
-    keys.reserve(firstKeys.size() + secondKeys.size());
-    records.reserve(keys.capacity());
-    std::size_t first = 0;
-    std::size_t second = 0;
-    while (first < firstKeys.size() || second < secondKeys.size()) {
-        if (second == secondKeys.size() || (first < firstKeys.size() && *firstKeys[first] < *secondKeys[second])) {
-            keys.push_back(firstKeys[first]);
-            records.push_back(firstRecords[first++]);
-        } else {
-            keys.push_back(secondKeys[second]);
-            records.push_back(secondRecords[second++]);
-        }
-    }
-    return {std::move(keys), std::move(records)};
-}
 
 // Plain text, code point by code point, after the sort order.
 template <typename Row> bool precedes(const std::shared_ptr<Row>& first, const std::shared_ptr<Row>& second) {
@@ -321,13 +257,36 @@ visibleEndedSeries(std::vector<std::shared_ptr<StoredEndedActivitySeries>> ended
     return result;
 }
 
-std::vector<Uuid> sortedIDs(const std::vector<VisibleActivityPreset>& presets) {
-    std::vector<Uuid> ids;
+std::unordered_set<Uuid> presetIDs(const std::vector<VisibleActivityPreset>& presets) {
+    std::unordered_set<Uuid> ids;
     for (const auto& preset : presets) {
-        ids.push_back(preset.id);
+        ids.insert(preset.id);
     }
-    std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+// The history of the ended series: series by series in list order, each series' records in key order.
+std::vector<VisibleHistorySnapshot> joinedHistory(const std::vector<VisibleEndedActivitySeries>& endedSeries,
+                                                  const ActivityRecordList& otherRecords) {
+    std::vector<VisibleHistorySnapshot> history;
+    if (endedSeries.empty()) {
+        return history;
+    }
+    std::unordered_map<Uuid, std::vector<const VisibleActivityRecord*>> recordsBySeries;
+    for (const auto& series : endedSeries) {
+        recordsBySeries.try_emplace(series.activitySeriesID);
+    }
+    for (const auto& record : otherRecords) {
+        if (const auto group = recordsBySeries.find(record.activitySeriesID); group != recordsBySeries.end()) {
+            group->second.push_back(&record);
+        }
+    }
+    for (const auto& series : endedSeries) {
+        for (const auto* record : recordsBySeries[series.activitySeriesID]) {
+            history.push_back(series.historySnapshot(*record));
+        }
+    }
+    return history;
 }
 
 } // namespace
@@ -335,32 +294,32 @@ std::vector<Uuid> sortedIDs(const std::vector<VisibleActivityPreset>& presets) {
 std::unique_ptr<LocalPersistence::StoredRecordingData> LocalPersistence::loadRecordingData() {
     ModelContext& context = m_container->mainContext();
     auto data = std::make_unique<StoredRecordingData>();
-    data->presets = context.fetch<StoredActivityPreset>(StoredActivityPreset::fetchOrder());
-    // The records' fetch order would not show: the snapshot sorts them by key itself.
-    const auto records = context.fetch<StoredActivityRecord>();
-    data->endedSeries = context.fetch<StoredEndedActivitySeries>(StoredEndedActivitySeries::fetchOrder());
-
-    std::vector<std::pair<const std::string*, VisibleActivityRecord>> visible;
-    visible.reserve(records.size());
-    data->records.reserve(records.size());
-    for (const auto& record : records) {
-        // Keys are unique in the store.
-        const auto entry = data->records.emplace(record->recordKey(), record).first;
-        if (auto value = record->visibleValue()) {
-            visible.emplace_back(&entry->first, *value);
-        }
+    // Read before the rows: a commit by anyone else from here on shows at the next change as a conflict.
+    data->dataVersion = context.dataVersion();
+    ActivityRecordingSnapshot snapshot;
+    context.reading([&] {
+        data->presets = context.fetch<StoredActivityPreset>(StoredActivityPreset::fetchOrder());
+        snapshot.activityPresets = visiblePresets(data->presets);
+        const auto current = presetIDs(snapshot.activityPresets);
+        // The records come in key order from the key's index and are read straight into the lists, without objects.
+        context.forEachSavedRow(
+            StoredActivityRecord::modelClass(),
+            [&](const ModelRow& row) {
+                if (auto value = StoredActivityRecord::visibleValue(row)) {
+                    auto& list =
+                        current.contains(value->activitySeriesID) ? snapshot.activityRecords : data->otherRecords;
+                    list.append(std::string(row.text(StoredActivityRecord::Field::recordKey)), *value);
+                }
+            },
+            ModelSortDescriptor::ascending(StoredActivityRecord::Field::recordKey, ModelTextComparison::binary));
+        data->endedSeries = context.fetch<StoredEndedActivitySeries>(StoredEndedActivitySeries::fetchOrder());
+    });
+    snapshot.endedActivitySeries = visibleEndedSeries(data->endedSeries);
+    snapshot.historySnapshots = joinedHistory(snapshot.endedActivitySeries, data->otherRecords);
+    if (m_snapshotGeneration == 0 || snapshot != m_snapshot) {
+        m_snapshot = std::move(snapshot);
+        ++m_snapshotGeneration;
     }
-    std::stable_sort(visible.begin(), visible.end(),
-                     [](const auto& first, const auto& second) { return *first.first < *second.first; });
-    RecordKeys keys;
-    Records values;
-    keys.reserve(visible.size());
-    values.reserve(visible.size());
-    for (const auto& [key, value] : visible) {
-        keys.push_back(key);
-        values.push_back(value);
-    }
-    rebuildSnapshot(*data, std::move(keys), std::move(values));
     return data;
 }
 
@@ -371,116 +330,164 @@ LocalPersistence::StoredRecordingData& LocalPersistence::recordingData() {
     return *m_recordingData;
 }
 
-// The snapshot of the cached rows and every visible record (`keys` and `records`, sorted by key); the records are
-// split again between the snapshot's own and the others. The generation moves only when the content changed.
-void LocalPersistence::rebuildSnapshot(StoredRecordingData& data, RecordKeys keys, Records records) {
-    auto presets = visiblePresets(data.presets);
-    std::unordered_set<Uuid> current;
-    for (const auto& preset : presets) {
-        current.insert(preset.id);
-    }
-    auto snapshot = ActivityRecordingSnapshot::make(std::move(presets), records, visibleEndedSeries(data.endedSeries));
-
-    RecordKeys activityKeys;
-    activityKeys.reserve(snapshot.activityRecords.size());
-    data.otherRecordKeys.clear();
-    data.otherRecords.clear();
-    for (std::size_t index = 0; index < records.size(); ++index) {
-        if (current.contains(records[index].activitySeriesID)) {
-            activityKeys.push_back(keys[index]);
-        } else {
-            data.otherRecordKeys.push_back(keys[index]);
-            data.otherRecords.push_back(records[index]);
+// The records follow the current activities: those of activities that stopped being current leave the snapshot for
+// the others, those of activities that became current join it; then the ended series' history is joined again.
+void LocalPersistence::rejoinActivities(StoredRecordingData& data, std::vector<VisibleActivityPreset> presets) {
+    const auto before = presetIDs(m_snapshot.activityPresets);
+    const auto after = presetIDs(presets);
+    std::unordered_set<Uuid> left;
+    std::unordered_set<Uuid> joined;
+    for (const auto& id : before) {
+        if (!after.contains(id)) {
+            left.insert(id);
         }
     }
-    m_activityRecordKeys = std::move(activityKeys);
-    if (m_snapshotGeneration == 0 || snapshot != m_snapshot) {
-        m_snapshot = std::move(snapshot);
-        ++m_snapshotGeneration;
+    for (const auto& id : after) {
+        if (!before.contains(id)) {
+            joined.insert(id);
+        }
     }
+    if (!left.empty()) {
+        m_snapshot.activityRecords.moveInto(data.otherRecords, [&](const VisibleActivityRecord& record) {
+            return left.contains(record.activitySeriesID);
+        });
+    }
+    if (!joined.empty()) {
+        data.otherRecords.moveInto(m_snapshot.activityRecords, [&](const VisibleActivityRecord& record) {
+            return joined.contains(record.activitySeriesID);
+        });
+    }
+    m_snapshot.activityPresets = std::move(presets);
+    m_snapshot.endedActivitySeries = visibleEndedSeries(data.endedSeries);
+    m_snapshot.historySnapshots = joinedHistory(m_snapshot.endedActivitySeries, data.otherRecords);
 }
 
-void LocalPersistence::update(StoredRecordingData& data, const SnapshotUpdate& update) {
-    const auto allRecords = [&] {
-        return merged(m_activityRecordKeys, m_snapshot.activityRecords, data.otherRecordKeys, data.otherRecords);
-    };
-    const auto isEnded = [&](const VisibleActivityRecord* record) {
-        return record && std::any_of(m_snapshot.endedActivitySeries.begin(), m_snapshot.endedActivitySeries.end(),
-                                     [&](const VisibleEndedActivitySeries& series) {
-                                         return series.activitySeriesID == record->activitySeriesID;
-                                     });
-    };
-
+void LocalPersistence::update(StoredRecordingData& data, SnapshotUpdate& update) {
     switch (update.kind) {
     case SnapshotUpdate::Kind::none:
         return;
-    case SnapshotUpdate::Kind::presets: {
-        // Names, colours and positions of the same activities: nothing else of the snapshot depends on them.
+    case SnapshotUpdate::Kind::presets:
+    case SnapshotUpdate::Kind::activities: {
         auto presets = visiblePresets(data.presets);
-        if (sortedIDs(presets) == sortedIDs(m_snapshot.activityPresets)) {
+        // Names, colours and positions of the same activities: nothing else of the snapshot depends on them.
+        if (update.kind == SnapshotUpdate::Kind::presets &&
+            presetIDs(presets) == presetIDs(m_snapshot.activityPresets)) {
             if (presets != m_snapshot.activityPresets) {
                 m_snapshot.activityPresets = std::move(presets);
                 ++m_snapshotGeneration;
             }
             return;
         }
-        auto [keys, records] = allRecords();
-        rebuildSnapshot(data, std::move(keys), std::move(records));
+        // Any such change alters the snapshot: a preset row came or went.
+        rejoinActivities(data, std::move(presets));
+        ++m_snapshotGeneration;
         return;
     }
-    case SnapshotUpdate::Kind::rebuild: {
-        auto [keys, records] = allRecords();
-        rebuildSnapshot(data, std::move(keys), std::move(records));
+    case SnapshotUpdate::Kind::withoutRecords: {
+        auto presets = visiblePresets(data.presets);
+        const bool unchanged = m_snapshot.activityRecords.empty() && data.otherRecords.empty() &&
+                               m_snapshot.endedActivitySeries.empty() && presets == m_snapshot.activityPresets;
+        m_snapshot.activityRecords.clear();
+        data.otherRecords.clear();
+        m_snapshot.activityPresets = std::move(presets);
+        m_snapshot.endedActivitySeries = visibleEndedSeries(data.endedSeries);
+        m_snapshot.historySnapshots.clear();
+        if (!unchanged) {
+            ++m_snapshotGeneration;
+        }
         return;
     }
-    case SnapshotUpdate::Kind::withoutRecords:
-        rebuildSnapshot(data, {}, {});
-        return;
     case SnapshotUpdate::Kind::record:
         break;
     }
 
-    // A record of an ended series changes its history, which is rebuilt; one of a current activity changes one entry.
-    const VisibleActivityRecord* previousOther = find(data.otherRecordKeys, data.otherRecords, *update.key);
-    if (isEnded(previousOther) || isEnded(update.record ? &*update.record : nullptr)) {
-        auto [keys, records] = allRecords();
-        place(keys, records, update.key, update.record);
-        rebuildSnapshot(data, std::move(keys), std::move(records));
-    } else {
-        const bool current =
-            update.record && std::any_of(m_snapshot.activityPresets.begin(), m_snapshot.activityPresets.end(),
-                                         [&](const VisibleActivityPreset& preset) {
-                                             return preset.id == update.record->activitySeriesID;
-                                         });
-        if (place(m_activityRecordKeys, m_snapshot.activityRecords, update.key,
-                  current ? update.record : std::nullopt)) {
-            ++m_snapshotGeneration;
-        }
-        place(data.otherRecordKeys, data.otherRecords, update.key, current ? std::nullopt : update.record);
+    // One record: it lives in the snapshot when its activity is current and among the others otherwise; a change
+    // among the others shows only when it belongs to an ended series, whose history is then joined again.
+    const auto isEnded = [&](const std::optional<VisibleActivityRecord>& record) {
+        return record && std::any_of(m_snapshot.endedActivitySeries.begin(), m_snapshot.endedActivitySeries.end(),
+                                     [&](const VisibleEndedActivitySeries& series) {
+                                         return series.activitySeriesID == record->activitySeriesID;
+                                     });
+    };
+    const bool current =
+        update.record &&
+        std::any_of(m_snapshot.activityPresets.begin(), m_snapshot.activityPresets.end(),
+                    [&](const VisibleActivityPreset& preset) { return preset.id == update.record->activitySeriesID; });
+    ActivityRecordChange change;
+    bool changed = false;
+    bool historyChanged = false;
+    const VisibleActivityRecord* entry = m_snapshot.activityRecords.find(update.key);
+    if (entry && (!current || entry->date != update.record->date)) {
+        change.removed = ActivityRecordChange::Removal{entry, entry->date};
     }
-    // Only now that no list refers to its key may the deleted row leave the cache.
-    if (update.removesRow) {
-        // By position: the key text to look for lives in the entry itself.
-        data.records.erase(data.records.find(*update.key));
+    if (current) {
+        const auto [placed, placedChanged] = m_snapshot.activityRecords.put(update.key, *update.record);
+        changed = placedChanged;
+        if (!entry || change.removed) {
+            change.added = placed;
+        }
+    } else if (entry) {
+        m_snapshot.activityRecords.remove(update.key);
+        changed = true;
+    }
+
+    const VisibleActivityRecord* other = data.otherRecords.find(update.key);
+    const std::optional<VisibleActivityRecord> previousOther = other ? std::optional(*other) : std::nullopt;
+    const std::optional<VisibleActivityRecord> nextOther = current ? std::nullopt : update.record;
+    if (previousOther != nextOther) {
+        if (nextOther) {
+            data.otherRecords.put(update.key, *nextOther);
+        } else {
+            data.otherRecords.remove(update.key);
+        }
+        if (isEnded(previousOther) || isEnded(nextOther)) {
+            m_snapshot.historySnapshots = joinedHistory(m_snapshot.endedActivitySeries, data.otherRecords);
+            changed = true;
+            historyChanged = true;
+        }
+    }
+    if (changed) {
+        ++m_snapshotGeneration;
+        if (!historyChanged) {
+            change.generation = m_snapshotGeneration;
+            m_lastRecordChange = change;
+        }
     }
 }
 
-// One change, in one transaction: the mutation edits the cached rows and the context to match; the commit step
-// runs; only then does the snapshot take the change. On any failure the context is rolled back, the cache dropped
-// and the failure thrown unchanged, so the store and the snapshot are as before.
+// One change, in one transaction: the mutation edits the cached rows and the context to match; the commit step runs,
+// and commits only when no other connection has committed since the rows were read; only then does the snapshot take
+// the change. On any failure the context is rolled back, the cache dropped and the failure thrown unchanged, so the
+// store and the snapshot are as before; after another connection's commit the rows are read afresh first, so that
+// the snapshot shows what the store now holds and the caller can run its change again on it.
 template <typename Mutation> const ActivityRecordingSnapshot& LocalPersistence::changeRecording(Mutation&& mutation) {
     ModelContext& context = m_container->mainContext();
     try {
         StoredRecordingData& data = recordingData();
-        const SnapshotUpdate snapshotUpdate = mutation(data, context);
+        SnapshotUpdate snapshotUpdate = mutation(data, context);
+        context.setConflictCheck(data.dataVersion);
         m_recordingCommit(context);
+        context.setConflictCheck(std::nullopt);
         update(data, snapshotUpdate);
         return m_snapshot;
     } catch (...) {
+        context.setConflictCheck(std::nullopt);
         context.rollback();
-        // The next use loads the rows afresh and checks the snapshot against them.
         m_recordingData.reset();
-        m_activityRecordKeys.clear();
+        bool changedElsewhere = false;
+        try {
+            throw;
+        } catch (const ModelStoreError& error) {
+            changedElsewhere = error.errorCase() == ModelStoreError::Case::changedElsewhere;
+        } catch (...) {
+        }
+        if (changedElsewhere) {
+            try {
+                recordingData();
+            } catch (const std::exception&) {
+                // The next use tries again; the conflict is what the caller hears of.
+            }
+        }
         throw;
     }
 }
@@ -488,6 +495,13 @@ template <typename Mutation> const ActivityRecordingSnapshot& LocalPersistence::
 const ActivityRecordingSnapshot& LocalPersistence::recordingSnapshot() {
     recordingData();
     return m_snapshot;
+}
+
+std::optional<LocalPersistence::ActivityRecordChange> LocalPersistence::lastActivityRecordChange() const {
+    if (m_lastRecordChange.generation != m_snapshotGeneration) {
+        return std::nullopt;
+    }
+    return m_lastRecordChange;
 }
 
 // Changes
@@ -522,7 +536,7 @@ const ActivityRecordingSnapshot& LocalPersistence::createActivityPreset(const Uu
         context.insert(preset);
         data.presets.push_back(std::move(preset));
         // Records stored under the identifier before, if any, now belong to it.
-        return SnapshotUpdate{SnapshotUpdate::Kind::rebuild, nullptr, std::nullopt, false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::activities, {}, std::nullopt};
     });
 }
 
@@ -532,21 +546,21 @@ const ActivityRecordingSnapshot& LocalPersistence::updateActivityPreset(const Uu
         const auto preset = presetNamed(data.presets, id);
         preset->setName(name);
         preset->setColorHex(colorHex);
-        return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::presets, {}, std::nullopt};
     });
 }
 
 const ActivityRecordingSnapshot& LocalPersistence::renameActivityPreset(const Uuid& id, const std::string& name) {
     return changeRecording([&](StoredRecordingData& data, ModelContext&) {
         presetNamed(data.presets, id)->setName(name);
-        return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::presets, {}, std::nullopt};
     });
 }
 
 const ActivityRecordingSnapshot& LocalPersistence::recolorActivityPreset(const Uuid& id, const std::string& colorHex) {
     return changeRecording([&](StoredRecordingData& data, ModelContext&) {
         presetNamed(data.presets, id)->setColorHex(colorHex);
-        return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::presets, {}, std::nullopt};
     });
 }
 
@@ -572,7 +586,7 @@ const ActivityRecordingSnapshot& LocalPersistence::persistActivityPresetOrder(co
                 preset->setSortOrder(checkedSum(base, position->second));
             }
         }
-        return SnapshotUpdate{SnapshotUpdate::Kind::presets, nullptr, std::nullopt, false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::presets, {}, std::nullopt};
     });
 }
 
@@ -593,40 +607,44 @@ LocalPersistence::deleteActivityPreset(const Uuid& id, std::int64_t frozenOrder,
         const std::string identifier = preset->identifier();
         std::erase_if(data.presets, [&](const auto& row) { return row->identifier() == identifier; });
         replaceMilestoneRecognition(milestone, context);
-        return SnapshotUpdate{SnapshotUpdate::Kind::rebuild, nullptr, std::nullopt, false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::activities, {}, std::nullopt};
     });
 }
 
 const ActivityRecordingSnapshot&
 LocalPersistence::setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID, const CalendarDate& date,
                                      const std::optional<PersistedMilestoneRecognition>& milestone) {
-    return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
+    return changeRecording([&](StoredRecordingData&, ModelContext& context) {
         std::string key = StoredActivityRecord::key(activitySeriesID, date);
-        auto found = data.records.find(key);
-        if (found != data.records.end()) {
-            found->second->setCompletionLevelRawValue(std::string(rawValue(level)));
+        // Keys are unique in the store: at most one row.
+        const auto rows = context.fetch<StoredActivityRecord>(StoredActivityRecord::Field::recordKey, key);
+        std::shared_ptr<StoredActivityRecord> row;
+        if (!rows.empty()) {
+            row = rows.front();
+            row->setCompletionLevelRawValue(std::string(rawValue(level)));
         } else {
-            auto record = std::make_shared<StoredActivityRecord>(activitySeriesID, date, level);
-            context.insert(record);
-            found = data.records.emplace(std::move(key), std::move(record)).first;
+            row = std::make_shared<StoredActivityRecord>(activitySeriesID, date, level);
+            context.insert(row);
         }
         replaceMilestoneRecognition(milestone, context);
-        return SnapshotUpdate{SnapshotUpdate::Kind::record, &found->first, found->second->visibleValue(), false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::record, std::move(key), row->visibleValue()};
     });
 }
 
 const ActivityRecordingSnapshot&
 LocalPersistence::clearActivityRecord(const Uuid& activitySeriesID, const CalendarDate& date,
                                       const std::optional<PersistedMilestoneRecognition>& milestone) {
-    return changeRecording([&](StoredRecordingData& data, ModelContext& context) {
-        const auto found = data.records.find(StoredActivityRecord::key(activitySeriesID, date));
+    return changeRecording([&](StoredRecordingData&, ModelContext& context) {
+        std::string key = StoredActivityRecord::key(activitySeriesID, date);
+        const auto rows = context.fetch<StoredActivityRecord>(StoredActivityRecord::Field::recordKey, key);
         replaceMilestoneRecognition(milestone, context);
-        if (found == data.records.end()) {
-            return SnapshotUpdate{SnapshotUpdate::Kind::none, nullptr, std::nullopt, false};
+        if (rows.empty()) {
+            return SnapshotUpdate{SnapshotUpdate::Kind::none, {}, std::nullopt};
         }
-        context.deleteObject(found->second);
-        // The row stays in the cache until the snapshot no longer refers to its key.
-        return SnapshotUpdate{SnapshotUpdate::Kind::record, &found->first, std::nullopt, true};
+        for (const auto& row : rows) {
+            context.deleteObject(row);
+        }
+        return SnapshotUpdate{SnapshotUpdate::Kind::record, std::move(key), std::nullopt};
     });
 }
 
@@ -635,16 +653,13 @@ const ActivityRecordingSnapshot& LocalPersistence::clearHistory(const CalendarDa
         for (const auto& preset : data.presets) {
             preset->setTrackingStart(newTrackingStart);
         }
-        for (const auto& [key, record] : data.records) {
-            context.deleteObject(record);
-        }
+        context.deleteAll(StoredActivityRecord::modelClass());
         for (const auto& series : data.endedSeries) {
             context.deleteObject(series);
         }
-        data.records.clear();
         data.endedSeries.clear();
         replaceMilestoneRecognition(std::nullopt, context);
-        return SnapshotUpdate{SnapshotUpdate::Kind::withoutRecords, nullptr, std::nullopt, false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::withoutRecords, {}, std::nullopt};
     });
 }
 
@@ -653,17 +668,14 @@ const ActivityRecordingSnapshot& LocalPersistence::clearAllData() {
         for (const auto& preset : data.presets) {
             context.deleteObject(preset);
         }
-        for (const auto& [key, record] : data.records) {
-            context.deleteObject(record);
-        }
+        context.deleteAll(StoredActivityRecord::modelClass());
         for (const auto& series : data.endedSeries) {
             context.deleteObject(series);
         }
         data.presets.clear();
-        data.records.clear();
         data.endedSeries.clear();
         replaceMilestoneRecognition(std::nullopt, context);
-        return SnapshotUpdate{SnapshotUpdate::Kind::withoutRecords, nullptr, std::nullopt, false};
+        return SnapshotUpdate{SnapshotUpdate::Kind::withoutRecords, {}, std::nullopt};
     });
 }
 

@@ -62,8 +62,13 @@ template <> struct std::hash<ProductTelemetryPersistenceError> {
 //
 // Every change returns the new snapshot. The stored rows are cached after their first load, and the snapshot is kept
 // up to date change by change once the change is committed: a record changes one entry in place, other changes
-// rebuild it from the cached lists. After any failed change the cache is dropped and the next use loads the store
-// afresh; the snapshot then still shows what was committed.
+// rebuild what they touch from the cached lists. After any failed change the cache is dropped and the next use loads
+// the store afresh; the snapshot then still shows what was committed.
+//
+// Other connections may change the same file (a second running copy of the program). A change commits only when no
+// one else has committed since the rows were read; otherwise it fails with ModelStoreError `changedElsewhere`, having
+// read the store afresh first, so that the caller can run it again on what the store now holds. A change aimed at a
+// row the file no longer has fails too (`missingRow`), never silently.
 //
 // Between operations the main context holds no unsaved changes. Main thread only.
 class LocalPersistence {
@@ -82,6 +87,8 @@ public:
     };
 
     static constexpr std::string_view onDiskConfigurationName = "MorrowleafLocal";
+    // The mark of the store's files (SQLite's application_id), "QLRY".
+    static constexpr std::int32_t applicationIdentifier = 0x514C5259;
     static constexpr std::string_view inMemoryConfigurationName = "MorrowleafScreenshot";
 
     // Version 1.0.0 with the metadata, preset, record and ended-series classes; made once per process.
@@ -125,6 +132,23 @@ public:
     // Counts the changes of the snapshot's content: a change that leaves it equal does not count.
     std::uint64_t snapshotGeneration() const { return m_snapshotGeneration; }
 
+    // What the last content change did to `activityRecords` when it touched that list alone, one record: so that
+    // whoever follows the list can follow it change by change. A record changed in place (its level) has neither
+    // a removal nor an addition.
+    struct ActivityRecordChange {
+        struct Removal {
+            // The address the record had; no longer to be read.
+            const VisibleActivityRecord* address = nullptr;
+            CalendarDate date;
+        };
+        // The generation the change made.
+        std::uint64_t generation = 0;
+        std::optional<Removal> removed;
+        const VisibleActivityRecord* added = nullptr;
+    };
+    // Absent unless the current generation was made by such a change.
+    std::optional<ActivityRecordChange> lastActivityRecordChange() const;
+
     // The sort order is `order`, or above every preset and ended series when there are any.
     const ActivityRecordingSnapshot& createActivityPreset(const Uuid& id, const std::string& name,
                                                           const std::string& colorHex, std::int64_t order,
@@ -165,9 +189,8 @@ private:
     template <typename Mutation> const ActivityRecordingSnapshot& changeRecording(Mutation&& mutation);
     StoredRecordingData& recordingData();
     std::unique_ptr<StoredRecordingData> loadRecordingData();
-    void update(StoredRecordingData& data, const SnapshotUpdate& update);
-    void rebuildSnapshot(StoredRecordingData& data, std::vector<const std::string*> keys,
-                         std::vector<VisibleActivityRecord> records);
+    void update(StoredRecordingData& data, SnapshotUpdate& update);
+    void rejoinActivities(StoredRecordingData& data, std::vector<VisibleActivityPreset> presets);
     // Writes or removes the milestone row in `context` without saving.
     static void replaceMilestoneRecognition(const std::optional<PersistedMilestoneRecognition>& recognition,
                                             ModelContext& context);
@@ -176,9 +199,8 @@ private:
     std::unique_ptr<ModelContainer> m_container;
     RecordingCommit m_recordingCommit;
     std::unique_ptr<StoredRecordingData> m_recordingData;
-    // What was last committed, the stored keys of its `activityRecords` (the keys of the cached rows, valid while
-    // the cache is), and its generation (0: not built yet).
+    // What was last committed and its generation (0: not built yet); its records are keyed by stored record key.
     ActivityRecordingSnapshot m_snapshot;
-    std::vector<const std::string*> m_activityRecordKeys;
     std::uint64_t m_snapshotGeneration = 0;
+    ActivityRecordChange m_lastRecordChange;
 };

@@ -42,3 +42,12 @@ void StoredActivityRecord::setCalendarDate(const CalendarDate& date) {
 std::optional<VisibleActivityRecord> StoredActivityRecord::visibleValue() const {
     return ActivityRecordValue::visibleValue(activitySeriesIdentifier(), calendarDate(), completionLevelRawValue());
 }
+
+std::optional<VisibleActivityRecord> StoredActivityRecord::visibleValue(const ModelRow& row) {
+    return ActivityRecordValue::visibleValue(
+        row.text(Field::activitySeriesIdentifier),
+        ActivityRecordValue::calendarDate(row.integer(Field::dateEra), row.integer(Field::dateYear),
+                                          row.integer(Field::dateMonth), row.integer(Field::dateDay),
+                                          row.boolean(Field::dateIsLeapMonth)),
+        row.text(Field::completionLevelRawValue));
+}

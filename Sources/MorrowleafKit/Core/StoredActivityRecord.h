@@ -60,6 +60,8 @@ public:
     void setCalendarDate(const CalendarDate& date);
     // Absent when the identifier is no UUID text or the level text is neither "partial" nor "complete".
     std::optional<VisibleActivityRecord> visibleValue() const;
+    // The same of a saved row read without an object.
+    static std::optional<VisibleActivityRecord> visibleValue(const ModelRow& row);
 
 private:
     friend class ::ModelClass;

@@ -214,6 +214,10 @@ struct ModelContext::ClassState {
     SqliteStatement insert;
     SqliteStatement clearUnique;
     SqliteStatement remove;
+    // SELECTs of the rows whose field (by index) equals a value, made when first needed.
+    std::map<std::size_t, SqliteStatement> matching;
+    // A deleteAll waits for the save.
+    bool pendingDeleteAll = false;
     // An UPDATE per set of changed fields, made when first needed: an unchanged field stays out of the
     // statement, so its indexes are not rewritten.
     std::map<std::vector<std::size_t>, SqliteStatement> updates;
@@ -336,6 +340,54 @@ ModelContext::ClassState& ModelContext::state(const ModelClass& modelClass) cons
     return *found->second;
 }
 
+std::vector<std::shared_ptr<ModelObject>> ModelContext::objectsOfRows(ClassState& classState,
+                                                                      SqliteStatement& statement) {
+    const ModelClass& modelClass = *classState.modelClass;
+    const auto& columns = modelClass.columns();
+    std::vector<std::shared_ptr<ModelObject>> result;
+    if (classState.pendingDeleteAll) {
+        return result;
+    }
+    SqliteStatementUse use(statement);
+    try {
+        while (statement.step()) {
+            const std::int64_t rowId = statement.columnInteger(0);
+            const auto found = classState.objects.find(rowId);
+            std::shared_ptr<ModelObject> object = found == classState.objects.end() ? nullptr : found->second.lock();
+            if (object) {
+                if (object->m_pendingDelete) {
+                    continue;
+                }
+                if (!object->m_savedValues) {
+                    for (std::size_t field = 0; field < columns.size(); ++field) {
+                        object->m_values[field] = readValue(statement, static_cast<int>(field) + 1, modelClass, field);
+                    }
+                }
+            } else {
+                object = modelClass.makeObject();
+                if (&object->modelClass() != &modelClass) {
+                    throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                                          "The objects made for " + modelClass.name() + " are of another class");
+                }
+                for (std::size_t field = 0; field < columns.size(); ++field) {
+                    object->m_values[field] = readValue(statement, static_cast<int>(field) + 1, modelClass, field);
+                }
+                object->m_context = this;
+                object->m_rowId = rowId;
+                classState.objects[rowId] = object;
+            }
+            result.push_back(std::move(object));
+        }
+    } catch (const ModelStoreError& error) {
+        if (error.errorCase() == ModelStoreError::Case::invalidOperation) {
+            throw;
+        }
+        throw ModelStoreError(error.errorCase(), "Fetching " + modelClass.name() + " failed: " + error.message(),
+                              error.sqliteCode());
+    }
+    return result;
+}
+
 std::vector<std::shared_ptr<ModelObject>> ModelContext::fetch(const ModelClass& modelClass,
                                                               const std::vector<ModelSortDescriptor>& sortBy) {
     ClassState& classState = state(modelClass);
@@ -346,50 +398,10 @@ std::vector<std::shared_ptr<ModelObject>> ModelContext::fetch(const ModelClass& 
                                   "The sort field " + descriptor.fieldName + " is not a field of " + modelClass.name());
         }
     }
+    // Rows no one holds any more leave the identity map, so that it does not keep growing with the table.
+    std::erase_if(classState.objects, [](const auto& entry) { return entry.second.expired(); });
 
-    std::vector<std::shared_ptr<ModelObject>> result;
-    {
-        SqliteStatementUse use(classState.select);
-        try {
-            while (classState.select.step()) {
-                const std::int64_t rowId = classState.select.columnInteger(0);
-                const auto found = classState.objects.find(rowId);
-                std::shared_ptr<ModelObject> object =
-                    found == classState.objects.end() ? nullptr : found->second.lock();
-                if (object) {
-                    if (object->m_pendingDelete) {
-                        continue;
-                    }
-                    if (!object->m_savedValues) {
-                        for (std::size_t field = 0; field < columns.size(); ++field) {
-                            object->m_values[field] =
-                                readValue(classState.select, static_cast<int>(field) + 1, modelClass, field);
-                        }
-                    }
-                } else {
-                    object = modelClass.makeObject();
-                    if (&object->modelClass() != &modelClass) {
-                        throw ModelStoreError(ModelStoreError::Case::invalidOperation,
-                                              "The objects made for " + modelClass.name() + " are of another class");
-                    }
-                    for (std::size_t field = 0; field < columns.size(); ++field) {
-                        object->m_values[field] =
-                            readValue(classState.select, static_cast<int>(field) + 1, modelClass, field);
-                    }
-                    object->m_context = this;
-                    object->m_rowId = rowId;
-                    classState.objects[rowId] = object;
-                }
-                result.push_back(std::move(object));
-            }
-        } catch (const ModelStoreError& error) {
-            if (error.errorCase() == ModelStoreError::Case::invalidOperation) {
-                throw;
-            }
-            throw ModelStoreError(error.errorCase(), "Fetching " + modelClass.name() + " failed: " + error.message(),
-                                  error.sqliteCode());
-        }
-    }
+    std::vector<std::shared_ptr<ModelObject>> result = objectsOfRows(classState, classState.select);
     m_inserted.forEach([&](ModelObject& object) {
         if (&object.modelClass() == &modelClass) {
             result.push_back(object.shared_from_this());
@@ -402,11 +414,170 @@ std::vector<std::shared_ptr<ModelObject>> ModelContext::fetch(const ModelClass& 
     return result;
 }
 
+std::vector<std::shared_ptr<ModelObject>> ModelContext::fetchMatching(const ModelClass& modelClass,
+                                                                      std::size_t fieldIndex, const char* fieldName,
+                                                                      std::string_view value) {
+    ClassState& classState = state(modelClass);
+    const auto& columns = modelClass.columns();
+    if (fieldIndex >= columns.size() || columns[fieldIndex].name != fieldName ||
+        columns[fieldIndex].type != ModelColumnType::text) {
+        throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                              std::string("The field ") + fieldName + " is not a text field of " + modelClass.name());
+    }
+    auto statement = classState.matching.find(fieldIndex);
+    if (statement == classState.matching.end()) {
+        std::vector<std::size_t> allFields;
+        for (std::size_t field = 0; field < columns.size(); ++field) {
+            allFields.push_back(field);
+        }
+        std::string sql = "SELECT \"_id\", ";
+        sql += nameList(modelClass, allFields);
+        sql += " FROM ";
+        sql += quoted(modelClass.name());
+        sql += " WHERE ";
+        sql += quoted(columns[fieldIndex].name);
+        sql += " = ?1 ORDER BY \"_id\"";
+        statement = classState.matching.emplace(fieldIndex, m_database.prepare(sql, true)).first;
+    }
+    statement->second.bindText(1, value);
+    std::vector<std::shared_ptr<ModelObject>> result = objectsOfRows(classState, statement->second);
+    // A saved object whose unsaved value no longer matches is not what was asked for.
+    std::erase_if(result, [&](const auto& object) {
+        const auto* text = std::get_if<std::string>(&object->m_values[fieldIndex]);
+        return text == nullptr || *text != value;
+    });
+    m_inserted.forEach([&](ModelObject& object) {
+        const auto* text = std::get_if<std::string>(&object.m_values[fieldIndex]);
+        if (&object.modelClass() == &modelClass && text != nullptr && *text == value) {
+            result.push_back(object.shared_from_this());
+        }
+    });
+    return result;
+}
+
+bool ModelContext::hasPendingChanges(const ModelClass& modelClass) const {
+    bool pending = state(modelClass).pendingDeleteAll;
+    const auto check = [&](ModelObject& object) { pending = pending || &object.modelClass() == &modelClass; };
+    m_inserted.forEach(check);
+    m_changed.forEach(check);
+    m_deleted.forEach(check);
+    return pending;
+}
+
+void ModelContext::forEachSavedRow(const ModelClass& modelClass, RowVisitor visit,
+                                   const std::optional<ModelSortDescriptor>& orderedBy) {
+    state(modelClass);
+    if (hasPendingChanges(modelClass)) {
+        throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                              "Reading the saved rows of " + modelClass.name() + " while it has unsaved changes");
+    }
+    const auto& columns = modelClass.columns();
+    std::vector<std::size_t> allFields;
+    for (std::size_t field = 0; field < columns.size(); ++field) {
+        allFields.push_back(field);
+    }
+    std::string sql = "SELECT \"_id\", ";
+    sql += nameList(modelClass, allFields);
+    sql += " FROM ";
+    sql += quoted(modelClass.name());
+    if (orderedBy) {
+        if (orderedBy->fieldIndex >= columns.size() || columns[orderedBy->fieldIndex].name != orderedBy->fieldName) {
+            throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                                  "The sort field " + orderedBy->fieldName + " is not a field of " + modelClass.name());
+        }
+        // SQLite's own text order is by bytes, which for UTF-8 is by code point.
+        sql += " ORDER BY ";
+        sql += quoted(columns[orderedBy->fieldIndex].name);
+        sql += orderedBy->order == ModelSortOrder::ascending ? " ASC, " : " DESC, ";
+        sql += "\"_id\"";
+    } else {
+        sql += " ORDER BY \"_id\"";
+    }
+    try {
+        SqliteStatement statement = m_database.prepare(sql);
+        const ModelRow row(statement, modelClass);
+        while (statement.step()) {
+            visit(row);
+        }
+    } catch (const ModelStoreError& error) {
+        if (error.errorCase() == ModelStoreError::Case::invalidOperation) {
+            throw;
+        }
+        throw ModelStoreError(error.errorCase(), "Reading " + modelClass.name() + " failed: " + error.message(),
+                              error.sqliteCode());
+    }
+}
+
+bool ModelContext::beginReading() {
+    if (m_database.isInTransaction()) {
+        return false;
+    }
+    m_database.execute("BEGIN");
+    return true;
+}
+
+void ModelContext::endReading(bool began) {
+    if (!began || !m_database.isInTransaction()) {
+        return;
+    }
+    try {
+        m_database.execute("COMMIT");
+    } catch (const ModelStoreError&) {
+        try {
+            m_database.execute("ROLLBACK");
+        } catch (const ModelStoreError&) {
+            // The next save rolls it back before it begins.
+        }
+    }
+}
+
+std::int64_t ModelContext::dataVersion() {
+    return m_database.queryInteger("PRAGMA data_version");
+}
+
+std::int64_t ModelRow::persistentIdentifier() const {
+    return m_statement.columnInteger(0);
+}
+
+int ModelRow::column(std::size_t index, const char* name) const {
+    if (index >= m_class.columns().size() || m_class.columns()[index].name != name) {
+        throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                              std::string("The field ") + name + " is not a field of " + m_class.name());
+    }
+    return static_cast<int>(index) + 1;
+}
+
+std::string_view ModelRow::text(const ModelField<std::string>& field) const {
+    // A NULL reads as empty text, the default.
+    return m_statement.columnBlob(column(field.index, field.name));
+}
+
+std::int64_t ModelRow::integer(const ModelField<std::int64_t>& field) const {
+    return m_statement.columnInteger(column(field.index, field.name));
+}
+
+std::optional<std::int64_t> ModelRow::integer(const ModelField<std::optional<std::int64_t>>& field) const {
+    const int index = column(field.index, field.name);
+    if (m_statement.columnIsNull(index)) {
+        return std::nullopt;
+    }
+    return m_statement.columnInteger(index);
+}
+
+bool ModelRow::boolean(const ModelField<bool>& field) const {
+    return m_statement.columnInteger(column(field.index, field.name)) != 0;
+}
+
 void ModelContext::insert(const std::shared_ptr<ModelObject>& object) {
     if (!object) {
         throw ModelStoreError(ModelStoreError::Case::invalidOperation, "Inserting a null object");
     }
     if (object->m_context == this) {
+        if (object->m_pendingDelete && state(object->modelClass()).pendingDeleteAll) {
+            throw ModelStoreError(ModelStoreError::Case::invalidOperation,
+                                  "Inserting an object of " + object->modelClass().name() +
+                                      " again after all of its class were deleted");
+        }
         if (object->m_pendingDelete) {
             object->m_pendingDelete = false;
             m_deleted.remove(object->m_deleteSlot);
@@ -440,8 +611,39 @@ void ModelContext::deleteObject(const std::shared_ptr<ModelObject>& object) {
     }
 }
 
+void ModelContext::deleteAll(const ModelClass& modelClass) {
+    ClassState& classState = state(modelClass);
+    std::vector<std::shared_ptr<ModelObject>> inserted;
+    m_inserted.forEach([&](ModelObject& object) {
+        if (&object.modelClass() == &modelClass) {
+            inserted.push_back(object.shared_from_this());
+        }
+    });
+    for (const auto& object : inserted) {
+        deleteObject(object);
+    }
+    for (const auto& [rowId, weakObject] : classState.objects) {
+        const auto object = weakObject.lock();
+        if (object && !object->m_pendingDelete) {
+            object->m_pendingDelete = true;
+            m_deleted.add(object, object->m_deleteSlot);
+        }
+    }
+    classState.pendingDeleteAll = true;
+}
+
 bool ModelContext::hasChanges() const {
-    return !m_inserted.isEmpty() || !m_changed.isEmpty() || !m_deleted.isEmpty();
+    return !m_inserted.isEmpty() || !m_changed.isEmpty() || !m_deleted.isEmpty() ||
+           std::any_of(m_classes.begin(), m_classes.end(),
+                       [](const auto& classState) { return classState->pendingDeleteAll; });
+}
+
+void ModelContext::checkRowWritten(const ModelObject& object, const char* what) {
+    if (m_database.changes() != 1) {
+        throw ModelStoreError(ModelStoreError::Case::missingRow,
+                              std::string(what) + " the row " + std::to_string(*object.m_rowId) + " of " +
+                                  object.modelClass().name() + " failed: the store no longer holds it");
+    }
 }
 
 void ModelContext::objectDidChange(ModelObject& object) {
@@ -466,11 +668,20 @@ bool ModelContext::uniqueValueChanged(const ClassState& classState, const ModelO
 void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows) {
     checkFault(ModelSaveFault::failingWrite);
     // Deletions first, so that their unique values are free for the rows written after them.
+    for (const auto& classState : m_classes) {
+        if (classState->pendingDeleteAll) {
+            m_database.execute("DELETE FROM " + quoted(classState->modelClass->name()));
+        }
+    }
     m_deleted.forEach([&](ModelObject& object) {
         ClassState& classState = state(object.modelClass());
+        if (classState.pendingDeleteAll) {
+            return;
+        }
         SqliteStatementUse use(classState.remove);
         classState.remove.bindInteger(1, *object.m_rowId);
         classState.remove.step();
+        checkRowWritten(object, "Deleting");
     });
     // The unique values of a changed object step aside (NULL never conflicts) before any row takes its
     // final values, so a shift of keys onto each other succeeds and only a conflict in the final state
@@ -481,6 +692,7 @@ void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t
             SqliteStatementUse use(classState.clearUnique);
             classState.clearUnique.bindInteger(1, *object.m_rowId);
             classState.clearUnique.step();
+            checkRowWritten(object, "Changing");
         }
     });
     m_inserted.forEach([&](ModelObject& object) {
@@ -515,6 +727,7 @@ void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t
         }
         update.bindInteger(static_cast<int>(fields.size()) + 1, *object.m_rowId);
         update.step();
+        checkRowWritten(object, "Changing");
     });
 }
 
@@ -530,6 +743,10 @@ void ModelContext::save() {
             m_database.execute("ROLLBACK");
         }
         m_database.execute("BEGIN IMMEDIATE");
+        if (m_conflictCheck && dataVersion() != *m_conflictCheck) {
+            throw ModelStoreError(ModelStoreError::Case::changedElsewhere,
+                                  "another connection changed the store since it was read");
+        }
         writePending(insertedRows);
         checkFault(ModelSaveFault::failingCommit);
         if (m_activeFault == ModelSaveFault::failingCommitAfterAutomaticRollback) {
@@ -557,7 +774,18 @@ void ModelContext::save() {
     }
     m_activeFault.reset();
 
-    // Only now, with the transaction committed, do the objects take their saved state.
+    // Only now, with the transaction committed, do the objects take their saved state. Deleted rows leave the
+    // identity map first: SQLite may give a row inserted in the same save the identifier of a deleted one.
+    for (const auto& object : m_deleted.take()) {
+        state(object->modelClass()).objects.erase(*object->m_rowId);
+        detach(*object);
+    }
+    for (const auto& classState : m_classes) {
+        if (classState->pendingDeleteAll) {
+            classState->pendingDeleteAll = false;
+            classState->objects.clear();
+        }
+    }
     for (const auto& [object, rowId] : insertedRows) {
         object->m_rowId = rowId;
         object->m_pendingInsert = false;
@@ -567,13 +795,12 @@ void ModelContext::save() {
     for (const auto& object : m_changed.take()) {
         object->m_savedValues.reset();
     }
-    for (const auto& object : m_deleted.take()) {
-        state(object->modelClass()).objects.erase(*object->m_rowId);
-        detach(*object);
-    }
 }
 
 void ModelContext::rollback() {
+    for (const auto& classState : m_classes) {
+        classState->pendingDeleteAll = false;
+    }
     for (const auto& object : m_inserted.take()) {
         object->m_pendingInsert = false;
         object->m_context = nullptr;

@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 class ModelSchema;
 class SqliteDatabase;
+class SqliteStatement;
 
 enum class ModelSortOrder { ascending, descending };
 
@@ -35,6 +37,26 @@ struct ModelSortDescriptor {
                                           ModelTextComparison comparison = ModelTextComparison::localizedStandard) {
         return ModelSortDescriptor{field.index, field.name, ModelSortOrder::descending, comparison};
     }
+};
+
+// One saved row as the file holds it, read without making an object (ModelContext::forEachSavedRow). A NULL in
+// a field that is not optional reads as the field's default, as in a fetch. Texts stay valid during the visit only.
+class ModelRow {
+public:
+    ModelRow(const SqliteStatement& statement, const ModelClass& modelClass)
+        : m_statement(statement), m_class(modelClass) {}
+
+    std::int64_t persistentIdentifier() const;
+    std::string_view text(const ModelField<std::string>& field) const;
+    std::int64_t integer(const ModelField<std::int64_t>& field) const;
+    std::optional<std::int64_t> integer(const ModelField<std::optional<std::int64_t>>& field) const;
+    bool boolean(const ModelField<bool>& field) const;
+
+private:
+    int column(std::size_t index, const char* name) const;
+
+    const SqliteStatement& m_statement;
+    const ModelClass& m_class;
 };
 
 // Failures a test can make the next save run into (ModelContext::failNextSaveForTesting).
@@ -77,11 +99,54 @@ public:
     std::vector<std::shared_ptr<ModelObject>> fetch(const ModelClass& modelClass,
                                                     const std::vector<ModelSortDescriptor>& sortBy = {});
 
+    // The objects whose text field `field` equals `value` exactly, as `fetch` gives them; a unique field's index
+    // finds the row without reading the others.
+    template <typename T>
+    std::vector<std::shared_ptr<T>> fetch(const ModelField<std::string>& field, std::string_view value) {
+        std::vector<std::shared_ptr<T>> result;
+        for (auto& object : fetchMatching(T::modelClass(), field.index, field.name, value)) {
+            result.push_back(std::static_pointer_cast<T>(std::move(object)));
+        }
+        return result;
+    }
+
+    // Visits every saved row of the class as the file holds it, without making objects: for reading a large
+    // table at once. In the order of `orderedBy` (a text field compares by code point) or else of the rows'
+    // identifiers. The class must have no pending changes. Fails when the store cannot be read.
+    template <typename Visit>
+    void forEachSavedRow(const ModelClass& modelClass, Visit&& visit,
+                         const std::optional<ModelSortDescriptor>& orderedBy = std::nullopt) {
+        auto visitRow = [&](const ModelRow& row) { visit(row); };
+        forEachSavedRow(modelClass, RowVisitor(visitRow), orderedBy);
+    }
+
+    // Runs `read` inside one read transaction, so that every fetch in it sees the same state of the file.
+    template <typename Read> void reading(Read&& read) {
+        const bool began = beginReading();
+        try {
+            read();
+        } catch (...) {
+            endReading(began);
+            throw;
+        }
+        endReading(began);
+    }
+
+    // SQLite's data_version of the file: it moves whenever another connection commits, and never for this one's
+    // own commits.
+    std::int64_t dataVersion();
+    // While set, a save first checks, inside its write transaction, that no other connection has committed since
+    // `dataVersion` was read, and otherwise fails with `changedElsewhere` and writes nothing.
+    void setConflictCheck(std::optional<std::int64_t> dataVersion) { m_conflictCheck = dataVersion; }
+
     // Makes a new object a pending insert. Inserting an object the context already tracks does nothing,
     // except that a pending deletion of it is withdrawn.
     void insert(const std::shared_ptr<ModelObject>& object);
     // Makes a tracked object a pending deletion; a pending insert is simply dropped.
     void deleteObject(const std::shared_ptr<ModelObject>& object);
+    // Makes every saved row of the class a pending deletion, tracked or not, and drops its pending inserts; the
+    // save removes them with one statement. Objects inserted afterwards are kept.
+    void deleteAll(const ModelClass& modelClass);
 
     bool hasChanges() const;
 
@@ -123,7 +188,31 @@ private:
         std::size_t m_count = 0;
     };
 
+    // A reference to a callable, so that the row loop lives in one compiled function.
+    class RowVisitor {
+    public:
+        template <typename Visit>
+        explicit RowVisitor(Visit& visit)
+            : m_object(&visit), m_call([](void* object, const ModelRow& row) { (*static_cast<Visit*>(object))(row); }) {
+        }
+        void operator()(const ModelRow& row) const { m_call(m_object, row); }
+
+    private:
+        void* m_object;
+        void (*m_call)(void*, const ModelRow&);
+    };
+
     ModelContext(SqliteDatabase& database, const ModelSchema& schema);
+
+    void forEachSavedRow(const ModelClass& modelClass, RowVisitor visit,
+                         const std::optional<ModelSortDescriptor>& orderedBy);
+    std::vector<std::shared_ptr<ModelObject>> fetchMatching(const ModelClass& modelClass, std::size_t fieldIndex,
+                                                            const char* fieldName, std::string_view value);
+    std::vector<std::shared_ptr<ModelObject>> objectsOfRows(ClassState& classState, SqliteStatement& statement);
+    bool hasPendingChanges(const ModelClass& modelClass) const;
+    bool beginReading();
+    void endReading(bool began);
+    void checkRowWritten(const ModelObject& object, const char* what);
 
     ClassState& state(const ModelClass& modelClass) const;
     void objectDidChange(ModelObject& object);
@@ -141,4 +230,5 @@ private:
     PendingList m_deleted;
     std::optional<ModelSaveFault> m_pendingFault;
     std::optional<ModelSaveFault> m_activeFault;
+    std::optional<std::int64_t> m_conflictCheck;
 };

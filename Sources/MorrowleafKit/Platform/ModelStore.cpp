@@ -67,8 +67,9 @@ std::int64_t ModelSchemaVersion::storedValue() const {
     return std::int64_t{majorNumber} * 1'000'000 + std::int64_t{minorNumber} * 1'000 + patchNumber;
 }
 
-ModelSchema::ModelSchema(ModelSchemaVersion version, std::vector<const ModelClass*> classes)
-    : m_version(version), m_classes(std::move(classes)) {
+ModelSchema::ModelSchema(ModelSchemaVersion version, std::vector<const ModelClass*> classes,
+                         std::int32_t applicationIdentifier)
+    : m_version(version), m_classes(std::move(classes)), m_applicationIdentifier(applicationIdentifier) {
     const auto inRange = [](int number) { return number >= 0 && number < 1000; };
     if (!inRange(m_version.majorNumber) || !inRange(m_version.minorNumber) || !inRange(m_version.patchNumber) ||
         m_version.storedValue() == 0) {
@@ -124,10 +125,13 @@ void ModelContainer::open() {
     // SQLite opens any file and reads it only at the first statement: read and check it before anything
     // can be written, so a foreign or damaged file is reported and left as it is.
     std::int64_t storedVersion = 0;
+    std::int64_t storedApplicationIdentifier = 0;
+    std::int64_t schemaObjectCount = 0;
+    std::set<std::string> tableNames;
     try {
         // Another process writing the same store makes us wait a while rather than fail at once.
         m_database->execute("PRAGMA busy_timeout = 5000");
-        m_database->queryInteger("SELECT count(*) FROM sqlite_schema");
+        schemaObjectCount = m_database->queryInteger("SELECT count(*) FROM sqlite_schema");
         SqliteStatement check = m_database->prepare("PRAGMA quick_check(3)");
         std::string findings;
         while (check.step()) {
@@ -137,8 +141,35 @@ void ModelContainer::open() {
             throw ModelStoreError(ModelStoreError::Case::damaged, "The file is damaged: " + findings);
         }
         storedVersion = m_database->queryInteger("PRAGMA user_version");
+        storedApplicationIdentifier = m_database->queryInteger("PRAGMA application_id");
+        SqliteStatement tables = m_database->prepare(
+            "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        while (tables.step()) {
+            tableNames.insert(tables.columnText(0));
+        }
     } catch (const ModelStoreError& error) {
         throw openingError(error, "Reading " + description + " failed");
+    }
+
+    // Whose file is it? An empty database becomes ours; one that says it is ours is; one of ours from before
+    // the stamp is recognised by its version and tables and stamped below; anything else is left alone.
+    const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
+    bool needsStamp = false;
+    if (ownIdentifier != 0 && storedApplicationIdentifier != ownIdentifier) {
+        const bool isEmpty = schemaObjectCount == 0 && storedVersion == 0 && storedApplicationIdentifier == 0;
+        std::set<std::string> schemaTables;
+        for (const ModelClass* modelClass : m_schema.classes()) {
+            schemaTables.insert(modelClass->name());
+        }
+        const bool isUnstampedStore = storedApplicationIdentifier == 0 &&
+                                      storedVersion == m_schema.version().storedValue() && tableNames == schemaTables;
+        if (!isEmpty && !isUnstampedStore) {
+            throw ModelStoreError(ModelStoreError::Case::foreignDatabase,
+                                  "Opening " + description +
+                                      " failed: the file is a database of another program, not a store of this "
+                                      "one; it was left as it is");
+        }
+        needsStamp = true;
     }
     if (storedVersion > m_schema.version().storedValue()) {
         throw ModelStoreError(ModelStoreError::Case::newerSchema,
@@ -190,14 +221,17 @@ void ModelContainer::open() {
     }
 
     try {
-        if (!missingTables.empty() || storedVersion == 0) {
+        if (!missingTables.empty() || storedVersion == 0 || needsStamp) {
             m_database->execute("BEGIN IMMEDIATE");
             for (const ModelClass* modelClass : missingTables) {
                 m_database->execute(createTableStatement(*modelClass));
             }
+            // Numbers compiled into the program, not outside input.
             if (storedVersion == 0) {
-                // A number made from the compiled schema version, not from outside input.
                 m_database->execute("PRAGMA user_version = " + std::to_string(m_schema.version().storedValue()));
+            }
+            if (needsStamp) {
+                m_database->execute("PRAGMA application_id = " + std::to_string(ownIdentifier));
             }
             m_database->execute("COMMIT");
         }
@@ -212,6 +246,14 @@ void ModelContainer::open() {
     }
 
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
+}
+
+std::string ModelContainer::journalModeForTesting() const {
+    return m_database->queryText("PRAGMA journal_mode");
+}
+
+std::int64_t ModelContainer::synchronousLevelForTesting() const {
+    return m_database->queryInteger("PRAGMA synchronous");
 }
 
 void ModelContainer::setStorageLimitForTesting(std::optional<std::int64_t> additionalPages) {

@@ -72,18 +72,26 @@ struct ModelSchemaVersion {
     auto operator<=>(const ModelSchemaVersion&) const = default;
 };
 
-// The model classes of a store and their version. There is no migration between versions: a store
-// written by a newer version is refused, and missing tables are created.
+// The model classes of a store, their version and the program's mark on its files. There is no migration
+// between versions: a store written by a newer version is refused, and missing tables are created.
+//
+// With an application identifier (SQLite's application_id, not 0), a file is taken as a store only when it
+// carries that identifier, or when it is a store written before the identifier was stamped: identifier 0, the
+// schema's stored version and exactly the schema's tables (SQLite's own aside); such a store is stamped on
+// opening. Any other non-empty database is refused untouched.
 class ModelSchema {
 public:
-    ModelSchema(ModelSchemaVersion version, std::vector<const ModelClass*> classes);
+    ModelSchema(ModelSchemaVersion version, std::vector<const ModelClass*> classes,
+                std::int32_t applicationIdentifier = 0);
 
     const ModelSchemaVersion& version() const { return m_version; }
     const std::vector<const ModelClass*>& classes() const { return m_classes; }
+    std::int32_t applicationIdentifier() const { return m_applicationIdentifier; }
 
 private:
     ModelSchemaVersion m_version;
     std::vector<const ModelClass*> m_classes;
+    std::int32_t m_applicationIdentifier = 0;
 };
 
 // Where a store lives: a named file, or memory only (nothing reaches the disk).
@@ -108,10 +116,11 @@ private:
 // An opened store and its main context.
 //
 // Opening a file reads it whole before anything is written: a file that is not a SQLite database or whose
-// content is damaged fails with `notADatabase` or `damaged` and is left exactly as it was; a missing or
-// empty (zero-byte) file becomes an empty store. The folder must exist (`cannotOpen` otherwise). A store
-// written by a newer schema version fails with `newerSchema`; tables missing from the file are created.
-// On disk the store runs in WAL mode with synchronous=FULL, so a saved change survives a crash.
+// content is damaged fails with `notADatabase` or `damaged`, and another program's database (see ModelSchema)
+// with `foreignDatabase`, each naming the file and leaving it exactly as it was; a missing or empty (zero-byte)
+// file becomes an empty store. The folder must exist (`cannotOpen` otherwise). A store written by a newer
+// schema version fails with `newerSchema`; tables missing from the file are created. On disk the store runs in
+// WAL mode with synchronous=FULL, so a saved change survives a crash.
 class ModelContainer {
 public:
     ModelContainer(ModelSchema schema, ModelConfiguration configuration);
@@ -126,6 +135,9 @@ public:
     // Lets the store file grow by at most `additionalPages` pages from now on, so that a save that needs
     // more fails as on a full disk; absent lifts the limit.
     void setStorageLimitForTesting(std::optional<std::int64_t> additionalPages);
+    // The connection's journal mode and synchronous level as SQLite reports them ("wal", 2 for FULL).
+    std::string journalModeForTesting() const;
+    std::int64_t synchronousLevelForTesting() const;
 
 private:
     void open();

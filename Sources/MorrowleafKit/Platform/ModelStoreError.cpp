@@ -11,12 +11,18 @@ const char* ModelStoreError::caseName(Case errorCase) {
         return "notADatabase";
     case Case::damaged:
         return "damaged";
+    case Case::foreignDatabase:
+        return "foreignDatabase";
     case Case::newerSchema:
         return "newerSchema";
     case Case::incompatibleSchema:
         return "incompatibleSchema";
     case Case::constraintViolation:
         return "constraintViolation";
+    case Case::changedElsewhere:
+        return "changedElsewhere";
+    case Case::missingRow:
+        return "missingRow";
     case Case::storageFull:
         return "storageFull";
     case Case::storeFailure:

@@ -14,12 +14,18 @@ public:
         notADatabase,
         // The file is a SQLite database whose content is damaged (it is left untouched).
         damaged,
+        // The file is a database of another program (it is left untouched).
+        foreignDatabase,
         // The store was written by a newer schema version than this program knows.
         newerSchema,
         // The store's tables do not have the columns the schema declares.
         incompatibleSchema,
         // A save would leave two objects of one class with the same unique value.
         constraintViolation,
+        // Another connection committed since the point a save was told to check against; nothing was written.
+        changedElsewhere,
+        // A save would change or delete a row that the file no longer holds; nothing was written.
+        missingRow,
         // The disk (or the store's size limit) is full.
         storageFull,
         // Any other failure SQLite reports while reading or writing, including an injected one.

@@ -170,6 +170,10 @@ std::int64_t SqliteDatabase::lastInsertRowId() const {
     return sqlite3_last_insert_rowid(m_database);
 }
 
+std::int64_t SqliteDatabase::changes() const {
+    return sqlite3_changes64(m_database);
+}
+
 ModelStoreError::Case SqliteDatabase::caseForResult(int result) {
     switch (result & 0xFF) {
     case SQLITE_CANTOPEN:

@@ -80,6 +80,8 @@ public:
     bool isInTransaction() const;
     bool isReadOnly() const;
     std::int64_t lastInsertRowId() const;
+    // The rows the last INSERT, UPDATE or DELETE changed.
+    std::int64_t changes() const;
 
     static ModelStoreError::Case caseForResult(int result);
     ModelStoreError error(int result, std::string_view what) const;
