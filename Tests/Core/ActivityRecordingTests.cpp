@@ -237,4 +237,91 @@ TEST_F(ActivityRecordingTests, DeletingAndClearingHandleTheMilestoneAndTrackingS
     EXPECT_EQ(recording.snapshot(), ActivityRecordingSnapshot{});
 }
 
+// Two stores on one file, as two running copies of the program have: each change runs on what the file holds when it
+// commits, or fails with the refusal that state calls for; every change reported done is in the file.
+class SharedStoreTests : public StoreTest {
+protected:
+    struct Side {
+        std::unique_ptr<LocalPersistence> persistence;
+        std::unique_ptr<ActivityRecording> recording;
+    };
+    Side open() const {
+        Side side{openStore(), nullptr};
+        side.recording = std::make_unique<ActivityRecording>(*side.persistence, testCalendar());
+        return side;
+    }
+    // What a store opened afresh reads.
+    ActivityRecordingSnapshot stored() const { return openStore()->recordingSnapshot(); }
+};
+
+TEST_F(SharedStoreTests, EachChangeRunsAgainOnTheStateTheOtherLeft) {
+    Side first = open();
+    first.recording->apply(Change::create(testID(1), "Run", "#9B8ED0"), gregorianDay(2026, 3, 1));
+    first.recording->apply(Change::create(testID(2), "Walk", "#0000AA"), gregorianDay(2026, 3, 1));
+    first.recording->apply(Change::record(testID(1), today, CompletionLevel::complete), today);
+    Side second = open();
+
+    // A level set on a day the other cleared is written again, not lost on a row that is gone.
+    second.recording->apply(Change::record(testID(1), today, std::nullopt), today);
+    first.recording->apply(Change::record(testID(1), today, CompletionLevel::partial), today);
+    EXPECT_EQ(stored().activityRecords,
+              (std::vector{VisibleActivityRecord{testID(1), today, CompletionLevel::partial}}));
+    EXPECT_EQ(first.recording->snapshot(), stored());
+
+    // The milestone is decided again on the fresh state.
+    second.recording->apply(Change::record(testID(2), today, CompletionLevel::complete), today);
+    std::vector<std::size_t> recordCounts;
+    const auto milestone = first.recording->apply(
+        Change::record(testID(1), gregorianDay(2026, 3, 9), CompletionLevel::complete), today,
+        [&](bool) -> std::optional<PersistedMilestoneRecognition> {
+            recordCounts.push_back(first.recording->snapshot().activityRecords.size());
+            return PersistedMilestoneRecognition{static_cast<std::int64_t>(recordCounts.back()), Instant{1}, false};
+        });
+    EXPECT_EQ(recordCounts, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(milestone, (PersistedMilestoneRecognition{2, Instant{1}, false}));
+    EXPECT_EQ(openStore()->milestoneRecognition(), milestone);
+
+    // A rename of an activity the other deleted is refused as for any missing activity; the deletion stays.
+    second.recording->apply(Change::remove(testID(2)), today);
+    EXPECT_EQ(refusal([&] { first.recording->apply(Change::rename(testID(2), "Stroll"), today); }),
+              "Activity not found");
+    EXPECT_EQ(first.recording->snapshot(), stored());
+    ASSERT_EQ(stored().endedActivitySeries.size(), 1u);
+
+    // A deletion after the other's rename freezes the new name.
+    second.recording->apply(Change::rename(testID(1), "Jog"), today);
+    first.recording->apply(Change::remove(testID(1)), today);
+    const auto afterwards = stored();
+    EXPECT_TRUE(afterwards.activityPresets.empty());
+    ASSERT_EQ(afterwards.endedActivitySeries.size(), 2u);
+    EXPECT_EQ(afterwards.endedActivitySeries[0].activityName, "Jog");
+    EXPECT_EQ(first.recording->snapshot(), afterwards);
+
+    // A name is checked against the other's activities too.
+    second.recording->apply(Change::create(testID(3), "Swim", "#00AA00"), today);
+    EXPECT_EQ(refusal([&] { first.recording->apply(Change::create(testID(4), "swim", "#00AA01"), today); }),
+              "This activity name is already in use");
+    EXPECT_EQ(stored().activityPresets.size(), 1u);
+}
+
+// The store itself reports another connection's commit as a clear error after reading itself afresh, and writes
+// nothing of the change.
+TEST_F(SharedStoreTests, TheStoreReportsTheConflictWithTheFreshSnapshot) {
+    auto first = openStore();
+    first->createActivityPreset(testID(1), "Run", "#9B8ED0", 0, today);
+    auto second = openStore();
+    second->renameActivityPreset(testID(1), "Jog");
+    try {
+        first->setCompletionLevel(CompletionLevel::complete, testID(1), today, std::nullopt);
+        ADD_FAILURE() << "the change went through";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::changedElsewhere);
+    }
+    EXPECT_EQ(first->recordingSnapshot(), stored());
+    EXPECT_EQ(first->recordingSnapshot().activityPresets[0].name, "Jog");
+    EXPECT_TRUE(stored().activityRecords.empty());
+    first->setCompletionLevel(CompletionLevel::complete, testID(1), today, std::nullopt);
+    EXPECT_EQ(stored().activityRecords.size(), 1u);
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -124,6 +125,46 @@ TEST_F(LocalPersistenceTests, OpeningFailuresPassThroughUnchanged) {
     fs::create_directories(storePath().parent_path());
     std::ofstream(storePath()) << std::string(4096, 'x');
     EXPECT_EQ(failureCase<ModelStoreError>([&] { openStore(); }), ModelStoreError::Case::notADatabase);
+}
+
+// The file at the store's location is ours only when it says so, or when it is one of ours from before the mark.
+TEST_F(LocalPersistenceTests, RefusesAnotherProgramsDatabaseUntouchedAndStampsAnOlderStoreOfItsOwn) {
+    fs::create_directories(storePath().parent_path());
+    runSql(storePath(), "CREATE TABLE note (body TEXT); INSERT INTO note VALUES ('buy milk')");
+    const auto bytes = [&] {
+        std::ifstream stream(storePath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    };
+    const std::string original = bytes();
+    try {
+        openStore();
+        ADD_FAILURE() << "the store opened";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignDatabase);
+        EXPECT_THAT(error.what(), HasSubstr(storePath().string()));
+    }
+    EXPECT_EQ(bytes(), original);
+    EXPECT_FALSE(fs::exists(storePath().string() + "-wal"));
+
+    fs::remove(storePath());
+    {
+        ModelContainer older(ModelSchema({1, 0, 0}, LocalPersistence::schema().classes()),
+                             ModelConfiguration::onDisk("Older", storePath()));
+        older.mainContext().insert(std::make_shared<StoredActivityPreset>(testID(1), "Run", "#9B8ED0", 0, today));
+        older.mainContext().save();
+    }
+    ASSERT_EQ(filePragma(storePath(), "application_id"), 0);
+    EXPECT_EQ(openStore()->recordingSnapshot().activityPresets.size(), 1u);
+    EXPECT_EQ(filePragma(storePath(), "application_id"), LocalPersistence::applicationIdentifier);
+    EXPECT_EQ(filePragma(storePath(), "user_version"), 1'000'000);
+}
+
+// A killed process's writes survive in the page cache, so only the connection's own settings show that a commit
+// reaches the disk before it returns.
+TEST_F(LocalPersistenceTests, ItsConnectionWritesAheadAndSyncsEveryCommitFully) {
+    auto store = openStore();
+    EXPECT_EQ(store->modelContainer().journalModeForTesting(), "wal");
+    EXPECT_EQ(store->modelContainer().synchronousLevelForTesting(), 2);
 }
 
 TEST_F(LocalPersistenceTests, MilestoneRowIsWrittenReadAndDroppedWhenItDoesNotDecode) {

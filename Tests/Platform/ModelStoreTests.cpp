@@ -500,6 +500,176 @@ TEST_F(ModelStoreTests, RejectsUsesAgainstTheRules) {
     EXPECT_TRUE(second->mainContext().fetch<TestSetting>().empty());
 }
 
+constexpr std::int32_t testApplicationIdentifier = 0x54455354;
+
+std::unique_ptr<ModelContainer> openStampedStore(const fs::path& path) {
+    return std::make_unique<ModelContainer>(
+        ModelSchema({1, 0, 0}, {&TestEntry::modelClass(), &TestSetting::modelClass()}, testApplicationIdentifier),
+        ModelConfiguration::onDisk("Test", path));
+}
+
+std::int64_t pragmaOf(const fs::path& path, const char* pragma) {
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::int64_t value = -1;
+    if (sqlite3_prepare_v2(database, (std::string("PRAGMA ") + pragma).c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return value;
+}
+
+void runSql(const fs::path& path, const char* sql) {
+    sqlite3* database = nullptr;
+    sqlite3_open(path.c_str(), &database);
+    char* detail = nullptr;
+    if (sqlite3_exec(database, sql, nullptr, nullptr, &detail) != SQLITE_OK) {
+        ADD_FAILURE() << sql << ": " << (detail ? detail : "");
+    }
+    sqlite3_free(detail);
+    sqlite3_close(database);
+}
+
+TEST_F(ModelStoreTests, StampsItsOwnFilesOpensUnstampedOnesOfItsOwnAndRefusesOthersUntouched) {
+    const fs::path fresh = folder() / "Fresh.store";
+    openStampedStore(fresh);
+    EXPECT_EQ(pragmaOf(fresh, "application_id"), testApplicationIdentifier);
+    EXPECT_EQ(pragmaOf(fresh, "user_version"), 1'000'000);
+
+    // Written before the stamp: our version and exactly our tables. It is stamped and keeps its rows.
+    const fs::path older = folder() / "Older.store";
+    {
+        auto container = openStore(older);
+        container->mainContext().insert(std::make_shared<TestEntry>("kept", 1));
+        container->mainContext().save();
+    }
+    ASSERT_EQ(pragmaOf(older, "application_id"), 0);
+    {
+        auto container = openStampedStore(older);
+        EXPECT_EQ(keys(container->mainContext().fetch<TestEntry>()), std::vector<std::string>{"kept"});
+    }
+    EXPECT_EQ(pragmaOf(older, "application_id"), testApplicationIdentifier);
+
+    const auto copyOf = [&](const fs::path& source, const char* name, const char* sql) {
+        const fs::path path = folder() / name;
+        fs::copy_file(source, path);
+        runSql(path, sql);
+        return path;
+    };
+    const fs::path unstamped = folder() / "Unstamped.store";
+    openStore(unstamped);
+    const fs::path notes = folder() / "Notes.sqlite";
+    runSql(notes, "CREATE TABLE note (body TEXT); INSERT INTO note VALUES ('buy milk')");
+    std::vector<fs::path> foreign = {
+        notes,
+        copyOf(unstamped, "ExtraTable.store", "CREATE TABLE note (body TEXT)"),
+        copyOf(unstamped, "OtherVersion.store", "PRAGMA user_version = 7"),
+        copyOf(unstamped, "OtherProgram.store", "PRAGMA application_id = 1234"),
+        copyOf(fresh, "MissingTable.store", "PRAGMA application_id = 0; DROP TABLE TestSetting"),
+    };
+    // Another program's mark on an otherwise empty database.
+    foreign.push_back(folder() / "Marked.sqlite");
+    runSql(foreign.back(), "PRAGMA application_id = 99");
+    for (const auto& path : foreign) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string original = readFile(path);
+        try {
+            openStampedStore(path);
+            ADD_FAILURE() << "opened";
+        } catch (const ModelStoreError& error) {
+            EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignDatabase);
+            EXPECT_NE(error.message().find(path.string()), std::string::npos) << error.message();
+        }
+        EXPECT_EQ(readFile(path), original);
+        EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    }
+}
+
+// Another connection's commit since a read is noticed inside the write transaction; a row that the file no longer
+// holds is never written to silently.
+TEST_F(ModelStoreTests, NoticesOtherConnectionsCommitsAndRowsThatAreGone) {
+    auto ours = openStore(storePath());
+    auto theirs = openStore(storePath());
+    ModelContext& context = ours->mainContext();
+    context.insert(std::make_shared<TestEntry>("a", 1, "Run"));
+    context.insert(std::make_shared<TestEntry>("b", 2, "Walk"));
+    context.save();
+
+    // Our own saves never move the data version.
+    const std::int64_t version = context.dataVersion();
+    context.setConflictCheck(version);
+    auto entries = context.fetch<TestEntry>({ModelSortDescriptor::ascending(TestEntry::Field::key)});
+    entries[0]->setName("Ran");
+    context.save();
+    EXPECT_EQ(context.dataVersion(), version);
+
+    auto theirEntries = theirs->mainContext().fetch<TestEntry>({ModelSortDescriptor::ascending(TestEntry::Field::key)});
+    theirs->mainContext().deleteObject(theirEntries[0]);
+    theirs->mainContext().save();
+    EXPECT_NE(context.dataVersion(), version);
+
+    entries[1]->setName("Walked");
+    EXPECT_EQ(failureCase([&] { context.save(); }), ModelStoreError::Case::changedElsewhere);
+    EXPECT_EQ(entries[1]->name(), "Walk");
+    context.setConflictCheck(std::nullopt);
+
+    // Without the check, a change or deletion of the row they deleted fails and writes nothing.
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "change");
+        entries[1]->setName("Walked");
+        if (deleting) {
+            context.deleteObject(entries[0]);
+        } else {
+            entries[0]->setName("Gone");
+        }
+        EXPECT_EQ(failureCase([&] { context.save(); }), ModelStoreError::Case::missingRow);
+        EXPECT_EQ(storedEntries(storePath()), (std::vector<StoredEntry>{{"b", 2, "Walk"}}));
+    }
+}
+
+TEST_F(ModelStoreTests, ReadsSavedRowsWithoutObjectsFetchesByValueAndDeletesAClassAtOnce) {
+    auto container = openStore(storePath());
+    ModelContext& context = container->mainContext();
+    for (const auto& [key, position] : std::vector<std::pair<std::string, int>>{{"b", 1}, {"B", 2}, {"a", 3}}) {
+        context.insert(std::make_shared<TestEntry>(key, position, "name " + key));
+    }
+    context.save();
+
+    std::vector<std::string> seen;
+    const auto collect = [&](const ModelRow& row) {
+        seen.push_back(std::string(row.text(TestEntry::Field::key)) + "@" +
+                       std::to_string(row.integer(TestEntry::Field::position)));
+    };
+    context.forEachSavedRow(TestEntry::modelClass(), collect,
+                            ModelSortDescriptor::ascending(TestEntry::Field::key, ModelTextComparison::binary));
+    EXPECT_EQ(seen, (std::vector<std::string>{"B@2", "a@3", "b@1"}));
+
+    const auto found = context.fetch<TestEntry>(TestEntry::Field::key, "b");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front()->position(), 1);
+    EXPECT_EQ(found.front(), context.fetch<TestEntry>(TestEntry::Field::key, "b").front());
+    EXPECT_TRUE(context.fetch<TestEntry>(TestEntry::Field::key, "c").empty());
+    found.front()->setName("changed");
+    EXPECT_EQ(failureCase([&] { context.forEachSavedRow(TestEntry::modelClass(), collect); }),
+              ModelStoreError::Case::invalidOperation);
+
+    // Deleting the class takes the saved rows, held or not, and keeps what is inserted after it; a rollback
+    // brings everything back.
+    context.deleteAll(TestEntry::modelClass());
+    EXPECT_TRUE(found.front()->isDeleted());
+    EXPECT_TRUE(context.fetch<TestEntry>().empty());
+    context.rollback();
+    EXPECT_EQ(context.fetch<TestEntry>().size(), 3u);
+    context.deleteAll(TestEntry::modelClass());
+    context.insert(std::make_shared<TestEntry>("new", 1));
+    context.save();
+    EXPECT_EQ(storedEntries(storePath()), (std::vector<StoredEntry>{{"new", 1, ""}}));
+    EXPECT_EQ(keys(context.fetch<TestEntry>()), std::vector<std::string>{"new"});
+}
+
 // The crash writer saves the workload one save after another and reports each committed save; it is killed
 // at random points, and every time the store must open intact and hold every reported save.
 TEST_F(ModelStoreTests, KeepsEveryCommittedSaveWhenTheWriterIsKilled) {
