@@ -44,7 +44,9 @@ void record(ActivityRecordingSnapshot& snapshot, const Uuid& id, const CalendarD
             return;
         }
     }
-    snapshot.activityRecords.push_back(VisibleActivityRecord{id, date, level});
+    auto records = snapshot.activityRecords.values();
+    records.push_back(VisibleActivityRecord{id, date, level});
+    snapshot.activityRecords = records;
 }
 
 constexpr auto partial = CompletionLevel::partial;

@@ -20,18 +20,18 @@ const VisibleActivityRecord* ActivityRecordList::find(std::string_view key) cons
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
-std::pair<const VisibleActivityRecord*, bool> ActivityRecordList::put(std::string_view key,
-                                                                      const VisibleActivityRecord& record) {
+std::pair<ActivityRecordList::const_iterator, bool> ActivityRecordList::put(std::string_view key,
+                                                                            const VisibleActivityRecord& record) {
     auto found = m_entries.lower_bound(key);
     if (found != m_entries.end() && found->first == key) {
         if (found->second == record) {
-            return {&found->second, false};
+            return {const_iterator(found), false};
         }
         found->second = record;
-        return {&found->second, true};
+        return {const_iterator(found), true};
     }
     found = m_entries.emplace_hint(found, std::string(key), record);
-    return {&found->second, true};
+    return {const_iterator(found), true};
 }
 
 void ActivityRecordList::append(std::string key, const VisibleActivityRecord& record) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -65,7 +66,9 @@ public:
 
     ActivityRecordList() = default;
     // The records in the order given.
-    explicit ActivityRecordList(const std::vector<VisibleActivityRecord>& records);
+    ActivityRecordList(const std::vector<VisibleActivityRecord>& records);
+    ActivityRecordList(std::initializer_list<VisibleActivityRecord> records)
+        : ActivityRecordList(std::vector<VisibleActivityRecord>(records)) {}
 
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
@@ -78,7 +81,7 @@ public:
     const VisibleActivityRecord* find(std::string_view key) const;
 
     // Puts `record` under `key`, in place of the one there; the entry, and whether the list changed.
-    std::pair<const VisibleActivityRecord*, bool> put(std::string_view key, const VisibleActivityRecord& record);
+    std::pair<const_iterator, bool> put(std::string_view key, const VisibleActivityRecord& record);
     // Adds a record whose key follows every key in the list (anywhere else is right too, only slower).
     void append(std::string key, const VisibleActivityRecord& record);
     // Removes the record under `key`; the record removed, if there was one.

@@ -424,7 +424,8 @@ void LocalPersistence::update(StoredRecordingData& data, SnapshotUpdate& update)
         const auto [placed, placedChanged] = m_snapshot.activityRecords.put(update.key, *update.record);
         changed = placedChanged;
         if (!entry || change.removed) {
-            change.added = placed;
+            change.added = &*placed;
+            change.addedKey = &placed.key();
         }
     } else if (entry) {
         m_snapshot.activityRecords.remove(update.key);

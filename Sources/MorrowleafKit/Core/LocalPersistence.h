@@ -144,7 +144,9 @@ public:
         // The generation the change made.
         std::uint64_t generation = 0;
         std::optional<Removal> removed;
+        // The record added, and its key in the list.
         const VisibleActivityRecord* added = nullptr;
+        const std::string* addedKey = nullptr;
     };
     // Absent unless the current generation was made by such a change.
     std::optional<ActivityRecordChange> lastActivityRecordChange() const;

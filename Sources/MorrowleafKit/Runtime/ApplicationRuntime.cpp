@@ -158,7 +158,7 @@ const ActivityRecordingSnapshot& ApplicationRuntime::snapshot() const {
     return m_recording->snapshot();
 }
 
-const std::vector<VisibleActivityRecord>& ApplicationRuntime::activityRecords() const {
+const ActivityRecordList& ApplicationRuntime::activityRecords() const {
     return snapshot().activityRecords;
 }
 
@@ -224,20 +224,33 @@ CalendarDate ApplicationRuntime::today() const {
     return m_dateFreshness->currentDate();
 }
 
-// The index belongs to one snapshot content: the store counts content changes, and the list sizes guard the
-// positions the index holds.
+// The index follows the store's content changes: one record of the current activities added, removed or changed in
+// place is followed as it happened; anything else, or a change it did not see, has it built afresh.
 const ApplicationRuntime::SnapshotIndex& ApplicationRuntime::snapshotIndex() const {
     const auto& current = snapshot();
     const std::uint64_t generation = m_persistence->snapshotGeneration();
-    if (m_snapshotIndex && m_snapshotIndex->generation == generation &&
-        m_snapshotIndex->recordCount == current.activityRecords.size() &&
-        m_snapshotIndex->historyCount == current.historySnapshots.size()) {
+    if (m_snapshotIndex && m_snapshotIndex->generation == generation) {
         return *m_snapshotIndex;
+    }
+    if (m_snapshotIndex && m_snapshotIndex->generation + 1 == generation) {
+        if (const auto change = m_persistence->lastActivityRecordChange()) {
+            auto& days = m_snapshotIndex->entriesByDate;
+            if (change->removed) {
+                m_snapshotIndex->months.removeRecord(change->removed->address, change->removed->date);
+                if (const auto day = days.find(change->removed->date); day != days.end() && --day->second == 0) {
+                    days.erase(day);
+                }
+            }
+            if (change->added) {
+                m_snapshotIndex->months.addRecord(*change->addedKey, *change->added);
+                ++days[change->added->date];
+            }
+            m_snapshotIndex->generation = generation;
+            return *m_snapshotIndex;
+        }
     }
     SnapshotIndex index;
     index.generation = generation;
-    index.recordCount = current.activityRecords.size();
-    index.historyCount = current.historySnapshots.size();
     index.months = CalendarMonthRecordIndex(current);
     for (const auto& record : current.activityRecords) {
         ++index.entriesByDate[record.date];

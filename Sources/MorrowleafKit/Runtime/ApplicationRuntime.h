@@ -155,7 +155,7 @@ public:
     // The clock's current instant, read afresh.
     Instant currentInstant() const;
     // The recording store's current lists. Copy what must outlive the next change.
-    const std::vector<VisibleActivityRecord>& activityRecords() const;
+    const ActivityRecordList& activityRecords() const;
     const std::vector<VisibleEndedActivitySeries>& endedActivitySeries() const;
     const std::vector<VisibleHistorySnapshot>& historySnapshots() const;
     // The share preview's month while it is preparing, ready or failed.
@@ -430,11 +430,10 @@ private:
         bool operator==(const ActivityValidationOwner&) const = default;
     };
 
-    // What the month grid and the recorded-day total look up, built once per snapshot content.
+    // What the month grid and the recorded-day total look up: built from the snapshot, then kept up to date with
+    // each change of one record; built afresh after any other change.
     struct SnapshotIndex {
         std::uint64_t generation = 0;
-        std::size_t recordCount = 0;
-        std::size_t historyCount = 0;
         CalendarMonthRecordIndex months;
         // Records and history entries per day.
         std::unordered_map<CalendarDate, std::int64_t> entriesByDate;
@@ -486,6 +485,13 @@ private:
 
     const ActivityRecordingSnapshot& snapshot() const;
     const SnapshotIndex& snapshotIndex() const;
+    // The milestone to store with recording `level` (none: clearing) for the activity on `date`, from the current
+    // state; after another connection's change, the stored milestone is read again first.
+    std::optional<PersistedMilestoneRecognition> recordingMilestone(std::optional<CompletionLevel> level,
+                                                                    const Uuid& activitySeriesID,
+                                                                    const CalendarDate& date, Instant instant,
+                                                                    bool afterConflict);
+    void reloadPersistedMilestoneRecognition();
     CalendarDate today() const;
     std::optional<YearMonth> adjacentCalendarMonth(int offset) const;
     // The recognition to store with a change that leaves the recorded-day total at `total`.

@@ -203,8 +203,13 @@ void ApplicationRuntime::confirmActivityPresetDeletion() {
     const Uuid id = m_activityPresetDeletionConfirmation->activitySeriesID;
     const auto sample = m_dateFreshness->sample();
     // The records stay as history, so the recorded-day total does not change.
-    const auto milestone = retainedMilestoneRecognition(recordingDayTotal(), sample.instant);
-    m_recording->apply(ActivityRecording::Change::remove(id), sample.calendarDate, milestone);
+    const auto milestone =
+        m_recording->apply(ActivityRecording::Change::remove(id), sample.calendarDate, [&](bool afterConflict) {
+            if (afterConflict) {
+                reloadPersistedMilestoneRecognition();
+            }
+            return retainedMilestoneRecognition(recordingDayTotal(), sample.instant);
+        });
     setPersistedMilestoneRecognition(milestone);
     setActivityPresetDeletionConfirmation(std::nullopt);
     if (m_activityPresetEditSession && m_activityPresetEditSession->activitySeriesID == id) {

@@ -43,16 +43,14 @@ std::optional<VisibleDateInspector> ApplicationRuntime::dateInspector() const {
     std::unordered_map<Uuid, CompletionLevel> levels;
     std::vector<const VisibleHistorySnapshot*> histories;
     if (const auto* entries = snapshotIndex().months.entries(date.yearMonth())) {
-        for (const auto position : entries->records) {
-            const auto& record = current.activityRecords[position];
-            if (record.date == date) {
-                levels.try_emplace(record.activitySeriesID, record.completionLevel);
+        for (const auto& entry : entries->records) {
+            if (entry.record->date == date) {
+                levels.try_emplace(entry.record->activitySeriesID, entry.record->completionLevel);
             }
         }
-        for (const auto position : entries->histories) {
-            const auto& history = current.historySnapshots[position];
-            if (history.date == date) {
-                histories.push_back(&history);
+        for (const auto* history : entries->histories) {
+            if (history->date == date) {
+                histories.push_back(history);
             }
         }
     }
@@ -105,18 +103,10 @@ void ApplicationRuntime::setCompletionLevel(CompletionLevel level, const Uuid& a
     }
     const CalendarDate date = *m_selectedCalendarDate;
     const auto sample = m_dateFreshness->sample();
-    const auto& days = snapshotIndex().entriesByDate;
-    const bool newlyRecorded = !days.contains(date);
-    const auto total = static_cast<std::int64_t>(days.size()) + (newlyRecorded ? 1 : 0);
-
-    std::optional<PersistedMilestoneRecognition> milestone;
-    if (m_configuration.milestoneTitlesEnabled && newlyRecorded && MilestoneTitleCatalog::titles().contains(total)) {
-        milestone = PersistedMilestoneRecognition{total, sample.instant, false};
-    } else {
-        milestone = retainedMilestoneRecognition(total, sample.instant);
-    }
-    m_recording->apply(ActivityRecording::Change::record(activitySeriesID, date, level), sample.calendarDate,
-                       milestone);
+    const auto milestone = m_recording->apply(
+        ActivityRecording::Change::record(activitySeriesID, date, level), sample.calendarDate, [&](bool afterConflict) {
+            return recordingMilestone(level, activitySeriesID, date, sample.instant, afterConflict);
+        });
     setPersistedMilestoneRecognition(milestone);
 }
 
@@ -126,20 +116,50 @@ void ApplicationRuntime::clearActivityRecord(const Uuid& activitySeriesID) {
     }
     const CalendarDate date = *m_selectedCalendarDate;
     const auto sample = m_dateFreshness->sample();
-    const auto& days = snapshotIndex().entriesByDate;
+    const auto milestone = m_recording->apply(ActivityRecording::Change::record(activitySeriesID, date, std::nullopt),
+                                              sample.calendarDate, [&](bool afterConflict) {
+                                                  return recordingMilestone(std::nullopt, activitySeriesID, date,
+                                                                            sample.instant, afterConflict);
+                                              });
+    setPersistedMilestoneRecognition(milestone);
+}
+
+// The total the change will leave: a newly recorded day adds one and may be a milestone of its own; a cleared
+// record takes its day out when it was the day's only entry, and never makes a milestone.
+std::optional<PersistedMilestoneRecognition>
+ApplicationRuntime::recordingMilestone(std::optional<CompletionLevel> level, const Uuid& activitySeriesID,
+                                       const CalendarDate& date, Instant instant, bool afterConflict) {
+    if (afterConflict) {
+        reloadPersistedMilestoneRecognition();
+    }
+    const auto& index = snapshotIndex();
+    const auto& days = index.entriesByDate;
+    const auto day = days.find(date);
     auto total = static_cast<std::int64_t>(days.size());
-    const auto& records = activityRecords();
-    const bool hasRecord = std::any_of(records.begin(), records.end(), [&](const VisibleActivityRecord& record) {
-        return record.activitySeriesID == activitySeriesID && record.date == date;
-    });
-    // The day leaves the total when this record was its only entry.
-    if (const auto found = days.find(date); hasRecord && found != days.end() && found->second == 1) {
+    if (level) {
+        if (day == days.end()) {
+            ++total;
+            if (m_configuration.milestoneTitlesEnabled && MilestoneTitleCatalog::titles().contains(total)) {
+                return PersistedMilestoneRecognition{total, instant, false};
+            }
+        }
+        return retainedMilestoneRecognition(total, instant);
+    }
+    bool hasRecord = false;
+    if (const auto* entries = index.months.entries(date.yearMonth())) {
+        hasRecord = std::any_of(entries->records.begin(), entries->records.end(), [&](const auto& entry) {
+            return entry.record->activitySeriesID == activitySeriesID && entry.record->date == date;
+        });
+    }
+    if (hasRecord && day != days.end() && day->second == 1) {
         --total;
     }
-    const auto milestone = retainedMilestoneRecognition(total, sample.instant);
-    m_recording->apply(ActivityRecording::Change::record(activitySeriesID, date, std::nullopt), sample.calendarDate,
-                       milestone);
-    setPersistedMilestoneRecognition(milestone);
+    return retainedMilestoneRecognition(total, instant);
+}
+
+// The store's own recognition, as another running copy may have left it.
+void ApplicationRuntime::reloadPersistedMilestoneRecognition() {
+    setPersistedMilestoneRecognition(m_persistence->milestoneRecognition());
 }
 
 std::int64_t ApplicationRuntime::recordingDayTotal() const {

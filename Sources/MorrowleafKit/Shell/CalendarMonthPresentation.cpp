@@ -276,11 +276,31 @@ CalendarMonthPresentation::calendarMonthChoices(const CalendarYearChoice& yearCh
 }
 
 CalendarMonthRecordIndex::CalendarMonthRecordIndex(const ActivityRecordingSnapshot& snapshot) {
-    for (std::size_t position = 0; position < snapshot.activityRecords.size(); ++position) {
-        m_months[snapshot.activityRecords[position].date.yearMonth()].records.push_back(position);
+    for (auto entry = snapshot.activityRecords.begin(); entry != snapshot.activityRecords.end(); ++entry) {
+        m_months[entry->date.yearMonth()].records.push_back(Record{&entry.key(), &*entry});
     }
-    for (std::size_t position = 0; position < snapshot.historySnapshots.size(); ++position) {
-        m_months[snapshot.historySnapshots[position].date.yearMonth()].histories.push_back(position);
+    for (const auto& history : snapshot.historySnapshots) {
+        m_months[history.date.yearMonth()].histories.push_back(&history);
+    }
+}
+
+void CalendarMonthRecordIndex::addRecord(const std::string& key, const VisibleActivityRecord& record) {
+    auto& records = m_months[record.date.yearMonth()].records;
+    const auto place =
+        std::lower_bound(records.begin(), records.end(), key,
+                         [](const Record& entry, const std::string& wanted) { return *entry.key < wanted; });
+    records.insert(place, Record{&key, &record});
+}
+
+void CalendarMonthRecordIndex::removeRecord(const VisibleActivityRecord* address, const CalendarDate& date) {
+    const auto month = m_months.find(date.yearMonth());
+    if (month == m_months.end()) {
+        return;
+    }
+    auto& records = month->second.records;
+    std::erase_if(records, [&](const Record& entry) { return entry.record == address; });
+    if (records.empty() && month->second.histories.empty()) {
+        m_months.erase(month);
     }
 }
 
@@ -368,16 +388,11 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
     };
     if (recordIndex != nullptr) {
         if (const auto* entries = recordIndex->entries(selectedMonth)) {
-            // The month test above still applies, so an index of another snapshot can only lose lines.
-            for (const auto position : entries->records) {
-                if (position < snapshot.activityRecords.size()) {
-                    addRecord(snapshot.activityRecords[position]);
-                }
+            for (const auto& entry : entries->records) {
+                addRecord(*entry.record);
             }
-            for (const auto position : entries->histories) {
-                if (position < snapshot.historySnapshots.size()) {
-                    addHistory(snapshot.historySnapshots[position]);
-                }
+            for (const auto* history : entries->histories) {
+                addHistory(*history);
             }
         }
     } else {

@@ -89,13 +89,18 @@ struct GregorianYearRange {
 };
 
 // The records and history entries of one snapshot grouped by the month they fall in, so that a month grid looks
-// only at its own month's. Holds positions into the snapshot's lists: valid for that snapshot's content only.
+// only at its own month's. Refers to the entries of the snapshot's lists: valid for as long as it is kept up to date
+// with every change of that snapshot (a record list keeps its entries in place; the history list is rebuilt whole).
 class CalendarMonthRecordIndex {
 public:
-    // Positions in `activityRecords` and `historySnapshots`, each list in snapshot order.
+    struct Record {
+        const std::string* key = nullptr;
+        const VisibleActivityRecord* record = nullptr;
+    };
+    // Each list in snapshot order.
     struct Entries {
-        std::vector<std::size_t> records;
-        std::vector<std::size_t> histories;
+        std::vector<Record> records;
+        std::vector<const VisibleHistorySnapshot*> histories;
     };
 
     CalendarMonthRecordIndex() = default;
@@ -103,6 +108,11 @@ public:
 
     // Absent when nothing falls in the month.
     const Entries* entries(const YearMonth& month) const;
+
+    // A record added to the snapshot's `activityRecords` under `key`.
+    void addRecord(const std::string& key, const VisibleActivityRecord& record);
+    // A record that left it: the address it had, and its date.
+    void removeRecord(const VisibleActivityRecord* address, const CalendarDate& date);
 
 private:
     std::unordered_map<YearMonth, Entries> m_months;
@@ -142,8 +152,8 @@ public:
 
     // The 42-day grid of `selectedMonth` with the lines of what `snapshot` holds for its days. A month without
     // a date interval gives the month's texts and no days (that calendar state does not occur).
-    // With `recordIndex` (made from this very snapshot) only the month's own entries are looked at; the result is the
-    // same.
+    // With `recordIndex` (made from this very snapshot and kept up to date with it) only the month's own entries are
+    // looked at; the result is the same.
     VisibleCalendarMonth calendarMonth(const YearMonth& selectedMonth, const ActivityRecordingSnapshot& snapshot,
                                        const CalendarDate& today,
                                        const CalendarMonthRecordIndex* recordIndex = nullptr) const;
