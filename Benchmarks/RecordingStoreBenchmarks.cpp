@@ -1,7 +1,9 @@
 // The cost of one recording change (validation, one store transaction and the new snapshot) on an on-disk store of
 // 20 activities with ten years of daily records each, against the floor of a raw SQLite commit of one row on the same
-// disk (WAL, synchronous=FULL); the ratio is printed at the end. Also the cost of building the first snapshot of that
-// store and of a change that rebuilds the snapshot from the cached rows.
+// disk (WAL, synchronous=FULL): a changed level against an UPDATE, a new record against an INSERT, a cleared one
+// against a DELETE. Also opening the store with its first snapshot against a plain connection that SELECTs the same
+// rows into plain structs, and a change that rebuilds the snapshot's activities. Each runs several times, interleaved
+// with the others, and the ratios of the medians are printed at the end.
 
 #include "Core/ActivityRecording.h"
 #include "Core/LocalPersistence.h"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,12 +79,24 @@ FilledStore& filledStore() {
     return store;
 }
 
-// The floor: a table shaped like the records with the same number of rows, on the same disk, one row changed per
-// commit with plain SQLite.
+constexpr int changesPerRun = 200;
+
+// The floors: a table shaped like the records with the same number of rows, on the same disk, one row changed, added
+// or removed per commit with plain SQLite.
 void RawSqliteCommit(benchmark::State& state) {
     measureRawSqliteCommit(state, filledStore().recordCount);
 }
 BENCHMARK(RawSqliteCommit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void RawSqliteInsert(benchmark::State& state) {
+    measureRawSqliteInsert(state, filledStore().recordCount);
+}
+BENCHMARK(RawSqliteInsert)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
+
+void RawSqliteDelete(benchmark::State& state) {
+    measureRawSqliteDelete(state, filledStore().recordCount);
+}
+BENCHMARK(RawSqliteDelete)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
 
 // A person changes the level of one recorded day.
 void RecordingChangeOfOneRecord(benchmark::State& state) {
@@ -99,24 +114,40 @@ void RecordingChangeOfOneRecord(benchmark::State& state) {
 }
 BENCHMARK(RecordingChangeOfOneRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// A record that is made and cleared again: a row inserted, then deleted.
-void RecordingNewRecordOrClear(benchmark::State& state) {
+void record(FilledStore& store, const Uuid& id, std::size_t day, std::optional<CompletionLevel> level) {
+    store.recording->apply(ActivityRecording::Change::record(id, store.days[day], level), store.today);
+}
+
+// A person records a day that had no record of the activity: a row is inserted.
+void RecordingNewRecord(benchmark::State& state) {
     FilledStore& store = filledStore();
-    const CalendarDate day = store.days[store.days.size() / 3];
     const Uuid id = activityID(3);
-    // Clear the day first so that the loop alternates insertion and deletion.
-    store.recording->apply(ActivityRecording::Change::record(id, day, std::nullopt), store.today);
-    bool recorded = false;
+    for (std::size_t day = 0; day < changesPerRun; ++day) {
+        record(store, id, 100 + day * 7, std::nullopt);
+    }
+    std::size_t day = 0;
     for (auto _ : state) {
-        recorded = !recorded;
-        store.recording->apply(ActivityRecording::Change::record(
-                                   id, day, recorded ? std::optional(CompletionLevel::complete) : std::nullopt),
-                               store.today);
+        record(store, id, 100 + day++ * 7, CompletionLevel::complete);
+    }
+    state.counters["records"] = static_cast<double>(store.recording->snapshot().activityRecords.size());
+}
+BENCHMARK(RecordingNewRecord)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
+
+// A person clears a recorded day: the row is deleted.
+void RecordingClear(benchmark::State& state) {
+    FilledStore& store = filledStore();
+    const Uuid id = activityID(4);
+    std::size_t day = 0;
+    for (auto _ : state) {
+        record(store, id, 200 + day++ * 7, std::nullopt);
+    }
+    for (day = 0; day < changesPerRun; ++day) {
+        record(store, id, 200 + day * 7, CompletionLevel::complete);
     }
 }
-BENCHMARK(RecordingNewRecordOrClear)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecordingClear)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
 
-// A change that is no record: the snapshot is rebuilt from the cached rows.
+// A change that is no record: the activities of the snapshot are rebuilt.
 void RecordingRenameOfOneActivity(benchmark::State& state) {
     FilledStore& store = filledStore();
     int counter = 0;
@@ -125,27 +156,38 @@ void RecordingRenameOfOneActivity(benchmark::State& state) {
                                store.today);
     }
 }
-BENCHMARK(RecordingRenameOfOneActivity)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordingRenameOfOneActivity)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Start-up: opening the store and building its first snapshot from every row (with the file in the page cache).
 void RecordingFirstSnapshot(benchmark::State& state) {
     FilledStore& store = filledStore();
-    LocalPersistence(store.storePath(), store.calendar, std::nullopt, false, std::nullopt).recordingSnapshot();
     for (auto _ : state) {
         LocalPersistence persistence(store.storePath(), store.calendar, std::nullopt, false, std::nullopt);
-        auto snapshot = persistence.recordingSnapshot();
-        benchmark::DoNotOptimize(snapshot.activityRecords.data());
+        benchmark::DoNotOptimize(persistence.recordingSnapshot().activityRecords.size());
     }
 }
-BENCHMARK(RecordingFirstSnapshot)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(RecordingFirstSnapshot)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Its floor: a plain connection to the same file reading the same rows into plain structs.
+void RawSqliteSelect(benchmark::State& state) {
+    FilledStore& store = filledStore();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = readRawRecordRows(store.storePath()).size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(RawSqliteSelect)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    return runBenchmarks(argc, argv, [](const RatioReporter& reporter) {
-        for (const char* name : {"RecordingChangeOfOneRecord", "RecordingNewRecordOrClear"}) {
-            reporter.printRatio(std::string(name) + " / raw SQLite commit", name, "RawSqliteCommit");
-        }
+    return runInterleavedBenchmarks(argc, argv, 5, [](const RatioReporter& reporter) {
+        reporter.printRatio("changed level / raw UPDATE commit", "RecordingChangeOfOneRecord", "RawSqliteCommit");
+        reporter.printRatio("new record / raw INSERT commit", "RecordingNewRecord", "RawSqliteInsert");
+        reporter.printRatio("cleared record / raw DELETE commit", "RecordingClear", "RawSqliteDelete");
+        reporter.printRatio("first open and snapshot / raw SELECT", "RecordingFirstSnapshot", "RawSqliteSelect");
     });
 }

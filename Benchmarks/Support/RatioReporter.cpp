@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const auto& run : runs) {
@@ -64,4 +66,17 @@ int runBenchmarks(int argc, char** argv, const std::function<void(const RatioRep
     printRatios(reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+int runInterleavedBenchmarks(int argc, char** argv, int repetitions,
+                             const std::function<void(const RatioReporter&)>& printRatios) {
+    std::string repetitionFlag = "--benchmark_repetitions=" + std::to_string(repetitions);
+    std::string interleavingFlag = "--benchmark_enable_random_interleaving=true";
+    std::string aggregateFlag = "--benchmark_report_aggregates_only=false";
+    // Flags of the command line come after these and win.
+    std::vector<char*> arguments{argv[0], repetitionFlag.data(), interleavingFlag.data(), aggregateFlag.data()};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    return runBenchmarks(count, arguments.data(), printRatios);
 }

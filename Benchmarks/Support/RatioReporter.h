@@ -33,3 +33,7 @@ private:
 
 // Runs the benchmarks the command line selects and then `printRatios`; the caller makes the Qt application.
 int runBenchmarks(int argc, char** argv, const std::function<void(const RatioReporter&)>& printRatios);
+// The same with `repetitions` runs of each benchmark, interleaved at random with the others' (disk and cache noise
+// then falls on measurement and floor alike), unless the command line says otherwise.
+int runInterleavedBenchmarks(int argc, char** argv, int repetitions,
+                             const std::function<void(const RatioReporter&)>& printRatios);

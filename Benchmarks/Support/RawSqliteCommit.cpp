@@ -27,8 +27,10 @@ RecordRow recordRow(std::size_t index) {
     return row;
 }
 
-void measureRawSqliteCommit(benchmark::State& state, std::size_t rows) {
-    QTemporaryDir folder;
+namespace {
+
+// A table of `rows` record-shaped rows in a fresh file, WAL and synchronous=FULL.
+sqlite3* openFilledTable(const QTemporaryDir& folder, std::size_t rows) {
     sqlite3* database = nullptr;
     check(sqlite3_open((folder.path() + "/Raw.sqlite").toStdString().c_str(), &database), database);
     check(sqlite3_exec(database,
@@ -57,20 +59,106 @@ void measureRawSqliteCommit(benchmark::State& state, std::size_t rows) {
     }
     sqlite3_finalize(insert);
     check(sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr), database);
+    return database;
+}
 
+// One statement in its own write transaction, as a store commits a change.
+void commitOne(sqlite3* database, sqlite3_stmt* statement) {
+    check(sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), database);
+    check(sqlite3_step(statement), database);
+    sqlite3_reset(statement);
+    check(sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr), database);
+}
+
+} // namespace
+
+void measureRawSqliteCommit(benchmark::State& state, std::size_t rows) {
+    QTemporaryDir folder;
+    sqlite3* database = openFilledTable(folder, rows);
     sqlite3_stmt* update = nullptr;
     check(sqlite3_prepare_v2(database, "UPDATE Row SET level = ?1 WHERE id = ?2", -1, &update, nullptr), database);
     bool partial = false;
     for (auto _ : state) {
         partial = !partial;
-        check(sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), database);
         sqlite3_bind_text(update, 1, partial ? "partial" : "complete", -1, SQLITE_STATIC);
         sqlite3_bind_int64(update, 2, static_cast<std::int64_t>(rows / 2));
-        check(sqlite3_step(update), database);
-        sqlite3_reset(update);
-        check(sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr), database);
+        commitOne(database, update);
     }
     sqlite3_finalize(update);
     sqlite3_close(database);
     state.counters["rows"] = static_cast<double>(rows);
+}
+
+void measureRawSqliteInsert(benchmark::State& state, std::size_t rows) {
+    QTemporaryDir folder;
+    sqlite3* database = openFilledTable(folder, rows);
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(database,
+                             "INSERT INTO Row (recordKey, seriesIdentifier, year, month, day, isLeapMonth, level) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, 0, 'complete')",
+                             -1, &insert, nullptr),
+          database);
+    std::size_t next = rows;
+    for (auto _ : state) {
+        const RecordRow row = recordRow(next++);
+        sqlite3_bind_text(insert, 1, row.key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, row.series.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 3, row.year);
+        sqlite3_bind_int64(insert, 4, row.month);
+        sqlite3_bind_int64(insert, 5, row.day);
+        commitOne(database, insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(database);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void measureRawSqliteDelete(benchmark::State& state, std::size_t rows) {
+    QTemporaryDir folder;
+    sqlite3* database = openFilledTable(folder, rows);
+    sqlite3_stmt* remove = nullptr;
+    check(sqlite3_prepare_v2(database, "DELETE FROM Row WHERE id = ?1", -1, &remove, nullptr), database);
+    // Rows from the middle on, one after another.
+    std::int64_t next = static_cast<std::int64_t>(rows / 2);
+    for (auto _ : state) {
+        sqlite3_bind_int64(remove, 1, next++);
+        commitOne(database, remove);
+    }
+    sqlite3_finalize(remove);
+    sqlite3_close(database);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+std::vector<RawRecordRow> readRawRecordRows(const std::string& storePath) {
+    sqlite3* database = nullptr;
+    check(sqlite3_open_v2(storePath.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr), database);
+    sqlite3_stmt* select = nullptr;
+    check(sqlite3_prepare_v2(database,
+                             "SELECT recordKey, activitySeriesIdentifier, dateEra, dateYear, dateMonth, dateDay, "
+                             "dateIsLeapMonth, completionLevelRawValue FROM StoredActivityRecord",
+                             -1, &select, nullptr),
+          database);
+    const auto text = [&](int column) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(select, column));
+        return bytes == nullptr ? std::string()
+                                : std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(select, column)));
+    };
+    std::vector<RawRecordRow> rows;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        RawRecordRow row;
+        row.recordKey = text(0);
+        row.activitySeriesIdentifier = text(1);
+        if (sqlite3_column_type(select, 2) != SQLITE_NULL) {
+            row.era = sqlite3_column_int64(select, 2);
+        }
+        row.year = sqlite3_column_int64(select, 3);
+        row.month = sqlite3_column_int64(select, 4);
+        row.day = sqlite3_column_int64(select, 5);
+        row.isLeapMonth = sqlite3_column_int64(select, 6) != 0;
+        row.completionLevel = text(7);
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(database);
+    return rows;
 }
