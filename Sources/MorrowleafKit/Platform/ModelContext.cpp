@@ -733,6 +733,11 @@ void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t
 
 void ModelContext::save() {
     if (!hasChanges()) {
+        // Nothing to write, but a caller that checks wants to hear that what it read is out of date.
+        if (m_conflictCheck && dataVersion() != *m_conflictCheck) {
+            throw ModelStoreError(ModelStoreError::Case::changedElsewhere,
+                                  "Saving the store failed: another connection changed the store since it was read");
+        }
         return;
     }
     m_activeFault = std::exchange(m_pendingFault, std::nullopt);

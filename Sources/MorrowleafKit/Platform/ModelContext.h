@@ -136,7 +136,8 @@ public:
     // own commits.
     std::int64_t dataVersion();
     // While set, a save first checks, inside its write transaction, that no other connection has committed since
-    // `dataVersion` was read, and otherwise fails with `changedElsewhere` and writes nothing.
+    // `dataVersion` was read, and otherwise fails with `changedElsewhere` and writes nothing; so does a save with
+    // nothing to write.
     void setConflictCheck(std::optional<std::int64_t> dataVersion) { m_conflictCheck = dataVersion; }
 
     // Makes a new object a pending insert. Inserting an object the context already tracks does nothing,

@@ -1,0 +1,138 @@
+#include "Runtime/RuntimeTestSupport.h"
+
+#include <random>
+
+namespace {
+
+// The runtime keeps its month and day index up to date change by change, and a second running copy of the program
+// may change the same store: after any of it, what the window reads must be what a runtime freshly opened on the
+// store reads.
+class ApplicationRuntimeSharedStoreTests : public RuntimeTest {
+protected:
+    // Four activities tracked from January, one of them deleted with history, and a few records.
+    ApplicationConfiguration seeded() {
+        const auto config = withMilestones(configuration(gregorianDay(2026, 3, 20)));
+        seed(config, [&](LocalPersistence& store) {
+            for (int number = 1; number <= 4; ++number) {
+                addActivity(store, number, gregorianDay(2026, 1, 1 + number));
+            }
+            for (int day = 1; day <= 8; ++day) {
+                record(store, 1 + day % 4, gregorianDay(2026, 2, day * 3),
+                       day % 2 == 0 ? CompletionLevel::partial : CompletionLevel::complete);
+            }
+            store.deleteActivityPreset(testID(4), 3, gregorianDay(2026, 2, 27), std::nullopt);
+        });
+        return config;
+    }
+
+    // What the window and the statistics read, against the same read by a runtime opened afresh on the store.
+    void expectSameAsFresh(ApplicationRuntime& runtime, const ApplicationConfiguration& config) {
+        const auto fresh = makeRuntime(config);
+        fresh->selectCalendarMonth(runtime.selectedMonth());
+        EXPECT_EQ(runtime.calendarMonth(), fresh->calendarMonth());
+        if (const auto date = runtime.selectedCalendarDate()) {
+            fresh->setSelectedCalendarDate(*date);
+        }
+        EXPECT_EQ(runtime.dateInspector(), fresh->dateInspector());
+        EXPECT_EQ(runtime.recordingDayTotal(), fresh->recordingDayTotal());
+        EXPECT_EQ(runtime.milestoneRecognition(now), fresh->milestoneRecognition(now));
+        EXPECT_EQ(runtime.activityRecords(), fresh->activityRecords());
+        EXPECT_EQ(runtime.historySnapshots(), fresh->historySnapshots());
+        EXPECT_EQ(runtime.monthlyStatisticsRows(), fresh->monthlyStatisticsRows());
+        EXPECT_EQ(runtime.lifetimeStatisticsRows(), fresh->lifetimeStatisticsRows());
+    }
+};
+
+// A fixed-seed stream of a person's clicks: days opened in two months, levels set and cleared, now and then an
+// activity deleted, a banner closed, and time passing; after each one the runtime reads as a fresh one.
+TEST_F(ApplicationRuntimeSharedStoreTests, AStreamOfClicksReadsAsAFreshRuntimeAfterEveryStep) {
+    const auto config = seeded();
+    const auto runtime = makeRuntime(config);
+    std::mt19937 random(20261214);
+    const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const YearMonth february{std::nullopt, 2026, 2, false};
+    const YearMonth march{std::nullopt, 2026, 3, false};
+
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        now = now.addingSeconds(1800);
+        const auto& presets = runtime->activityPresets();
+        const int action = pick(20);
+        if (action < 3 || !runtime->selectedCalendarDate()) {
+            runtime->closeDateInspector();
+            const bool inFebruary = pick(2) == 0;
+            runtime->selectCalendarMonth(inFebruary ? february : march);
+            runtime->activateCalendarDate(gregorianDay(2026, inFebruary ? 2 : 3, 1 + pick(inFebruary ? 28 : 20)));
+        } else if (action < 16 && !presets.empty()) {
+            const Uuid id = presets[static_cast<std::size_t>(pick(static_cast<int>(presets.size())))].id;
+            // A day before the tracking start is refused, as the inspector's disabled row would be.
+            const auto attempt = [&](auto&& change) {
+                try {
+                    change();
+                } catch (const ActivityRecordingError&) {
+                }
+            };
+            if (action < 12) {
+                attempt([&] {
+                    runtime->setCompletionLevel(pick(2) == 0 ? CompletionLevel::partial : CompletionLevel::complete,
+                                                id);
+                });
+            } else {
+                attempt([&] { runtime->clearActivityRecord(id); });
+            }
+        } else if (action == 16 && presets.size() > 1) {
+            runtime->closeDateInspector();
+            runtime->requestActivityPresetDeletion(presets.back().id);
+            runtime->confirmActivityPresetDeletion();
+        } else if (action == 17) {
+            runtime->closeMilestoneBanner();
+        } else {
+            runtime->refreshMilestoneRecognition();
+        }
+        expectSameAsFresh(*runtime, config);
+        if (HasFailure()) {
+            return;
+        }
+    }
+    EXPECT_GE(runtime->recordingDayTotal(), 10);
+}
+
+// Two running copies on one store: the milestone of a click is decided on what the store holds when it commits, with
+// the other copy's recognition in it.
+TEST_F(ApplicationRuntimeSharedStoreTests, AMilestoneIsDecidedOnTheStoreAsTheOtherCopyLeftIt) {
+    const auto config = withMilestones(configuration(gregorianDay(2026, 3, 20)));
+    seed(config, [&](LocalPersistence& store) {
+        addActivity(store, 1, gregorianDay(2026, 1, 1));
+        for (int day = 1; day <= 9; ++day) {
+            record(store, 1, gregorianDay(2026, 3, day));
+        }
+    });
+    const auto first = makeRuntime(config);
+    const auto second = makeRuntime(config);
+    EXPECT_EQ(first->recordingDayTotal(), 9);
+
+    const Instant recognizedAt = now;
+    second->setSelectedCalendarDate(gregorianDay(2026, 3, 10));
+    second->setCompletionLevel(CompletionLevel::complete, testID(1));
+    const PersistedMilestoneRecognition tenth{10, recognizedAt, false};
+    EXPECT_EQ(storedMilestone(config), tenth);
+
+    // The first copy still counts 9 days; recording the 11th there must neither see a tenth day of its own nor drop
+    // the other's recognition.
+    now = now.addingSeconds(60);
+    first->setSelectedCalendarDate(gregorianDay(2026, 3, 11));
+    first->setCompletionLevel(CompletionLevel::complete, testID(1));
+    EXPECT_EQ(storedMilestone(config), tenth);
+    EXPECT_EQ(first->recordingDayTotal(), 11);
+    EXPECT_EQ(first->milestoneRecognition(now)->threshold, 10);
+    expectSameAsFresh(*first, config);
+
+    // A clear of a day the other copy already cleared stays a success and leaves the day out.
+    second->clearActivityRecord(testID(1));
+    first->setSelectedCalendarDate(gregorianDay(2026, 3, 10));
+    first->clearActivityRecord(testID(1));
+    EXPECT_EQ(first->recordingDayTotal(), 10);
+    expectSameAsFresh(*first, config);
+}
+
+} // namespace
