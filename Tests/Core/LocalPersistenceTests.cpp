@@ -5,6 +5,7 @@
 #include "Core/StoredActivityRecord.h"
 #include "Core/StoredEndedActivitySeries.h"
 #include "Platform/Json.h"
+#include "RecordingStoreConcurrentWorkload.h"
 #include "RecordingStoreCrashWorkload.h"
 #include "StoreTestSupport.h"
 #include "Support/KilledWriter.h"
@@ -787,6 +788,41 @@ TEST_F(LocalPersistenceTests, KeepsEveryCommittedChangeWhenTheWriterIsKilled) {
     }
     EXPECT_GT(committed, 0);
     RecordProperty("committedChanges", std::to_string(committed));
+}
+
+// Two processes record on one store at the same time, each on its own activity, every change depending on what the
+// other may just have committed; neither loses a change it reported done.
+TEST_F(LocalPersistenceTests, TwoProcessesRecordingAtOnceLoseNothing) {
+    using namespace RecordingConcurrentWorkload;
+    {
+        auto store = RecordingCrashWorkload::open(storePath());
+        for (const int writer : {0, 1}) {
+            store->createActivityPreset(activityID(writer), "Activity " + std::to_string(writer),
+                                        RecordingCrashWorkload::color(writer), writer, trackingStart());
+        }
+    }
+    const auto writers =
+        runWritersTogether(MORROWLEAF_RECORDING_STORE_CONCURRENT_WRITER,
+                           {{storePath().string(), "0"}, {storePath().string(), "1"}}, std::chrono::seconds(120));
+    const auto snapshot = RecordingCrashWorkload::open(storePath())->recordingSnapshot();
+    for (const int writer : {0, 1}) {
+        SCOPED_TRACE("writer " + std::to_string(writer));
+        EXPECT_EQ(writers[static_cast<std::size_t>(writer)].exitStatus, 0);
+        EXPECT_EQ(writers[static_cast<std::size_t>(writer)].reportCount, changeCount);
+        const auto wanted = expected(writer, changeCount);
+        std::map<std::string, CompletionLevel> levels;
+        for (const auto& record : snapshot.activityRecords) {
+            if (record.activitySeriesID == activityID(writer)) {
+                levels[record.date.persistenceValue()] = record.completionLevel;
+            }
+        }
+        EXPECT_EQ(levels, wanted.levels);
+        const auto preset = std::find_if(snapshot.activityPresets.begin(), snapshot.activityPresets.end(),
+                                         [&](const auto& item) { return item.id == activityID(writer); });
+        ASSERT_NE(preset, snapshot.activityPresets.end());
+        EXPECT_EQ(preset->name, wanted.name);
+    }
+    EXPECT_EQ(integrityCheck(storePath()), "ok");
 }
 
 } // namespace

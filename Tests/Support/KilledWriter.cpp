@@ -100,6 +100,97 @@ std::optional<KilledWriter> runAndKillWriter(const std::string& program, const s
     return result;
 }
 
+std::vector<FinishedWriter> runWritersTogether(const std::string& program,
+                                               const std::vector<std::vector<std::string>>& argumentLists,
+                                               std::chrono::seconds limit) {
+    struct Running {
+        pid_t child = 0;
+        int output = -1;
+        std::string pending;
+    };
+    std::vector<FinishedWriter> results(argumentLists.size());
+    std::vector<Running> running(argumentLists.size());
+    for (std::size_t index = 0; index < argumentLists.size(); ++index) {
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe for a writer";
+            continue;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        std::vector<std::string> words{program};
+        words.insert(words.end(), argumentLists[index].begin(), argumentLists[index].end());
+        std::vector<char*> argv;
+        for (auto& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&running[index].child, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        if (spawned != 0) {
+            close(pipeEnds[0]);
+            running[index].child = 0;
+            ADD_FAILURE() << "the writer " << program << " did not start";
+            continue;
+        }
+        running[index].output = pipeEnds[0];
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::vector<pollfd> descriptors;
+        std::vector<std::size_t> owners;
+        for (std::size_t index = 0; index < running.size(); ++index) {
+            if (running[index].output >= 0) {
+                descriptors.push_back(pollfd{running[index].output, POLLIN, 0});
+                owners.push_back(index);
+            }
+        }
+        if (descriptors.empty() || std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        if (poll(descriptors.data(), descriptors.size(), 100) <= 0) {
+            continue;
+        }
+        for (std::size_t position = 0; position < descriptors.size(); ++position) {
+            if (descriptors[position].revents == 0) {
+                continue;
+            }
+            Running& writer = running[owners[position]];
+            FinishedWriter& result = results[owners[position]];
+            char buffer[4096];
+            const ssize_t count = read(writer.output, buffer, sizeof buffer);
+            if (count <= 0) {
+                close(writer.output);
+                writer.output = -1;
+                continue;
+            }
+            writer.pending.append(buffer, static_cast<std::size_t>(count));
+            while (writer.pending.size() >= sizeof(std::int64_t)) {
+                std::memcpy(&result.lastReport, writer.pending.data(), sizeof result.lastReport);
+                writer.pending.erase(0, sizeof result.lastReport);
+                ++result.reportCount;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < running.size(); ++index) {
+        if (running[index].output >= 0) {
+            close(running[index].output);
+            kill(running[index].child, SIGKILL);
+            ADD_FAILURE() << "a writer outran its time";
+        }
+        if (running[index].child != 0) {
+            int status = 0;
+            waitpid(running[index].child, &status, 0);
+            results[index].exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+    }
+    return results;
+}
+
 std::string integrityCheck(const std::filesystem::path& path) {
     sqlite3* database = nullptr;
     if (sqlite3_open(path.c_str(), &database) != SQLITE_OK) {

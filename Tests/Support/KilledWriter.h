@@ -27,5 +27,19 @@ std::optional<KilledWriter> runAndKillWriter(const std::string& program, const s
                                              bool killDuringStart, std::chrono::microseconds maximumDelay,
                                              std::mt19937& random);
 
+// A writer that ran to its end: its exit status (-1 when it did not start, was killed or outran the limit) and its
+// reports.
+struct FinishedWriter {
+    int exitStatus = -1;
+    std::int64_t lastReport = 0;
+    std::int64_t reportCount = 0;
+};
+
+// Starts `program` once per argument list, all at the same time, and waits for every one of them, killing those
+// still running after `limit`.
+std::vector<FinishedWriter> runWritersTogether(const std::string& program,
+                                               const std::vector<std::vector<std::string>>& argumentLists,
+                                               std::chrono::seconds limit);
+
 // SQLite's integrity check of a store file: "ok" when it is sound.
 std::string integrityCheck(const std::filesystem::path& path);
