@@ -88,6 +88,27 @@ TEST_F(ActivityRecordingTests, NamesAreTrimmedAndUniqueAmongCurrentActivities) {
     EXPECT_EQ(apply(Change::rename(testID(9), "Other")), "Activity not found");
 }
 
+// Names clash under canonical equivalence after case folding, never under compatibility equivalence.
+TEST_F(ActivityRecordingTests, NamesClashCanonicallyNotByCompatibility) {
+    create(1, "Run");
+    create(2, "fish");
+    EXPECT_EQ(apply(Change::create(testID(3), "\uFF32\uFF55\uFF4E", "#000003")), "no refusal");
+    EXPECT_EQ(apply(Change::create(testID(4), "\uFB01sh", "#000004")), "no refusal");
+    EXPECT_EQ(apply(Change::create(testID(5), "Cafe\u0301", "#000005")), "no refusal");
+    EXPECT_EQ(apply(Change::create(testID(6), "caf\u00E9", "#000006")), "This activity name is already in use");
+    EXPECT_EQ(names(recording.snapshot()),
+              (std::vector<std::string>{"Run", "fish", "\uFF32\uFF55\uFF4E", "\uFB01sh", "Cafe\u0301"}));
+
+    // The values compare the same way.
+    VisibleActivityPreset preset = recording.snapshot().activityPresets[0];
+    VisibleActivityPreset fullwidth = preset;
+    fullwidth.name = "\uFF32\uFF55\uFF4E";
+    EXPECT_NE(preset, fullwidth);
+    VisibleActivityPreset composed = recording.snapshot().activityPresets[4];
+    composed.name = "Caf\u00E9";
+    EXPECT_EQ(composed, recording.snapshot().activityPresets[4]);
+}
+
 TEST_F(ActivityRecordingTests, ColoursAreNormalisedAsciiHexAndUniqueAmongCurrentActivities) {
     EXPECT_EQ(apply(Change::create(testID(1), "A", "abcdef")), "no refusal");
     EXPECT_EQ(recording.snapshot().activityPresets[0].colorHex, "#ABCDEF");

@@ -214,8 +214,9 @@ TEST(ApplicationConfigurationTests, DerivedCalendarsAndEnvironment) {
     EXPECT_EQ(environment, (ApplicationEnvironment{CalendarDate::make(2025, 3, 9), "ja_JP",
                                                    ApplicationCalendarIdentifier::japanese, 2, "Asia/Tokyo"}));
     const nlohmann::json environmentJson = environment;
-    EXPECT_EQ(environmentJson.size(), 5U);
-    EXPECT_EQ(environmentJson["calendarIdentifier"], "japanese");
+    EXPECT_EQ(environmentJson, Json::parse(R"({"today":{"year":2025,"month":3,"day":9,"isLeapMonth":false},
+        "localeIdentifier":"ja_JP","calendarIdentifier":"japanese","firstWeekday":2,
+        "timeZoneIdentifier":"Asia/Tokyo"})"));
     EXPECT_EQ(Json::read<ApplicationEnvironment>(environmentJson), environment);
 }
 

@@ -134,6 +134,42 @@ TEST_F(SeptemberScreenshotDataTests, FillsTwentyFourDaysWithUpToFiveActivitiesEa
     }
 }
 
+// The data itself, not only its shape: for a fixed store the same days, activities and levels every time.
+TEST_F(SeptemberScreenshotDataTests, AFixedStoreGivesFixedRecords) {
+    auto store = openStore();
+    createActivities(*store, 7, gregorianDay(2026, 1, 1));
+    auto copy = SeptemberScreenshotData::makePersistence(*store, october);
+    std::size_t complete = 0;
+    std::size_t partial = 0;
+    std::vector<std::int64_t> partialDays;
+    for (const auto& [day, records] : septemberRecords(*copy)) {
+        for (const auto& record : records) {
+            if (record.completionLevel == CompletionLevel::complete) {
+                ++complete;
+            } else {
+                ++partial;
+                partialDays.push_back(day);
+            }
+        }
+    }
+    const auto days = septemberRecords(*copy);
+    std::vector<std::int64_t> recordedDays;
+    for (const auto& [day, records] : days) {
+        recordedDays.push_back(day);
+    }
+    EXPECT_EQ(complete, 80u);
+    EXPECT_EQ(partial, 32u);
+    EXPECT_EQ(recordedDays, (std::vector<std::int64_t>{1,  2,  3,  4,  6,  8,  9,  10, 11, 13, 14, 15,
+                                                       17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29}));
+    EXPECT_EQ(partialDays, (std::vector<std::int64_t>{2,  3,  3,  6,  8,  8,  9,  10, 10, 10, 11, 13, 13, 15, 15, 18,
+                                                      18, 19, 22, 23, 23, 24, 25, 26, 26, 27, 27, 28, 29, 29, 29, 29}));
+    std::vector<Uuid> firstDay;
+    for (const auto& record : days.at(1)) {
+        firstDay.push_back(record.activitySeriesID);
+    }
+    EXPECT_EQ(firstDay, (std::vector{testID(1), testID(2), testID(3), testID(6)}));
+}
+
 TEST_F(SeptemberScreenshotDataTests, KeepsExistingDaysAndRecordsAndCopiesTheRest) {
     auto store = openStore();
     createActivities(*store, 7, gregorianDay(2025, 3, 2));

@@ -16,6 +16,10 @@ TEST(TextTests, TrimsUnicodeWhiteSpaceAndLineBreaks) {
 TEST(TextTests, ComparesCanonicallyAndInFileBrowserOrder) {
     EXPECT_TRUE(Text::canonicallyEqual("caf\u00E9", "cafe\u0301"));
     EXPECT_FALSE(Text::canonicallyEqual("cafe", "caf\u00E9"));
+    // Canonical, not compatibility, equivalence: a ligature or fullwidth letters stay other text.
+    EXPECT_FALSE(Text::canonicallyEqual("\uFB01sh", "fish"));
+    EXPECT_FALSE(Text::canonicallyEqual("\uFF32\uFF55\uFF4E", "Run"));
+    EXPECT_TRUE(Text::canonicallyEqual("\u212B", "\u00C5")); // the angstrom sign is canonically Å
     EXPECT_EQ(Text::lowercased("ÉTÉ Run"), "été run");
     EXPECT_EQ(Text::localizedStandardCompare("Item 2", "item 10"), std::weak_ordering::less);
     EXPECT_EQ(Text::localizedStandardCompare("apple", "Banana"), std::weak_ordering::less);

@@ -355,4 +355,51 @@ TEST_F(ApplicationRuntimeRecordingTests, AnExpiredRecognitionIsRemovedAndClosesA
     EXPECT_EQ(runtime->sharedMonth()->identityLine, "1 day recorded");
 }
 
+// A recognition closed from its banner stays the day's: another activity recorded on that day adds no day and makes
+// no new recognition, so no banner comes back.
+TEST_F(ApplicationRuntimeRecordingTests, ASecondActivityOnADayAlreadyCountedAfterTheBannerClosedIsNoNewMilestone) {
+    const auto config = withMilestones(configuration());
+    seedRecordedDays(config, 0);
+    const auto runtime = makeRuntime(config);
+    const Instant recognizedAt = now;
+    open(*runtime, 1);
+    runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
+    runtime->closeMilestoneBanner();
+    const PersistedMilestoneRecognition handled{1, recognizedAt, true};
+    EXPECT_EQ(storedMilestone(config), handled);
+
+    now = now.addingSeconds(300);
+    runtime->setCompletionLevel(CompletionLevel::partial, testID(2));
+    EXPECT_EQ(runtime->recordingDayTotal(), 1);
+    EXPECT_EQ(runtime->milestoneBanner(now), std::nullopt);
+    EXPECT_EQ(storedMilestone(config), handled);
+}
+
+// Clearing history removes the recognition from the store and from the runtime alike: recording again afterwards
+// writes no stale recognition back, with titles on or off.
+TEST_F(ApplicationRuntimeRecordingTests, RecordingAfterClearingHistoryWritesNoStaleMilestoneBack) {
+    for (const bool titles : {true, false}) {
+        SCOPED_TRACE(titles ? "titles on" : "titles off");
+        std::filesystem::remove_all(storePath().parent_path());
+        const auto config = titles ? withMilestones(configuration()) : configuration();
+        seedRecordedDays(config, 1);
+        const PersistedMilestoneRecognition old{1, now.addingSeconds(-60), false};
+        seed(config, [&](LocalPersistence& store) { store.replaceMilestoneRecognition(old); });
+        const auto runtime = makeRuntime(config);
+
+        runtime->showSettings();
+        runtime->requestHistoryClearing(HistoryClearingScope::history);
+        runtime->confirmHistoryClearing();
+        EXPECT_EQ(storedMilestone(config), std::nullopt);
+
+        now = now.addingSeconds(60);
+        open(*runtime, 10);
+        runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
+        EXPECT_EQ(runtime->recordingDayTotal(), 1);
+        const auto expected = titles ? std::optional(PersistedMilestoneRecognition{1, now, false}) : std::nullopt;
+        EXPECT_EQ(storedMilestone(config), expected);
+        EXPECT_EQ(runtime->milestoneRecognition(now).has_value(), titles);
+    }
+}
+
 } // namespace

@@ -215,6 +215,22 @@ TEST(ShareMonthPainterTests, BarsFillRowsOfTwoAndTheOverflowLabelTakesTheSixthSl
     EXPECT_EQ(empty[0].rect.width(), slot);
 }
 
+// A partial line paints half its slot in the activity's colour over the full-length track.
+TEST(ShareMonthPainterTests, APartialBarCoversHalfItsSlot) {
+    auto month = emptySeptember();
+    addLines(month, indexOfSeptember(8), 1, {{Uuid::random(), "Red", "#FF0000", false}}, 0.5);
+    const auto painted = paint(month);
+    const QRectF day = cell(month, indexOfSeptember(8));
+    const auto bars = painted.fillsIn(day);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].rect, QRectF(day.x() + 18, day.y() + 44, slot, 8));
+    EXPECT_EQ(bars[1].rect, QRectF(day.x() + 18, day.y() + 44, slot / 2, 8));
+    EXPECT_EQ(bars[1].color, ShareMonthPainter::color("#FF0000", 1));
+    // Red up to the middle of the slot, the pale track after it.
+    EXPECT_EQ(painted.colorAt(day.x() + 18 + slot * 0.25, day.y() + 48).name(), "#ff0000");
+    EXPECT_NE(painted.colorAt(day.x() + 18 + slot * 0.75, day.y() + 48).name(), "#ff0000");
+}
+
 // The footer of a month whose legend lists the given entries.
 Painted paintLegend(std::vector<VisibleShareLegendEntry> legend, VisibleShareWatermark watermark = {"Quillory", {}}) {
     auto month = emptySeptember();

@@ -2,6 +2,7 @@
 #include "Support/TelemetrySamples.h"
 #include "Telemetry/ProductTelemetry.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +40,33 @@ TEST(ProductTelemetryTests, DisclosureIsReadLenientlyAndCheckedForCompleteness) 
     EXPECT_EQ(Json::parse(nlohmann::json(disclosure).dump()).get<ProductTelemetryDisclosure>(), disclosure);
 
     EXPECT_THROW(Json::parse(R"({"processingRegion":"mars"})").get<ProductTelemetryDisclosure>(), JsonDecodingError);
+}
+
+// Every field counts: without any one of them the disclosure is incomplete.
+TEST(ProductTelemetryTests, ADisclosureMissingAnyOneFieldIsIncomplete) {
+    using Disclosure = ProductTelemetryDisclosure;
+    const std::vector<std::pair<const char*, std::function<void(Disclosure&)>>> removals = {
+        {"operatorIdentity", [](Disclosure& d) { d.operatorIdentity.reset(); }},
+        {"operatorContact", [](Disclosure& d) { d.operatorContact.reset(); }},
+        {"dataCategories", [](Disclosure& d) { d.dataCategories.clear(); }},
+        {"purpose", [](Disclosure& d) { d.purpose.reset(); }},
+        {"recipient", [](Disclosure& d) { d.recipient.reset(); }},
+        {"processingRegion", [](Disclosure& d) { d.processingRegion.reset(); }},
+        {"crossBorderTransfer", [](Disclosure& d) { d.crossBorderTransfer.reset(); }},
+        {"rawRetention", [](Disclosure& d) { d.rawRetention.reset(); }},
+        {"withdrawal", [](Disclosure& d) { d.withdrawal.reset(); }},
+        {"deletion", [](Disclosure& d) { d.deletion.reset(); }},
+    };
+    for (const auto& [field, remove] : removals) {
+        SCOPED_TRACE(field);
+        auto disclosure = completeDisclosure();
+        remove(disclosure);
+        EXPECT_FALSE(disclosure.isComplete());
+        // And so is one whose JSON lacks the key.
+        auto json = nlohmann::json(completeDisclosure());
+        json.erase(field);
+        EXPECT_FALSE(json.get<Disclosure>().isComplete());
+    }
     EXPECT_THROW(Json::parse(R"({"purpose":3})").get<ProductTelemetryDisclosure>(), JsonDecodingError);
 }
 
