@@ -345,10 +345,10 @@ std::vector<std::shared_ptr<ModelObject>> ModelContext::objectsOfRows(ClassState
     const ModelClass& modelClass = *classState.modelClass;
     const auto& columns = modelClass.columns();
     std::vector<std::shared_ptr<ModelObject>> result;
+    SqliteStatementUse use(statement);
     if (classState.pendingDeleteAll) {
         return result;
     }
-    SqliteStatementUse use(statement);
     try {
         while (statement.step()) {
             const std::int64_t rowId = statement.columnInteger(0);
