@@ -272,8 +272,7 @@ private:
 // Calls `visit(group, record)` for each record whose identifier has a group. The store lists records by record key,
 // so runs of one identifier are looked up once.
 template <typename Records, typename Visit>
-void forEachGroupedRecord(const Records& records, const std::unordered_map<Uuid, std::size_t>& groups,
-                          Visit&& visit) {
+void forEachGroupedRecord(const Records& records, const std::unordered_map<Uuid, std::size_t>& groups, Visit&& visit) {
     const Uuid* lastIdentifier = nullptr;
     std::size_t lastGroup = none;
     for (const auto& record : records) {
