@@ -72,7 +72,7 @@ VisibleApplicationState visibleState(const ApplicationRuntime& runtime) {
     state.activityPresetCount = static_cast<std::int64_t>(snapshot.activityPresets.size());
     state.activityPresets = snapshot.activityPresets;
     state.activityPresetEditSession = runtime.activityPresetEditSession();
-    state.activityRecords = snapshot.activityRecords;
+    state.activityRecords.assign(snapshot.activityRecords.begin(), snapshot.activityRecords.end());
     state.recordingDayTotal = runtime.recordingDayTotal();
     state.milestoneRecognition = runtime.milestoneRecognition(instant);
     state.milestoneBanner = runtime.milestoneBanner(instant);
