@@ -1,0 +1,140 @@
+#include "Accessibility/AccessibilityElement.h"
+#include "Accessibility/AccessibilityWalk.h"
+#include "Accessibility/AccessibilityWindowRegistry.h"
+#include "Accessibility/FakeAccessibleTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace Attribute = AccessibilityAttribute;
+namespace Result = AccessibilityResult;
+
+class AccessibilityElementTest : public testing::Test {
+protected:
+    void SetUp() override {
+        installFakeAccessibility();
+        AccessibilityWindowRegistry::instance();
+        m_window.root()->identifierText = QStringLiteral("root");
+        m_window.show();
+    }
+    void TearDown() override { AccessibilityElement::setFocusHandler(nullptr); }
+
+    AccessibilityElement element(FakeNode* node) { return *AccessibilityElement::from(node); }
+
+    FakeWindow m_window;
+};
+
+TEST_F(AccessibilityElementTest, ReadsRolesLabelsAndValuesWithThePlatformsResultCodes) {
+    auto* button = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Today"));
+    button->help = QStringLiteral("Go to the current month");
+    auto* text = new FakeNode(m_window.root(), QAccessible::StaticText, QStringLiteral("September 2026"));
+
+    const AccessibilityElement pressable = element(button);
+    EXPECT_EQ(pressable.role(), AccessibilityRole::button);
+    EXPECT_EQ(*pressable.attribute(Attribute::description).as<QString>(), QStringLiteral("Today"));
+    EXPECT_EQ(pressable.attribute(Attribute::title).code, Result::attributeUnsupported);
+    EXPECT_EQ(pressable.attribute(Attribute::value).code, Result::noValue);
+    EXPECT_EQ(*pressable.attribute(Attribute::help).as<QString>(), QStringLiteral("Go to the current month"));
+    EXPECT_EQ(*pressable.attribute(Attribute::enabled).as<double>(), 1.0);
+    button->enabled = false;
+    EXPECT_EQ(*pressable.attribute(Attribute::enabled).as<double>(), 0.0);
+    EXPECT_EQ(pressable.labels(), (QStringList{QStringLiteral("Today"), QStringLiteral("Go to the current month")}));
+
+    const AccessibilityElement label = element(text);
+    EXPECT_EQ(label.role(), AccessibilityRole::staticText);
+    EXPECT_EQ(label.attribute(Attribute::enabled).code, Result::attributeUnsupported);
+    EXPECT_TRUE(label.attribute(Attribute::enabled).succeeded());
+
+    const AccessibilityElement window = element(m_window.root());
+    EXPECT_EQ(window.role(), AccessibilityRole::window);
+    EXPECT_EQ(*window.attribute(Attribute::title).as<QString>(), QStringLiteral("Fake"));
+    EXPECT_EQ(window.attribute(Attribute::description).code, Result::noValue);
+    EXPECT_TRUE(window.attribute(Attribute::parent).as<AccessibilityElement>()->isApplication());
+    EXPECT_EQ(*label.attribute(Attribute::window).as<AccessibilityElement>(), window);
+
+    const QStringList names = pressable.attributeNames();
+    EXPECT_EQ(names.first(), Attribute::role);
+    EXPECT_EQ(names.last(), Attribute::children);
+    EXPECT_EQ(AccessibilityElement::application().attributeNames(),
+              (QStringList{Attribute::role, Attribute::title, Attribute::children, Attribute::windows}));
+}
+
+TEST_F(AccessibilityElementTest, PressesThroughThePlatformsActionNamesAndAGoneElementIsInvalid) {
+    auto* button = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Next month"));
+    const AccessibilityElement pressable = element(button);
+
+    EXPECT_EQ(pressable.actionNames(), QStringList{AccessibilityAction::press});
+    EXPECT_EQ(pressable.performAction(AccessibilityAction::press), Result::success);
+    EXPECT_EQ(button->presses, 1);
+    EXPECT_EQ(pressable.performAction(AccessibilityAction::showMenu), Result::actionUnsupported);
+
+    delete button;
+    EXPECT_EQ(pressable.performAction(AccessibilityAction::press), Result::invalidUIElement);
+    EXPECT_EQ(pressable.attribute(Attribute::role).code, Result::invalidUIElement);
+    EXPECT_FALSE(pressable.attribute(Attribute::role).succeeded());
+}
+
+TEST_F(AccessibilityElementTest, FocusIsSettableOnlyWhereTheElementTakesFocus) {
+    auto* focusable = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Calendar"));
+    focusable->focusable = true;
+    auto* plain = new FakeNode(m_window.root(), QAccessible::StaticText, QStringLiteral("Text"));
+
+    bool settable = false;
+    EXPECT_EQ(element(focusable).isAttributeSettable(Attribute::focused, settable), Result::success);
+    EXPECT_TRUE(settable);
+    EXPECT_EQ(element(focusable).setAttribute(Attribute::focused, 1.0), Result::success);
+    EXPECT_EQ(*element(focusable).attribute(Attribute::focused).as<double>(), 1.0);
+    // Taking focus away needs the views' handler.
+    EXPECT_EQ(element(focusable).setAttribute(Attribute::focused, 0.0), Result::cannotComplete);
+    AccessibilityElement::setFocusHandler([](QObject* object, bool focused) {
+        static_cast<FakeNode*>(object)->focused = focused;
+        return true;
+    });
+    EXPECT_EQ(element(focusable).setAttribute(Attribute::focused, 0.0), Result::success);
+    EXPECT_FALSE(focusable->focused);
+    EXPECT_EQ(element(focusable).setAttribute(Attribute::focused, QStringLiteral("yes")), Result::illegalArgument);
+
+    EXPECT_EQ(element(plain).isAttributeSettable(Attribute::focused, settable), Result::success);
+    EXPECT_FALSE(settable);
+    EXPECT_EQ(element(plain).setAttribute(Attribute::focused, 1.0), Result::attributeUnsupported);
+}
+
+TEST_F(AccessibilityElementTest, PaintedPartsAreChildrenWithFractionalFramesThatKeepTheirElement) {
+    auto* cell = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Date, 6"));
+    cell->paintedParts = {
+        {QAccessible::Graphic,
+         QStringLiteral("line:1"),
+         QStringLiteral("Run, Complete, 100%"),
+         {},
+         {},
+         QRectF(10.25, 20.5, 33.75, 4.5)},
+        {QAccessible::StaticText,
+         QStringLiteral("overflow:1"),
+         QStringLiteral("2 more activities"),
+         QStringLiteral("+2"),
+         {},
+         QRectF(50, 20.5, 30, 4.5)},
+    };
+
+    const auto line = AccessibilityWalk::elementByIdentifier(QStringLiteral("line:1"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->role(), AccessibilityRole::image);
+    EXPECT_EQ(*line->attribute(Attribute::position).as<QPointF>(), QPointF(10.25, 20.5));
+    EXPECT_EQ(*line->attribute(Attribute::size).as<QSizeF>(), QSizeF(33.75, 4.5));
+    EXPECT_EQ(*line->attribute(Attribute::parent).as<AccessibilityElement>(), element(cell));
+    const auto overflow = AccessibilityWalk::elementByIdentifier(QStringLiteral("overflow:1"));
+    ASSERT_TRUE(overflow);
+    EXPECT_EQ(overflow->labels(), (QStringList{QStringLiteral("2 more activities"), QStringLiteral("+2")}));
+
+    cell->paintedParts.erase(cell->paintedParts.begin() + 1);
+    cell->paintedParts[0].frame.setWidth(16.875);
+    const auto sameLine = AccessibilityWalk::elementByIdentifier(QStringLiteral("line:1"));
+    ASSERT_TRUE(sameLine);
+    EXPECT_EQ(*sameLine, *line);
+    EXPECT_EQ(*sameLine->attribute(Attribute::size).as<QSizeF>(), QSizeF(16.875, 4.5));
+    EXPECT_FALSE(AccessibilityWalk::elementByIdentifier(QStringLiteral("overflow:1")));
+    EXPECT_EQ(overflow->attribute(Attribute::role).code, Result::invalidUIElement);
+}
+
+} // namespace
