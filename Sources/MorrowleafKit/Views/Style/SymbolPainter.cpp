@@ -1,0 +1,167 @@
+#include "Views/Style/SymbolPainter.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace {
+
+// Each symbol draws in a box of its own proportions, given in points for the point size; the pen is set.
+struct Symbol {
+    std::string_view name;
+    // Width and height of the glyph as fractions of the point size.
+    double width;
+    double height;
+    std::function<void(QPainter&, const QRectF&)> draw;
+};
+
+void chevron(QPainter& painter, const QRectF& box, bool pointsRight) {
+    QPainterPath path;
+    if (pointsRight) {
+        path.moveTo(box.left(), box.top());
+        path.lineTo(box.right(), box.center().y());
+        path.lineTo(box.left(), box.bottom());
+    } else {
+        path.moveTo(box.right(), box.top());
+        path.lineTo(box.left(), box.center().y());
+        path.lineTo(box.right(), box.bottom());
+    }
+    painter.drawPath(path);
+}
+
+void doubleChevron(QPainter& painter, const QRectF& box, bool pointsRight) {
+    const double width = box.width() * 0.55;
+    chevron(painter, QRectF(box.left(), box.top(), width, box.height()), pointsRight);
+    chevron(painter, QRectF(box.right() - width, box.top(), width, box.height()), pointsRight);
+}
+
+void gear(QPainter& painter, const QRectF& box) {
+    const QPointF centre = box.center();
+    const double outer = box.width() / 2;
+    const double inner = outer * 0.78;
+    const int teeth = 8;
+    QPainterPath path;
+    for (int tooth = 0; tooth < teeth; ++tooth) {
+        const double step = 2 * std::numbers::pi / teeth;
+        const double start = tooth * step;
+        const double angles[4] = {start - step * 0.18, start - step * 0.12, start + step * 0.12, start + step * 0.18};
+        const double radii[4] = {inner, outer, outer, inner};
+        for (int corner = 0; corner < 4; ++corner) {
+            const QPointF point(centre.x() + radii[corner] * std::cos(angles[corner]),
+                                centre.y() + radii[corner] * std::sin(angles[corner]));
+            if (tooth == 0 && corner == 0) {
+                path.moveTo(point);
+            } else {
+                path.lineTo(point);
+            }
+        }
+    }
+    path.closeSubpath();
+    painter.drawPath(path);
+    const double hole = outer * 0.34;
+    painter.drawEllipse(centre, hole, hole);
+}
+
+void shareArrow(QPainter& painter, const QRectF& box) {
+    const double trayTop = box.top() + box.height() * 0.36;
+    const double gap = box.width() * 0.22;
+    QPainterPath tray;
+    tray.moveTo(box.center().x() - gap, trayTop);
+    tray.lineTo(box.left(), trayTop);
+    tray.lineTo(box.left(), box.bottom());
+    tray.lineTo(box.right(), box.bottom());
+    tray.lineTo(box.right(), trayTop);
+    tray.lineTo(box.center().x() + gap, trayTop);
+    painter.drawPath(tray);
+    const double x = box.center().x();
+    painter.drawLine(QPointF(x, box.top()), QPointF(x, box.top() + box.height() * 0.64));
+    const double head = box.width() * 0.26;
+    QPainterPath arrow;
+    arrow.moveTo(x - head, box.top() + head);
+    arrow.lineTo(x, box.top());
+    arrow.lineTo(x + head, box.top() + head);
+    painter.drawPath(arrow);
+}
+
+void diagonalArrow(QPainter& painter, const QRectF& box) {
+    painter.drawLine(box.bottomLeft(), box.topRight());
+    QPainterPath head;
+    head.moveTo(box.left() + box.width() * 0.3, box.top());
+    head.lineTo(box.right(), box.top());
+    head.lineTo(box.right(), box.top() + box.height() * 0.7);
+    painter.drawPath(head);
+}
+
+const std::array<Symbol, 8>& symbols() {
+    static const std::array<Symbol, 8> all = {{
+        {"xmark", 0.62, 0.62,
+         [](QPainter& painter, const QRectF& box) {
+             painter.drawLine(box.topLeft(), box.bottomRight());
+             painter.drawLine(box.topRight(), box.bottomLeft());
+         }},
+        {"chevron.left", 0.36, 0.66, [](QPainter& painter, const QRectF& box) { chevron(painter, box, false); }},
+        {"chevron.right", 0.36, 0.66, [](QPainter& painter, const QRectF& box) { chevron(painter, box, true); }},
+        {"chevron.left.2", 0.62, 0.66,
+         [](QPainter& painter, const QRectF& box) { doubleChevron(painter, box, false); }},
+        {"chevron.right.2", 0.62, 0.66,
+         [](QPainter& painter, const QRectF& box) { doubleChevron(painter, box, true); }},
+        {"gearshape", 0.94, 0.94, gear},
+        {"square.and.arrow.up", 0.74, 0.96, shareArrow},
+        {"arrow.up.right", 0.56, 0.56, diagonalArrow},
+    }};
+    return all;
+}
+
+double strokeFactor(SymbolPainter::Weight weight) {
+    switch (weight) {
+    case SymbolPainter::Weight::regular:
+        return 0.085;
+    case SymbolPainter::Weight::medium:
+        return 0.1;
+    case SymbolPainter::Weight::semibold:
+        return 0.115;
+    }
+    return 0.085;
+}
+
+} // namespace
+
+bool SymbolPainter::draw(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color,
+                         double pointSize, Weight weight) {
+    for (const Symbol& symbol : symbols()) {
+        if (symbol.name != name) {
+            continue;
+        }
+        const QSizeF size(symbol.width * pointSize, symbol.height * pointSize);
+        const QRectF glyph(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                           size.height());
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color, pointSize * strokeFactor(weight), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        symbol.draw(painter, glyph);
+        painter.restore();
+        return true;
+    }
+    return false;
+}
+
+bool SymbolPainter::knows(std::string_view name) {
+    for (const Symbol& symbol : symbols()) {
+        if (symbol.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList SymbolPainter::names() {
+    QStringList names;
+    for (const Symbol& symbol : symbols()) {
+        names.append(QString::fromLatin1(symbol.name.data(), static_cast<qsizetype>(symbol.name.size())));
+    }
+    return names;
+}
