@@ -219,6 +219,10 @@ void ApplicationRuntime::applicationDidBecomeActive() {
     emitDailyFirstActiveIfNeeded(currentInstant());
 }
 
+void ApplicationRuntime::refreshToday() {
+    m_dateFreshness->refresh();
+}
+
 // Today as today tracking answers it, afresh from the clock when today follows it.
 CalendarDate ApplicationRuntime::today() const {
     return m_dateFreshness->currentDate();

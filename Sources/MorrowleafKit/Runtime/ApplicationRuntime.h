@@ -168,6 +168,9 @@ public:
 
     // The application became active: re-resolve today and refresh the milestone.
     void applicationDidBecomeActive();
+    // Re-resolves today when it follows the clock (the machine woke, the clock or the time zone changed), publishing
+    // a new day, and restarts the end-of-day wait from now.
+    void refreshToday();
 
     // ---- Pages and months -----------------------------------------------------------------------------------
 

@@ -1,0 +1,17 @@
+#include "Views/Settings/HistoryClearingConfirmationView.h"
+
+#include "Views/Style/ApplicationModalSurface.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/SystemAccessibilitySettings.h"
+
+#include <QPainter>
+
+HistoryClearingConfirmationView::HistoryClearingConfirmationView(ApplicationRuntime& runtime, QWidget* parent)
+    : QWidget(parent), m_runtime(runtime) {}
+
+void HistoryClearingConfirmationView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ApplicationModalSurface{24, CalendarHomeStyle::color("#FFFFFF"), 0.9, true}.paint(
+        painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+}

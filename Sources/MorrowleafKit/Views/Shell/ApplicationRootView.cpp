@@ -1,0 +1,566 @@
+#include "Views/Shell/ApplicationRootView.h"
+
+#include "Accessibility/AccessibilityIdentity.h"
+#include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Records/DateInspectorView.h"
+#include "Views/Settings/ApplicationConfirmationDialog.h"
+#include "Views/Settings/ApplicationSettingsView.h"
+#include "Views/Settings/HistoryClearingConfirmationView.h"
+#include "Views/Sharing/ShareMonthImagePreviewView.h"
+#include "Views/Shell/CalendarWindowAppearance.h"
+#include "Views/Shell/MilestoneBanner.h"
+#include "Views/Shell/ModalBackdrop.h"
+#include "Views/Shell/ModalLayerView.h"
+#include "Views/Shell/PrimaryShell.h"
+#include "Views/Shell/RuntimeAction.h"
+#include "Views/Shell/SystemClockObserver.h"
+#include "Views/Statistics/StatisticsView.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/SystemAccessibilitySettings.h"
+#include "Views/Style/ViewAccessibility.h"
+#include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
+
+#include <QApplication>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QWindow>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int statisticsFadeMilliseconds = 220;
+constexpr int dateInspectorMilliseconds = 200;
+
+constexpr const char* milestoneAlertTitle = "Milestone error";
+constexpr const char* telemetryAlertTitle = "无法保存匿名使用改进选择";
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value);
+}
+
+void setOpacity(QWidget* widget, std::optional<double> opacity) {
+    if (!opacity) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(*opacity);
+}
+
+} // namespace
+
+ApplicationRootView::Layer ApplicationRootView::modalLayer(const ApplicationRuntime& runtime) {
+    if (runtime.productTelemetryParticipation() == ProductTelemetryParticipation::undecided) {
+        return Layer::telemetryParticipation;
+    }
+    if (runtime.isSettingsPresented()) {
+        return Layer::settings;
+    }
+    if (runtime.isShareImagePreviewPresented()) {
+        return Layer::sharePreview;
+    }
+    if (runtime.activityPresetDeletionConfirmation()) {
+        return Layer::activityDeletion;
+    }
+    return Layer::dateInspector;
+}
+
+bool ApplicationRootView::isPrimaryInteractionBlocked(const ApplicationRuntime& runtime) {
+    return modalLayer(runtime) != Layer::dateInspector || runtime.selectedCalendarDate().has_value();
+}
+
+double ApplicationRootView::shellBlurRadius(const ApplicationRuntime& runtime, bool reduceTransparency) {
+    if (reduceTransparency) {
+        return 0;
+    }
+    if (runtime.isSettingsPresented() || runtime.isShareImagePreviewPresented() ||
+        runtime.activityPresetDeletionConfirmation()) {
+        return 7;
+    }
+    return runtime.selectedCalendarDate() ? 3 : 0;
+}
+
+ApplicationRootView::ApplicationRootView(ApplicationRuntime& runtime, QWidget* parent)
+    : QWidget(parent), m_runtime(runtime) {
+    installViewAccessibility();
+    setObjectName(text(AccessibilityIdentifiers::applicationRoot));
+    setMinimumSize(minimumWidth, minimumHeight);
+
+    m_windowAppearance =
+        new CalendarWindowAppearance(this, [this](bool isFullScreen) { setPrimaryWindowFullScreen(isFullScreen); });
+
+    m_column = new QWidget(this);
+    m_banner = new MilestoneBanner(runtime, m_column);
+    m_banner->hide();
+    m_content = new QWidget(m_column);
+    m_shell = new PrimaryShell(runtime, m_content);
+    m_statistics = new StatisticsView(runtime, m_content);
+    m_statistics->hide();
+    m_statisticsFade.setDuration(statisticsFadeMilliseconds);
+    m_statisticsFade.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_statisticsFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double shown = value.toDouble();
+        setOpacity(m_statistics, shown);
+        setOpacity(m_shell, 1 - shown);
+    });
+    connect(&m_statisticsFade, &QVariantAnimation::finished, this, [this] {
+        const bool statistics = m_shownStatistics.value_or(false);
+        setOpacity(m_statistics, std::nullopt);
+        setOpacity(m_shell, std::nullopt);
+        m_statistics->setVisible(statistics);
+        m_shell->setVisible(!statistics);
+    });
+
+    const std::array<ModalLayerView::Placement, 5> placements{
+        ModalLayerView::Placement::centred, ModalLayerView::Placement::centred, ModalLayerView::Placement::framed,
+        ModalLayerView::Placement::centred, ModalLayerView::Placement::trailing};
+    for (std::size_t layer = 0; layer < m_layers.size(); ++layer) {
+        m_layers[layer] = new ModalLayerView(placements[layer], this);
+        m_layers[layer]->hide();
+    }
+    new ModalBackdrop(QColor(0, 0, 0, 77), AccessibilityLabels::telemetryParticipationBackdrop,
+                      AccessibilityIdentifiers::telemetryParticipationBackdrop, nullptr,
+                      layerView(Layer::telemetryParticipation));
+    new ModalBackdrop(CalendarHomeStyle::color("#6F6B83", 0.2), AccessibilityLabels::sharePreviewBackdrop,
+                      AccessibilityIdentifiers::sharePreviewBackdrop, nullptr, layerView(Layer::sharePreview));
+    new ModalBackdrop(
+        CalendarHomeStyle::color("#4D4959", 0.3), AccessibilityLabels::activityDeletionBackdrop,
+        AccessibilityIdentifiers::activityDeletionBackdrop,
+        [this] { RuntimeAction::perform([this] { m_runtime.cancelActivityPresetDeletion(); }); },
+        layerView(Layer::activityDeletion));
+    new ModalBackdrop(
+        CalendarHomeStyle::color("#4F4B5B", 0.28), AccessibilityLabels::dateInspectorBackdrop,
+        AccessibilityIdentifiers::dateInspectorBackdrop,
+        [this] { RuntimeAction::perform([this] { m_runtime.closeDateInspector(); }); },
+        layerView(Layer::dateInspector));
+
+    m_dateAnimation.setDuration(dateInspectorMilliseconds);
+    m_dateAnimation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_dateAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double presence = value.toDouble();
+        layerView(Layer::dateInspector)->setPresence(presence);
+        if (!m_datePanel.isNull()) {
+            setOpacity(m_datePanel, presence);
+        }
+    });
+    connect(&m_dateAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!m_datePanel.isNull()) {
+            setOpacity(m_datePanel, std::nullopt);
+        }
+        if (!m_dateInspectorShown) {
+            layerView(Layer::dateInspector)->hide();
+            delete m_datePanel;
+        }
+    });
+
+    m_expiryTimer.setSingleShot(true);
+    m_expiryTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_expiryTimer, &QTimer::timeout, this,
+            [this] { RuntimeAction::perform([this] { m_runtime.refreshMilestoneRecognition(); }); });
+
+    m_clockObserver = new SystemClockObserver(this);
+    connect(m_clockObserver, &SystemClockObserver::clockJumped, this, [this] {
+        if (isVisible()) {
+            m_runtime.refreshToday();
+            // Timers stop while the machine sleeps: the wait starts again from the clock.
+            updateExpiry(true);
+        }
+    });
+    connect(m_clockObserver, &SystemClockObserver::timeZoneChanged, this, [this] {
+        if (isVisible()) {
+            m_runtime.refreshToday();
+        }
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible()) {
+            m_runtime.applicationDidBecomeActive();
+        }
+    });
+
+    connect(&m_runtime, &ApplicationRuntime::stateChanged, this, &ApplicationRootView::updateFromRuntime);
+    connect(&m_runtime, &ApplicationRuntime::recordingSnapshotChanged, this, &ApplicationRootView::updateFromRuntime);
+    connect(&m_runtime, &ApplicationRuntime::todayChanged, this, &ApplicationRootView::updateFromRuntime);
+    connect(&m_runtime, &ApplicationRuntime::sharePreviewStateChanged, this, &ApplicationRootView::updateFromRuntime);
+    QApplication::instance()->installEventFilter(this);
+    updateFromRuntime();
+}
+
+ApplicationRootView::~ApplicationRootView() {
+    QApplication::instance()->removeEventFilter(this);
+}
+
+void ApplicationRootView::setFirstAppearanceHandler(std::function<void()> handler) {
+    m_firstAppearanceHandler = std::move(handler);
+}
+
+bool ApplicationRootView::isMotionReduced() const {
+    return SystemAccessibilitySettings::isMotionReduced(m_runtime.configuration().reduceMotionOverride);
+}
+
+void ApplicationRootView::updateFromRuntime() {
+    updateBanner();
+    updateMainContent();
+    updateLayers();
+    m_column->setEnabled(!isPrimaryInteractionBlocked(m_runtime));
+    m_shell->setBlurRadius(shellBlurRadius(m_runtime, SystemAccessibilitySettings::reduceTransparency()));
+    updateAlerts();
+    updateExpiry(false);
+}
+
+void ApplicationRootView::updateBanner() {
+    const std::optional<VisibleMilestoneBanner> banner = m_runtime.milestoneBanner(m_runtime.currentInstant());
+    if (banner) {
+        m_banner->setBanner(*banner);
+    }
+    if (m_banner->isVisibleTo(m_column) != banner.has_value()) {
+        m_banner->setVisible(banner.has_value());
+        relayout();
+    }
+}
+
+void ApplicationRootView::updateMainContent() {
+    const bool statistics = m_runtime.isStatisticsPresented();
+    if (m_shownStatistics == statistics) {
+        return;
+    }
+    const bool first = !m_shownStatistics.has_value();
+    m_shownStatistics = statistics;
+    m_statisticsFade.stop();
+    if (first || isMotionReduced() || !isVisible()) {
+        setOpacity(m_statistics, std::nullopt);
+        setOpacity(m_shell, std::nullopt);
+        m_statistics->setVisible(statistics);
+        m_shell->setVisible(!statistics);
+        return;
+    }
+    // Both are on screen while one fades into the other.
+    m_statistics->show();
+    m_shell->show();
+    m_statisticsFade.setStartValue(statistics ? 0.0 : 1.0);
+    m_statisticsFade.setEndValue(statistics ? 1.0 : 0.0);
+    m_statisticsFade.start();
+}
+
+void ApplicationRootView::updateLayers() {
+    const Layer shown = modalLayer(m_runtime);
+    showSimpleLayer(Layer::telemetryParticipation, shown == Layer::telemetryParticipation);
+    updateSettingsLayer(shown == Layer::settings);
+    showSimpleLayer(Layer::sharePreview, shown == Layer::sharePreview);
+    updateDeletionLayer(shown == Layer::activityDeletion);
+    updateDateInspectorLayer(shown == Layer::dateInspector);
+}
+
+// The telemetry prompt and the image preview: their dialog is made when the layer comes up.
+void ApplicationRootView::showSimpleLayer(Layer layer, bool shown) {
+    ModalLayerView* view = layerView(layer);
+    if (shown == view->isVisibleTo(this)) {
+        return;
+    }
+    if (!shown) {
+        view->hide();
+        for (QWidget* dialog : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<ModalBackdrop*>(dialog) == nullptr) {
+                dialog->deleteLater();
+                dialog->hide();
+            }
+        }
+        return;
+    }
+    QWidget* dialog = nullptr;
+    if (layer == Layer::telemetryParticipation) {
+        dialog = new ProductTelemetryParticipationPromptView(m_runtime, view);
+    } else {
+        dialog = new ShareMonthImagePreviewView(m_runtime, view);
+        dialog->setObjectName(text(AccessibilityIdentifiers::sharePreviewDialog));
+    }
+    view->setGeometry(rect());
+    view->relayout();
+    view->show();
+    view->raise();
+    dialog->show();
+}
+
+void ApplicationRootView::updateSettingsLayer(bool shown) {
+    ModalLayerView* view = layerView(Layer::settings);
+    if (!shown) {
+        if (view->isVisibleTo(this)) {
+            view->hide();
+            for (QObject* child : view->children()) {
+                child->deleteLater();
+            }
+        }
+        return;
+    }
+    if (m_settingsDialog.isNull()) {
+        m_settingsBackdrop = new ModalBackdrop(
+            CalendarHomeStyle::color("#555164", 0.25), AccessibilityLabels::settingsBackdrop,
+            AccessibilityIdentifiers::settingsBackdrop,
+            [this] { RuntimeAction::perform([this] { m_runtime.dismissSettings(); }); }, view);
+        m_settingsDialog = new ApplicationSettingsView(m_runtime, view);
+        m_settingsDialog->setObjectName(text(AccessibilityIdentifiers::settingsDialog));
+        view->setGeometry(rect());
+        view->show();
+        view->raise();
+    }
+    const bool confirming = m_runtime.isHistoryClearingConfirmationPresented();
+    m_settingsBackdrop->setEnabled(!confirming);
+    m_settingsDialog->setEnabled(!confirming);
+    AccessibilityIdentity::setHidden(m_settingsBackdrop, confirming);
+    AccessibilityIdentity::setHidden(m_settingsDialog, confirming);
+    const double blur = confirming && !SystemAccessibilitySettings::reduceTransparency() ? 3 : 0;
+    if (blur > 0) {
+        if (m_settingsDialog->graphicsEffect() == nullptr) {
+            auto* effect = new QGraphicsBlurEffect(m_settingsDialog);
+            effect->setBlurRadius(2 * blur);
+            m_settingsDialog->setGraphicsEffect(effect);
+        }
+    } else {
+        m_settingsDialog->setGraphicsEffect(nullptr);
+    }
+    if (confirming && m_confirmationDialog.isNull()) {
+        auto* backdrop = new ModalBackdrop(
+            CalendarHomeStyle::color("#4D4959", 0.3), AccessibilityLabels::settingsConfirmationBackdrop,
+            AccessibilityIdentifiers::settingsConfirmationBackdrop,
+            [this] { RuntimeAction::perform([this] { m_runtime.cancelHistoryClearing(); }); }, view);
+        m_confirmationDialog = new HistoryClearingConfirmationView(m_runtime, view);
+        m_confirmationDialog->setObjectName(text(AccessibilityIdentifiers::settingsConfirmationDialog));
+        // The backdrop goes with its dialog.
+        connect(m_confirmationDialog, &QObject::destroyed, backdrop, &QObject::deleteLater);
+        view->relayout();
+        backdrop->show();
+        m_confirmationDialog->show();
+    } else if (!confirming && !m_confirmationDialog.isNull()) {
+        QWidget* dialog = m_confirmationDialog;
+        m_confirmationDialog.clear();
+        dialog->hide();
+        dialog->deleteLater();
+        for (auto* backdrop : view->findChildren<ModalBackdrop*>(Qt::FindDirectChildrenOnly)) {
+            if (backdrop != m_settingsBackdrop) {
+                backdrop->hide();
+            }
+        }
+    }
+}
+
+void ApplicationRootView::updateDeletionLayer(bool shown) {
+    ModalLayerView* view = layerView(Layer::activityDeletion);
+    const auto& confirmation = m_runtime.activityPresetDeletionConfirmation();
+    const std::optional<VisibleActivityPresetDeletionConfirmation> wanted =
+        shown ? confirmation : std::optional<VisibleActivityPresetDeletionConfirmation>();
+    if (wanted == m_shownDeletion) {
+        return;
+    }
+    m_shownDeletion = wanted;
+    for (auto* dialog : view->findChildren<ApplicationConfirmationDialog*>(Qt::FindDirectChildrenOnly)) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
+    if (!wanted) {
+        view->hide();
+        return;
+    }
+    ApplicationConfirmationDialog::Content content;
+    content.title = "Delete activity?";
+    content.message = "Delete \"" + wanted->activityName + "\"? " + wanted->message;
+    content.confirmTitle = "Delete activity";
+    content.cancelIdentifier = std::string(AccessibilityIdentifiers::activityDeletionCancel);
+    content.confirmIdentifier = std::string(AccessibilityIdentifiers::activityDeletionConfirm);
+    content.onCancel = [this] { RuntimeAction::perform([this] { m_runtime.cancelActivityPresetDeletion(); }); };
+    // The runtime reports its own failures.
+    content.onConfirm = [this] { RuntimeAction::perform([this] { m_runtime.confirmActivityPresetDeletion(); }); };
+    auto* dialog = new ApplicationConfirmationDialog(std::move(content), view);
+    dialog->setObjectName(text(AccessibilityIdentifiers::activityDeletionDialog));
+    view->setGeometry(rect());
+    view->relayout();
+    view->show();
+    view->raise();
+    dialog->show();
+}
+
+void ApplicationRootView::updateDateInspectorLayer(bool shown) {
+    ModalLayerView* view = layerView(Layer::dateInspector);
+    const std::optional<VisibleDateInspector> inspector =
+        shown ? m_runtime.dateInspector() : std::optional<VisibleDateInspector>();
+    view->setModal(inspector.has_value());
+    if (inspector && !m_datePanel.isNull()) {
+        static_cast<DateInspectorView*>(m_datePanel.data())->setInspector(*inspector);
+    }
+    const bool wanted = inspector.has_value();
+    if (wanted == m_dateInspectorShown) {
+        return;
+    }
+    m_dateInspectorShown = wanted;
+    const bool animated = !isMotionReduced() && isVisible() && shown;
+    m_dateAnimation.stop();
+    if (wanted) {
+        if (m_datePanel.isNull()) {
+            m_datePanel = new DateInspectorView(m_runtime, *inspector, view);
+            m_datePanel->setObjectName(text(AccessibilityIdentifiers::dateInspectorPanel));
+            m_datePanel->show();
+        }
+        view->setGeometry(rect());
+        view->show();
+        view->raise();
+    }
+    if (!animated) {
+        m_dateAnimation.setStartValue(wanted ? 1.0 : 0.0);
+        view->setPresence(wanted ? 1.0 : 0.0);
+        if (!m_datePanel.isNull()) {
+            setOpacity(m_datePanel, std::nullopt);
+        }
+        if (!wanted) {
+            view->hide();
+            delete m_datePanel;
+        }
+        return;
+    }
+    m_dateAnimation.setStartValue(view->presence());
+    m_dateAnimation.setEndValue(wanted ? 1.0 : 0.0);
+    if (wanted && view->presence() >= 1.0) {
+        view->setPresence(0);
+        m_dateAnimation.setStartValue(0.0);
+    }
+    m_dateAnimation.start();
+}
+
+void ApplicationRootView::updateAlerts() {
+    const auto sync = [this](QPointer<QMessageBox>& alert, const std::optional<std::string>& feedback,
+                             const char* title, std::function<void()> dismiss) {
+        if (!feedback) {
+            if (!alert.isNull()) {
+                QMessageBox* box = alert;
+                alert.clear();
+                box->close();
+                box->deleteLater();
+            }
+            return;
+        }
+        const QString message = QString::fromStdString(*feedback);
+        if (!alert.isNull()) {
+            alert->setText(message);
+            return;
+        }
+        auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(title), message, QMessageBox::Ok, this);
+        box->setWindowModality(Qt::WindowModal);
+        alert = box;
+        // However the alert goes (its button, Escape, the window closing), the runtime hears it once.
+        connect(box, &QDialog::finished, this, [this, box, &alert, dismiss = std::move(dismiss)] {
+            if (alert == box) {
+                alert.clear();
+                box->deleteLater();
+                dismiss();
+            }
+        });
+        box->open();
+    };
+    sync(m_milestoneAlert, m_runtime.milestoneBannerFailureFeedback(), milestoneAlertTitle,
+         [this] { m_runtime.dismissMilestoneBannerFailure(); });
+    sync(m_telemetryAlert, m_runtime.productTelemetryChoiceFailureFeedback(), telemetryAlertTitle,
+         [this] { m_runtime.dismissProductTelemetryChoiceFailure(); });
+}
+
+void ApplicationRootView::updateExpiry(bool rearm) {
+    std::optional<Instant> key;
+    if (const auto recognition = m_runtime.milestoneRecognition(m_runtime.currentInstant())) {
+        key = recognition->expiresAt;
+    }
+    if (key == m_expiryKey && !rearm) {
+        return;
+    }
+    m_expiryKey = key;
+    m_expiryTimer.stop();
+    if (!key || !isVisible()) {
+        return;
+    }
+    const double seconds = key->secondsSince(m_runtime.currentInstant());
+    const double milliseconds = std::clamp(std::ceil(seconds * 1000), 0.0, static_cast<double>(INT_MAX));
+    m_expiryTimer.start(static_cast<int>(milliseconds));
+}
+
+void ApplicationRootView::setPrimaryWindowFullScreen(bool isFullScreen) {
+    if (m_isPrimaryWindowFullScreen != isFullScreen) {
+        m_isPrimaryWindowFullScreen = isFullScreen;
+        m_shell->setFullScreen(isFullScreen);
+    }
+}
+
+bool ApplicationRootView::handleEscape() {
+    switch (modalLayer(m_runtime)) {
+    case Layer::telemetryParticipation:
+        return false;
+    case Layer::settings:
+        m_runtime.dismissTopSettingsLayer();
+        return true;
+    case Layer::sharePreview:
+        return true;
+    case Layer::activityDeletion:
+        m_runtime.cancelActivityPresetDeletion();
+        return true;
+    case Layer::dateInspector:
+        if (!m_runtime.selectedCalendarDate()) {
+            return false;
+        }
+        m_runtime.closeDateInspector();
+        return true;
+    }
+    return false;
+}
+
+bool ApplicationRootView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !isVisible()) {
+        return false;
+    }
+    QWidget* window = this->window();
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    const bool ours = (widget != nullptr && widget->window() == window) ||
+                      (watched->isWindowType() && watched == window->windowHandle());
+    return ours && handleEscape();
+}
+
+void ApplicationRootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    relayout();
+    m_runtime.refreshToday();
+    updateExpiry(true);
+    if (m_firstAppearanceHandler) {
+        m_firstAppearanceHandler();
+    }
+}
+
+void ApplicationRootView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_expiryTimer.stop();
+    }
+}
+
+void ApplicationRootView::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void ApplicationRootView::relayout() {
+    m_column->setGeometry(rect());
+    const int bannerHeight = m_banner->isVisibleTo(m_column) ? MilestoneBanner::bannerHeight : 0;
+    m_banner->setGeometry(0, 0, width(), bannerHeight);
+    m_content->setGeometry(0, bannerHeight, width(), height() - bannerHeight);
+    m_shell->setGeometry(m_content->rect());
+    m_statistics->setGeometry(m_content->rect());
+    for (ModalLayerView* layer : m_layers) {
+        layer->setGeometry(rect());
+    }
+}

@@ -1,0 +1,26 @@
+#include "Views/Shell/CalendarActivityLine.h"
+
+#include "Views/Style/ButtonStyle.h"
+#include "Views/Style/CalendarHomeStyle.h"
+
+#include <QPainter>
+#include <algorithm>
+
+QRectF CalendarActivityLine::barRect(const QRectF& track) const {
+    return QRectF(track.left(), track.top(), track.width() * line.lengthFraction, height);
+}
+
+void CalendarActivityLine::paint(QPainter& painter, const QRectF& track) const {
+    const QRectF full(track.left(), track.top(), track.width(), height);
+    painter.fillPath(roundedRectanglePath(full, height / 2), CalendarHomeStyle::color(line.colorHex, 0.14));
+    const QRectF bar = barRect(track);
+    if (bar.width() <= 0) {
+        return;
+    }
+    painter.fillPath(roundedRectanglePath(bar, height / 2), CalendarHomeStyle::color(line.colorHex));
+    const double inset = height / 2;
+    if (bar.width() > 2 * inset) {
+        const QRectF highlight(bar.left() + inset, bar.top(), bar.width() - 2 * inset, 1);
+        painter.fillPath(roundedRectanglePath(highlight, 0.5), CalendarHomeStyle::color("#FFFFFF", 0.3));
+    }
+}

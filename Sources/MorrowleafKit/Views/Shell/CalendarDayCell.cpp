@@ -1,0 +1,309 @@
+#include "Views/Shell/CalendarDayCell.h"
+
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Shell/CalendarActivityLine.h"
+#include "Views/Style/ButtonStyle.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/DropShadow.h"
+#include "Views/Style/StyledText.h"
+#include "Views/Style/SystemAccessibilitySettings.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double horizontalPadding = 16;
+constexpr double columnGap = 6;
+constexpr double maximumGridWidth = 160;
+
+double topPadding(double s) {
+    return 8 + 8 * s;
+}
+double bottomPadding(double s) {
+    return 16 + 4 * s;
+}
+double badgeSide(double s) {
+    return 22 + 10 * s;
+}
+double minimumSpaceAboveBars(double s, bool isFullScreen) {
+    return isFullScreen ? 6 : 4 + 8 * s;
+}
+double rowGap(double s, bool isFullScreen) {
+    return isFullScreen ? 4 : 3 + 3 * s;
+}
+bool hasOverflowMark(const VisibleCalendarDay& day) {
+    return day.overflowLabel && day.overflowAccessibilityLabel && day.overflowAccessibilityIdentifier;
+}
+
+} // namespace
+
+CalendarDayCell::CalendarDayCell(QWidget* parent) : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_liftAnimation.setDuration(80);
+    m_liftAnimation.setEasingCurve(QEasingCurve::OutQuad);
+    connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_lift = value.toDouble();
+        Q_EMIT appearanceChanged();
+    });
+}
+
+void CalendarDayCell::setDay(VisibleCalendarDay day, double cellHeight, bool isFullScreen, bool isSelected,
+                             std::optional<bool> reduceMotion) {
+    const bool changed = !(m_day == day) || m_cellHeight != cellHeight || m_isFullScreen != isFullScreen ||
+                         m_isSelected != isSelected || m_reduceMotion != reduceMotion;
+    m_day = std::move(day);
+    m_cellHeight = cellHeight;
+    m_isFullScreen = isFullScreen;
+    m_isSelected = isSelected;
+    m_reduceMotion = reduceMotion;
+    setObjectName(QString::fromStdString(m_day.accessibilityIdentifier));
+    setAccessibleName(spokenLabel());
+    // Only the openable days of the shown month take keyboard focus.
+    setFocusPolicy(kind() == Kind::openable ? Qt::TabFocus : Qt::NoFocus);
+    updateLift();
+    if (changed) {
+        Q_EMIT appearanceChanged();
+    }
+}
+
+CalendarDayCell::Kind CalendarDayCell::kind() const {
+    if (!m_day.isInSelectedMonth) {
+        return Kind::adjacent;
+    }
+    return m_day.canOpenDateInspector ? Kind::openable : Kind::future;
+}
+
+bool CalendarDayCell::isLifted() const {
+    return m_isHovered && isEnabled() && m_day.canOpenDateInspector;
+}
+
+bool CalendarDayCell::isMotionReduced() const {
+    return SystemAccessibilitySettings::isMotionReduced(m_reduceMotion);
+}
+
+double CalendarDayCell::sizeFactor(double cellHeight) {
+    return std::clamp((cellHeight - 70) / 56, 0.0, 1.0);
+}
+
+double CalendarDayCell::barHeight(const VisibleCalendarDay& day, double cellHeight, bool isFullScreen) {
+    const double s = sizeFactor(cellHeight);
+    const auto shown = static_cast<int>(day.activityLines.size()) + (hasOverflowMark(day) ? 1 : 0);
+    const int rows = std::max(1, (shown + 1) / 2);
+    const double raw = (cellHeight - topPadding(s) - bottomPadding(s) - badgeSide(s) -
+                        minimumSpaceAboveBars(s, isFullScreen) - rowGap(s, isFullScreen) * (rows - 1)) /
+                       rows;
+    return std::min(std::max(raw, 4.0), isFullScreen ? 10.0 : 8.0);
+}
+
+CalendarDayCell::Layout CalendarDayCell::layout(const VisibleCalendarDay& day, double width, double cellHeight,
+                                                bool isFullScreen, double verticalOffset) {
+    const double s = sizeFactor(cellHeight);
+    Layout layout;
+    layout.card = QRectF(0, verticalOffset, width, cellHeight);
+    layout.barHeight = barHeight(day, cellHeight, isFullScreen);
+
+    const bool overflow = hasOverflowMark(day);
+    const int items = static_cast<int>(day.activityLines.size()) + (overflow ? 1 : 0);
+    layout.columns = day.activityLines.size() == 1 && !overflow && !isFullScreen ? 1 : 2;
+    const int rows = items == 0 ? 0 : (items + layout.columns - 1) / layout.columns;
+    const double gap = rowGap(s, isFullScreen);
+    const double gridHeight = rows == 0 ? 0 : rows * layout.barHeight + (rows - 1) * gap;
+    const double minimumSpace = items == 0 ? 0 : minimumSpaceAboveBars(s, isFullScreen);
+
+    // The column fills the card; when its content is taller, the content is centred on the card and cut.
+    const double natural = topPadding(s) + badgeSide(s) + minimumSpace + gridHeight + bottomPadding(s);
+    const double overflowShift = natural > cellHeight ? (cellHeight - natural) / 2 : 0;
+    const double top = verticalOffset + overflowShift;
+    layout.badge = QRectF(horizontalPadding, top + topPadding(s), badgeSide(s), badgeSide(s));
+    if (items == 0) {
+        return layout;
+    }
+
+    const double contentWidth = std::max(0.0, width - 2 * horizontalPadding);
+    const double gridWidth = std::min(maximumGridWidth, contentWidth);
+    const double gridLeft = horizontalPadding + (contentWidth - gridWidth) / 2;
+    const double columnWidth = std::max(0.0, (gridWidth - columnGap * (layout.columns - 1)) / layout.columns);
+    const double gridTop = natural > cellHeight ? layout.badge.bottom() + minimumSpace
+                                                : verticalOffset + cellHeight - bottomPadding(s) - gridHeight;
+    for (int item = 0; item < items; ++item) {
+        const int column = item % layout.columns;
+        const int row = item / layout.columns;
+        const QRectF rect(gridLeft + column * (columnWidth + columnGap), gridTop + row * (layout.barHeight + gap),
+                          columnWidth, layout.barHeight);
+        if (item < static_cast<int>(day.activityLines.size())) {
+            layout.lineTracks.push_back(rect);
+        } else {
+            layout.overflow = rect;
+        }
+    }
+    return layout;
+}
+
+double CalendarDayCell::liftOffset() const {
+    return isMotionReduced() ? 0 : -2 * m_lift;
+}
+
+CalendarDayCell::Layout CalendarDayCell::layout() const {
+    return layout(m_day, width(), m_cellHeight, m_isFullScreen, liftOffset());
+}
+
+QColor CalendarDayCell::cardBackground() const {
+    if (m_isSelected) {
+        return CalendarHomeStyle::selectedDay();
+    }
+    if (isFocusedCell()) {
+        return CalendarHomeStyle::withOpacity(CalendarHomeStyle::selectedDay(), 0.5);
+    }
+    if (m_day.isInSelectedMonth) {
+        return CalendarHomeStyle::color("#FFFFFF", 0.8 + 0.2 * m_lift);
+    }
+    return CalendarHomeStyle::mutedSurface();
+}
+
+QString CalendarDayCell::spokenLabel() const {
+    QString label =
+        QString::fromUtf8(AccessibilityLabels::datePrefix) + QString::fromStdString(m_day.accessibilityLabel);
+    if (kind() == Kind::adjacent) {
+        label += QString::fromUtf8(AccessibilityLabels::adjacentMonthSuffix);
+    }
+    if (m_day.isToday) {
+        label += QString::fromUtf8(AccessibilityLabels::todaySuffix);
+    }
+    return label;
+}
+
+void CalendarDayCell::paintCard(QPainter& painter) const {
+    const double s = sizeFactor(m_cellHeight);
+    const Layout parts = layout();
+    painter.save();
+    painter.translate(geometry().topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QPainterPath card = roundedRectanglePath(parts.card, 16 + 4 * s);
+    if (m_isSelected) {
+        DropShadow::paint(painter, card, CalendarHomeStyle::color("#766BB1", 0.18), 14, QPointF(0, 8));
+    } else if (m_lift > 0) {
+        DropShadow::paint(painter, card, CalendarHomeStyle::color("#3B3949", 0.07 * m_lift), 12, QPointF(0, 6));
+    }
+    painter.fillPath(card, cardBackground());
+    painter.setClipRect(parts.card);
+
+    // The badge.
+    const bool isToday = m_day.isToday;
+    const bool isMarked = m_isSelected || isFocusedCell();
+    if (isToday) {
+        QPainterPath circle;
+        circle.addEllipse(parts.badge);
+        DropShadow::paint(painter, circle, CalendarHomeStyle::withOpacity(CalendarHomeStyle::today(), 0.28), 6,
+                          QPointF(0, 5));
+        painter.fillPath(circle, CalendarHomeStyle::today());
+        strokeInside(painter, parts.badge, parts.badge.width() / 2, 1, CalendarHomeStyle::today());
+    } else if (isMarked) {
+        QPainterPath circle;
+        circle.addEllipse(parts.badge);
+        painter.fillPath(circle, CalendarHomeStyle::accent());
+    }
+    QColor numberColor = Qt::white;
+    if (!isToday && !isMarked) {
+        numberColor = CalendarHomeStyle::color(m_day.isInSelectedMonth ? "#41414B" : "#B3B0B2");
+    }
+    StyledText(std::to_string(m_day.date.day), 14, CalendarHomeTypography::Weight::semibold)
+        .draw(painter, parts.badge, Qt::AlignCenter, numberColor);
+
+    // The bars and the mark.
+    for (std::size_t index = 0; index < parts.lineTracks.size(); ++index) {
+        CalendarActivityLine{m_day.activityLines[index], parts.barHeight}.paint(painter, parts.lineTracks[index]);
+    }
+    if (parts.overflow) {
+        StyledText(*m_day.overflowLabel, 10, CalendarHomeTypography::Weight::semibold)
+            .draw(painter, *parts.overflow, Qt::AlignCenter, CalendarHomeStyle::color("#777181"));
+    }
+    painter.restore();
+}
+
+QAccessible::Role CalendarDayCell::accessibleRole() const {
+    return kind() == Kind::future ? QAccessible::StaticText : QAccessible::Button;
+}
+
+std::vector<AccessibilityPaintedContent> CalendarDayCell::accessiblePaintedParts() const {
+    std::vector<AccessibilityPaintedContent> parts;
+    const Layout places = layout();
+    for (std::size_t index = 0; index < places.lineTracks.size(); ++index) {
+        const VisibleActivityLine& line = m_day.activityLines[index];
+        parts.push_back({QAccessible::Graphic,
+                         QString::fromStdString(line.accessibilityIdentifier),
+                         QString::fromStdString(line.accessibilityLabel),
+                         {},
+                         {},
+                         CalendarActivityLine{line, places.barHeight}.barRect(places.lineTracks[index])});
+    }
+    if (places.overflow) {
+        parts.push_back({QAccessible::StaticText,
+                         QString::fromStdString(*m_day.overflowAccessibilityIdentifier),
+                         QString::fromStdString(*m_day.overflowAccessibilityLabel),
+                         QString::fromStdString(*m_day.overflowLabel),
+                         {},
+                         *places.overflow});
+    }
+    return parts;
+}
+
+void CalendarDayCell::paintEvent(QPaintEvent*) {
+    // The month view draws the card.
+}
+
+void CalendarDayCell::enterEvent(QEnterEvent* event) {
+    m_isHovered = true;
+    updateLift();
+    QAbstractButton::enterEvent(event);
+}
+
+void CalendarDayCell::leaveEvent(QEvent* event) {
+    m_isHovered = false;
+    updateLift();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CalendarDayCell::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    Q_EMIT appearanceChanged();
+}
+
+void CalendarDayCell::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    Q_EMIT appearanceChanged();
+}
+
+void CalendarDayCell::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        updateLift();
+    }
+}
+
+bool CalendarDayCell::hitButton(const QPoint& position) const {
+    return kind() != Kind::future && rect().contains(position);
+}
+
+void CalendarDayCell::updateLift() {
+    const double target = isLifted() ? 1 : 0;
+    if (m_liftAnimation.state() == QAbstractAnimation::Running && m_liftAnimation.endValue().toDouble() == target) {
+        return;
+    }
+    m_liftAnimation.stop();
+    if (m_lift == target) {
+        return;
+    }
+    if (isMotionReduced() || !isVisible()) {
+        m_lift = target;
+        Q_EMIT appearanceChanged();
+        return;
+    }
+    m_liftAnimation.setStartValue(m_lift);
+    m_liftAnimation.setEndValue(target);
+    m_liftAnimation.start();
+}

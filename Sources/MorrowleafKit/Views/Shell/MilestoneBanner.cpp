@@ -1,0 +1,128 @@
+#include "Views/Shell/MilestoneBanner.h"
+
+#include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Shell/RuntimeAction.h"
+#include "Views/Style/ApplicationPointingCursor.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/PlainButtonStyle.h"
+#include "Views/Style/StyledButton.h"
+#include "Views/Style/SymbolPainter.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+
+namespace {
+
+constexpr int horizontalInset = 24;
+constexpr int itemSpacing = 16;
+constexpr int minimumSpacer = 24;
+constexpr int closeSide = 20;
+
+QFont platformFont(QFont::Weight weight) {
+    QFont font = QApplication::font();
+    font.setWeight(weight);
+    return font;
+}
+
+// The platform's primary label colour.
+QColor labelColor() {
+    return CalendarHomeStyle::color("#000000", 0.85);
+}
+
+} // namespace
+
+MilestoneBanner::MilestoneBanner(ApplicationRuntime& runtime, QWidget* parent) : QWidget(parent), m_runtime(runtime) {
+    setObjectName(QString::fromUtf8(AccessibilityIdentifiers::milestoneBanner));
+    setFixedHeight(bannerHeight);
+
+    m_summary = new QLabel(this);
+    m_summary->setFont(platformFont(QFont::Bold));
+    QPalette palette = m_summary->palette();
+    palette.setColor(QPalette::WindowText, labelColor());
+    m_summary->setPalette(palette);
+
+    const auto plain = std::make_shared<PlainButtonStyle>();
+    m_share = new StyledButton(plain, this);
+    m_share->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::milestoneBannerShare));
+    m_share->setLabelColor(labelColor());
+    connect(m_share, &QAbstractButton::clicked, this, &MilestoneBanner::share);
+
+    m_close = new StyledButton(plain, this);
+    m_close->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::milestoneBannerClose));
+    m_close->setFixedSize(closeSide, closeSide);
+    m_close->setLabelColor(labelColor());
+    m_close->setLabel([](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
+        SymbolPainter::draw(painter, "xmark", rect, color, 13, SymbolPainter::Weight::semibold);
+    });
+    applicationPointingCursor(m_close);
+    connect(m_close, &QAbstractButton::clicked, this, &MilestoneBanner::close);
+}
+
+void MilestoneBanner::setBanner(const VisibleMilestoneBanner& banner) {
+    if (m_banner == banner) {
+        return;
+    }
+    m_banner = banner;
+    const QString share = QString::fromStdString(banner.shareActionLabel);
+    const QFont shareFont = platformFont(QFont::DemiBold);
+    m_share->setAccessibleLabel(share);
+    m_share->setLabel(
+        [share, shareFont](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
+            painter.setFont(shareFont);
+            painter.setPen(color);
+            painter.drawText(rect, Qt::AlignCenter, share);
+        });
+    const QFontMetrics metrics(shareFont);
+    m_share->setFixedSize(metrics.horizontalAdvance(share) + 8, metrics.height() + 8);
+    m_close->setAccessibleLabel(QString::fromStdString(banner.closeActionLabel));
+    relayout();
+}
+
+void MilestoneBanner::share() {
+    RuntimeAction::start(m_runtime.showMilestoneShareImagePreview(),
+                         [runtime = QPointer<ApplicationRuntime>(&m_runtime)](const std::exception_ptr& error) {
+                             try {
+                                 std::rethrow_exception(error);
+                             } catch (const MilestoneBannerHandlingError&) {
+                                 if (!runtime.isNull()) {
+                                     runtime->presentMilestoneBannerFailure();
+                                 }
+                             } catch (...) {
+                                 // A cancelled or failed preview leaves no message.
+                             }
+                         });
+}
+
+void MilestoneBanner::close() {
+    RuntimeAction::perform([this] { m_runtime.closeMilestoneBanner(); },
+                           [this](const std::exception_ptr&) { m_runtime.presentMilestoneBannerFailure(); });
+}
+
+void MilestoneBanner::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void MilestoneBanner::relayout() {
+    const int right = width() - horizontalInset;
+    m_close->move(right - m_close->width(), (bannerHeight - m_close->height()) / 2);
+    m_share->move(m_close->x() - itemSpacing - m_share->width(), (bannerHeight - m_share->height()) / 2);
+    const int summaryWidth = std::max(0, m_share->x() - minimumSpacer - itemSpacing - horizontalInset);
+    const QString summary = QString::fromStdString(m_banner.summary);
+    m_summary->setText(QFontMetrics(m_summary->font()).elidedText(summary, Qt::ElideRight, summaryWidth));
+    m_summary->setAccessibleName(summary);
+    const int summaryHeight = m_summary->sizeHint().height();
+    m_summary->setGeometry(horizontalInset, (bannerHeight - summaryHeight) / 2, summaryWidth, summaryHeight);
+}
+
+void MilestoneBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QApplication::palette().color(QPalette::Window));
+    // The platform's accent, not the pages' tint.
+    painter.fillRect(rect(), CalendarHomeStyle::withOpacity(QApplication::palette().color(QPalette::Highlight), 0.14));
+    painter.fillRect(QRect(0, bannerHeight - 1, width(), 1), CalendarHomeStyle::color("#000000", 0.1));
+}

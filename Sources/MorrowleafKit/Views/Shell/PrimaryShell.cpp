@@ -1,0 +1,68 @@
+#include "Views/Shell/PrimaryShell.h"
+
+#include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Records/ActivityHomeView.h"
+#include "Views/Shell/CalendarHomeView.h"
+#include "Views/Style/CalendarHomeBackground.h"
+
+#include <QGraphicsBlurEffect>
+#include <QPainter>
+
+PrimaryShell::PrimaryShell(ApplicationRuntime& runtime, QWidget* parent)
+    : QWidget(parent), m_runtime(runtime), m_calendarPage(new CalendarHomeView(runtime, false, this)),
+      m_activityPage(new ActivityHomeView(runtime, this)) {
+    setObjectName(QString::fromUtf8(AccessibilityIdentifiers::primaryShell));
+    connect(&m_runtime, &ApplicationRuntime::selectedPageChanged, this, &PrimaryShell::showSelectedPage);
+    showSelectedPage();
+}
+
+QWidget* PrimaryShell::currentPage() const {
+    return m_runtime.selectedPage() == PrimaryPage::calendar ? static_cast<QWidget*>(m_calendarPage)
+                                                             : static_cast<QWidget*>(m_activityPage);
+}
+
+void PrimaryShell::showSelectedPage() {
+    QWidget* current = currentPage();
+    QWidget* other = current == m_calendarPage ? static_cast<QWidget*>(m_activityPage) : m_calendarPage;
+    other->setGraphicsEffect(nullptr);
+    other->hide();
+    current->show();
+    const double radius = m_blurRadius;
+    m_blurRadius = -1;
+    setBlurRadius(radius);
+}
+
+void PrimaryShell::setFullScreen(bool isFullScreen) {
+    m_calendarPage->setFullScreen(isFullScreen);
+}
+
+void PrimaryShell::setBlurRadius(double radius) {
+    if (radius == m_blurRadius) {
+        return;
+    }
+    m_blurRadius = radius;
+    QWidget* page = currentPage();
+    if (radius <= 0) {
+        page->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* blur = qobject_cast<QGraphicsBlurEffect*>(page->graphicsEffect());
+    if (blur == nullptr) {
+        blur = new QGraphicsBlurEffect(page);
+        page->setGraphicsEffect(blur);
+    }
+    // Qt's blur radius spreads about half as far as the platform's of the same number.
+    blur->setBlurRadius(2 * radius);
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+}
+
+void PrimaryShell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    CalendarHomeBackground::paint(painter, QRectF(rect()));
+}
+
+void PrimaryShell::resizeEvent(QResizeEvent*) {
+    m_calendarPage->setGeometry(rect());
+    m_activityPage->setGeometry(rect());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
+#include <QObject>
+
+#include <QWidget>
+
+class ActivityHomeView;
+class ApplicationRuntime;
+class CalendarHomeView;
+
+// The primary shell: the calendar page or the activities page, whichever the runtime has selected, over the page
+// background. Only the page is blurred while a modal layer is up; the background never is.
+class PrimaryShell : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PrimaryShell(ApplicationRuntime& runtime, QWidget* parent = nullptr);
+
+    CalendarHomeView* calendarPage() const { return m_calendarPage; }
+    ActivityHomeView* activityPage() const { return m_activityPage; }
+    QWidget* currentPage() const;
+
+    void setFullScreen(bool isFullScreen);
+    // In points; 0 takes the blur away.
+    void setBlurRadius(double radius);
+    double blurRadius() const { return m_blurRadius; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showSelectedPage();
+
+    ApplicationRuntime& m_runtime;
+    CalendarHomeView* m_calendarPage;
+    ActivityHomeView* m_activityPage;
+    double m_blurRadius = 0;
+};
