@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "MorrowleafApp.h"
 
-int main() {
-    std::puts("Quillory is built. Its window does not exist yet: this build holds the core libraries and their tests.");
-    return 0;
+int main(int argc, char** argv) {
+    return MorrowleafApp::main(argc, argv);
 }

@@ -1,0 +1,115 @@
+#include "MorrowleafApp.h"
+
+#include "ApplicationBootstrap.h"
+#include "FirstFrameProbe.h"
+#include "MorrowleafApplicationDelegate.h"
+#include "SingleInstanceHandOver.h"
+
+#include "Accessibility/AccessibilityWindowRegistry.h"
+#include "Views/Shell/ApplicationRootView.h"
+#include "Views/Shell/PrimaryShell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLocale>
+#include <QScreen>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int defaultWidth = 1360;
+constexpr int defaultHeight = 780;
+
+int failStart(const std::exception& error) {
+    std::fprintf(stderr, "%s%s\n", ApplicationBootstrap::failurePrefix.data(), error.what());
+    return 1;
+}
+
+// The one window: "main", titled "Quillory", 1360 × 780 and centred, no smaller than the root view allows. Quit is
+// the platform's ordinary Ctrl+Q; there is no command that opens a second window.
+std::unique_ptr<QWidget> makeMainWindow(ApplicationRuntime& runtime, ApplicationRootView*& root) {
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(QStringLiteral("main"));
+    window->setWindowTitle(QStringLiteral("Quillory"));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    root = new ApplicationRootView(runtime, window.get());
+    layout->addWidget(root);
+
+    auto* quit = new QAction(QStringLiteral("Quit Quillory"), window.get());
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+    window->addAction(quit);
+
+    window->resize(defaultWidth, defaultHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        window->move(available.center() - QPoint(defaultWidth / 2, defaultHeight / 2));
+    }
+    return window;
+}
+
+} // namespace
+
+int MorrowleafApp::main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+    // Platform text in English for this process: no translators, the default locale en_US.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AccessibilityWindowRegistry::instance();
+
+    const ProcessEnvironment environment = ApplicationConfiguration::currentProcessEnvironment();
+    ApplicationConfiguration configuration;
+    try {
+        configuration = ApplicationBootstrap::makeConfiguration(environment);
+    } catch (const std::exception& error) {
+        return failStart(error);
+    }
+    const bool screenshot = ApplicationBootstrap::isScreenshotRequested(arguments);
+
+    MorrowleafApplicationDelegate delegate;
+    // Screenshot mode works on a copy in memory, and an acceptance or probe run must be this very process: none of
+    // them hands over to a running instance.
+    std::unique_ptr<SingleInstanceHandOver> handOver;
+    if (!screenshot && !ApplicationBootstrap::isAcceptanceRun(environment) && !FirstFrameProbe::isRequested()) {
+        handOver = std::make_unique<SingleInstanceHandOver>(configuration.storeURL);
+        if (handOver->handOverOrListen([&delegate] { delegate.applicationShouldHandleReopen(false); })) {
+            return 0;
+        }
+    }
+
+    std::unique_ptr<ApplicationRuntime> runtime;
+    try {
+        runtime = ApplicationBootstrap::makeRuntime(std::move(configuration), screenshot);
+    } catch (const std::exception& error) {
+        return failStart(error);
+    }
+
+    ApplicationRootView* root = nullptr;
+    std::unique_ptr<QWidget> window = makeMainWindow(*runtime, root);
+    if (FirstFrameProbe::isRequested()) {
+        const char* file = std::getenv(FirstFrameProbe::screenshotVariable);
+        new FirstFrameProbe(root->primaryShell(), window.get(), QString::fromLocal8Bit(file != nullptr ? file : ""));
+    }
+    window->show();
+    delegate.applicationDidFinishLaunching();
+
+    const int status = QApplication::exec();
+    // Rendering work may still hold the runtime's preview: let it end before the objects it reports to.
+    QThreadPool::globalInstance()->waitForDone();
+    window.reset();
+    runtime.reset();
+    return status;
+}
