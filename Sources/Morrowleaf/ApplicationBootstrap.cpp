@@ -1,5 +1,7 @@
 #include "ApplicationBootstrap.h"
 
+#include "Views/Sharing/PNGSavePanel.h"
+
 #include <algorithm>
 
 bool ApplicationBootstrap::isScreenshotRequested(const std::vector<std::string>& arguments) {
@@ -18,6 +20,9 @@ ApplicationConfiguration ApplicationBootstrap::makeConfiguration(const ProcessEn
 
 std::unique_ptr<ApplicationRuntime> ApplicationBootstrap::makeRuntime(ApplicationConfiguration configuration,
                                                                       bool septemberScreenshot) {
-    // The telemetry dependencies stay empty: nothing in the program supplies them.
-    return std::make_unique<ApplicationRuntime>(std::move(configuration), nullptr, septemberScreenshot);
+    // Only the save panel: the telemetry dependencies stay empty, as nothing in the program supplies them.
+    ApplicationRuntime::Dependencies dependencies;
+    dependencies.shareImageDestination = &PNGSavePanel::choose;
+    return std::make_unique<ApplicationRuntime>(std::move(configuration), nullptr, septemberScreenshot,
+                                                std::move(dependencies));
 }

@@ -96,6 +96,15 @@ bool isWindowRole(QAccessible::Role role) {
     return role == QAccessible::Window || role == QAccessible::Dialog || role == QAccessible::AlertMessage;
 }
 
+// A window, or whatever stands right below the application (a top-level widget says it is a plain group).
+bool isWindow(QAccessibleInterface* element) {
+    if (isWindowRole(element->role())) {
+        return true;
+    }
+    QAccessibleInterface* parent = element->parent();
+    return parent != nullptr && parent->role() == QAccessible::Application;
+}
+
 // Roles whose enabled state is worth reporting: what a person operates.
 bool isControlRole(QAccessible::Role role) {
     switch (role) {
@@ -260,19 +269,20 @@ AccessibilityRead AccessibilityElement::attribute(const QString& name) const {
     const QAccessible::Role role = element->role();
     const QAccessible::State state = element->state();
     const bool isTextField = role == QAccessible::EditableText;
+    const bool window = isWindow(element);
 
     if (name == A::role) {
-        return valueRead(QString(roleName(role)));
+        return valueRead(QString(window ? AccessibilityRole::window : roleName(role)));
     }
     if (name == A::identifier) {
         return stringRead(AccessibilityIdentity::identifier(element));
     }
     if (name == A::title) {
-        return isWindowRole(role) ? stringRead(element->text(QAccessible::Name))
-                                  : nothing(AccessibilityResult::attributeUnsupported);
+        return window ? stringRead(element->text(QAccessible::Name))
+                      : nothing(AccessibilityResult::attributeUnsupported);
     }
     if (name == A::description) {
-        return isWindowRole(role) ? nothing() : stringRead(element->text(QAccessible::Name));
+        return window ? nothing() : stringRead(element->text(QAccessible::Name));
     }
     if (name == A::value) {
         if (isTextField) {

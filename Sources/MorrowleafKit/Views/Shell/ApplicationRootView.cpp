@@ -476,6 +476,10 @@ void ApplicationRootView::updateExpiry(bool rearm) {
     if (const auto recognition = m_runtime.milestoneRecognition(m_runtime.currentInstant())) {
         key = recognition->expiresAt;
     }
+    if (rearm && !key && m_expiryKey) {
+        // The recognition expired while the wait was stopped (the machine slept): it still gets its refresh.
+        key = m_expiryKey;
+    }
     if (key == m_expiryKey && !rearm) {
         return;
     }

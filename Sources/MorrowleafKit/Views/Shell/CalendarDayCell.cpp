@@ -50,12 +50,12 @@ CalendarDayCell::CalendarDayCell(QWidget* parent) : QAbstractButton(parent) {
     });
 }
 
-void CalendarDayCell::setDay(VisibleCalendarDay day, double cellHeight, bool isFullScreen, bool isSelected,
+void CalendarDayCell::setDay(VisibleCalendarDay day, QSizeF cellSize, bool isFullScreen, bool isSelected,
                              std::optional<bool> reduceMotion) {
-    const bool changed = !(m_day == day) || m_cellHeight != cellHeight || m_isFullScreen != isFullScreen ||
+    const bool changed = !(m_day == day) || m_cellSize != cellSize || m_isFullScreen != isFullScreen ||
                          m_isSelected != isSelected || m_reduceMotion != reduceMotion;
     m_day = std::move(day);
-    m_cellHeight = cellHeight;
+    m_cellSize = cellSize;
     m_isFullScreen = isFullScreen;
     m_isSelected = isSelected;
     m_reduceMotion = reduceMotion;
@@ -147,7 +147,7 @@ double CalendarDayCell::liftOffset() const {
 }
 
 CalendarDayCell::Layout CalendarDayCell::layout() const {
-    return layout(m_day, width(), m_cellHeight, m_isFullScreen, liftOffset());
+    return layout(m_day, m_cellSize.width(), m_cellSize.height(), m_isFullScreen, liftOffset());
 }
 
 QColor CalendarDayCell::cardBackground() const {
@@ -176,7 +176,7 @@ QString CalendarDayCell::spokenLabel() const {
 }
 
 void CalendarDayCell::paintCard(QPainter& painter) const {
-    const double s = sizeFactor(m_cellHeight);
+    const double s = sizeFactor(m_cellSize.height());
     const Layout parts = layout();
     painter.save();
     painter.translate(geometry().topLeft());

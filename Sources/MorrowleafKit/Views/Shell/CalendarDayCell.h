@@ -40,12 +40,14 @@ public:
 
     explicit CalendarDayCell(QWidget* parent = nullptr);
 
-    // `day` as presented for the window's state; the selected flag comes from the month view.
-    void setDay(VisibleCalendarDay day, double cellHeight, bool isFullScreen, bool isSelected,
+    // `day` as presented for the window's state, in a cell of the grid's exact size (the widget itself covers whole
+    // points); the selected flag comes from the month view.
+    void setDay(VisibleCalendarDay day, QSizeF cellSize, bool isFullScreen, bool isSelected,
                 std::optional<bool> reduceMotion);
     const VisibleCalendarDay& day() const { return m_day; }
     Kind kind() const;
-    double cellHeight() const { return m_cellHeight; }
+    double cellHeight() const { return m_cellSize.height(); }
+    QSizeF cellSize() const { return m_cellSize; }
     bool isFullScreen() const { return m_isFullScreen; }
     bool isSelected() const { return m_isSelected; }
     bool isFocusedCell() const { return hasFocus(); }
@@ -92,7 +94,7 @@ private:
     double liftOffset() const;
 
     VisibleCalendarDay m_day;
-    double m_cellHeight = 0;
+    QSizeF m_cellSize;
     bool m_isFullScreen = false;
     bool m_isSelected = false;
     std::optional<bool> m_reduceMotion;

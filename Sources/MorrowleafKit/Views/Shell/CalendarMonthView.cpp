@@ -56,6 +56,11 @@ CalendarMonthView::Metrics CalendarMonthView::metrics(QSizeF size, bool isFullSc
     return metrics;
 }
 
+QColor CalendarMonthView::weekdayColor(int firstWeekday, int column) {
+    const int weekday = (firstWeekday + column - 1) % 7;
+    return CalendarHomeStyle::color(weekday == 0 || weekday == 6 ? "#B18F99" : "#8A8896");
+}
+
 CalendarMonthView::CalendarMonthView(ApplicationRuntime& runtime, QWidget* parent)
     : QWidget(parent), m_runtime(runtime), m_lastSelectedCalendarDate(runtime.selectedCalendarDate()) {
     setObjectName(QString::fromUtf8(AccessibilityIdentifiers::primaryContent));
@@ -138,8 +143,7 @@ void CalendarMonthView::reload() {
         weekday->setAccessibleLabel(column < month.weekdayAccessibilityLabels.size()
                                         ? QString::fromStdString(month.weekdayAccessibilityLabels[column])
                                         : QString());
-        const int weekdayIndex = (firstWeekday + static_cast<int>(column) - 1) % 7;
-        weekday->setColor(CalendarHomeStyle::color(weekdayIndex == 0 || weekdayIndex == 6 ? "#B18F99" : "#8A8896"));
+        weekday->setColor(weekdayColor(firstWeekday, static_cast<int>(column)));
     }
     const Metrics layout = metrics(QSizeF(size()), m_isFullScreen);
     const std::optional<bool> reduceMotion = m_runtime.configuration().reduceMotionOverride;
@@ -151,7 +155,8 @@ void CalendarMonthView::reload() {
         }
         const VisibleCalendarDay& day = month.days[index];
         const bool isSelected = m_highlightedDate ? *m_highlightedDate == day.date : day.isToday;
-        cell->setDay(day.presented(m_isFullScreen), layout.cellHeight, m_isFullScreen, isSelected, reduceMotion);
+        cell->setDay(day.presented(m_isFullScreen), QSizeF(layout.columnWidth, layout.cellHeight), m_isFullScreen,
+                     isSelected, reduceMotion);
         cell->show();
     }
     relayout();
@@ -168,8 +173,9 @@ void CalendarMonthView::relayout() {
     for (std::size_t index = 0; index < m_cells.size(); ++index) {
         CalendarDayCell* cell = m_cells[index];
         cell->setGeometry(rounded(layout.cell(static_cast<int>(index))));
-        if (cell->cellHeight() != layout.cellHeight) {
-            cell->setDay(cell->day(), layout.cellHeight, m_isFullScreen, cell->isSelected(),
+        const QSizeF cellSize(layout.columnWidth, layout.cellHeight);
+        if (cell->cellSize() != cellSize) {
+            cell->setDay(cell->day(), cellSize, m_isFullScreen, cell->isSelected(),
                          m_runtime.configuration().reduceMotionOverride);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "Core/CalendarDate.h"
 
+#include <QColor>
 #include <QRectF>
 #include <QWidget>
 #include <array>
@@ -40,6 +41,8 @@ public:
         QRectF cell(int index) const;
     };
     static Metrics metrics(QSizeF size, bool isFullScreen);
+    // Weekend columns (Saturday, Sunday) in rose, the others in grey.
+    static QColor weekdayColor(int firstWeekday, int column);
 
     explicit CalendarMonthView(ApplicationRuntime& runtime, QWidget* parent = nullptr);
 

@@ -5,7 +5,8 @@
 #include "Core/LocalPersistence.h"
 #include "Core/MilestoneRecognition.h"
 #include "Platform/ModelStoreError.h"
-#include "Runtime/ApplicationRuntime.h"
+#include "Runtime/CalendarNavigationError.h"
+#include "Runtime/HistoryClearingError.h"
 #include "Sharing/ShareMonthImage.h"
 
 namespace {

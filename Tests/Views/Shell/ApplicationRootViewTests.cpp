@@ -1,0 +1,310 @@
+#include "Accessibility/AccessibilityWalk.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Settings/ApplicationConfirmationDialog.h"
+#include "Views/Shell/ApplicationRootView.h"
+#include "Views/Shell/CalendarHomeView.h"
+#include "Views/Shell/MilestoneBanner.h"
+#include "Views/Shell/ModalLayerView.h"
+#include "Views/Shell/PrimaryShell.h"
+#include "Views/Shell/SystemClockObserver.h"
+#include "Views/Support/RootViewTest.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace {
+
+namespace Id = AccessibilityIdentifiers;
+namespace Label = AccessibilityLabels;
+using Layer = ApplicationRootView::Layer;
+
+class ApplicationRootViewTest : public RootViewTest {
+protected:
+    void SetUp() override { now = noonOf(2026, 9, 14); }
+
+    ApplicationConfiguration september() const { return configuration(gregorianDay(2026, 9, 14)); }
+
+    bool isPageEnabled() { return isEnabled(element(Id::previousMonthAction)) || isEnabled(element(Id::todayAction)); }
+
+    // With one activity, so that a deletion confirmation can be asked for.
+    void showWithActivity() {
+        const auto config = september();
+        seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
+        show(config);
+    }
+
+    void requestDeletion() {
+        runtime().requestActivityPresetDeletion(testID(1));
+        settle();
+    }
+};
+
+TEST_F(ApplicationRootViewTest, TheRootCarriesTheShellAndTheWindowKeepsItsMinimumSize) {
+    show(september());
+    const AccessibilityElement main = element("main");
+    EXPECT_EQ(main.role(), AccessibilityRole::window);
+    EXPECT_EQ(*main.attribute(AccessibilityAttribute::title).as<QString>(), QStringLiteral("Quillory"));
+    EXPECT_EQ(main.children().front().identifier(), qText(Id::applicationRoot));
+    EXPECT_EQ(frame(Id::applicationRoot), QRectF(0, 0, 1360, 780));
+    EXPECT_EQ(frame(Id::primaryShell), QRectF(0, 0, 1360, 780));
+    EXPECT_FALSE(find(Id::statisticsRoot));
+    EXPECT_FALSE(find(Id::milestoneBanner));
+    EXPECT_EQ(window().minimumSizeHint(), QSize(920, 680));
+    resizeWindow({600, 400});
+    EXPECT_GE(window().width(), 920);
+    EXPECT_GE(window().height(), 680);
+}
+
+TEST_F(ApplicationRootViewTest, StatisticsTakeThePlaceOfTheShellAsOneElement) {
+    auto config = september();
+    config.reduceMotionOverride = true;
+    show(config);
+    press(Id::statisticsAction);
+    const AccessibilityElement statistics = element(Id::statisticsRoot);
+    EXPECT_EQ(label(statistics), qText(Label::statistics));
+    EXPECT_FALSE(find(Id::primaryShell));
+    const auto all = AccessibilityWalk::findAll(AccessibilityElement::application(), [](const auto& element) {
+        return element.identifier() == qText(Id::statisticsRoot);
+    });
+    EXPECT_EQ(all.size(), 1u);
+    runtime().dismissStatistics();
+    settle();
+    EXPECT_TRUE(find(Id::primaryShell));
+}
+
+TEST_F(ApplicationRootViewTest, TheFirstLayerThatAppliesIsTheOnlyOneAndBlocksAndBlursThePage) {
+    showWithActivity();
+    EXPECT_TRUE(isPageEnabled());
+    EXPECT_EQ(root().primaryShell()->blurRadius(), 0);
+
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 3));
+    settle(std::chrono::milliseconds(300));
+    EXPECT_TRUE(find(Id::dateInspectorPanel));
+    EXPECT_EQ(label(element(Id::dateInspectorBackdrop)), qText(Label::dateInspectorBackdrop));
+    EXPECT_FALSE(isPageEnabled());
+    EXPECT_EQ(root().primaryShell()->blurRadius(), 3);
+
+    // A deletion confirmation comes first; the inspector returns when it ends.
+    requestDeletion();
+    EXPECT_EQ(ApplicationRootView::modalLayer(runtime()), Layer::activityDeletion);
+    EXPECT_TRUE(find(Id::activityDeletionDialog));
+    EXPECT_FALSE(find(Id::dateInspectorPanel));
+    EXPECT_EQ(root().primaryShell()->blurRadius(), 7);
+    press(Id::activityDeletionBackdrop);
+    EXPECT_FALSE(runtime().activityPresetDeletionConfirmation());
+    settle(std::chrono::milliseconds(300));
+    EXPECT_TRUE(find(Id::dateInspectorPanel));
+
+    press(Id::dateInspectorBackdrop);
+    EXPECT_FALSE(runtime().selectedCalendarDate());
+    settle(std::chrono::milliseconds(300));
+    EXPECT_FALSE(find(Id::dateInspectorBackdrop));
+    EXPECT_TRUE(isPageEnabled());
+    EXPECT_EQ(root().primaryShell()->blurRadius(), 0);
+
+    press(Id::settingsAction);
+    EXPECT_TRUE(find(Id::settingsDialog));
+    EXPECT_EQ(root().primaryShell()->blurRadius(), 7);
+    EXPECT_FALSE(isPageEnabled());
+    const AccessibilityElement settingsLayer =
+        *element(Id::settingsBackdrop).attribute(AccessibilityAttribute::parent).as<AccessibilityElement>();
+    EXPECT_TRUE(settingsLayer.interface()->state().modal);
+}
+
+TEST_F(ApplicationRootViewTest, TheDeletionDialogIsToldItsTextsAndIdentifiers) {
+    showWithActivity();
+    requestDeletion();
+    auto* dialog = root().findChild<ApplicationConfirmationDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->content().title, "Delete activity?");
+    EXPECT_EQ(dialog->content().message, "Delete \"Activity 1\"? " + ApplicationRuntime::activityDeletionMessage);
+    EXPECT_FALSE(dialog->content().warning);
+    EXPECT_EQ(dialog->content().confirmTitle, "Delete activity");
+    EXPECT_EQ(dialog->content().cancelIdentifier, Id::activityDeletionCancel);
+    EXPECT_EQ(dialog->content().confirmIdentifier, Id::activityDeletionConfirm);
+    dialog->content().onCancel();
+    EXPECT_FALSE(runtime().activityPresetDeletionConfirmation());
+}
+
+TEST_F(ApplicationRootViewTest, EscapeClosesTheTopLayerExceptTheImagePreview) {
+    showWithActivity();
+    // Nothing open: Escape is not taken.
+    EXPECT_FALSE(pressEscape());
+
+    runtime().showSettings();
+    runtime().requestHistoryClearing(HistoryClearingScope::history);
+    settle();
+    EXPECT_TRUE(find(Id::settingsConfirmationDialog));
+    // The settings dialog beneath is out of reach while the confirmation is up.
+    EXPECT_FALSE(find(Id::settingsDialog));
+    EXPECT_FALSE(find(Id::settingsBackdrop));
+    EXPECT_EQ(label(element(Id::settingsConfirmationBackdrop)), qText(Label::settingsConfirmationBackdrop));
+    EXPECT_TRUE(pressEscape());
+    EXPECT_FALSE(runtime().isHistoryClearingConfirmationPresented());
+    EXPECT_TRUE(runtime().isSettingsPresented());
+    EXPECT_TRUE(find(Id::settingsDialog));
+    EXPECT_TRUE(pressEscape());
+    EXPECT_FALSE(runtime().isSettingsPresented());
+
+    runtime().showSettings();
+    runtime().requestHistoryClearing(HistoryClearingScope::history);
+    settle();
+    press(Id::settingsConfirmationBackdrop);
+    EXPECT_FALSE(runtime().isHistoryClearingConfirmationPresented());
+    EXPECT_TRUE(runtime().isSettingsPresented());
+    press(Id::settingsBackdrop);
+    EXPECT_FALSE(runtime().isSettingsPresented());
+
+    press(Id::shareImageAction);
+    const AccessibilityElement shareBackdrop = element(Id::sharePreviewBackdrop);
+    EXPECT_EQ(label(shareBackdrop), qText(Label::sharePreviewBackdrop));
+    EXPECT_FALSE(hasPress(shareBackdrop));
+    EXPECT_TRUE(pressEscape());
+    EXPECT_TRUE(runtime().isShareImagePreviewPresented());
+    runtime().dismissShareImagePreview();
+    settle();
+
+    requestDeletion();
+    EXPECT_TRUE(pressEscape());
+    EXPECT_FALSE(runtime().activityPresetDeletionConfirmation());
+
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 3));
+    settle();
+    EXPECT_TRUE(pressEscape());
+    EXPECT_FALSE(runtime().selectedCalendarDate());
+}
+
+TEST_F(ApplicationRootViewTest, TheConsentPromptBlocksWithoutBlurAndIgnoresEscape) {
+    ApplicationRuntime::Dependencies dependencies;
+    dependencies.productTelemetryDisclosure = completeDisclosure();
+    dependencies.productTelemetryAdapter = capturingAdapter();
+    show(september(), QSize(1360, 780), std::move(dependencies));
+    ASSERT_EQ(runtime().productTelemetryParticipation(), ProductTelemetryParticipation::undecided);
+    const AccessibilityElement backdrop = element(Id::telemetryParticipationBackdrop);
+    EXPECT_EQ(label(backdrop), qText(Label::telemetryParticipationBackdrop));
+    EXPECT_TRUE(backdrop.children().empty());
+    EXPECT_FALSE(hasPress(backdrop));
+    EXPECT_FALSE(isPageEnabled());
+    EXPECT_EQ(root().primaryShell()->blurRadius(), 0);
+    EXPECT_FALSE(pressEscape());
+    EXPECT_EQ(runtime().productTelemetryParticipation(), ProductTelemetryParticipation::undecided);
+}
+
+TEST_F(ApplicationRootViewTest, TheImagePreviewIsFramedByTheLayersSize) {
+    EXPECT_EQ(ModalLayerView::framedDialogSize({1360, 780}), QSizeF(1000, 600));
+    EXPECT_EQ(ModalLayerView::framedDialogSize({1190, 769}), QSizeF(0.84 * 1190, 0.78 * 769));
+    EXPECT_EQ(ModalLayerView::framedDialogSize({1191, 770}).width(), 1000);
+    EXPECT_NEAR(ModalLayerView::framedDialogSize({1191, 770}).height(), 600, 0.6);
+
+    show(september(), QSize(1000, 700));
+    press(Id::shareImageAction);
+    const QRectF dialog = frame(Id::sharePreviewDialog);
+    EXPECT_NEAR(dialog.width(), 840, 1);
+    EXPECT_NEAR(dialog.height(), 546, 1);
+    EXPECT_NEAR(dialog.center().x(), 500, 1);
+    EXPECT_NEAR(dialog.center().y(), 350, 1);
+}
+
+TEST_F(ApplicationRootViewTest, AMilestoneBannerStandsAboveThePageAndGoesAtItsExpiry) {
+    const auto config = withMilestones(september());
+    seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
+    show(config);
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
+    runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
+    runtime().closeDateInspector();
+    settle(std::chrono::milliseconds(300));
+
+    const AccessibilityElement banner = element(Id::milestoneBanner);
+    EXPECT_EQ(frame(banner), QRectF(0, 0, 1360, 76));
+    EXPECT_EQ(frame(Id::primaryShell).top(), 76);
+    const AccessibilityElement share = element(Id::milestoneBannerShare);
+    EXPECT_EQ(label(share), qText(ApplicationRuntime::milestoneShareActionLabel));
+    EXPECT_EQ(help(share), qText(ApplicationRuntime::milestoneShareActionLabel));
+    const AccessibilityElement close = element(Id::milestoneBannerClose);
+    EXPECT_EQ(label(close), qText(ApplicationRuntime::milestoneCloseActionLabel));
+    EXPECT_EQ(frame(close).size(), QSizeF(20, 20));
+    EXPECT_NEAR(frame(close).right(), 1360 - 24, 0.5);
+
+    // The wait is keyed by the expiry, a day after the recognition.
+    ASSERT_TRUE(root().milestoneExpiryKey());
+    EXPECT_EQ(root().milestoneExpiryKey()->secondsSince(now), 86400);
+    // The machine sleeps past the expiry: on waking the wait starts again from the clock and ends at once.
+    now = now.addingSeconds(86401);
+    root().clockObserver()->observe(0, 0, "America/New_York");
+    root().clockObserver()->observe(86401000, 1000, "America/New_York");
+    settle(std::chrono::milliseconds(100));
+    EXPECT_FALSE(find(Id::milestoneBanner));
+    EXPECT_FALSE(root().milestoneExpiryKey());
+    EXPECT_EQ(frame(Id::primaryShell).top(), 0);
+}
+
+TEST_F(ApplicationRootViewTest, ClosingTheBannerAndItsFailureAlert) {
+    const auto config = withMilestones(september());
+    seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
+    show(config);
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
+    runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
+    runtime().closeDateInspector();
+    settle(std::chrono::milliseconds(300));
+
+    runtime().presentMilestoneBannerFailure();
+    settle();
+    ASSERT_NE(root().milestoneAlert(), nullptr);
+    EXPECT_EQ(root().milestoneAlert()->windowTitle(), QStringLiteral("Milestone error"));
+    EXPECT_EQ(root().milestoneAlert()->text(), qText(ApplicationRuntime::milestoneBannerFailureText));
+    root().milestoneAlert()->button(QMessageBox::Ok)->click();
+    settle();
+    EXPECT_FALSE(runtime().milestoneBannerFailureFeedback());
+    EXPECT_EQ(root().milestoneAlert(), nullptr);
+
+    press(Id::milestoneBannerClose);
+    EXPECT_FALSE(find(Id::milestoneBanner));
+    EXPECT_TRUE(runtime().milestoneRecognition(now));
+}
+
+TEST_F(ApplicationRootViewTest, TheWindowsFullScreenReachesTheCalendarOnlyOncePerChange) {
+    show(september());
+    EXPECT_FALSE(root().isPrimaryWindowFullScreen());
+    EXPECT_EQ(frame(Id::primaryTopBar).height(), 104);
+    showFullScreen();
+    EXPECT_TRUE(root().isPrimaryWindowFullScreen());
+    EXPECT_TRUE(root().primaryShell()->calendarPage()->isFullScreen());
+    EXPECT_EQ(frame(Id::applicationRoot).size(), QSizeF(1920, 1080));
+    EXPECT_EQ(frame(Id::primaryTopBar).height(), 153);
+    showNormal();
+    EXPECT_FALSE(root().primaryShell()->calendarPage()->isFullScreen());
+}
+
+TEST_F(ApplicationRootViewTest, NothingOverlapsAtTheSmallestWindowNorInFullScreen) {
+    show(september(), QSize(920, 680));
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            showFullScreen();
+        }
+        const QRectF root = frame(Id::applicationRoot);
+        const QRectF bar = frame(Id::primaryTopBar);
+        const QRectF title = frame(Id::primaryMonthContext);
+        const QRectF pages = frame(Id::primaryPageSwitch);
+        const QRectF actions = frame(Id::primaryActions);
+        const QRectF grid = frame(Id::primaryContent);
+        EXPECT_LT(title.right(), pages.left());
+        EXPECT_LT(pages.right(), actions.left());
+        EXPECT_TRUE(bar.contains(actions)) << pass;
+        EXPECT_TRUE(bar.contains(pages)) << pass;
+        EXPECT_EQ(grid.top(), bar.bottom());
+        EXPECT_EQ(grid.bottom(), root.bottom());
+        QRectF previous;
+        for (const AccessibilityElement& day : element(Id::primaryContent).children()) {
+            if (!day.identifier().startsWith(QStringLiteral("calendar-day:"))) {
+                continue;
+            }
+            const QRectF cell = frame(day);
+            EXPECT_TRUE(grid.contains(cell)) << day.identifier().toStdString();
+            EXPECT_FALSE(cell.intersects(previous)) << day.identifier().toStdString();
+            EXPECT_GT(cell.height(), 40);
+            previous = cell;
+        }
+    }
+}
+
+} // namespace

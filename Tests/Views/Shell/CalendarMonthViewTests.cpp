@@ -1,0 +1,243 @@
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Shell/CalendarDayCell.h"
+#include "Views/Shell/CalendarHomeView.h"
+#include "Views/Shell/CalendarMonthView.h"
+#include "Views/Shell/PrimaryShell.h"
+#include "Views/Support/RootViewTest.h"
+
+#include <cmath>
+
+namespace {
+
+namespace Id = AccessibilityIdentifiers;
+
+QString dayIdentifier(std::int64_t year, std::int64_t month, std::int64_t day) {
+    return QStringLiteral("calendar-day:none:%1:%2:%3:ordinary").arg(year).arg(month).arg(day);
+}
+
+class CalendarMonthViewTest : public RootViewTest {
+protected:
+    void SetUp() override { now = noonOf(2026, 9, 14); }
+
+    AccessibilityElement day(std::int64_t year, std::int64_t month, std::int64_t dayNumber) {
+        return element(dayIdentifier(year, month, dayNumber).toStdString());
+    }
+
+    VisibleCalendarDay visibleDay(const CalendarDate& date) {
+        for (const auto& candidate : runtime().calendarMonth().days) {
+            if (candidate.date == date) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "no such day";
+        return {};
+    }
+
+    static bool focusSettable(const AccessibilityElement& element) {
+        bool settable = false;
+        element.isAttributeSettable(AccessibilityAttribute::focused, settable);
+        return settable;
+    }
+};
+
+TEST_F(CalendarMonthViewTest, SpacingPaddingsAndCellHeightFollowTheRoom) {
+    struct Case {
+        QSizeF size;
+        bool fullScreen;
+        double spacing;
+        double horizontalPadding;
+        double verticalPadding;
+    };
+    for (const Case& item : {
+             Case{{1360, 684}, false, 12, 36, 20},
+             Case{{1360, 683}, false, 10, 36, 20},
+             Case{{1360, 583}, false, 10, 36, 10},
+             Case{{1360, 699}, true, 10, 36, 28},
+             Case{{1360, 599}, true, 10, 36, 18},
+             Case{{1023, 700}, false, 12, 28, 20},
+             Case{{1024, 700}, false, 12, 36, 20},
+         }) {
+        const auto metrics = CalendarMonthView::metrics(item.size, item.fullScreen);
+        EXPECT_EQ(metrics.spacing, item.spacing) << item.size.height();
+        EXPECT_EQ(metrics.horizontalPadding, item.horizontalPadding) << item.size.width();
+        EXPECT_EQ(metrics.verticalPadding, item.verticalPadding) << item.size.height();
+        EXPECT_EQ(metrics.cellHeight, (item.size.height() - 2 * item.verticalPadding - 16 - 12 - 5 * item.spacing) / 6);
+    }
+    EXPECT_EQ(CalendarMonthView::metrics({1360, 90}, false).cellHeight, 0);
+}
+
+TEST_F(CalendarMonthViewTest, WeekendColumnsFollowTheFirstWeekday) {
+    const QColor weekend = QColor(0xB1, 0x8F, 0x99);
+    for (int column = 0; column < 7; ++column) {
+        EXPECT_EQ(CalendarMonthView::weekdayColor(2, column) == weekend, column == 5 || column == 6) << column;
+        EXPECT_EQ(CalendarMonthView::weekdayColor(1, column) == weekend, column == 0 || column == 6) << column;
+    }
+}
+
+TEST_F(CalendarMonthViewTest, EachKindOfDayIsItsOwnKindOfElement) {
+    show(configuration(gregorianDay(2026, 9, 14)));
+
+    const AccessibilityElement openable = day(2026, 9, 3);
+    EXPECT_EQ(openable.role(), AccessibilityRole::button);
+    EXPECT_EQ(label(openable), QStringLiteral("Date, ") +
+                                   QString::fromStdString(visibleDay(gregorianDay(2026, 9, 3)).accessibilityLabel));
+    EXPECT_TRUE(hasPress(openable));
+    EXPECT_TRUE(focusSettable(openable));
+
+    EXPECT_TRUE(label(day(2026, 9, 14)).endsWith(QStringLiteral(", today")));
+
+    const AccessibilityElement future = day(2026, 9, 20);
+    EXPECT_EQ(future.role(), AccessibilityRole::staticText);
+    EXPECT_TRUE(label(future).startsWith(QStringLiteral("Date, ")));
+    EXPECT_TRUE(future.actionNames().isEmpty());
+    EXPECT_FALSE(focusSettable(future));
+    EXPECT_EQ(future.attribute(AccessibilityAttribute::enabled).code, AccessibilityResult::attributeUnsupported);
+    EXPECT_EQ(future.performAction(AccessibilityAction::press), AccessibilityResult::actionUnsupported);
+
+    const AccessibilityElement adjacent = day(2026, 8, 30);
+    EXPECT_EQ(adjacent.role(), AccessibilityRole::button);
+    EXPECT_TRUE(label(adjacent).endsWith(QStringLiteral(", adjacent month")));
+    EXPECT_TRUE(hasPress(adjacent));
+    EXPECT_FALSE(focusSettable(adjacent));
+
+    // Cells cover their grid places: 1360 × 780 windowed leaves the grid 676 high.
+    const auto metrics = CalendarMonthView::metrics({1360, 676}, false);
+    EXPECT_EQ(metrics.cellHeight, 93);
+    const QRectF content = frame(Id::primaryContent);
+    EXPECT_EQ(content, QRectF(0, 104, 1360, 676));
+    const QRectF first = frame(adjacent).translated(-content.topLeft());
+    EXPECT_NEAR(first.left(), metrics.cell(0).left(), 0.5);
+    EXPECT_NEAR(first.top(), metrics.cell(0).top(), 0.5);
+    EXPECT_NEAR(first.width(), metrics.cell(0).width(), 1);
+    EXPECT_NEAR(first.height(), 93, 0.5);
+}
+
+TEST_F(CalendarMonthViewTest, AFutureDayDoesNothingAndAnAdjacentDayShowsItsMonth) {
+    show(configuration(gregorianDay(2026, 9, 14)));
+    auto* monthView = root().primaryShell()->calendarPage()->monthView();
+
+    press(dayIdentifier(2026, 9, 3).toStdString());
+    EXPECT_EQ(runtime().selectedCalendarDate(), gregorianDay(2026, 9, 3));
+    EXPECT_EQ(monthView->highlightedDate(), gregorianDay(2026, 9, 3));
+
+    // Closing leaves the day highlighted and gives it the keyboard focus back.
+    EXPECT_TRUE(pressEscape());
+    EXPECT_FALSE(runtime().selectedCalendarDate());
+    EXPECT_EQ(monthView->highlightedDate(), gregorianDay(2026, 9, 3));
+    EXPECT_EQ(monthView->focusedDate(), gregorianDay(2026, 9, 3));
+    EXPECT_EQ(*day(2026, 9, 3).attribute(AccessibilityAttribute::focused).as<double>(), 1.0);
+
+    // A later day: no press at all, and a click does nothing.
+    for (CalendarDayCell* cell : monthView->cells()) {
+        if (cell->day().date == gregorianDay(2026, 9, 20)) {
+            cell->click();
+        }
+    }
+    settle();
+    EXPECT_FALSE(runtime().selectedCalendarDate());
+
+    press(dayIdentifier(2026, 8, 30).toStdString());
+    EXPECT_EQ(runtime().selectedMonth().month, 8);
+    EXPECT_FALSE(runtime().selectedCalendarDate());
+    EXPECT_FALSE(monthView->highlightedDate());
+}
+
+TEST_F(CalendarMonthViewTest, BarsAndOverflowMarksAreElementsWithTheirOwnFramesAtBothHeights) {
+    const auto config = configuration(gregorianDay(2026, 9, 14));
+    seed(config, [](LocalPersistence& store) {
+        for (int number = 1; number <= 6; ++number) {
+            addActivity(store, number, gregorianDay(2026, 9, 1));
+            record(store, number, gregorianDay(2026, 9, 3),
+                   number == 2 ? CompletionLevel::partial : CompletionLevel::complete);
+        }
+    });
+    show(config);
+    const VisibleCalendarDay full = visibleDay(gregorianDay(2026, 9, 3));
+    ASSERT_EQ(full.activityLines.size(), 6u);
+
+    struct Case {
+        bool fullScreen;
+        std::size_t lines;
+        bool overflow;
+        double barHeight;
+        double columnWidth;
+        double bottomPadding;
+    };
+    // Windowed: cells 93 high and 175.43 wide, so a grid as wide as the content (143.43) in two columns.
+    // Full screen on 1920 × 1080: cells 130.5 high and 253.71 wide, the grid at its 160 points.
+    const double s = (93.0 - 70) / 56;
+    for (const Case& item : {Case{false, 3, true, 8, ((1288.0 - 60) / 7 - 32 - 6) / 2, 16 + 4 * s},
+                             Case{true, 6, false, 10, (160.0 - 6) / 2, 20}}) {
+        if (item.fullScreen) {
+            showFullScreen();
+        }
+        const QRectF cell = frame(day(2026, 9, 3));
+        const VisibleCalendarDay shown = full.presented(item.fullScreen);
+        ASSERT_EQ(shown.activityLines.size(), item.lines);
+        for (std::size_t index = 0; index < shown.activityLines.size(); ++index) {
+            const VisibleActivityLine& line = shown.activityLines[index];
+            const AccessibilityElement bar = element(line.accessibilityIdentifier);
+            EXPECT_EQ(label(bar), QString::fromStdString(line.accessibilityLabel));
+            const QRectF barFrame = frame(bar);
+            EXPECT_NEAR(barFrame.height(), item.barHeight, 1e-9);
+            EXPECT_NEAR(barFrame.width(), item.columnWidth * line.lengthFraction, 1e-6) << index;
+        }
+        const QRectF first = frame(element(shown.activityLines[0].accessibilityIdentifier));
+        const QRectF second = frame(element(shown.activityLines[1].accessibilityIdentifier));
+        EXPECT_NEAR(second.left() - first.left(), item.columnWidth + 6, 1e-6);
+        EXPECT_NEAR(first.center().x() + item.columnWidth / 2 + 3, cell.center().x(), 0.51);
+        EXPECT_EQ(find(full.presented(false).overflowAccessibilityIdentifier.value_or("")).has_value(), item.overflow);
+        if (item.overflow) {
+            const AccessibilityElement mark = element(*shown.overflowAccessibilityIdentifier);
+            EXPECT_EQ(mark.labels(),
+                      (QStringList{QString::fromStdString(*shown.overflowAccessibilityLabel), QStringLiteral("+3")}));
+            const QRectF markFrame = frame(mark);
+            EXPECT_NEAR(markFrame.height(), item.barHeight, 1e-9);
+            EXPECT_NEAR(markFrame.bottom(), cell.bottom() - item.bottomPadding, 0.51);
+        } else {
+            const QRectF last = frame(element(shown.activityLines.back().accessibilityIdentifier));
+            EXPECT_NEAR(last.bottom(), cell.bottom() - item.bottomPadding, 0.51);
+        }
+    }
+}
+
+TEST_F(CalendarMonthViewTest, BarHeightScalesWithTheCellAndItsLines) {
+    const auto dayWith = [](std::size_t lines, bool overflow) {
+        VisibleCalendarDay day;
+        day.activityLines.resize(lines);
+        if (overflow) {
+            day.overflowLabel = "+2";
+            day.overflowAccessibilityLabel = "+2, more";
+            day.overflowAccessibilityIdentifier = "calendar-overflow:x";
+        }
+        return day;
+    };
+    struct Case {
+        double cellHeight;
+        std::size_t lines;
+        bool overflow;
+        bool fullScreen;
+        double barHeight;
+    };
+    for (const Case& item :
+         {Case{60, 4, false, false, 4}, Case{70, 4, false, false, 8}, Case{70, 1, false, false, 8},
+          Case{98, 3, false, false, 8}, Case{110, 7, true, true, 53.0 / 7}, Case{126, 8, false, true, 10}}) {
+        EXPECT_NEAR(CalendarDayCell::barHeight(dayWith(item.lines, item.overflow), item.cellHeight, item.fullScreen),
+                    item.barHeight, 1e-9)
+            << item.cellHeight << " high, " << item.lines << " lines";
+    }
+
+    // A cell 98 high: s = 0.5, a 27-point badge 12 from the top.
+    const auto windowed = CalendarDayCell::layout(dayWith(3, false), 150, 98, false);
+    EXPECT_EQ(windowed.badge, QRectF(16, 12, 27, 27));
+    EXPECT_EQ(windowed.columns, 2);
+    EXPECT_NEAR(windowed.lineTracks.back().bottom(), 98 - 18, 1e-9);
+    // One line in a window takes the whole grid; in full screen it keeps to one of two columns.
+    EXPECT_EQ(CalendarDayCell::layout(dayWith(1, false), 150, 70, false).lineTracks.front().width(), 150 - 32);
+    EXPECT_EQ(CalendarDayCell::layout(dayWith(1, false), 150, 70, true).lineTracks.front().width(),
+              (150 - 32 - 6) / 2.0);
+    // No lines, no grid.
+    EXPECT_TRUE(CalendarDayCell::layout(dayWith(0, false), 150, 98, false).lineTracks.empty());
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+#include "Views/Support/RootViewTest.h"
+
+#include "Accessibility/AccessibilityWalk.h"
+#include "Views/Shell/URLOpener.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text);
+}
+
+void RootViewTest::TearDown() {
+    m_window.reset();
+    m_root = nullptr;
+    m_runtime.reset();
+    URLOpener::replace(nullptr);
+    RuntimeTest::TearDown();
+}
+
+ApplicationRootView& RootViewTest::show(const ApplicationConfiguration& configuration, QSize size,
+                                        ApplicationRuntime::Dependencies dependencies, bool septemberScreenshot) {
+    m_window.reset();
+    m_runtime = makeRuntime(configuration, std::move(dependencies), septemberScreenshot);
+    m_window = std::make_unique<QWidget>();
+    m_window->setObjectName(QStringLiteral("main"));
+    m_window->setWindowTitle(QStringLiteral("Quillory"));
+    auto* layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_root = new ApplicationRootView(*m_runtime, m_window.get());
+    layout->addWidget(m_root);
+    m_window->resize(size);
+    m_window->move(0, 0);
+    m_window->show();
+    m_window->activateWindow();
+    runEventLoopUntil([this] { return m_window->isActiveWindow(); }, std::chrono::seconds(2));
+    settle();
+    return *m_root;
+}
+
+void RootViewTest::resizeWindow(QSize size) {
+    m_window->resize(size);
+    settle();
+}
+
+void RootViewTest::showFullScreen() {
+    m_window->showFullScreen();
+    runEventLoopUntil([this] { return m_root->isPrimaryWindowFullScreen(); }, std::chrono::seconds(2));
+    settle();
+}
+
+void RootViewTest::showNormal() {
+    m_window->showNormal();
+    runEventLoopUntil([this] { return !m_root->isPrimaryWindowFullScreen(); }, std::chrono::seconds(2));
+    settle();
+}
+
+void RootViewTest::settle(std::chrono::milliseconds duration) {
+    runEventLoopFor(duration);
+}
+
+std::optional<AccessibilityElement> RootViewTest::find(std::string_view identifier) {
+    return AccessibilityWalk::elementByIdentifier(qText(identifier));
+}
+
+AccessibilityElement RootViewTest::element(std::string_view identifier) {
+    if (const auto found = find(identifier)) {
+        return *found;
+    }
+    ADD_FAILURE() << AccessibilityWalk::describeSurroundings(qText(identifier)).toStdString();
+    return AccessibilityElement::application();
+}
+
+QRectF RootViewTest::frame(const AccessibilityElement& element) {
+    const std::optional<QRectF> global = element.frame();
+    if (!global) {
+        ADD_FAILURE() << "No frame for " << AccessibilityWalk::describePath(element).toStdString();
+        return {};
+    }
+    return global->translated(-QPointF(m_root->mapToGlobal(QPoint(0, 0))));
+}
+
+QString RootViewTest::label(const AccessibilityElement& element) {
+    const AccessibilityRead read = element.attribute(AccessibilityAttribute::description);
+    const QString* text = read.as<QString>();
+    return text != nullptr ? *text : QString();
+}
+
+QString RootViewTest::help(const AccessibilityElement& element) {
+    const AccessibilityRead read = element.attribute(AccessibilityAttribute::help);
+    const QString* text = read.as<QString>();
+    return text != nullptr ? *text : QString();
+}
+
+bool RootViewTest::isEnabled(const AccessibilityElement& element) {
+    const AccessibilityRead read = element.attribute(AccessibilityAttribute::enabled);
+    const double* number = read.as<double>();
+    return number != nullptr && *number != 0;
+}
+
+bool RootViewTest::hasPress(const AccessibilityElement& element) {
+    return element.actionNames().contains(AccessibilityAction::press);
+}
+
+void RootViewTest::press(std::string_view identifier) {
+    EXPECT_EQ(element(identifier).performAction(AccessibilityAction::press), AccessibilityResult::success)
+        << identifier;
+    settle();
+}
+
+bool RootViewTest::pressEscape() {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QObject* target = QApplication::focusWidget() != nullptr ? static_cast<QObject*>(QApplication::focusWidget())
+                                                             : static_cast<QObject*>(m_window->windowHandle());
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    settle();
+    return press.isAccepted();
+}

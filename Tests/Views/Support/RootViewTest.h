@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Accessibility/AccessibilityElement.h"
+#include "Runtime/RuntimeTestSupport.h"
+#include "Views/Shell/ApplicationRootView.h"
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+#include <string_view>
+
+// The view tests' fixture: the root view in a main window shown offscreen on a 1920 × 1080 screen, over a runtime
+// with a store in a fresh folder and the test's clock. Elements are found as the acceptance code finds them,
+// through the accessibility tree by their identifier constants; a failed lookup fails the test and prints the
+// elements whose identifiers come closest, with their paths.
+class RootViewTest : public RuntimeTest {
+protected:
+    void TearDown() override;
+
+    // Shows a new window; a test shows one at a time.
+    ApplicationRootView& show(const ApplicationConfiguration& configuration, QSize size = QSize(1360, 780),
+                              ApplicationRuntime::Dependencies dependencies = {}, bool septemberScreenshot = false);
+    void resizeWindow(QSize size);
+    void showFullScreen();
+    void showNormal();
+
+    ApplicationRuntime& runtime() { return *m_runtime; }
+    ApplicationRootView& root() { return *m_root; }
+    QWidget& window() { return *m_window; }
+
+    // Lets layout, queued reports and short animations finish.
+    void settle(std::chrono::milliseconds duration = std::chrono::milliseconds(30));
+
+    std::optional<AccessibilityElement> find(std::string_view identifier);
+    AccessibilityElement element(std::string_view identifier);
+    // In points, from the top-left corner of the window's content.
+    QRectF frame(const AccessibilityElement& element);
+    QRectF frame(std::string_view identifier) { return frame(element(identifier)); }
+    // The accessibility label (the description).
+    QString label(const AccessibilityElement& element);
+    QString help(const AccessibilityElement& element);
+    bool isEnabled(const AccessibilityElement& element);
+    bool hasPress(const AccessibilityElement& element);
+    void press(std::string_view identifier);
+    // Escape as the keyboard sends it to the window; true when a view took it.
+    bool pressEscape();
+
+private:
+    std::unique_ptr<ApplicationRuntime> m_runtime;
+    std::unique_ptr<QWidget> m_window;
+    ApplicationRootView* m_root = nullptr;
+};
+
+QString qText(std::string_view text);
