@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+
+// The built program, run as a person or a script starts it: headless, with its data and home folders in a fresh
+// folder of the test's, so that it finds its own empty store there.
+class ProgramRun {
+public:
+    struct Result {
+        bool finished = false;
+        int exitCode = -1;
+        QString standardOutput;
+        QString standardError;
+    };
+
+    explicit ProgramRun(const QString& home);
+
+    QProcessEnvironment& environment() { return m_environment; }
+    // The store a plain launch opens.
+    std::filesystem::path storeLocation() const;
+
+    // Runs to the end (or the timeout).
+    Result run(const QStringList& arguments = {}, int timeoutMilliseconds = 30000);
+    // Starts and leaves it running; the process ends with the ProgramRun.
+    QProcess& start(const QStringList& arguments = {});
+
+private:
+    QString m_home;
+    QProcessEnvironment m_environment;
+    std::vector<std::unique_ptr<QProcess>> m_running;
+
+public:
+    ~ProgramRun();
+};
