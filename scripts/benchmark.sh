@@ -11,3 +11,5 @@ for benchmark in "$build"/Benchmarks/*Benchmarks; do
     echo "== $(basename "$benchmark")"
     "$benchmark" "$@"
 done
+echo "== Start-up"
+MORROWLEAF_SKIP_BUILD=1 "$root/scripts/measure-startup.sh"
