@@ -24,7 +24,7 @@ measure() {
     local start output
     start="$(date +%s%3N)"
     output="$(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        MORROWLEAF_EXIT_AFTER_FIRST_FRAME=1 "$@" 2>/dev/null)"
+        MORROWLEAF_EXIT_AFTER_FIRST_FRAME=1 "$@" 2>/dev/null)" || true
     local frame rss
     frame="$(awk '/^first-frame /{print $2}' <<<"$output")"
     rss="$(awk '/^idle-rss-kb /{print $2}' <<<"$output")"

@@ -12,6 +12,9 @@ ApplicationConfirmationDialog::ApplicationConfirmationDialog(Content content, QW
 void ApplicationConfirmationDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ApplicationModalSurface{24, CalendarHomeStyle::color("#FFFFFF"), 0.9, true}.paint(
-        painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+    modalSurface().paint(painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+}
+
+ApplicationModalSurface ApplicationConfirmationDialog::modalSurface() const {
+    return ApplicationModalSurface{24, CalendarHomeStyle::color("#FFFFFF"), 0.9, true};
 }

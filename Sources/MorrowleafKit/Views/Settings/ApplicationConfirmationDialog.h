@@ -3,6 +3,8 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
+#include "Views/Style/ApplicationModalSurface.h"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -10,7 +12,7 @@
 
 // A reusable confirmation dialog: a title, a message, an optional warning, and Cancel and confirm buttons with the
 // identifiers given. For now the empty card holding what it is given: its backdrop and Escape cancel it.
-class ApplicationConfirmationDialog : public QWidget {
+class ApplicationConfirmationDialog : public QWidget, public ModalSurfaceView {
     Q_OBJECT
 
 public:
@@ -30,6 +32,8 @@ public:
 
     const Content& content() const { return m_content; }
     QSize sizeHint() const override { return QSize(440, 240); }
+
+    ApplicationModalSurface modalSurface() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

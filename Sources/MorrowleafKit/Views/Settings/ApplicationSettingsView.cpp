@@ -12,6 +12,9 @@ ApplicationSettingsView::ApplicationSettingsView(ApplicationRuntime& runtime, QW
 void ApplicationSettingsView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ApplicationModalSurface{28, CalendarHomeStyle::color("#FFFFFF"), 0.9, true}.paint(
-        painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+    modalSurface().paint(painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+}
+
+ApplicationModalSurface ApplicationSettingsView::modalSurface() const {
+    return ApplicationModalSurface{28, CalendarHomeStyle::color("#FFFFFF"), 0.9, true};
 }

@@ -12,6 +12,9 @@ HistoryClearingConfirmationView::HistoryClearingConfirmationView(ApplicationRunt
 void HistoryClearingConfirmationView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ApplicationModalSurface{24, CalendarHomeStyle::color("#FFFFFF"), 0.9, true}.paint(
-        painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+    modalSurface().paint(painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+}
+
+ApplicationModalSurface HistoryClearingConfirmationView::modalSurface() const {
+    return ApplicationModalSurface{24, CalendarHomeStyle::color("#FFFFFF"), 0.9, true};
 }

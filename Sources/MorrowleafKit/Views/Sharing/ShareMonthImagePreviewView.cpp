@@ -24,6 +24,9 @@ void ShareMonthImagePreviewView::resizeEvent(QResizeEvent*) {
 void ShareMonthImagePreviewView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ApplicationModalSurface{30, CalendarHomeStyle::color("#FFFFFF"), 0.9, true}.paint(
-        painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+    modalSurface().paint(painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+}
+
+ApplicationModalSurface ShareMonthImagePreviewView::modalSurface() const {
+    return ApplicationModalSurface{30, CalendarHomeStyle::color("#FFFFFF"), 0.9, true};
 }

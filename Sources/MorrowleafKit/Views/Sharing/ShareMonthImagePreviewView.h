@@ -3,6 +3,8 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
+#include "Views/Style/ApplicationModalSurface.h"
+
 #include <QWidget>
 
 class ApplicationModalCloseButton;
@@ -10,13 +12,15 @@ class ApplicationRuntime;
 
 // The month-image preview dialog, framed by its layer. It closes the preview itself; for now it is the card with
 // its close button.
-class ShareMonthImagePreviewView : public QWidget {
+class ShareMonthImagePreviewView : public QWidget, public ModalSurfaceView {
     Q_OBJECT
 
 public:
     explicit ShareMonthImagePreviewView(ApplicationRuntime& runtime, QWidget* parent = nullptr);
 
     ApplicationModalCloseButton* closeButton() const { return m_close; }
+
+    ApplicationModalSurface modalSurface() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,8 +2,10 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Shell/ModalBackdrop.h"
+#include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
+#include "Views/Style/SystemAccessibilitySettings.h"
 
 #include <QChildEvent>
 #include <QPainter>
@@ -34,10 +36,31 @@ protected:
     }
 };
 
+// The deep shadow of a dialog's modal surface, which reaches beyond the dialog: drawn by a sibling right beneath
+// it that covers the layer, takes no clicks and is no element.
+class DialogShadow : public QWidget {
+public:
+    DialogShadow(QWidget* parent, QWidget* shadowed) : QWidget(parent), dialog(shadowed) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        AccessibilityIdentity::setHidden(this, true);
+    }
+    QPointer<QWidget> dialog;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto* surface = dynamic_cast<const ModalSurfaceView*>(dialog.data());
+        if (surface == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        QPainter painter(this);
+        surface->modalSurface().paintShadow(painter, QRectF(dialog->geometry()));
+    }
+};
+
 bool isDialog(QObject* child, QWidget* shadow) {
     auto* widget = qobject_cast<QWidget*>(child);
     return widget != nullptr && widget != shadow && qobject_cast<ModalBackdrop*>(widget) == nullptr &&
-           !widget->isWindow();
+           dynamic_cast<DialogShadow*>(widget) == nullptr && !widget->isWindow();
 }
 
 } // namespace
@@ -69,6 +92,15 @@ void ModalLayerView::childEvent(QChildEvent* event) {
 }
 
 void ModalLayerView::relayout() {
+    if (m_isLayingOut) {
+        return;
+    }
+    m_isLayingOut = true;
+    placeChildren();
+    m_isLayingOut = false;
+}
+
+void ModalLayerView::placeChildren() {
     const QRect area = rect();
     for (QObject* child : children()) {
         if (auto* backdrop = qobject_cast<ModalBackdrop*>(child)) {
@@ -106,5 +138,34 @@ void ModalLayerView::relayout() {
             break;
         }
         }
+    }
+    // Shadows follow their dialogs; a dialog that went takes its shadow along.
+    for (auto shadow = m_shadows.begin(); shadow != m_shadows.end();) {
+        auto* drawn = static_cast<DialogShadow*>(shadow->data());
+        if (drawn == nullptr || drawn->dialog.isNull() || drawn->dialog->parentWidget() != this) {
+            delete drawn;
+            shadow = m_shadows.erase(shadow);
+        } else {
+            ++shadow;
+        }
+    }
+    for (QObject* child : children()) {
+        auto* dialog = qobject_cast<QWidget*>(child);
+        if (!isDialog(child, m_shadow) || dynamic_cast<ModalSurfaceView*>(dialog) == nullptr) {
+            continue;
+        }
+        const auto existing =
+            std::find_if(m_shadows.begin(), m_shadows.end(), [dialog](const QPointer<QWidget>& shadow) {
+                return static_cast<DialogShadow*>(shadow.data())->dialog == dialog;
+            });
+        QWidget* shadow = existing != m_shadows.end() ? existing->data() : nullptr;
+        if (shadow == nullptr) {
+            shadow = new DialogShadow(this, dialog);
+            m_shadows.emplace_back(shadow);
+        }
+        shadow->setGeometry(area);
+        shadow->stackUnder(dialog);
+        shadow->show();
+        shadow->update();
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 class ModalBackdrop;
 
@@ -42,8 +43,12 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
+    void placeChildren();
+
     Placement m_placement;
     bool m_isModal = true;
     double m_presence = 1;
     QWidget* m_shadow = nullptr;
+    std::vector<QPointer<QWidget>> m_shadows;
+    bool m_isLayingOut = false;
 };

@@ -6,6 +6,7 @@
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/DropShadow.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 
@@ -46,6 +47,7 @@ void PrimaryPageSwitcher::refresh() {
         const bool selected = pages[index] == m_runtime.selectedPage();
         StyledButton* segment = m_segments[index];
         segment->setButtonStyle(std::make_shared<CalendarHomeButtonStyle>(selected));
+        QWidget::update();
         segment->setSelectedTrait(selected);
         segment->setLabelText(
             StyledText(label(pages[index]), 14,
@@ -58,4 +60,12 @@ void PrimaryPageSwitcher::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(roundedRectanglePath(QRectF(rect()), cornerRadius), CalendarHomeStyle::pageSwitcherSurface());
+    // The selected segment's shadow falls on the track, beyond the segment itself.
+    for (const StyledButton* segment : m_segments) {
+        if (static_cast<const CalendarHomeButtonStyle&>(segment->buttonStyle()).isSelected()) {
+            DropShadow::paint(painter,
+                              roundedRectanglePath(QRectF(segment->geometry()), CalendarHomeButtonStyle::cornerRadius),
+                              CalendarHomeStyle::color("#000000", 0.07), 2, QPointF(0, 1));
+        }
+    }
 }

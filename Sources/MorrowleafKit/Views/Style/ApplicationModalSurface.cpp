@@ -9,11 +9,15 @@
 
 void ApplicationModalSurface::paint(QPainter& painter, const QRectF& rect, bool reduceTransparency) const {
     const QPainterPath shape = roundedRectanglePath(rect, cornerRadius);
-    DropShadow::paint(painter, shape, CalendarHomeStyle::color("#35304B", 0.2), 32, QPointF(0, 14));
     if (usesGlassMaterial) {
         ApplicationGlassSurface{tint, tintOpacity, true}.paint(painter, shape, reduceTransparency);
     } else {
         painter.fillPath(shape, CalendarHomeStyle::withOpacity(tint, reduceTransparency ? 1 : tintOpacity));
     }
     strokeInside(painter, rect, cornerRadius, 1, CalendarHomeStyle::color("#FFFFFF", 0.8));
+}
+
+void ApplicationModalSurface::paintShadow(QPainter& painter, const QRectF& rect) const {
+    DropShadow::paint(painter, roundedRectanglePath(rect, cornerRadius), CalendarHomeStyle::color("#35304B", 0.2), 32,
+                      QPointF(0, 14));
 }

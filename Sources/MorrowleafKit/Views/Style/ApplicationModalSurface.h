@@ -13,5 +13,15 @@ struct ApplicationModalSurface {
     double tintOpacity = 1;
     bool usesGlassMaterial = true;
 
+    // The card itself, without its shadow.
     void paint(QPainter& painter, const QRectF& rect, bool reduceTransparency) const;
+    // The shadow reaches well beyond the card, so whoever draws around the dialog draws it (ModalLayerView).
+    void paintShadow(QPainter& painter, const QRectF& rect) const;
+};
+
+// A dialog that stands on a modal surface as large as itself: its layer draws the surface's shadow around it.
+class ModalSurfaceView {
+public:
+    virtual ~ModalSurfaceView() = default;
+    virtual ApplicationModalSurface modalSurface() const = 0;
 };

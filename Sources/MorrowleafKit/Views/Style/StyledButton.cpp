@@ -3,6 +3,7 @@
 #include "Views/Style/CalendarHomeStyle.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 StyledButton::StyledButton(std::shared_ptr<const ButtonStyle> style, QWidget* parent)
@@ -54,7 +55,7 @@ ButtonState StyledButton::buttonState() const {
     ButtonState state;
     state.isPressed = isDown();
     state.isHovered = m_isHovered;
-    state.isFocused = hasFocus();
+    state.isFocused = hasFocus() && m_showsFocus;
     state.isEnabled = isEnabled();
     state.hover = m_hover;
     return state;
@@ -108,6 +109,7 @@ bool StyledButton::hitButton(const QPoint& position) const {
 }
 
 void StyledButton::focusInEvent(QFocusEvent* event) {
+    m_showsFocus = event->reason() != Qt::ActiveWindowFocusReason;
     QAbstractButton::focusInEvent(event);
     update();
 }

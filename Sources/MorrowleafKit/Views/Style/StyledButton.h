@@ -13,8 +13,8 @@
 #include <memory>
 
 // A button drawn by a ButtonStyle around a painted label. It takes keyboard focus from the keyboard only and draws
-// its focus itself (through the style); its accessibility label is also its tooltip unless given another, and an
-// accessibility press clicks it at once.
+// its focus itself (through the style), not for the focus a window's activation hands its first control; its
+// accessibility label is also its tooltip unless given another, and an accessibility press clicks it at once.
 class StyledButton : public QAbstractButton, public AccessibleView {
     Q_OBJECT
 
@@ -59,6 +59,8 @@ private:
     Label m_label;
     QColor m_labelColor;
     bool m_isHovered = false;
+    // Focus that a window's activation hands the first control shows no ring: only focus moved there does.
+    bool m_showsFocus = false;
     bool m_selectedTrait = false;
     double m_hover = 0;
     QVariantAnimation m_hoverAnimation;

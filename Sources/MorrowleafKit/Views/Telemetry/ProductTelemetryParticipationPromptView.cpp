@@ -13,6 +13,9 @@ ProductTelemetryParticipationPromptView::ProductTelemetryParticipationPromptView
 void ProductTelemetryParticipationPromptView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ApplicationModalSurface{28, CalendarHomeStyle::color("#FFFFFF"), 0.9, true}.paint(
-        painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+    modalSurface().paint(painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+}
+
+ApplicationModalSurface ProductTelemetryParticipationPromptView::modalSurface() const {
+    return ApplicationModalSurface{28, CalendarHomeStyle::color("#FFFFFF"), 0.9, true};
 }
