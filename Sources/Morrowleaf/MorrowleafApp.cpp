@@ -6,6 +6,7 @@
 #include "SingleInstanceHandOver.h"
 
 #include "Accessibility/AccessibilityWindowRegistry.h"
+#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Shell/ApplicationRootView.h"
 #include "Views/Shell/PrimaryShell.h"
 
@@ -38,7 +39,7 @@ int failStart(const std::exception& error) {
 // the platform's ordinary Ctrl+Q; there is no command that opens a second window.
 std::unique_ptr<QWidget> makeMainWindow(ApplicationRuntime& runtime, ApplicationRootView*& root) {
     auto window = std::make_unique<QWidget>();
-    window->setObjectName(QStringLiteral("main"));
+    window->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::mainWindow));
     window->setWindowTitle(QStringLiteral("Quillory"));
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);

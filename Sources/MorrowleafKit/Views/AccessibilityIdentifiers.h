@@ -7,6 +7,8 @@
 // the month and record values themselves.
 namespace AccessibilityIdentifiers {
 
+inline constexpr std::string_view mainWindow = "main";
+
 inline constexpr std::string_view applicationRoot = "application-root";
 inline constexpr std::string_view primaryShell = "primary-shell";
 inline constexpr std::string_view statisticsRoot = "statistics-root";

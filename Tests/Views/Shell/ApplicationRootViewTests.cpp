@@ -41,7 +41,7 @@ protected:
 
 TEST_F(ApplicationRootViewTest, TheRootCarriesTheShellAndTheWindowKeepsItsMinimumSize) {
     show(september());
-    const AccessibilityElement main = element("main");
+    const AccessibilityElement main = element(Id::mainWindow);
     EXPECT_EQ(main.role(), AccessibilityRole::window);
     EXPECT_EQ(*main.attribute(AccessibilityAttribute::title).as<QString>(), QStringLiteral("Quillory"));
     EXPECT_EQ(main.children().front().identifier(), qText(Id::applicationRoot));

@@ -113,6 +113,25 @@ TEST_F(CalendarHomeViewTest, ActionsCallTheRuntime) {
     EXPECT_TRUE(runtime().isSettingsPresented());
 }
 
+TEST_F(CalendarHomeViewTest, ControlsTakeAndGiveUpKeyboardFocusThroughAccessibility) {
+    show(configuration(gregorianDay(2026, 9, 14)));
+    const AccessibilityElement today = element(Id::todayAction);
+    const auto focused = [](const AccessibilityElement& element) {
+        return *element.attribute(AccessibilityAttribute::focused).as<double>() != 0;
+    };
+    EXPECT_EQ(today.setAttribute(AccessibilityAttribute::focused, 1.0), AccessibilityResult::success);
+    EXPECT_TRUE(focused(today));
+    EXPECT_EQ(today.setAttribute(AccessibilityAttribute::focused, 0.0), AccessibilityResult::success);
+    EXPECT_FALSE(focused(today));
+
+    // A disabled control may be asked, but keeps no focus.
+    runtime().selectCalendarMonth(YearMonth{std::nullopt, 1977, 1, false});
+    settle();
+    const AccessibilityElement previous = element(Id::previousMonthAction);
+    previous.setAttribute(AccessibilityAttribute::focused, 1.0);
+    EXPECT_FALSE(focused(previous));
+}
+
 TEST_F(CalendarHomeViewTest, PreviousAndNextAreDisabledAtTheEndsOfTheRange) {
     show(configuration(gregorianDay(2026, 9, 14)));
     runtime().selectCalendarMonth(YearMonth{std::nullopt, 1977, 1, false});

@@ -1,6 +1,7 @@
 #include "Views/Support/RootViewTest.h"
 
 #include "Accessibility/AccessibilityWalk.h"
+#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Shell/URLOpener.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ ApplicationRootView& RootViewTest::show(const ApplicationConfiguration& configur
     m_window.reset();
     m_runtime = makeRuntime(configuration, std::move(dependencies), septemberScreenshot);
     m_window = std::make_unique<QWidget>();
-    m_window->setObjectName(QStringLiteral("main"));
+    m_window->setObjectName(qText(AccessibilityIdentifiers::mainWindow));
     m_window->setWindowTitle(QStringLiteral("Quillory"));
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);

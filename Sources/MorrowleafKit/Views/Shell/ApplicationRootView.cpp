@@ -296,6 +296,10 @@ void ApplicationRootView::updateSettingsLayer(bool shown) {
     ModalLayerView* view = layerView(Layer::settings);
     if (!shown) {
         if (view->isVisibleTo(this)) {
+            // Forgotten at once, so that settings shown again in the same turn get dialogs of their own.
+            m_settingsDialog.clear();
+            m_settingsBackdrop.clear();
+            m_confirmationDialog.clear();
             view->hide();
             for (QObject* child : view->children()) {
                 child->deleteLater();
