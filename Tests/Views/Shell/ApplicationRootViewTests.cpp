@@ -78,7 +78,7 @@ TEST_F(ApplicationRootViewTest, TheFirstLayerThatAppliesIsTheOnlyOneAndBlocksAnd
     EXPECT_EQ(root().primaryShell()->blurRadius(), 0);
 
     runtime().activateCalendarDate(gregorianDay(2026, 9, 3));
-    settle(std::chrono::milliseconds(300));
+    settle();
     EXPECT_TRUE(find(Id::dateInspectorPanel));
     EXPECT_EQ(label(element(Id::dateInspectorBackdrop)), qText(Label::dateInspectorBackdrop));
     EXPECT_FALSE(isPageEnabled());
@@ -92,13 +92,12 @@ TEST_F(ApplicationRootViewTest, TheFirstLayerThatAppliesIsTheOnlyOneAndBlocksAnd
     EXPECT_EQ(root().primaryShell()->blurRadius(), 7);
     press(Id::activityDeletionBackdrop);
     EXPECT_FALSE(runtime().activityPresetDeletionConfirmation());
-    settle(std::chrono::milliseconds(300));
     EXPECT_TRUE(find(Id::dateInspectorPanel));
 
     press(Id::dateInspectorBackdrop);
     EXPECT_FALSE(runtime().selectedCalendarDate());
-    settle(std::chrono::milliseconds(300));
-    EXPECT_FALSE(find(Id::dateInspectorBackdrop));
+    // The layer leaves with its panel sliding out.
+    EXPECT_TRUE(waitFor([this] { return !find(Id::dateInspectorBackdrop); }));
     EXPECT_TRUE(isPageEnabled());
     EXPECT_EQ(root().primaryShell()->blurRadius(), 0);
 
@@ -212,7 +211,7 @@ TEST_F(ApplicationRootViewTest, AMilestoneBannerStandsAboveThePageAndGoesAtItsEx
     runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
     runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
     runtime().closeDateInspector();
-    settle(std::chrono::milliseconds(300));
+    settle();
 
     const AccessibilityElement banner = element(Id::milestoneBanner);
     EXPECT_EQ(frame(banner), QRectF(0, 0, 1360, 76));
@@ -232,8 +231,7 @@ TEST_F(ApplicationRootViewTest, AMilestoneBannerStandsAboveThePageAndGoesAtItsEx
     now = now.addingSeconds(86401);
     root().clockObserver()->observe(0, 0, "America/New_York");
     root().clockObserver()->observe(86401000, 1000, "America/New_York");
-    settle(std::chrono::milliseconds(100));
-    EXPECT_FALSE(find(Id::milestoneBanner));
+    EXPECT_TRUE(waitFor([this] { return !find(Id::milestoneBanner); }));
     EXPECT_FALSE(root().milestoneExpiryKey());
     EXPECT_EQ(frame(Id::primaryShell).top(), 0);
 }
@@ -245,7 +243,7 @@ TEST_F(ApplicationRootViewTest, ClosingTheBannerAndItsFailureAlert) {
     runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
     runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
     runtime().closeDateInspector();
-    settle(std::chrono::milliseconds(300));
+    settle();
 
     runtime().presentMilestoneBannerFailure();
     settle();

@@ -62,6 +62,10 @@ void RootViewTest::settle(std::chrono::milliseconds duration) {
     runEventLoopFor(duration);
 }
 
+bool RootViewTest::waitFor(const std::function<bool()>& condition) {
+    return runEventLoopUntil(condition, std::chrono::seconds(10));
+}
+
 std::optional<AccessibilityElement> RootViewTest::find(std::string_view identifier) {
     return AccessibilityWalk::elementByIdentifier(qText(identifier));
 }

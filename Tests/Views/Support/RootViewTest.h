@@ -28,8 +28,10 @@ protected:
     ApplicationRootView& root() { return *m_root; }
     QWidget& window() { return *m_window; }
 
-    // Lets layout, queued reports and short animations finish.
+    // Lets layout and queued reports finish.
     void settle(std::chrono::milliseconds duration = std::chrono::milliseconds(30));
+    // Runs the event loop until the condition holds (an animation ended, a timer fired); false after 10 s.
+    bool waitFor(const std::function<bool()>& condition);
 
     std::optional<AccessibilityElement> find(std::string_view identifier);
     AccessibilityElement element(std::string_view identifier);
