@@ -46,6 +46,26 @@ inline constexpr std::string_view activityDeletionConfirm = "activity-deletion:c
 inline constexpr std::string_view dateInspectorBackdrop = "date-inspector-backdrop";
 inline constexpr std::string_view dateInspectorPanel = "date-inspector-panel";
 
+// The date inspector.
+inline constexpr std::string_view dateRecordingSummary = "date-recording-summary";
+inline constexpr std::string_view dateRecordingRate = "date-recording-rate";
+
+// The activities page.
+inline constexpr std::string_view activityScroll = "activity-scroll";
+inline constexpr std::string_view activityValidationToast = "activity-validation-toast";
+inline constexpr std::string_view activityEditOutsideTopBar = "activity-edit-outside:top-bar";
+// Followed by the row's identifier as upper-case UUID text.
+inline constexpr std::string_view activityRowPrefix = "activity-row:";
+inline constexpr std::string_view activityEditNamePrefix = "activity-edit-name:";
+
+// Settings and clearing.
+inline constexpr std::string_view settingsCancel = "settings-cancel";
+inline constexpr std::string_view historyClearingHistoryOnly = "history-clearing:history-only";
+inline constexpr std::string_view historyClearingAllData = "history-clearing:all-data";
+inline constexpr std::string_view historyClearingCancel = "history-clearing:cancel";
+inline constexpr std::string_view historyClearingConfirm = "history-clearing:confirm";
+inline constexpr std::string_view telemetryParticipationJoin = "telemetry-participation:join";
+
 } // namespace AccessibilityIdentifiers
 
 namespace AccessibilityLabels {

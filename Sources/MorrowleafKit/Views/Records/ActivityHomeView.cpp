@@ -1,14 +1,220 @@
 #include "Views/Records/ActivityHomeView.h"
 
-#include "Views/Shell/CalendarHomeView.h"
+#include "Accessibility/AccessibilityIdentity.h"
+#include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Records/ActivityPresetManagementView.h"
+#include "Views/Records/ActivityReorderSession.h"
 #include "Views/Shell/PrimaryPageSwitcher.h"
+#include "Views/Shell/RuntimeAction.h"
+#include "Views/Style/ApplicationToastView.h"
+#include "Views/Style/ButtonStyle.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/StyledButton.h"
+#include "Views/Style/StyledTextLabel.h"
+#include "Views/Style/SystemAccessibilitySettings.h"
 
-ActivityHomeView::ActivityHomeView(ApplicationRuntime& runtime, QWidget* parent)
-    : QWidget(parent), m_runtime(runtime), m_switcher(new PrimaryPageSwitcher(runtime, this)) {}
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QShowEvent>
+#include <cmath>
+
+namespace {
+
+using Weight = CalendarHomeTypography::Weight;
+
+constexpr int toastBottom = 16;
+constexpr int toastMilliseconds = 180;
+
+// The finish-editing layer: the page's background, translucent, over the whole header bar.
+class VeilStyle : public ButtonStyle {
+public:
+    void drawBackground(QPainter& painter, const QRectF& bounds, const ButtonState&) const override {
+        painter.fillRect(bounds, CalendarHomeStyle::withOpacity(CalendarHomeStyle::background(), 0.62));
+    }
+};
+
+} // namespace
+
+ActivityHomeView::ActivityHomeView(ApplicationRuntime& runtime, QWidget* parent) : QWidget(parent), m_runtime(runtime) {
+    m_header = new QWidget(this);
+    m_header->installEventFilter(this);
+    m_headerContent = new QWidget(m_header);
+    m_headerContent->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::primaryTopBar));
+    m_eyebrow = new StyledTextLabel(m_headerContent);
+    m_eyebrow->setText("ACTIVITIES & RECORDING", 11, Weight::semibold, 1.76);
+    m_eyebrow->setColor(CalendarHomeStyle::color("#827BA0"));
+    AccessibilityIdentity::setHidden(m_eyebrow, true);
+    m_title = new StyledTextLabel(m_headerContent);
+    m_title->setText("Activities", 30, Weight::semibold, -1.8);
+    m_title->setColor(CalendarHomeStyle::ink());
+    m_title->setHeading(true);
+    m_switcher = new PrimaryPageSwitcher(runtime, m_headerContent);
+
+    m_finishLayer = new StyledButton(std::make_shared<VeilStyle>(), m_header);
+    m_finishLayer->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditOutsideTopBar));
+    m_finishLayer->setAccessibleLabel(QStringLiteral("Finish editing activity"), QString());
+    m_finishLayer->setFocusPolicy(Qt::NoFocus);
+    connect(m_finishLayer, &QAbstractButton::clicked, this,
+            [this] { m_runtime.finishActivityPresetEditFromOutside(); });
+
+    m_toast = new ApplicationToastView(m_header);
+    m_toast->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityValidationToast));
+    m_toast->setIcon("exclamationmark.circle.fill", CalendarHomeStyle::color("#C96A64"));
+    m_toast->setTitleColor(CalendarHomeStyle::ink());
+    m_toast->hide();
+    m_toastAnimation.setDuration(toastMilliseconds);
+    m_toastAnimation.setEasingCurve(QEasingCurve::OutQuad);
+    connect(&m_toastAnimation, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
+    connect(&m_toastAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!m_shownToast) {
+            m_toast->hide();
+        }
+        m_toast->setGraphicsEffect(nullptr);
+        relayout();
+    });
+
+    m_listHost = new QWidget(this);
+    m_listHost->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::primaryContent));
+    m_list = new ActivityPresetManagementView(runtime, new ActivityReorderSession(), m_listHost);
+    m_header->raise();
+
+    connect(&m_runtime, &ApplicationRuntime::activityPresetEditSessionChanged, this, &ActivityHomeView::refresh);
+    connect(&m_runtime, &ApplicationRuntime::activityValidationToastMessageChanged, this,
+            &ActivityHomeView::updateToast);
+    connect(&m_runtime, &ApplicationRuntime::activityValidationToastIDChanged, this, [this] {
+        if (isVisible()) {
+            restartToastExpiry();
+        }
+    });
+    refresh();
+    updateToast();
+}
+
+ActivityHomeView::~ActivityHomeView() {
+    m_expiry.cancel();
+}
+
+bool ActivityHomeView::isMotionReduced() const {
+    // The toast follows the system's setting alone.
+    return SystemAccessibilitySettings::reduceMotion();
+}
+
+void ActivityHomeView::refresh() {
+    const bool editing = m_runtime.activityPresetEditSession().has_value();
+    m_headerContent->setEnabled(!editing);
+    m_finishLayer->setVisible(editing);
+    relayout();
+}
+
+void ActivityHomeView::updateToast() {
+    const auto& message = m_runtime.activityValidationToastMessage();
+    const std::optional<QString> wanted =
+        message ? std::optional<QString>(QString::fromStdString(*message)) : std::nullopt;
+    if (wanted == m_shownToast) {
+        return;
+    }
+    const bool wasShown = m_shownToast.has_value();
+    m_shownToast = wanted;
+    if (wanted) {
+        m_toast->setMessage(*wanted);
+        m_toast->show();
+        m_toast->raise();
+    }
+    if (wasShown == wanted.has_value()) {
+        relayout();
+        return;
+    }
+    m_toastAnimation.stop();
+    if (isMotionReduced() || !isVisible()) {
+        m_toast->setVisible(wanted.has_value());
+        m_toast->setGraphicsEffect(nullptr);
+        relayout();
+        return;
+    }
+    // In from the top edge with a fade, and back out the same way.
+    auto* fade = new QGraphicsOpacityEffect(m_toast);
+    m_toast->setGraphicsEffect(fade);
+    m_toastAnimation.setStartValue(wanted ? 0.0 : 1.0);
+    m_toastAnimation.setEndValue(wanted ? 1.0 : 0.0);
+    connect(&m_toastAnimation, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+    m_toastAnimation.start();
+}
+
+void ActivityHomeView::restartToastExpiry() {
+    m_expiry.cancel();
+    m_expiry = expireToast(QPointer<ActivityHomeView>(this), m_runtime.activityValidationToastID());
+}
+
+Task<void> ActivityHomeView::expireToast(QPointer<ActivityHomeView> page, Uuid toastID) {
+    if (page.isNull() || !page->m_runtime.activityValidationToastMessage()) {
+        co_return;
+    }
+    const CalendarDateClock clock = page->m_runtime.dateFreshness().clock();
+    try {
+        co_await clock.waitUntil(clock.now().addingSeconds(toastSeconds));
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    // A newer failure has a toast of its own.
+    if (!page.isNull() && page->m_runtime.activityValidationToastID() == toastID) {
+        page->m_runtime.setActivityValidationToastMessage(std::nullopt);
+    }
+}
+
+void ActivityHomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        restartToastExpiry();
+    }
+}
+
+void ActivityHomeView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_expiry.cancel();
+    }
+}
 
 void ActivityHomeView::resizeEvent(QResizeEvent*) {
-    const double inset = CalendarHomeView::topBarInset(width());
-    const double header = CalendarHomeView::topBarHeight(height(), false);
-    m_switcher->move(static_cast<int>(width() - inset) - m_switcher->width(),
-                     static_cast<int>((header - m_switcher->height()) / 2));
+    relayout();
+}
+
+void ActivityHomeView::relayout() {
+    const int inset = headerInset(width());
+    m_header->setGeometry(0, 0, width(), headerHeight);
+    m_headerContent->setGeometry(inset, 0, std::max(0, width() - 2 * inset), headerHeight);
+    const QSize eyebrow = m_eyebrow->sizeHint();
+    const int titleHeight = 36;
+    const int context = eyebrow.height() + 8 + titleHeight;
+    const int top = (headerHeight - context) / 2;
+    m_eyebrow->setGeometry(0, top, eyebrow.width(), eyebrow.height());
+    m_title->setGeometry(0, top + eyebrow.height() + 8, m_title->sizeHint().width(), titleHeight);
+    const QSize switcher = m_switcher->sizeHint();
+    m_switcher->setGeometry(m_headerContent->width() - switcher.width(), (headerHeight - switcher.height()) / 2,
+                            switcher.width(), switcher.height());
+    m_finishLayer->setGeometry(m_header->rect());
+
+    m_toast->setMaximumCapsuleWidth(toastMaximumWidth(width()));
+    const QSize toast = m_toast->sizeHint();
+    const int restingTop = headerHeight - toastBottom - toast.height() + ApplicationToastView::shadowMargin;
+    double shown = 1;
+    if (m_toastAnimation.state() == QAbstractAnimation::Running) {
+        shown = m_toastAnimation.currentValue().toDouble();
+    }
+    const int y = static_cast<int>(std::lround(-toast.height() + (restingTop + toast.height()) * shown));
+    m_toast->setGeometry((width() - toast.width()) / 2, y, toast.width(), toast.height());
+    m_toast->raise();
+
+    m_listHost->setGeometry(0, headerHeight, width(), std::max(0, height() - headerHeight));
+    m_list->setGeometry(m_listHost->rect());
+}
+
+bool ActivityHomeView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_header && event->type() == QEvent::Paint) {
+        QPainter painter(m_header);
+        painter.fillRect(QRectF(0, headerHeight - 1, m_header->width(), 1), CalendarHomeStyle::separator());
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -10,12 +10,21 @@
 #include <optional>
 #include <string>
 
-// A reusable confirmation dialog: a title, a message, an optional warning, and Cancel and confirm buttons with the
-// identifiers given. For now the empty card holding what it is given: its backdrop and Escape cancel it.
+class AccessibleWidget;
+class StyledButton;
+class StyledTextLabel;
+class WrappedTextLabel;
+
+// A confirmation card of fixed width that grows in height with its texts: an optional warning icon, a title, a
+// message, an optional warning box, and Cancel and a destructive confirm button at the trailing end, with the
+// identifiers given. It decides nothing: its buttons run the actions it is given. Keyboard focus starts on Cancel.
 class ApplicationConfirmationDialog : public QWidget, public ModalSurfaceView {
     Q_OBJECT
 
 public:
+    static constexpr int cardWidth = 430;
+    static constexpr int padding = 28;
+
     struct Content {
         std::string title;
         std::string message;
@@ -31,13 +40,31 @@ public:
     explicit ApplicationConfirmationDialog(Content content, QWidget* parent = nullptr);
 
     const Content& content() const { return m_content; }
-    QSize sizeHint() const override { return QSize(440, 240); }
+    // Replaces the texts and actions, keeping the buttons (and their focus).
+    void setContent(Content content);
+    QSize sizeHint() const override;
+
+    StyledButton* cancelButton() const { return m_cancel; }
+    StyledButton* confirmButton() const { return m_confirm; }
 
     ApplicationModalSurface modalSurface() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void refresh();
+    // Lays the parts out and answers the height they take.
+    int relayout(bool place);
+
     Content m_content;
+    AccessibleWidget* m_icon;
+    StyledTextLabel* m_title;
+    WrappedTextLabel* m_message;
+    AccessibleWidget* m_warningBox;
+    WrappedTextLabel* m_warning;
+    StyledButton* m_cancel;
+    StyledButton* m_confirm;
 };

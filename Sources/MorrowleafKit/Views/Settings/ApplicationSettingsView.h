@@ -3,26 +3,72 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
+#include "Core/HistoryClearingScope.h"
 #include "Views/Style/ApplicationModalSurface.h"
 
 #include <QWidget>
+#include <array>
 
+class AccessibleWidget;
 class ApplicationRuntime;
+class QScrollArea;
+class StyledButton;
+class StyledTextLabel;
+class WrappedTextLabel;
 
-// The settings dialog inside the settings layer. For now the empty card: its backdrop and Escape close it.
+// The settings dialog: its title and close button over a hairline; the telemetry block while the runtime has a
+// disclosure and telemetry is not unavailable; and the clearing section: an introduction, the two clearing options
+// (records only, or everything), Cancel, and the failure text after a failed clearing. A clearing option asks the
+// runtime for its confirmation; the host shows it. Without a disclosure the dialog is as tall as its content; with
+// one it is 600 points tall and its clearing section scrolls. Keyboard focus starts on the close button.
 class ApplicationSettingsView : public QWidget, public ModalSurfaceView {
     Q_OBJECT
 
 public:
+    static constexpr int panelWidth = 620;
+    static constexpr int padding = 32;
+    static constexpr int disclosureHeight = 600;
+
     explicit ApplicationSettingsView(ApplicationRuntime& runtime, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override { return QSize(620, 420); }
+    QSize sizeHint() const override;
+    StyledButton* closeButton() const { return m_close; }
+    StyledButton* clearingOption(HistoryClearingScope scope) const {
+        return m_options[scope == HistoryClearingScope::history ? 0 : 1];
+    }
 
     ApplicationModalSurface modalSurface() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void refresh();
+    int relayout(bool place);
+    int layoutClearing(bool place);
+    int layoutTelemetry(int width, bool place);
+    void requestClearing(HistoryClearingScope scope);
+
     ApplicationRuntime& m_runtime;
+    StyledTextLabel* m_title;
+    StyledButton* m_close;
+
+    QWidget* m_telemetry = nullptr;
+    AccessibleWidget* m_telemetryHeading = nullptr;
+    AccessibleWidget* m_telemetryStatus = nullptr;
+    StyledButton* m_join = nullptr;
+    QScrollArea* m_disclosureScroll = nullptr;
+
+    QScrollArea* m_clearingScroll;
+    QWidget* m_clearing;
+    AccessibleWidget* m_icon;
+    StyledTextLabel* m_clearTitle;
+    WrappedTextLabel* m_clearIntro;
+    StyledTextLabel* m_whatToClear;
+    std::array<StyledButton*, 2> m_options{};
+    StyledButton* m_cancel;
+    AccessibleWidget* m_failure;
+    int m_dividerY = -1;
 };

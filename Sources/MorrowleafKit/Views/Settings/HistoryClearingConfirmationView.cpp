@@ -1,20 +1,39 @@
 #include "Views/Settings/HistoryClearingConfirmationView.h"
 
-#include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/SystemAccessibilitySettings.h"
+#include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Shell/RuntimeAction.h"
 
-#include <QPainter>
-
-HistoryClearingConfirmationView::HistoryClearingConfirmationView(ApplicationRuntime& runtime, QWidget* parent)
-    : QWidget(parent), m_runtime(runtime) {}
-
-void HistoryClearingConfirmationView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    modalSurface().paint(painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+HistoryClearingConfirmationView::Content HistoryClearingConfirmationView::content(ApplicationRuntime& runtime) {
+    const HistoryClearingScope scope = runtime.historyClearingScope();
+    Content content;
+    content.title = std::string(confirmationTitle(scope));
+    content.message = confirmationDetail(scope, static_cast<std::int64_t>(runtime.activityPresets().size()));
+    content.warning = "This cannot be undone. Please confirm before continuing.";
+    content.showsWarningIcon = true;
+    content.confirmTitle = scope == HistoryClearingScope::all ? "Clear everything" : "Clear records";
+    content.cancelIdentifier = std::string(AccessibilityIdentifiers::historyClearingCancel);
+    content.confirmIdentifier = std::string(AccessibilityIdentifiers::historyClearingConfirm);
+    content.onCancel = [&runtime] { runtime.setHistoryClearingConfirmationPresented(false); };
+    content.onConfirm = [&runtime, scope] {
+        RuntimeAction::perform([&runtime, scope] {
+            if (scope == HistoryClearingScope::all) {
+                runtime.clearAllData();
+            } else {
+                runtime.clearHistory();
+            }
+        });
+    };
+    return content;
 }
 
-ApplicationModalSurface HistoryClearingConfirmationView::modalSurface() const {
-    return ApplicationModalSurface{24, CalendarHomeStyle::color("#FFFFFF"), 0.9, true};
+HistoryClearingConfirmationView::HistoryClearingConfirmationView(ApplicationRuntime& runtime, QWidget* parent)
+    : ApplicationConfirmationDialog(content(runtime), parent), m_runtime(runtime) {
+    const auto renew = [this] {
+        if (m_runtime.isHistoryClearingConfirmationPresented()) {
+            setContent(content(m_runtime));
+        }
+    };
+    connect(&m_runtime, &ApplicationRuntime::historyClearingScopeChanged, this, renew);
+    connect(&m_runtime, &ApplicationRuntime::recordingSnapshotChanged, this, renew);
 }

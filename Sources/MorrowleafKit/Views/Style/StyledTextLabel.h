@@ -24,13 +24,17 @@ public:
     void setDrawsItself(bool drawsItself);
     // Replaces the text as the accessibility label; empty restores the text.
     void setAccessibleLabel(const QString& label);
+    // A heading (a page's or a dialog's title) rather than plain static text.
+    void setHeading(bool heading) { m_isHeading = heading; }
 
     const std::string& text() const { return m_text; }
     const StyledText& styledText() const { return m_styled; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QAccessible::Role accessibleRole() const override {
+        return m_isHeading ? QAccessible::Heading : QAccessible::StaticText;
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,4 +48,5 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QString m_accessibleLabel;
     bool m_drawsItself = true;
+    bool m_isHeading = false;
 };

@@ -95,6 +95,105 @@ void diagonalArrow(QPainter& painter, const QRectF& box) {
     painter.drawPath(head);
 }
 
+void halfFilledCircle(QPainter& painter, const QRectF& box) {
+    painter.drawEllipse(box);
+    QPainterPath half;
+    half.moveTo(box.center());
+    half.arcTo(box, 90, 180);
+    half.closeSubpath();
+    painter.fillPath(half, painter.pen().color());
+}
+
+void checkmark(QPainter& painter, const QRectF& box) {
+    QPainterPath path;
+    path.moveTo(box.left(), box.top() + box.height() * 0.55);
+    path.lineTo(box.left() + box.width() * 0.36, box.bottom());
+    path.lineTo(box.right(), box.top());
+    painter.drawPath(path);
+}
+
+void bulletList(QPainter& painter, const QRectF& box) {
+    const double radius = box.height() * 0.14;
+    painter.drawRoundedRect(box, radius, radius);
+    for (int line = 0; line < 3; ++line) {
+        const double y = box.top() + box.height() * (0.3 + 0.2 * line);
+        const double dot = box.left() + box.width() * 0.24;
+        painter.drawPoint(QPointF(dot, y));
+        painter.drawLine(QPointF(box.left() + box.width() * 0.38, y), QPointF(box.right() - box.width() * 0.18, y));
+    }
+}
+
+void trash(QPainter& painter, const QRectF& box) {
+    const double lid = box.top() + box.height() * 0.18;
+    painter.drawLine(QPointF(box.left(), lid), QPointF(box.right(), lid));
+    painter.drawLine(QPointF(box.center().x() - box.width() * 0.18, box.top()),
+                     QPointF(box.center().x() + box.width() * 0.18, box.top()));
+    QPainterPath can;
+    can.moveTo(box.left() + box.width() * 0.12, lid);
+    can.lineTo(box.left() + box.width() * 0.2, box.bottom());
+    can.lineTo(box.right() - box.width() * 0.2, box.bottom());
+    can.lineTo(box.right() - box.width() * 0.12, lid);
+    painter.drawPath(can);
+    for (const double x : {0.4, 0.6}) {
+        painter.drawLine(QPointF(box.left() + box.width() * x, lid + box.height() * 0.2),
+                         QPointF(box.left() + box.width() * x, box.bottom() - box.height() * 0.14));
+    }
+}
+
+void warningTriangle(QPainter& painter, const QRectF& box) {
+    QPainterPath triangle;
+    triangle.moveTo(box.center().x(), box.top());
+    triangle.lineTo(box.right(), box.bottom());
+    triangle.lineTo(box.left(), box.bottom());
+    triangle.closeSubpath();
+    painter.drawPath(triangle);
+    const double x = box.center().x();
+    painter.drawLine(QPointF(x, box.top() + box.height() * 0.38), QPointF(x, box.top() + box.height() * 0.66));
+    painter.drawPoint(QPointF(x, box.top() + box.height() * 0.82));
+}
+
+void threeLines(QPainter& painter, const QRectF& box) {
+    for (int line = 0; line < 3; ++line) {
+        const double y = box.top() + box.height() * line / 2.0;
+        painter.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
+    }
+}
+
+void plus(QPainter& painter, const QRectF& box) {
+    painter.drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()));
+    painter.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
+}
+
+// A filled circle with a plus cut out of it.
+void plusCircleFill(QPainter& painter, const QRectF& box) {
+    QPainterPath circle;
+    circle.addEllipse(box);
+    const double arm = box.width() * 0.26;
+    const double bar = box.width() * 0.1;
+    QPainterPath cross;
+    cross.addRect(QRectF(box.center().x() - arm, box.center().y() - bar / 2, 2 * arm, bar));
+    cross.addRect(QRectF(box.center().x() - bar / 2, box.center().y() - arm, bar, 2 * arm));
+    painter.fillPath(circle.subtracted(cross.simplified()), painter.pen().color());
+}
+
+// A pencil lying from the bottom-left (its point) to the top-right.
+void pencil(QPainter& painter, const QRectF& box) {
+    const double width = box.width() * 0.16;
+    const QPointF tip(box.left(), box.bottom());
+    const QPointF end(box.right(), box.top());
+    const QPointF along = (end - tip) / std::hypot(end.x() - tip.x(), end.y() - tip.y());
+    const QPointF normal(along.y(), -along.x());
+    const QPointF neck = tip + along * box.width() * 0.3;
+    QPainterPath body;
+    body.moveTo(tip);
+    body.lineTo(neck + normal * width);
+    body.lineTo(end + normal * width);
+    body.lineTo(end - normal * width);
+    body.lineTo(neck - normal * width);
+    body.closeSubpath();
+    painter.drawPath(body);
+}
+
 // A filled circle with an exclamation mark cut out of it.
 void exclamationCircleFill(QPainter& painter, const QRectF& box) {
     const double unit = box.width();
@@ -125,6 +224,17 @@ const std::vector<Symbol>& symbols() {
         {"square.and.arrow.up", 0.74, 0.96, shareArrow},
         {"arrow.up.right", 0.56, 0.56, diagonalArrow},
         {"exclamationmark.circle.fill", 0.96, 0.96, exclamationCircleFill},
+        {"exclamationmark.triangle", 1.0, 0.9, warningTriangle},
+        {"minus", 0.62, 0.0,
+         [](QPainter& painter, const QRectF& box) { painter.drawLine(box.topLeft(), box.topRight()); }},
+        {"plus", 0.66, 0.66, plus},
+        {"plus.circle.fill", 0.96, 0.96, plusCircleFill},
+        {"checkmark", 0.7, 0.6, checkmark},
+        {"circle.lefthalf.filled", 0.9, 0.9, halfFilledCircle},
+        {"list.bullet.rectangle", 1.1, 0.86, bulletList},
+        {"trash", 0.76, 0.9, trash},
+        {"line.3.horizontal", 0.9, 0.6, threeLines},
+        {"pencil", 0.8, 0.8, pencil},
     }};
     return all;
 }

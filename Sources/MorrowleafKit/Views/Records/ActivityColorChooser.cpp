@@ -1,0 +1,266 @@
+#include "Views/Records/ActivityColorChooser.h"
+
+#include "Accessibility/AccessibilityIdentity.h"
+#include "Core/ActivityPreset.h"
+#include "Records/ActivityColor.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/SymbolPainter.h"
+
+#include <QColorDialog>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+int& wellCount() {
+    static int count = 0;
+    return count;
+}
+
+QPointer<ActivityColorWell>& currentWell() {
+    static QPointer<ActivityColorWell> well;
+    return well;
+}
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+} // namespace
+
+// ---- The well -------------------------------------------------------------------------------------------------
+
+ActivityColorWell::ActivityColorWell(std::function<void(const std::string&)> onSelect, QWidget* parent)
+    : QWidget(parent), m_onSelect(std::move(onSelect)) {
+    ++wellCount();
+    AccessibilityIdentity::setHidden(this, true);
+}
+
+ActivityColorWell::~ActivityColorWell() {
+    deactivate();
+    --wellCount();
+}
+
+int ActivityColorWell::liveCount() {
+    return wellCount();
+}
+
+QColorDialog& ActivityColorWell::panel() {
+    static QPointer<QColorDialog> dialog;
+    if (dialog.isNull()) {
+        dialog = new QColorDialog();
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
+        dialog->setWindowTitle(QStringLiteral("Colors"));
+        QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog, [](const QColor& color) {
+            if (ActivityColorWell* well = currentWell()) {
+                well->colorChanged(color);
+            }
+        });
+    }
+    return *dialog;
+}
+
+ActivityColorWell* ActivityColorWell::activeWell() {
+    return currentWell().data();
+}
+
+void ActivityColorWell::setColor(const QColor& color) {
+    m_color = color;
+}
+
+void ActivityColorWell::activate() {
+    currentWell() = this;
+    QColorDialog& dialog = panel();
+    {
+        // Showing the well's colour is no choice of the person's.
+        const QSignalBlocker blocker(dialog);
+        dialog.setCurrentColor(m_color);
+    }
+    dialog.show();
+    dialog.raise();
+}
+
+void ActivityColorWell::deactivate() {
+    if (currentWell() == this) {
+        currentWell() = nullptr;
+    }
+}
+
+void ActivityColorWell::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        activate();
+    }
+}
+
+void ActivityColorWell::colorChanged(const QColor& color) {
+    // Picked colours are always opaque, and one without an sRGB form gives no text.
+    const std::optional<ActivityColor> picked = ActivityColor::fromQColor(color);
+    const std::optional<std::string> hex = picked ? picked->activityHex() : std::nullopt;
+    if (hex && m_onSelect) {
+        m_onSelect(*hex);
+    }
+}
+
+// ---- One choice -----------------------------------------------------------------------------------------------
+
+// A swatch of one palette colour, or (without one) the custom control with its pencil.
+class ActivityColorChooser::Choice : public QAbstractButton, public AccessibleView {
+public:
+    Choice(ActivityColorChooser* chooser, const ActivityPresetPalette::PaletteColor* color)
+        : QAbstractButton(chooser), m_chooser(chooser), m_color(color) {
+        setFixedSize(itemSide, itemSide);
+    }
+
+    bool isChoiceSelected() const {
+        return m_color != nullptr ? m_chooser->selectedHex() == m_color->hex : isCustomColor(m_chooser->selectedHex());
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleValue() const override {
+        return isChoiceSelected() ? QStringLiteral("Selected") : QStringLiteral("Not selected");
+    }
+    void updateAccessibleState(QAccessible::State& state) const override { state.selected = isChoiceSelected(); }
+    bool isAccessiblyPressable() const override { return true; }
+    void accessiblePress() override {
+        if (!m_chooser->isInteractive()) {
+            return;
+        }
+        if (m_color != nullptr) {
+            click();
+        } else if (ActivityColorWell* well = m_chooser->well()) {
+            well->activate();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        const QRectF swatch(bounds.center().x() - 12, bounds.center().y() - 12, 24, 24);
+        const std::string& hex = m_color != nullptr ? std::string(m_color->hex) : m_chooser->selectedHex();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(activityQColor(hex));
+        painter.drawEllipse(swatch);
+        if (m_color == nullptr) {
+            SymbolPainter::draw(painter, "pencil", swatch, customIconColor(hex), 11, SymbolPainter::Weight::semibold);
+        }
+        if (isChoiceSelected()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(CalendarHomeStyle::color("#565362"), 2));
+            painter.drawEllipse(swatch.adjusted(-3, -3, 3, 3));
+        }
+    }
+    bool hitButton(const QPoint& position) const override {
+        const QPointF centre = QRectF(rect()).center();
+        const QPointF offset = QPointF(position) - centre;
+        return offset.x() * offset.x() + offset.y() * offset.y() <= (itemSide / 2.0) * (itemSide / 2.0);
+    }
+
+private:
+    ActivityColorChooser* m_chooser;
+    const ActivityPresetPalette::PaletteColor* m_color;
+};
+
+// ---- The chooser ----------------------------------------------------------------------------------------------
+
+ActivityColorChooser::ActivityColorChooser(QWidget* parent) : QWidget(parent) {
+    for (std::size_t index = 0; index < m_choices.size(); ++index) {
+        const ActivityPresetPalette::PaletteColor* color =
+            index < ActivityPresetPalette::colors.size() ? &ActivityPresetPalette::colors[index] : nullptr;
+        auto* choice = new Choice(this, color);
+        choice->move(static_cast<int>(index) * (itemSide + spacing), 0);
+        if (color != nullptr) {
+            const std::string hex(color->hex);
+            connect(choice, &QAbstractButton::clicked, this, [this, hex] {
+                if (m_isInteractive && m_onSelect) {
+                    m_onSelect(hex);
+                }
+            });
+        }
+        m_choices[index] = choice;
+    }
+    setFixedSize(sizeHint());
+    refresh();
+}
+
+bool ActivityColorChooser::isCustomColor(const std::string& hex) {
+    for (const auto& color : ActivityPresetPalette::colors) {
+        if (hex == color.hex) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QColor ActivityColorChooser::customIconColor(const std::string& hex) {
+    const ActivityColor color = ActivityColor::fromActivityHex(hex);
+    const double luminance = 0.2126 * color.red + 0.7152 * color.green + 0.0722 * color.blue;
+    return luminance < 0.55 ? QColor(Qt::white) : CalendarHomeStyle::color("#565362");
+}
+
+QSize ActivityColorChooser::sizeHint() const {
+    const int count = static_cast<int>(m_choices.size());
+    return QSize(count * itemSide + (count - 1) * spacing, itemSide);
+}
+
+void ActivityColorChooser::setSelectedHex(const std::string& hex) {
+    if (m_selectedHex != hex) {
+        m_selectedHex = hex;
+        refresh();
+    }
+}
+
+void ActivityColorChooser::setContextName(const std::string& name) {
+    if (m_contextName != name) {
+        m_contextName = name;
+        refresh();
+    }
+}
+
+void ActivityColorChooser::setInteractive(bool interactive) {
+    if (m_isInteractive != interactive) {
+        m_isInteractive = interactive;
+        refresh();
+    }
+}
+
+void ActivityColorChooser::setOnSelect(std::function<void(const std::string&)> onSelect) {
+    m_onSelect = std::move(onSelect);
+    if (!m_well.isNull()) {
+        m_well->setOnSelect(m_onSelect);
+    }
+}
+
+void ActivityColorChooser::refresh() {
+    const QString context = QString::fromStdString(m_contextName);
+    for (std::size_t index = 0; index < m_choices.size(); ++index) {
+        Choice* choice = m_choices[index];
+        if (index < ActivityPresetPalette::colors.size()) {
+            const QString name = text(ActivityPresetPalette::colors[index].name);
+            choice->setAccessibleName(QStringLiteral("Choose activity color, ") + name + QStringLiteral(", ") +
+                                      context);
+            choice->setToolTip(QStringLiteral("Choose ") + name + QStringLiteral(" for ") + context);
+        } else {
+            choice->setAccessibleName(QStringLiteral("Open system color panel, ") + context);
+            choice->setToolTip(QStringLiteral("Choose a custom color for ") + context);
+        }
+        choice->setFocusPolicy(m_isInteractive ? Qt::TabFocus : Qt::NoFocus);
+        choice->update();
+    }
+    // The chooser takes clicks and shows to accessibility only while its row is edited; only then is there a well.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !m_isInteractive);
+    AccessibilityIdentity::setHidden(this, !m_isInteractive);
+    if (m_isInteractive && m_well.isNull()) {
+        m_well = new ActivityColorWell(m_onSelect, m_choices.back());
+        m_well->setGeometry(4, 4, 24, 24);
+        m_well->show();
+    } else if (!m_isInteractive && !m_well.isNull()) {
+        m_well->deactivate();
+        delete m_well.data();
+    }
+    if (!m_well.isNull()) {
+        m_well->setColor(activityQColor(m_selectedHex));
+    }
+}

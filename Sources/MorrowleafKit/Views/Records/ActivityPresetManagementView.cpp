@@ -1,0 +1,349 @@
+#include "Views/Records/ActivityPresetManagementView.h"
+
+#include "Accessibility/AccessibilityIdentity.h"
+#include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Records/ActivityPresetRow.h"
+#include "Views/Records/ActivityReorderInteractionView.h"
+#include "Views/Records/ActivityReorderSession.h"
+#include "Views/Style/AccessibleWidget.h"
+#include "Views/Style/ApplicationCircleButtonStyle.h"
+#include "Views/Style/ApplicationPointingCursor.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/StyledButton.h"
+#include "Views/Style/StyledText.h"
+#include "Views/Style/SymbolPainter.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <algorithm>
+
+namespace {
+
+using Weight = CalendarHomeTypography::Weight;
+
+constexpr int addSide = 44;
+constexpr int addTop = 16;
+constexpr int emptyHeight = 260;
+constexpr double veilOpacity = 0.62;
+
+// One strip of the veil: a click on it finishes the edit.
+class CommitRegion : public QWidget {
+public:
+    CommitRegion(ApplicationRuntime& runtime, QWidget* parent) : QWidget(parent), m_runtime(runtime) {
+        AccessibilityIdentity::setHidden(this, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), CalendarHomeStyle::withOpacity(CalendarHomeStyle::background(), veilOpacity));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            m_runtime.finishActivityPresetEditFromOutside();
+        }
+    }
+
+private:
+    ApplicationRuntime& m_runtime;
+};
+
+// The four corners of the edited row's frame outside its rounded card, dimmed like the veil; clicks pass through.
+class CornerMask : public QWidget {
+public:
+    explicit CornerMask(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        AccessibilityIdentity::setHidden(this, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        path.addRect(QRectF(rect()));
+        path.addPath(roundedRectanglePath(QRectF(rect()), ActivityPresetRow::cornerRadius));
+        painter.fillPath(path, CalendarHomeStyle::withOpacity(CalendarHomeStyle::background(), veilOpacity));
+    }
+};
+
+} // namespace
+
+ActivityPresetManagementView::ActivityPresetManagementView(ApplicationRuntime& runtime,
+                                                           ActivityReorderSession* reorderSession, QWidget* parent)
+    : QWidget(parent), m_runtime(runtime), m_session(reorderSession) {
+    m_session->setParent(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityScroll));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content = new QWidget();
+    m_content->setAutoFillBackground(false);
+    m_content->installEventFilter(this);
+    m_scroll->setWidget(m_content);
+    m_scroll->viewport()->installEventFilter(this);
+
+    m_empty = new AccessibleWidget(QAccessible::Grouping, m_content);
+    m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (const auto& [line, size, weight, color] :
+         {std::tuple{"No activities yet", 18.0, Weight::medium, "#353540"},
+          std::tuple{"Use the plus button below to add an activity", 13.0, Weight::regular, "#97929C"}}) {
+        auto* text = new AccessibleWidget(QAccessible::StaticText, m_empty);
+        text->setAccessibleName(QString::fromUtf8(line));
+        text->setObjectName(QString::fromUtf8(line));
+        const StyledText styled(line, size, weight);
+        const QColor colour = CalendarHomeStyle::color(color);
+        text->setPaint([styled, colour](QPainter& painter, const QRectF& bounds) {
+            styled.draw(painter, bounds, Qt::AlignCenter, colour);
+        });
+        text->resize(static_cast<int>(std::ceil(styled.width())) + 2, static_cast<int>(std::ceil(styled.height())));
+    }
+
+    m_add = new StyledButton(std::make_shared<ApplicationCircleButtonStyle>(CalendarHomeStyle::color("#EBE9ED"),
+                                                                            CalendarHomeStyle::color("#E5E2E7")),
+                             m_content);
+    m_add->setFixedSize(addSide, addSide);
+    m_add->setAccessibleLabel(QStringLiteral("Add activity"));
+    m_add->setLabelColor(CalendarHomeStyle::color("#77747F"));
+    m_add->setLabel([](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
+        SymbolPainter::draw(painter, "plus", rect, color, 21);
+    });
+    applicationPointingCursor(m_add);
+    connect(m_add, &QAbstractButton::clicked, this, [this] { m_runtime.beginActivityPresetCreation(); });
+
+    connect(&m_runtime, &ApplicationRuntime::recordingSnapshotChanged, this, &ActivityPresetManagementView::refresh);
+    connect(&m_runtime, &ApplicationRuntime::activityPresetEditSessionChanged, this,
+            &ActivityPresetManagementView::refresh);
+    connect(m_session, &ActivityReorderSession::changed, this, &ActivityPresetManagementView::refresh);
+    refresh();
+}
+
+ActivityPresetRow* ActivityPresetManagementView::row(const Uuid& rowID) const {
+    const auto found =
+        std::find_if(m_rows.begin(), m_rows.end(), [&](const ActivityPresetRow* row) { return row->rowID() == rowID; });
+    return found != m_rows.end() ? *found : nullptr;
+}
+
+void ActivityPresetManagementView::refresh() {
+    const std::vector<VisibleActivityPreset> presets = m_runtime.activityPresets();
+    const std::optional<VisibleActivityPresetEditSession> session = m_runtime.activityPresetEditSession();
+    const bool editing = session.has_value();
+    if (editing && !m_wasEditing) {
+        // An edit ends any drag.
+        const QSignalBlocker blocker(m_session);
+        m_session->reset();
+    }
+    m_wasEditing = editing;
+    const bool adding = editing && session->isNew();
+
+    // Rows keyed by their identifier keep their widgets (and the edited row its field).
+    std::vector<ActivityPresetRow*> rows;
+    const auto take = [&](const Uuid& id) -> ActivityPresetRow* {
+        const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                        [&](const ActivityPresetRow* row) { return row->rowID() == id; });
+        if (found == m_rows.end()) {
+            return nullptr;
+        }
+        ActivityPresetRow* row = *found;
+        m_rows.erase(found);
+        return row;
+    };
+    for (const VisibleActivityPreset& preset : presets) {
+        const bool editingThis = editing && session->activitySeriesID == preset.id;
+        const std::optional<VisibleActivityPresetEditSession> rowSession =
+            editingThis ? session : std::optional<VisibleActivityPresetEditSession>();
+        ActivityPresetRow* row = take(preset.id);
+        if (row == nullptr) {
+            row = new ActivityPresetRow(m_runtime, preset, rowSession, m_content);
+        } else {
+            row->setPreset(preset);
+            row->setEditSession(rowSession);
+        }
+        row->setEnabled(!editing || editingThis);
+        row->setDropTarget(!editing && m_session->targetID() == preset.id);
+        row->setReordering(m_session->sourceID().has_value());
+        row->setVisible(editing || m_session->sourceID() != preset.id);
+        rows.push_back(row);
+    }
+    if (adding) {
+        ActivityPresetRow* row = take(session->id);
+        if (row == nullptr) {
+            row = new ActivityPresetRow(m_runtime, std::nullopt, session, m_content);
+        } else {
+            row->setEditSession(session);
+        }
+        row->show();
+        rows.push_back(row);
+    }
+    for (ActivityPresetRow* gone : m_rows) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = rows;
+
+    // Drag overlays and the placeholder only while nothing is edited.
+    for (ActivityReorderInteractionView* overlay : m_overlays) {
+        overlay->hide();
+        overlay->deleteLater();
+    }
+    m_overlays.clear();
+    for (auto& [id, placeholder] : m_placeholders) {
+        placeholder->hide();
+        placeholder->deleteLater();
+    }
+    m_placeholders.clear();
+    if (!editing) {
+        for (std::size_t index = 0; index < presets.size(); ++index) {
+            const VisibleActivityPreset& preset = presets[index];
+            if (m_session->sourceID() == preset.id) {
+                auto* placeholder = new AccessibleWidget(QAccessible::Graphic, m_content);
+                placeholder->setAccessibleName(QStringLiteral("Dragging, ") + QString::fromStdString(preset.name));
+                placeholder->setPaint([](QPainter& painter, const QRectF& bounds) {
+                    painter.fillPath(roundedRectanglePath(bounds, ActivityPresetRow::cornerRadius),
+                                     CalendarHomeStyle::color("#F1F0EF"));
+                });
+                placeholder->show();
+                m_placeholders[preset.id] = placeholder;
+            }
+            auto* overlay = new ActivityReorderInteractionView(m_runtime, *m_session, m_content);
+            overlay->setPreset(preset);
+            overlay->setRow(m_rows[index]);
+            overlay->setScrollArea(m_scroll);
+            overlay->show();
+            m_overlays.push_back(overlay);
+        }
+    }
+    m_empty->setVisible(presets.empty() && !adding);
+    m_add->setEnabled(!editing);
+    relayout();
+}
+
+void ActivityPresetManagementView::relayout() {
+    const int viewportWidth = m_scroll->viewport()->width();
+    const int viewportHeight = m_scroll->viewport()->height();
+    const int listWidth = std::max(0, std::min(maximumListWidth, viewportWidth - 2 * horizontalPadding));
+    const int left = (viewportWidth - listWidth) / 2;
+    int y = verticalPadding;
+    if (m_empty->isVisibleTo(m_content)) {
+        m_empty->setGeometry(left, y, listWidth, emptyHeight);
+        const auto children = m_empty->findChildren<AccessibleWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        int total = 34 + 12;
+        for (const AccessibleWidget* child : children) {
+            total += child->height() + 12;
+        }
+        int inside = (emptyHeight - total) / 2 + 34 + 12;
+        for (AccessibleWidget* child : children) {
+            child->move((listWidth - child->width()) / 2, inside);
+            inside += child->height() + 12;
+        }
+        y += emptyHeight + rowSpacing;
+    }
+    for (ActivityPresetRow* row : m_rows) {
+        row->setGeometry(left, y, listWidth, ActivityPresetRow::rowHeight);
+        y += ActivityPresetRow::rowHeight + rowSpacing;
+    }
+    for (ActivityReorderInteractionView* overlay : m_overlays) {
+        if (ActivityPresetRow* target = row(overlay->preset()->id)) {
+            overlay->setGeometry(target->geometry());
+            overlay->raise();
+            if (const auto placeholder = m_placeholders.find(overlay->preset()->id);
+                placeholder != m_placeholders.end()) {
+                placeholder->second->setGeometry(target->geometry());
+            }
+        }
+    }
+    y += addTop;
+    m_add->move((viewportWidth - addSide) / 2, y);
+    y += addSide + verticalPadding;
+    m_content->resize(viewportWidth, std::max(y, viewportHeight));
+    updateVeil();
+    m_content->update();
+}
+
+void ActivityPresetManagementView::updateVeil() {
+    for (QWidget* region : m_veil) {
+        region->hide();
+        region->deleteLater();
+    }
+    m_veil.clear();
+    const auto& session = m_runtime.activityPresetEditSession();
+    if (!session) {
+        return;
+    }
+    ActivityPresetRow* edited = row(session->id);
+    const QRect all(QPoint(0, 0), m_content->size());
+    const QRect frame = edited != nullptr ? edited->geometry() : QRect();
+    const QRect visible = frame.intersected(all);
+    std::vector<QRect> strips;
+    if (visible.isEmpty()) {
+        strips.push_back(all);
+    } else {
+        strips = {QRect(0, 0, all.width(), visible.top()),
+                  QRect(0, visible.bottom() + 1, all.width(), all.height() - visible.bottom() - 1),
+                  QRect(0, visible.top(), visible.left(), visible.height()),
+                  QRect(visible.right() + 1, visible.top(), all.width() - visible.right() - 1, visible.height())};
+    }
+    for (const QRect& strip : strips) {
+        // A strip of no width or height is none.
+        if (strip.width() <= 0 || strip.height() <= 0) {
+            continue;
+        }
+        auto* region = new CommitRegion(m_runtime, m_content);
+        region->setGeometry(strip);
+        region->show();
+        region->raise();
+        m_veil.push_back(region);
+    }
+    if (!visible.isEmpty()) {
+        auto* corners = new CornerMask(m_content);
+        corners->setGeometry(frame);
+        corners->show();
+        corners->raise();
+        m_veil.push_back(corners);
+    }
+}
+
+std::vector<QRect> ActivityPresetManagementView::commitRegions() const {
+    std::vector<QRect> regions;
+    for (const QWidget* region : m_veil) {
+        if (dynamic_cast<const CommitRegion*>(region) != nullptr) {
+            regions.push_back(region->geometry());
+        }
+    }
+    return regions;
+}
+
+void ActivityPresetManagementView::paintContent(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ActivityPresetRow* row : m_rows) {
+        if (row->isVisibleTo(m_content)) {
+            row->paintCard(painter, QRectF(row->geometry()));
+        }
+    }
+}
+
+bool ActivityPresetManagementView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content && event->type() == QEvent::Paint) {
+        QPainter painter(m_content);
+        paintContent(painter);
+    } else if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ActivityPresetManagementView::resizeEvent(QResizeEvent*) {
+    m_scroll->setGeometry(rect());
+    relayout();
+}
+
+void ActivityPresetManagementView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_session->reset();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
+#include <QObject>
+
+#include "Platform/Uuid.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <vector>
+
+class AccessibleWidget;
+class ActivityPresetRow;
+class ActivityReorderInteractionView;
+class ActivityReorderSession;
+class ApplicationRuntime;
+class QScrollArea;
+class StyledButton;
+
+// The scrolling list of the activities page: a row per current activity in order, the new activity's row while one
+// is added, an empty state when there is nothing to list, and the round add button. While an activity is edited a
+// veil dims everything but the edited row, and a click on it finishes the edit; otherwise each row carries its drag
+// overlay, and a dragged row leaves a placeholder in its place. The list keeps the drag state it shares with its
+// rows and nothing else.
+class ActivityPresetManagementView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int maximumListWidth = 960;
+    static constexpr int horizontalPadding = 36;
+    static constexpr int verticalPadding = 32;
+    static constexpr int rowSpacing = 10;
+
+    ActivityPresetManagementView(ApplicationRuntime& runtime, ActivityReorderSession* reorderSession,
+                                 QWidget* parent = nullptr);
+
+    ActivityReorderSession& reorderSession() const { return *m_session; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    StyledButton* addButton() const { return m_add; }
+    const std::vector<ActivityPresetRow*>& rows() const { return m_rows; }
+    ActivityPresetRow* row(const Uuid& rowID) const;
+    // The veil's regions that take clicks, in content coordinates.
+    std::vector<QRect> commitRegions() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void refresh();
+    void relayout();
+    void updateVeil();
+    void paintContent(QPainter& painter);
+
+    ApplicationRuntime& m_runtime;
+    ActivityReorderSession* m_session;
+    bool m_wasEditing = false;
+    QScrollArea* m_scroll;
+    QWidget* m_content;
+    AccessibleWidget* m_empty;
+    std::vector<ActivityPresetRow*> m_rows;
+    std::vector<ActivityReorderInteractionView*> m_overlays;
+    std::map<Uuid, AccessibleWidget*> m_placeholders;
+    StyledButton* m_add;
+    std::vector<QWidget*> m_veil;
+};

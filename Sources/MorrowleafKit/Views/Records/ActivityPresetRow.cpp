@@ -1,0 +1,332 @@
+#include "Views/Records/ActivityPresetRow.h"
+
+#include "Accessibility/AccessibilityIdentity.h"
+#include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Records/ActivityColorChooser.h"
+#include "Views/Shell/RuntimeAction.h"
+#include "Views/Style/AccessibleWidget.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/DropShadow.h"
+#include "Views/Style/StyledButton.h"
+#include "Views/Style/SymbolPainter.h"
+#include "Views/Style/SystemFont.h"
+
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+constexpr int horizontalPadding = 18;
+constexpr int verticalPadding = 12;
+constexpr int itemSpacing = 16;
+constexpr int iconWidth = 18;
+constexpr int deleteSide = 32;
+constexpr int minimumNameWidth = 120;
+constexpr int minimumSpacer = 10;
+
+QFont nameFont() {
+    return systemFont(16, QFont::Medium);
+}
+
+// The delete button: the trash on a faint rose card while hovered or focused; nearly invisible while the row is
+// at rest, though still in place, focusable and clickable.
+class DeleteButtonStyle : public ButtonStyle {
+public:
+    explicit DeleteButtonStyle(const ActivityPresetRow* row) : m_row(row) {}
+
+    void drawBackground(QPainter& painter, const QRectF& bounds, const ButtonState& state) const override {
+        if (state.isHovered || state.isFocused) {
+            painter.fillPath(roundedRectanglePath(bounds, 10), CalendarHomeStyle::color("#FFF0EF"));
+        }
+    }
+    double opacity(const ButtonState& state) const override {
+        return m_row->isDeleteShown() || state.isFocused ? 1 : 0.001;
+    }
+    QPainterPath hitShape(const QRectF& bounds) const override { return roundedRectanglePath(bounds, 10); }
+
+private:
+    const ActivityPresetRow* m_row;
+};
+
+// The two tries of one caret placement share whether the first succeeded.
+struct ActivityNameCursorPlacement {
+    bool didSucceed = false;
+};
+
+} // namespace
+
+ActivityPresetRow::ActivityPresetRow(ApplicationRuntime& runtime, std::optional<VisibleActivityPreset> preset,
+                                     std::optional<VisibleActivityPresetEditSession> session, QWidget* parent)
+    : QWidget(parent), m_runtime(runtime), m_preset(std::move(preset)), m_session(std::move(session)) {
+    setAttribute(Qt::WA_Hover);
+    m_icon = new AccessibleWidget(QAccessible::Graphic, this);
+    m_icon->setPaint([this](QPainter& painter, const QRectF& bounds) {
+        SymbolPainter::draw(painter, m_preset ? "line.3.horizontal" : "plus.circle.fill", bounds,
+                            CalendarHomeStyle::color("#AAA7B0"), 16);
+    });
+    m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_nameText = new AccessibleWidget(QAccessible::StaticText, this);
+    m_nameText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_nameText->setPaint([this](QPainter& painter, const QRectF& bounds) {
+        painter.setFont(nameFont());
+        painter.setPen(CalendarHomeStyle::color("#4B4852"));
+        const QString name =
+            QFontMetrics(nameFont())
+                .elidedText(QString::fromStdString(displayName()), Qt::ElideRight, static_cast<int>(bounds.width()));
+        painter.drawText(bounds, Qt::AlignLeft | Qt::AlignVCenter, name);
+    });
+    m_chooser = new ActivityColorChooser(this);
+    m_chooser->setOnSelect([this](const std::string& hex) { m_runtime.updateActivityPresetEditColor(hex); });
+    m_delete = new StyledButton(std::make_shared<DeleteButtonStyle>(this), this);
+    m_delete->setFixedSize(deleteSide, deleteSide);
+    m_delete->setLabelColor(CalendarHomeStyle::color("#D37A72"));
+    m_delete->setLabel([](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
+        SymbolPainter::draw(painter, "trash", rect, color, 13);
+    });
+    connect(m_delete, &QAbstractButton::clicked, this, &ActivityPresetRow::pressDelete);
+    refresh();
+}
+
+Uuid ActivityPresetRow::rowID() const {
+    return m_session ? m_session->id : m_preset ? m_preset->id : Uuid();
+}
+
+std::string ActivityPresetRow::displayName() const {
+    return m_session ? m_session->name : m_preset ? m_preset->name : std::string();
+}
+
+std::string ActivityPresetRow::displayColorHex() const {
+    return m_session ? m_session->colorHex : m_preset ? m_preset->colorHex : std::string("#9B8ED0");
+}
+
+QString ActivityPresetRow::rowAccessibilityLabel() const {
+    if (!m_session) {
+        return QStringLiteral("Edit activity, ") + QString::fromStdString(displayName());
+    }
+    return QStringLiteral("Editing activity, ") +
+           (m_preset ? QString::fromStdString(m_preset->name) : QStringLiteral("New activity"));
+}
+
+bool ActivityPresetRow::isDeleteShown() const {
+    return m_session.has_value() || m_isRowHovered || m_isOverlayHovered;
+}
+
+void ActivityPresetRow::setPreset(std::optional<VisibleActivityPreset> preset) {
+    if (preset != m_preset) {
+        m_preset = std::move(preset);
+        refresh();
+    }
+}
+
+void ActivityPresetRow::setEditSession(std::optional<VisibleActivityPresetEditSession> session) {
+    if (session == m_session) {
+        return;
+    }
+    const bool started = session.has_value() && !m_session.has_value();
+    m_session = std::move(session);
+    refresh();
+    if (started && m_wasShown) {
+        focusNameAtEnd();
+    }
+}
+
+void ActivityPresetRow::setDropTarget(bool isDropTarget) {
+    if (m_isDropTarget != isDropTarget) {
+        m_isDropTarget = isDropTarget;
+        if (parentWidget() != nullptr) {
+            parentWidget()->update();
+        }
+    }
+}
+
+void ActivityPresetRow::setReordering(bool isReordering) {
+    m_isReordering = isReordering;
+}
+
+void ActivityPresetRow::setOverlayHovered(bool hovered) {
+    m_isOverlayHovered = hovered;
+    m_delete->update();
+}
+
+void ActivityPresetRow::refresh() {
+    const QString identifier = QString::fromStdString(rowID().uuidString());
+    setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityRowPrefix) + identifier);
+    setAccessibleName(rowAccessibilityLabel());
+    const QString context = m_preset ? QString::fromStdString(m_preset->name) : QStringLiteral("New activity");
+    const QString handle = m_preset ? QStringLiteral("Drag to reorder ") + context : QStringLiteral("New activity");
+    m_icon->setAccessibleName(handle);
+    m_icon->setToolTip(handle);
+    m_icon->update();
+    m_nameText->setAccessibleName(QString::fromStdString(displayName()));
+    m_nameText->setVisible(!m_session);
+    m_nameText->update();
+    updateField();
+    m_chooser->setSelectedHex(displayColorHex());
+    m_chooser->setContextName(m_preset ? m_preset->name : "New activity");
+    m_chooser->setInteractive(m_session.has_value());
+    const QString deleteLabel = m_preset ? QStringLiteral("Delete activity, ") + QString::fromStdString(m_preset->name)
+                                         : QStringLiteral("Delete new activity");
+    m_delete->setAccessibleLabel(deleteLabel);
+    m_delete->update();
+    relayout();
+    if (parentWidget() != nullptr) {
+        parentWidget()->update();
+    }
+}
+
+void ActivityPresetRow::updateField() {
+    if (!m_session) {
+        if (!m_field.isNull()) {
+            QLineEdit* field = m_field;
+            m_field.clear();
+            field->hide();
+            field->deleteLater();
+        }
+        return;
+    }
+    const QString name = QString::fromStdString(m_session->name);
+    if (m_field.isNull()) {
+        // One field for the whole edit session.
+        auto* field = new QLineEdit(this);
+        field->setFrame(false);
+        field->setPlaceholderText(QStringLiteral("Activity name"));
+        field->setFont(nameFont());
+        field->setAttribute(Qt::WA_MacShowFocusRect, false);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, CalendarHomeStyle::color("#4B4852"));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        field->setPalette(palette);
+        field->setMaxLength(std::numeric_limits<int>::max());
+        // textChanged, not textEdited: a value set through accessibility edits the text as typing does.
+        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (!m_isApplyingRuntimeText) {
+                m_runtime.updateActivityPresetEditName(text.toStdString());
+            }
+        });
+        // Only Return submits; leaving the field ends nothing.
+        connect(field, &QLineEdit::returnPressed, this,
+                [this] { RuntimeAction::perform([this] { m_runtime.submitActivityPresetEdit(); }); });
+        m_field = field;
+        field->show();
+    }
+    m_field->setAccessibleName(QStringLiteral("Activity name, ") +
+                               (m_preset ? QString::fromStdString(m_preset->name) : QStringLiteral("New activity")));
+    m_field->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditNamePrefix) +
+                           QString::fromStdString(rowID().uuidString()));
+    // The runtime echoes what was typed: writing it back would move the caret.
+    if (m_field->text() != name) {
+        m_isApplyingRuntimeText = true;
+        m_field->setText(name);
+        m_isApplyingRuntimeText = false;
+    }
+}
+
+void ActivityPresetRow::beginEditing() {
+    if (m_preset && !m_runtime.activityPresetEditSession() && !m_isReordering) {
+        m_runtime.beginActivityPresetEditing(m_preset->id);
+    }
+}
+
+void ActivityPresetRow::focusNameAtEnd() {
+    if (m_field.isNull()) {
+        return;
+    }
+    m_field->setFocus(Qt::OtherFocusReason);
+    const QString name = QString::fromStdString(displayName());
+    auto placement = std::make_shared<ActivityNameCursorPlacement>();
+    const auto attempt = [field = m_field, name, placement] {
+        // Only this row's own field, and only while it still holds the name it had when asked.
+        if (placement->didSucceed || field.isNull() || field->text() != name) {
+            return;
+        }
+        field->setFocus(Qt::OtherFocusReason);
+        field->setCursorPosition(static_cast<int>(field->text().size()));
+        placement->didSucceed = true;
+    };
+    QTimer::singleShot(50, this, attempt);
+    QTimer::singleShot(150, this, attempt);
+}
+
+void ActivityPresetRow::pressDelete() {
+    if (m_session) {
+        RuntimeAction::perform([this] { m_runtime.deleteActivityPresetEditSession(); });
+    } else if (m_preset) {
+        const Uuid id = m_preset->id;
+        RuntimeAction::perform([this, id] { m_runtime.requestActivityPresetDeletion(id); });
+    }
+}
+
+void ActivityPresetRow::relayout() {
+    const int content = height() - 2 * verticalPadding;
+    int left = horizontalPadding;
+    m_icon->setGeometry(left, verticalPadding + (content - 32) / 2, iconWidth, 32);
+    left += iconWidth + itemSpacing;
+    const int right = width() - horizontalPadding;
+    m_delete->move(right - deleteSide, (height() - deleteSide) / 2);
+    const int chooserLeft = right - deleteSide - itemSpacing - m_chooser->width();
+    m_chooser->move(chooserLeft, (height() - m_chooser->height()) / 2);
+    const int nameWidth = std::max(minimumNameWidth, chooserLeft - itemSpacing - minimumSpacer - left);
+    m_nameText->setGeometry(left, verticalPadding, nameWidth, content);
+    if (!m_field.isNull()) {
+        m_field->setGeometry(left, verticalPadding, nameWidth, content);
+    }
+}
+
+void ActivityPresetRow::paintCard(QPainter& painter, const QRectF& frame) const {
+    const QPainterPath card = roundedRectanglePath(frame, cornerRadius);
+    if (m_session) {
+        DropShadow::paint(painter, card, CalendarHomeStyle::color("#50436F", 0.24), 20, QPointF(0, 10));
+        DropShadow::paint(painter, card, CalendarHomeStyle::color("#50436F", 0.1), 5, QPointF(0, 3));
+    } else {
+        DropShadow::paint(painter, card, CalendarHomeStyle::color("#3B3949", 0.04), 10, QPointF(0, 4));
+    }
+    const QColor fill = m_isDropTarget ? CalendarHomeStyle::withOpacity(CalendarHomeStyle::selectedDay(), 0.55)
+                                       : CalendarHomeStyle::color("#FFFFFF", m_session ? 0.95 : 0.8);
+    painter.fillPath(card, fill);
+    if (m_session || m_isDropTarget) {
+        strokeInside(painter, frame, cornerRadius, 1.5, CalendarHomeStyle::accentBorder());
+    }
+}
+
+void ActivityPresetRow::resizeEvent(QResizeEvent*) {
+    relayout();
+}
+
+void ActivityPresetRow::setHovered() {
+    m_delete->update();
+}
+
+void ActivityPresetRow::enterEvent(QEnterEvent* event) {
+    m_isRowHovered = true;
+    setHovered();
+    QWidget::enterEvent(event);
+}
+
+void ActivityPresetRow::leaveEvent(QEvent* event) {
+    m_isRowHovered = false;
+    setHovered();
+    QWidget::leaveEvent(event);
+}
+
+void ActivityPresetRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        beginEditing();
+    }
+}
+
+void ActivityPresetRow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_wasShown && !event->spontaneous()) {
+        m_wasShown = true;
+        if (m_session) {
+            focusNameAtEnd();
+        }
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
+#include <QObject>
+
+#include "Core/ActivityPreset.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class ActivityPresetRow;
+class ActivityReorderSession;
+class ApplicationRuntime;
+#include <QScrollArea>
+
+// Laid over a stored activity's row while nothing is edited: a click on it opens the row's editor, a press that
+// travels 4 points drags the row (the private type carrying its identifier), and it takes drops from rows of the
+// same list, moving the dragged activity to this row's place. Its rightmost 50 points are left to the row's delete
+// button unless a drag is under way. Near the list's edges a drag scrolls the list. It is no element: assistive
+// technologies see the row beneath.
+class ActivityReorderInteractionView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int deleteStrip = 50;
+
+    ActivityReorderInteractionView(ApplicationRuntime& runtime, ActivityReorderSession& session,
+                                   QWidget* parent = nullptr);
+
+    void setPreset(const VisibleActivityPreset& preset) { m_preset = preset; }
+    void setRow(ActivityPresetRow* row) { m_row = row; }
+    // Where a drag near the edge scrolls.
+    void setScrollArea(QScrollArea* scrollArea) { m_scrollArea = scrollArea; }
+    const std::optional<VisibleActivityPreset>& preset() const { return m_preset; }
+    // Keeps the delete strip free unless a drag is under way.
+    void updateMask();
+
+    // The drag image of an activity: its handle, colour and name on a white card, 260 × 52 points.
+    static QPixmap dragPreview(const VisibleActivityPreset& preset, double scale);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool isUsable() const;
+    void startDrag(QPointF location);
+    void autoscroll(QPointF location);
+
+    QPointer<ApplicationRuntime> m_runtime;
+    ActivityReorderSession& m_session;
+    std::optional<VisibleActivityPreset> m_preset;
+    QPointer<ActivityPresetRow> m_row;
+    QPointer<QScrollArea> m_scrollArea;
+    std::optional<QPointF> m_pressLocation;
+    bool m_isDragging = false;
+};

@@ -1,0 +1,18 @@
+#include "Views/Settings/SettingsConfirmationButtonStyle.h"
+
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/DropShadow.h"
+
+#include <QPainter>
+
+QColor SettingsConfirmationButtonStyle::fill(const ButtonState& state) {
+    const bool active = state.isHovered || state.isFocused || state.isPressed;
+    return CalendarHomeStyle::color(active ? "#B95D57" : "#C96A64");
+}
+
+void SettingsConfirmationButtonStyle::drawBackground(QPainter& painter, const QRectF& bounds,
+                                                     const ButtonState& state) const {
+    const QPainterPath shape = roundedRectanglePath(bounds, cornerRadius);
+    DropShadow::paint(painter, shape, CalendarHomeStyle::color("#A34C46", 0.16), 9, QPointF(0, 4));
+    painter.fillPath(shape, fill(state));
+}
