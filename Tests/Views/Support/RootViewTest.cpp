@@ -13,6 +13,17 @@ QString qText(std::string_view text) {
     return QString::fromUtf8(text);
 }
 
+namespace {
+
+// Finishes once the test's clock has reached the target, looking again each time the event loop comes round.
+Task<void> waitForTestClock(const Instant* now, Instant target) {
+    while (target.secondsSince(*now) > 0) {
+        co_await sleepFor(0.005);
+    }
+}
+
+} // namespace
+
 void RootViewTest::TearDown() {
     m_window.reset();
     m_root = nullptr;
@@ -24,7 +35,15 @@ void RootViewTest::TearDown() {
 ApplicationRootView& RootViewTest::show(const ApplicationConfiguration& configuration, QSize size,
                                         ApplicationRuntime::Dependencies dependencies, bool septemberScreenshot) {
     m_window.reset();
-    m_runtime = makeRuntime(configuration, std::move(dependencies), septemberScreenshot);
+    if (waitsOnTestClock) {
+        CalendarDateClock clock;
+        clock.now = [this] { return now; };
+        clock.waitUntil = [this](Instant target) { return waitForTestClock(&now, target); };
+        m_runtime = std::make_unique<ApplicationRuntime>(configuration, std::move(clock), septemberScreenshot,
+                                                         std::move(dependencies));
+    } else {
+        m_runtime = makeRuntime(configuration, std::move(dependencies), septemberScreenshot);
+    }
     m_window = std::make_unique<QWidget>();
     m_window->setObjectName(qText(AccessibilityIdentifiers::mainWindow));
     m_window->setWindowTitle(QStringLiteral("Quillory"));

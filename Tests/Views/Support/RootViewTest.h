@@ -17,6 +17,10 @@ class RootViewTest : public RuntimeTest {
 protected:
     void TearDown() override;
 
+    // When set before `show`, the runtime's waits end when the test's clock reaches them rather than after real
+    // time: the test moves `now` and the event loop lets them finish.
+    bool waitsOnTestClock = false;
+
     // Shows a new window; a test shows one at a time.
     ApplicationRootView& show(const ApplicationConfiguration& configuration, QSize size = QSize(1360, 780),
                               ApplicationRuntime::Dependencies dependencies = {}, bool septemberScreenshot = false);

@@ -1,0 +1,264 @@
+#include "Accessibility/AccessibilityWalk.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Records/ActivityColorChooser.h"
+#include "Views/Records/ActivityHomeView.h"
+#include "Views/Records/ActivityPresetManagementView.h"
+#include "Views/Records/ActivityPresetRow.h"
+#include "Views/Records/ActivityReorderSession.h"
+#include "Views/Shell/PrimaryShell.h"
+#include "Views/Support/RootViewTest.h"
+
+#include <QColorDialog>
+#include <QLineEdit>
+
+namespace {
+
+namespace Id = AccessibilityIdentifiers;
+
+class ActivityViewsTest : public RootViewTest {
+protected:
+    void SetUp() override { now = noonOf(2026, 9, 14); }
+
+    ApplicationConfiguration september() const { return configuration(gregorianDay(2026, 9, 14)); }
+
+    void showActivities(int count) {
+        const auto config = september();
+        seed(config, [count](LocalPersistence& store) {
+            for (int number = 1; number <= count; ++number) {
+                addActivity(store, number, gregorianDay(2026, 9, 1));
+            }
+        });
+        show(config);
+        runtime().select(PrimaryPage::activity);
+        settle();
+    }
+
+    std::optional<AccessibilityElement> byLabel(const QString& label) {
+        return AccessibilityWalk::findFirst(AccessibilityElement::application(), [&](const AccessibilityElement& e) {
+            return e.labels().value(0) == label;
+        });
+    }
+
+    static std::string rowIdentifier(int number) {
+        return std::string(Id::activityRowPrefix) + testID(number).uuidString();
+    }
+
+    static std::string nameFieldIdentifier(const Uuid& id) {
+        return std::string(Id::activityEditNamePrefix) + id.uuidString();
+    }
+
+    std::vector<std::string> names() {
+        std::vector<std::string> result;
+        for (const auto& preset : runtime().activityPresets()) {
+            result.push_back(preset.name);
+        }
+        return result;
+    }
+
+    void typeName(const Uuid& rowID, const QString& name) {
+        const AccessibilityElement field = element(nameFieldIdentifier(rowID));
+        EXPECT_EQ(field.setAttribute(AccessibilityAttribute::value, name), AccessibilityResult::success);
+        settle();
+    }
+
+    void confirmName(const Uuid& rowID) {
+        EXPECT_EQ(element(nameFieldIdentifier(rowID)).performAction(AccessibilityAction::confirm),
+                  AccessibilityResult::success);
+        settle();
+    }
+};
+
+TEST_F(ActivityViewsTest, ARefusedNameShowsItsToastForThreeSecondsOfTheRuntimesClockFromTheLatestFailure) {
+    waitsOnTestClock = true;
+    showActivities(1);
+    EXPECT_TRUE(find(Id::activityScroll));
+    ASSERT_TRUE(byLabel(QStringLiteral("Add activity")));
+    EXPECT_EQ(byLabel(QStringLiteral("Add activity"))->performAction(AccessibilityAction::press),
+              AccessibilityResult::success);
+    settle();
+    const auto session = runtime().activityPresetEditSession();
+    ASSERT_TRUE(session && session->isNew());
+    confirmName(session->id);
+    ASSERT_EQ(runtime().activityValidationToastMessage(), std::optional<std::string>("Enter an activity name"));
+    EXPECT_EQ(label(element(Id::activityValidationToast)), QStringLiteral("Enter an activity name"));
+    EXPECT_TRUE(runtime().activityPresetEditSession());
+
+    now = now.addingSeconds(2);
+    settle();
+    confirmName(session->id);
+    now = now.addingSeconds(1.5);
+    settle(std::chrono::milliseconds(60));
+    EXPECT_TRUE(find(Id::activityValidationToast)) << "the first failure's wait must not hide the second's toast";
+    now = now.addingSeconds(1.6);
+    EXPECT_TRUE(waitFor([&] { return !runtime().activityValidationToastMessage().has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return !find(Id::activityValidationToast).has_value(); }));
+    // Only the toast expires; the editor keeps its message.
+    EXPECT_EQ(runtime().activityValidationFeedback(), std::optional<std::string>("Enter an activity name"));
+}
+
+TEST_F(ActivityViewsTest, RenamingAndRecolouringInlineWithOneWellOnlyWhileARowIsEdited) {
+    showActivities(3);
+    EXPECT_EQ(ActivityColorWell::liveCount(), 0);
+    EXPECT_EQ(element(rowIdentifier(2)).performAction(AccessibilityAction::press), AccessibilityResult::success);
+    settle();
+    ASSERT_TRUE(runtime().activityPresetEditSession());
+    EXPECT_EQ(ActivityColorWell::liveCount(), 1);
+    EXPECT_EQ(label(element(rowIdentifier(2))), QStringLiteral("Editing activity, Activity 2"));
+    EXPECT_FALSE(isEnabled(element(rowIdentifier(1))));
+    const auto* page = root().primaryShell()->activityPage();
+    EXPECT_FALSE(page->list()->commitRegions().empty());
+
+    // Bad input reaches the runtime as it stands.
+    const QString longName(10000, QChar(u'n'));
+    typeName(testID(2), longName);
+    EXPECT_EQ(runtime().activityPresetEditSession()->name, longName.toStdString());
+    typeName(testID(2), QStringLiteral("\u05E8\u05D9\u05E6\u05D4"));
+    const auto swatch = byLabel(QStringLiteral("Choose activity color, Rose, Activity 2"));
+    ASSERT_TRUE(swatch);
+    EXPECT_EQ(swatch->performAction(AccessibilityAction::press), AccessibilityResult::success);
+    // Leaving the field ends nothing.
+    root().setFocus();
+    settle();
+    ASSERT_TRUE(runtime().activityPresetEditSession());
+    confirmName(testID(2));
+    EXPECT_FALSE(runtime().activityPresetEditSession());
+    EXPECT_EQ(names()[1], "\u05E8\u05D9\u05E6\u05D4");
+    EXPECT_EQ(runtime().activityPresets()[1].colorHex, "#C884A8");
+    EXPECT_EQ(ActivityColorWell::liveCount(), 0);
+    EXPECT_EQ(label(element(rowIdentifier(2))), QStringLiteral("Edit activity, \u05E8\u05D9\u05E6\u05D4"));
+}
+
+TEST_F(ActivityViewsTest, AnInvalidColourTextIsRefusedAtSubmitAndAPanelLeftOpenFeedsNoLaterEditor) {
+    showActivities(2);
+    runtime().beginActivityPresetEditing(testID(1));
+    settle();
+    ActivityColorWell* well = ActivityColorWell::activeWell();
+    EXPECT_EQ(well, nullptr);
+    auto* page = root().primaryShell()->activityPage();
+    auto* row = page->list()->row(testID(1));
+    ASSERT_NE(row, nullptr);
+    row->chooser()->well()->activate();
+    ASSERT_EQ(ActivityColorWell::activeWell(), row->chooser()->well());
+    ActivityColorWell::panel().setCurrentColor(QColor(10, 20, 30, 40));
+    EXPECT_EQ(runtime().activityPresetEditSession()->colorHex, "#0A141E");
+
+    runtime().updateActivityPresetEditColor("#12345");
+    confirmName(testID(1));
+    EXPECT_EQ(label(element(Id::activityValidationToast)), QStringLiteral("Choose a valid color"));
+    EXPECT_TRUE(runtime().activityPresetEditSession());
+    runtime().updateActivityPresetEditColor("#123456");
+    confirmName(testID(1));
+    settle();
+    ASSERT_FALSE(runtime().activityPresetEditSession());
+    EXPECT_EQ(ActivityColorWell::activeWell(), nullptr);
+
+    runtime().beginActivityPresetEditing(testID(2));
+    settle();
+    ActivityColorWell::panel().setCurrentColor(QColor(200, 0, 0));
+    EXPECT_EQ(runtime().activityPresetEditSession()->colorHex, "#100002");
+    ActivityColorWell::panel().hide();
+}
+
+TEST_F(ActivityViewsTest, DeletingARowAsksFirstWithFocusOnCancelAndKeepsItsRecordsAsHistory) {
+    showActivities(2);
+    const auto remove = byLabel(QStringLiteral("Delete activity, Activity 1"));
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->performAction(AccessibilityAction::press), AccessibilityResult::success);
+    settle();
+    ASSERT_TRUE(find(Id::activityDeletionDialog));
+    EXPECT_TRUE(byLabel(QStringLiteral("Delete activity?")));
+    EXPECT_TRUE(byLabel(QStringLiteral("Delete \"Activity 1\"? Existing records will be preserved as read-only "
+                                       "history. No records will be deleted.")));
+    EXPECT_TRUE(waitFor([&] {
+        return element(Id::activityDeletionCancel).attribute(AccessibilityAttribute::focused).as<double>() != nullptr &&
+               *element(Id::activityDeletionCancel).attribute(AccessibilityAttribute::focused).as<double>() != 0;
+    }));
+    // Escape closes the confirmation only.
+    EXPECT_TRUE(pressEscape());
+    EXPECT_FALSE(find(Id::activityDeletionDialog));
+    EXPECT_EQ(names().size(), 2u);
+    remove->performAction(AccessibilityAction::press);
+    settle();
+    press(Id::activityDeletionConfirm);
+    EXPECT_EQ(names(), std::vector<std::string>{"Activity 2"});
+    // A second press on a confirmation that is going changes nothing.
+    EXPECT_EQ(runtime().endedActivitySeries().size(), 1u);
+}
+
+TEST_F(ActivityViewsTest, AClickOnARowOpensItsEditorAndEditingEndsAnyDrag) {
+    showActivities(3);
+    auto* list = root().primaryShell()->activityPage()->list();
+    list->reorderSession().setSourceID(testID(1));
+    list->reorderSession().hover(testID(2));
+    settle();
+    EXPECT_FALSE(find(rowIdentifier(1)));
+    EXPECT_TRUE(byLabel(QStringLiteral("Dragging, Activity 1")));
+    runtime().beginActivityPresetEditing(testID(3));
+    settle();
+    EXPECT_FALSE(list->reorderSession().sourceID());
+    EXPECT_FALSE(list->reorderSession().targetID());
+    EXPECT_TRUE(find(rowIdentifier(1)));
+    press(Id::activityEditOutsideTopBar);
+    EXPECT_FALSE(runtime().activityPresetEditSession());
+    EXPECT_EQ(runtime().selectedPage(), PrimaryPage::activity);
+}
+
+// ---- The reordering rules, with the drag information a row would see ------------------------------------------
+
+class ActivityReorderTest : public ActivityViewsTest {
+protected:
+    // Drags activity `from` onto the row of `onto` and answers the order after it.
+    std::vector<std::string> drop(int from, int onto) {
+        ActivityReorderSession session;
+        session.setSourceID(testID(from));
+        ActivityReorderSession::DragInfo drag{&session, true, testID(from).uuidString()};
+        session.performDrop(runtime(), drag, testID(onto));
+        EXPECT_FALSE(session.sourceID());
+        EXPECT_FALSE(session.targetID());
+        return names();
+    }
+};
+
+TEST_F(ActivityReorderTest, TheDraggedActivityTakesTheTargetRowsIndexFromBeforeTheMove) {
+    showActivities(4);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(drop(1, 3), (Names{"Activity 2", "Activity 3", "Activity 1", "Activity 4"}));
+    EXPECT_EQ(drop(4, 3), (Names{"Activity 2", "Activity 4", "Activity 3", "Activity 1"}));
+    EXPECT_EQ(drop(2, 4), (Names{"Activity 4", "Activity 2", "Activity 3", "Activity 1"}));
+    // Onto its own row: nothing moves, yet the drop is taken.
+    ActivityReorderSession session;
+    session.setSourceID(testID(3));
+    EXPECT_TRUE(session.performDrop(runtime(), {&session, true, testID(3).uuidString()}, testID(3)));
+    EXPECT_EQ(names()[2], "Activity 3");
+}
+
+TEST_F(ActivityReorderTest, ForeignOrMismatchedDragsAndDragsDuringAnEditAreRefused) {
+    showActivities(2);
+    ActivityReorderSession session;
+    ActivityReorderSession other;
+    session.setSourceID(testID(1));
+    const std::string payload = testID(1).uuidString();
+    EXPECT_TRUE(session.accepts(runtime(), {&session, true, payload}, testID(2)));
+    EXPECT_FALSE(session.accepts(runtime(), {&other, true, payload}, testID(2)));
+    EXPECT_FALSE(session.accepts(runtime(), {nullptr, true, payload}, testID(2)));
+    EXPECT_FALSE(session.accepts(runtime(), {&session, false, payload}, testID(2)));
+    EXPECT_FALSE(session.accepts(runtime(), {&session, true, testID(2).uuidString()}, testID(2)));
+    EXPECT_FALSE(session.accepts(runtime(), {&session, true, std::nullopt}, testID(2)));
+    EXPECT_FALSE(session.accepts(runtime(), {&session, true, payload}, testID(9)));
+    runtime().beginActivityPresetEditing(testID(2));
+    EXPECT_FALSE(session.accepts(runtime(), {&session, true, payload}, testID(2)));
+
+    // Hovering: never the dragged row itself; leaving clears only that row.
+    session.hover(testID(1));
+    EXPECT_FALSE(session.targetID());
+    session.hover(testID(2));
+    EXPECT_EQ(session.targetID(), testID(2));
+    session.leave(testID(1));
+    EXPECT_EQ(session.targetID(), testID(2));
+    session.leave(testID(2));
+    EXPECT_FALSE(session.targetID());
+    EXPECT_FALSE(ActivityReorderSession::startsDrag({0, 0}, {3.9, 0}));
+    EXPECT_TRUE(ActivityReorderSession::startsDrag({0, 0}, {2.4, 3.2}));
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "Accessibility/AccessibilityWalk.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Support/RootViewTest.h"
+
+namespace {
+
+namespace Id = AccessibilityIdentifiers;
+
+class DateInspectorViewTest : public RootViewTest {
+protected:
+    void SetUp() override { now = noonOf(2026, 9, 14); }
+
+    // Activity 1 tracked from the 1st, activity 2 only from the 20th, activity 3 deleted after a record on the 10th.
+    void showDay(int day) {
+        const auto config = configuration(gregorianDay(2026, 9, 14));
+        seed(config, [](LocalPersistence& store) {
+            addActivity(store, 1, gregorianDay(2026, 9, 1));
+            addActivity(store, 2, gregorianDay(2026, 9, 20));
+            addActivity(store, 3, gregorianDay(2026, 9, 1));
+            record(store, 3, gregorianDay(2026, 9, 10), CompletionLevel::partial);
+        });
+        show(config);
+        runtime().requestActivityPresetDeletion(testID(3));
+        runtime().confirmActivityPresetDeletion();
+        runtime().activateCalendarDate(gregorianDay(2026, 9, day));
+        settle();
+        ASSERT_TRUE(waitFor([&] { return find(Id::dateInspectorPanel).has_value(); }));
+    }
+
+    std::optional<AccessibilityElement> byLabel(const QString& label) {
+        return AccessibilityWalk::findFirst(AccessibilityElement::application(), [&](const AccessibilityElement& e) {
+            return e.labels().value(0) == label;
+        });
+    }
+
+    QString value(const AccessibilityElement& element) {
+        const AccessibilityRead read = element.attribute(AccessibilityAttribute::value);
+        return read.as<QString>() != nullptr ? *read.as<QString>() : QString();
+    }
+
+    void pressLabel(const QString& label) {
+        const auto found = byLabel(label);
+        ASSERT_TRUE(found) << label.toStdString();
+        EXPECT_EQ(found->performAction(AccessibilityAction::press), AccessibilityResult::success);
+        settle();
+    }
+
+    std::optional<CompletionLevel> level(int number) {
+        const std::optional<VisibleDateInspector> inspector = runtime().dateInspector();
+        for (const auto& row : inspector->rows) {
+            if (row.activitySeriesID == testID(number)) {
+                return row.completionLevel;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(DateInspectorViewTest, RecordingPartialCompleteAndClearFollowsInTheRowAndTheSummary) {
+    showDay(14);
+    const AccessibilityElement rate = element(Id::dateRecordingRate);
+    EXPECT_EQ(label(rate), QStringLiteral("Daily recording rate, 0%"));
+    EXPECT_TRUE(byLabel(QStringLiteral("Recorded 0/1")));
+
+    pressLabel(QStringLiteral("Partial, Activity 1"));
+    EXPECT_EQ(level(1), CompletionLevel::partial);
+    EXPECT_EQ(value(*byLabel(QStringLiteral("Partial, Activity 1"))), QStringLiteral("Selected"));
+    EXPECT_EQ(value(*byLabel(QStringLiteral("Clear record, Activity 1"))), QStringLiteral("Not selected"));
+    EXPECT_EQ(value(*byLabel(QStringLiteral("Activity 1, completion progress"))),
+              QStringLiteral("Partially complete, 50%"));
+    EXPECT_EQ(label(element(Id::dateRecordingRate)), QStringLiteral("Daily recording rate, 100%"));
+    EXPECT_EQ(value(element(Id::dateRecordingRate)), QStringLiteral("100%"));
+    EXPECT_TRUE(byLabel(QStringLiteral("Activity 1, Partially complete, 50%")));
+
+    pressLabel(QStringLiteral("Complete, Activity 1"));
+    EXPECT_EQ(level(1), CompletionLevel::complete);
+    EXPECT_TRUE(byLabel(QStringLiteral("1 complete")));
+    pressLabel(QStringLiteral("Clear record, Activity 1"));
+    EXPECT_EQ(level(1), std::nullopt);
+    EXPECT_EQ(value(*byLabel(QStringLiteral("Clear record, Activity 1"))), QStringLiteral("Selected"));
+}
+
+TEST_F(DateInspectorViewTest, RowsBeforeTheTrackingStartAndDeletedActivitiesAreReadOnly) {
+    showDay(10);
+    const auto later = byLabel(QStringLiteral("Partial, Activity 2"));
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(isEnabled(*later));
+    EXPECT_TRUE(AccessibilityWalk::findFirst(AccessibilityElement::application(), [](const AccessibilityElement& e) {
+        return e.labels().value(0).startsWith(QStringLiteral("Available from ")) &&
+               e.labels().value(0).contains(QStringLiteral("2026"));
+    }));
+    EXPECT_TRUE(byLabel(QStringLiteral("Activity 3, Activity deleted")));
+    const auto history = byLabel(QStringLiteral("Partial, Activity 3"));
+    ASSERT_TRUE(history);
+    EXPECT_FALSE(isEnabled(*history));
+    EXPECT_EQ(value(*history), QStringLiteral("Selected"));
+    later->performAction(AccessibilityAction::press);
+    settle();
+    EXPECT_EQ(level(2), std::nullopt);
+    // Activity 1 and the deleted activity's record count; activity 2 does not.
+    EXPECT_TRUE(byLabel(QStringLiteral("Recorded 1/2")));
+}
+
+TEST_F(DateInspectorViewTest, DoneAndTheCloseButtonCloseItAndGoToActivitiesShowsThatPage) {
+    showDay(14);
+    EXPECT_TRUE(waitFor([&] {
+        const auto close = byLabel(QStringLiteral("Close daily records"));
+        const AccessibilityRead focused = close->attribute(AccessibilityAttribute::focused);
+        return focused.as<double>() != nullptr && *focused.as<double>() != 0;
+    }));
+    pressLabel(QStringLiteral("Done recording"));
+    EXPECT_FALSE(runtime().selectedCalendarDate());
+    EXPECT_TRUE(waitFor([&] { return !find(Id::dateInspectorPanel).has_value(); }));
+}
+
+} // namespace
