@@ -84,15 +84,23 @@ ActivityPresetManagementView::ActivityPresetManagementView(ApplicationRuntime& r
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget();
-    m_content->setAutoFillBackground(false);
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
+    // The scroll area turns the filling on; the page's background shows through instead.
+    m_content->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 
     m_empty = new AccessibleWidget(QAccessible::Grouping, m_content);
     m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* symbol = new AccessibleWidget(QAccessible::Graphic, m_empty);
+    AccessibilityIdentity::setHidden(symbol, true);
+    symbol->setPaint([](QPainter& painter, const QRectF& bounds) {
+        SymbolPainter::draw(painter, "list.bullet.rectangle", bounds, CalendarHomeStyle::color("#AAA7B0"), 30,
+                            SymbolPainter::Weight::light);
+    });
+    symbol->resize(40, 30);
     for (const auto& [line, size, weight, color] :
-         {std::tuple{"No activities yet", 18.0, Weight::medium, "#353540"},
+         {std::tuple{"No activities yet", 18.0, Weight::medium, "#353540"}, // the page's ink
           std::tuple{"Use the plus button below to add an activity", 13.0, Weight::regular, "#97929C"}}) {
         auto* text = new AccessibleWidget(QAccessible::StaticText, m_empty);
         text->setAccessibleName(QString::fromUtf8(line));
@@ -112,7 +120,7 @@ ActivityPresetManagementView::ActivityPresetManagementView(ApplicationRuntime& r
     m_add->setAccessibleLabel(QStringLiteral("Add activity"));
     m_add->setLabelColor(CalendarHomeStyle::color("#77747F"));
     m_add->setLabel([](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
-        SymbolPainter::draw(painter, "plus", rect, color, 21);
+        SymbolPainter::draw(painter, "plus", rect, color, 21, SymbolPainter::Weight::light);
     });
     applicationPointingCursor(m_add);
     connect(m_add, &QAbstractButton::clicked, this, [this] { m_runtime.beginActivityPresetCreation(); });
@@ -232,12 +240,13 @@ void ActivityPresetManagementView::relayout() {
     int y = verticalPadding;
     if (m_empty->isVisibleTo(m_content)) {
         m_empty->setGeometry(left, y, listWidth, emptyHeight);
+        // The symbol and the two lines, 12 apart, centred as one block.
         const auto children = m_empty->findChildren<AccessibleWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        int total = 34 + 12;
+        int total = -12;
         for (const AccessibleWidget* child : children) {
             total += child->height() + 12;
         }
-        int inside = (emptyHeight - total) / 2 + 34 + 12;
+        int inside = (emptyHeight - total) / 2;
         for (AccessibleWidget* child : children) {
             child->move((listWidth - child->width()) / 2, inside);
             inside += child->height() + 12;

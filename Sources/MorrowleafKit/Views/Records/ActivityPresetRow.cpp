@@ -10,6 +10,7 @@
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
 
 #include <QEnterEvent>
@@ -30,6 +31,13 @@ constexpr int iconWidth = 18;
 constexpr int deleteSide = 32;
 constexpr int minimumNameWidth = 120;
 constexpr int minimumSpacer = 10;
+constexpr int dropTargetMilliseconds = 120;
+
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    const auto mix = [amount](float a, float b) { return static_cast<float>(a + (b - a) * amount); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
+}
 
 QFont nameFont() {
     return systemFont(16, QFont::Medium);
@@ -91,6 +99,14 @@ ActivityPresetRow::ActivityPresetRow(ApplicationRuntime& runtime, std::optional<
         SymbolPainter::draw(painter, "trash", rect, color, 13);
     });
     connect(m_delete, &QAbstractButton::clicked, this, &ActivityPresetRow::pressDelete);
+    m_dropTargetAnimation.setDuration(dropTargetMilliseconds);
+    m_dropTargetAnimation.setEasingCurve(QEasingCurve::OutQuad);
+    connect(&m_dropTargetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_dropTargetLook = value.toDouble();
+        if (parentWidget() != nullptr) {
+            parentWidget()->update();
+        }
+    });
     refresh();
 }
 
@@ -138,12 +154,23 @@ void ActivityPresetRow::setEditSession(std::optional<VisibleActivityPresetEditSe
 }
 
 void ActivityPresetRow::setDropTarget(bool isDropTarget) {
-    if (m_isDropTarget != isDropTarget) {
-        m_isDropTarget = isDropTarget;
+    if (m_isDropTarget == isDropTarget) {
+        return;
+    }
+    m_isDropTarget = isDropTarget;
+    m_dropTargetAnimation.stop();
+    const double target = isDropTarget ? 1 : 0;
+    // The list's highlight follows the system's reduce-motion setting only.
+    if (SystemAccessibilitySettings::reduceMotion() || !isVisible()) {
+        m_dropTargetLook = target;
         if (parentWidget() != nullptr) {
             parentWidget()->update();
         }
+        return;
     }
+    m_dropTargetAnimation.setStartValue(m_dropTargetLook);
+    m_dropTargetAnimation.setEndValue(target);
+    m_dropTargetAnimation.start();
 }
 
 void ActivityPresetRow::setReordering(bool isReordering) {
@@ -287,11 +314,13 @@ void ActivityPresetRow::paintCard(QPainter& painter, const QRectF& frame) const 
     } else {
         DropShadow::paint(painter, card, CalendarHomeStyle::color("#3B3949", 0.04), 10, QPointF(0, 4));
     }
-    const QColor fill = m_isDropTarget ? CalendarHomeStyle::withOpacity(CalendarHomeStyle::selectedDay(), 0.55)
-                                       : CalendarHomeStyle::color("#FFFFFF", m_session ? 0.95 : 0.8);
+    const QColor fill = mixed(CalendarHomeStyle::color("#FFFFFF", m_session ? 0.95 : 0.8),
+                              CalendarHomeStyle::withOpacity(CalendarHomeStyle::selectedDay(), 0.55), m_dropTargetLook);
     painter.fillPath(card, fill);
-    if (m_session || m_isDropTarget) {
-        strokeInside(painter, frame, cornerRadius, 1.5, CalendarHomeStyle::accentBorder());
+    const double border = m_session ? 1 : m_dropTargetLook;
+    if (border > 0) {
+        strokeInside(painter, frame, cornerRadius, 1.5,
+                     CalendarHomeStyle::withOpacity(CalendarHomeStyle::accentBorder(), border));
     }
 }
 

@@ -6,7 +6,9 @@
 #include "Core/ActivityPreset.h"
 #include "Views/Style/ViewAccessibility.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -14,7 +16,6 @@
 class AccessibleWidget;
 class ActivityColorChooser;
 class ApplicationRuntime;
-#include <QLineEdit>
 class StyledButton;
 
 // One activity of the activity list, edited in place: a drag handle, the name, the colour chooser and a delete
@@ -82,6 +83,9 @@ private:
     std::optional<VisibleActivityPreset> m_preset;
     std::optional<VisibleActivityPresetEditSession> m_session;
     bool m_isDropTarget = false;
+    // How far the drop-target look has come in, from 0 to 1; it eases in and out over 0.12 s.
+    double m_dropTargetLook = 0;
+    QVariantAnimation m_dropTargetAnimation;
     bool m_isReordering = false;
     bool m_isRowHovered = false;
     bool m_isOverlayHovered = false;

@@ -193,8 +193,9 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     m_content = new QWidget();
-    m_content->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
+    // The scroll area turns the filling on; the panel's glass shows through instead.
+    m_content->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 
     m_summary = new AccessibleWidget(QAccessible::Grouping, m_content);
@@ -263,7 +264,8 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     emptySymbol->setObjectName(QStringLiteral("empty-symbol"));
     AccessibilityIdentity::setHidden(emptySymbol, true);
     emptySymbol->setPaint([](QPainter& painter, const QRectF& bounds) {
-        SymbolPainter::draw(painter, "list.bullet.rectangle", bounds, CalendarHomeStyle::color("#AAA7B0"), 28);
+        SymbolPainter::draw(painter, "list.bullet.rectangle", bounds, CalendarHomeStyle::color("#AAA7B0"), 28,
+                            SymbolPainter::Weight::light);
     });
     emptySymbol->setFixedSize(40, 34);
     m_emptyTitle = label(m_empty, "No activities yet", 18, Weight::medium, "#353540");
@@ -274,6 +276,9 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     m_emptyMessage->setText(QStringLiteral("Add an activity to start recording your day"));
     m_goToActivities = primaryButton(m_empty, "Go to Activities", QStringLiteral("Go to Activities"),
                                      QStringLiteral("Go to Activities"));
+    m_empty->setPaint([this](QPainter& painter, const QRectF&) {
+        ApplicationPrimaryButtonStyle::paintShadow(painter, QRectF(m_goToActivities->geometry()));
+    });
     connect(m_goToActivities, &QAbstractButton::clicked, this, [this] {
         m_runtime.setSelectedCalendarDate(std::nullopt);
         m_runtime.select(PrimaryPage::activity);
@@ -425,6 +430,7 @@ bool DateInspectorView::eventFilter(QObject* watched, QEvent* event) {
         QPainter painter(m_footer);
         painter.fillRect(QRectF(m_footer->rect()), CalendarHomeStyle::color("#FBFAF8", 0.7));
         painter.fillRect(QRectF(0, 0, m_footer->width(), 1), CalendarHomeStyle::color("#E5E2E7"));
+        ApplicationPrimaryButtonStyle::paintShadow(painter, QRectF(m_done->geometry()));
     } else if (event->type() == QEvent::Resize && watched == m_scroll->viewport()) {
         layoutContent();
     } else if (event->type() == QEvent::Paint && watched == m_scroll->viewport() && !m_inspector.rows.empty()) {

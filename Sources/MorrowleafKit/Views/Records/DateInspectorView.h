@@ -79,7 +79,7 @@ private:
     StyledTextLabel* m_activitiesHeading;
     StyledTextLabel* m_chooseStatus;
     std::vector<DateInspectorActivityRow*> m_rows;
-    QWidget* m_empty;
+    AccessibleWidget* m_empty;
     StyledTextLabel* m_emptyTitle;
     WrappedTextLabel* m_emptyMessage;
     StyledButton* m_goToActivities;

@@ -13,6 +13,7 @@
 #include "Views/Style/SystemFont.h"
 #include "Views/Style/WrappedTextLabel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
@@ -25,6 +26,8 @@ using Weight = CalendarHomeTypography::Weight;
 constexpr int iconSide = 44;
 constexpr int buttonHorizontal = 20;
 constexpr int buttonVertical = 12;
+// The room the card leaves above and below itself in a window too short for its whole message.
+constexpr int windowMargin = 24;
 
 // Cancel's muted card behind its label.
 class MutedLabelStyle : public CalendarHomeButtonStyle {
@@ -120,14 +123,25 @@ int ApplicationConfirmationDialog::relayout(bool place) {
         m_title->setGeometry(padding, y, std::min(inner, title.width()), title.height());
     }
     y += title.height() + 8;
-    const int message = m_message->heightForWidth(inner);
+    const int warning = m_content.warning ? m_warning->heightForWidth(inner - 32) : 0;
+    const QSize cancel = buttonSize(StyledText("Cancel", 14, Weight::medium));
+    const QSize confirm = buttonSize(StyledText(m_content.confirmTitle, 14, Weight::medium));
+    const int row = std::max(cancel.height(), confirm.height());
+    // A message too long for the window (a name of thousands of characters) is cut short, so that the buttons stay
+    // on screen; its accessibility label keeps the whole text.
+    int message = m_message->heightForWidth(inner);
+    if (parentWidget() != nullptr) {
+        const int below = (m_content.warning ? 16 + warning + 24 : 0) + 24 + row + padding;
+        const int room = parentWidget()->height() - 2 * windowMargin - y - below;
+        message =
+            std::max(std::min(message, room), static_cast<int>(std::ceil(QFontMetricsF(systemFont(14)).height())));
+    }
     if (place) {
         m_message->setGeometry(padding, y, inner, message);
     }
     y += message;
     if (m_content.warning) {
         y += 16;
-        const int warning = m_warning->heightForWidth(inner - 32);
         if (place) {
             m_warningBox->setGeometry(padding, y, inner, warning + 24);
             m_warning->setGeometry(16, 12, inner - 32, warning);
@@ -135,9 +149,6 @@ int ApplicationConfirmationDialog::relayout(bool place) {
         y += warning + 24;
     }
     y += 24;
-    const QSize cancel = buttonSize(StyledText("Cancel", 14, Weight::medium));
-    const QSize confirm = buttonSize(StyledText(m_content.confirmTitle, 14, Weight::medium));
-    const int row = std::max(cancel.height(), confirm.height());
     if (place) {
         const int confirmLeft = padding + inner - confirm.width();
         m_confirm->setGeometry(confirmLeft, y + (row - confirm.height()) / 2, confirm.width(), confirm.height());
@@ -167,6 +178,7 @@ void ApplicationConfirmationDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     modalSurface().paint(painter, QRectF(rect()), SystemAccessibilitySettings::reduceTransparency());
+    SettingsConfirmationButtonStyle::paintShadow(painter, QRectF(m_confirm->geometry()));
 }
 
 ApplicationModalSurface ApplicationConfirmationDialog::modalSurface() const {

@@ -247,6 +247,8 @@ void ApplicationSettingsView::refresh() {
     // The clearing section scrolls whenever there is a disclosure, whatever the participation.
     if (disclosure.has_value() && m_clearingScroll->widget() != m_clearing) {
         m_clearingScroll->setWidget(m_clearing);
+        // The scroll area turns the filling on; the panel's surface shows through instead.
+        m_clearing->setAutoFillBackground(false);
     } else if (!disclosure.has_value() && m_clearing->parentWidget() != this) {
         m_clearingScroll->takeWidget();
         m_clearing->setParent(this);

@@ -12,7 +12,10 @@ QColor SettingsConfirmationButtonStyle::fill(const ButtonState& state) {
 
 void SettingsConfirmationButtonStyle::drawBackground(QPainter& painter, const QRectF& bounds,
                                                      const ButtonState& state) const {
-    const QPainterPath shape = roundedRectanglePath(bounds, cornerRadius);
-    DropShadow::paint(painter, shape, CalendarHomeStyle::color("#A34C46", 0.16), 9, QPointF(0, 4));
-    painter.fillPath(shape, fill(state));
+    painter.fillPath(roundedRectanglePath(bounds, cornerRadius), fill(state));
+}
+
+void SettingsConfirmationButtonStyle::paintShadow(QPainter& painter, const QRectF& buttonFrame) {
+    DropShadow::paint(painter, roundedRectanglePath(buttonFrame, cornerRadius),
+                      CalendarHomeStyle::color("#A34C46", 0.16), 9, QPointF(0, 4));
 }

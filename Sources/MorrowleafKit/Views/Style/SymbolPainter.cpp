@@ -171,6 +171,8 @@ void plusCircleFill(QPainter& painter, const QRectF& box) {
     const double arm = box.width() * 0.26;
     const double bar = box.width() * 0.1;
     QPainterPath cross;
+    // The bars overlap in the middle; the even-odd rule would leave a hole there.
+    cross.setFillRule(Qt::WindingFill);
     cross.addRect(QRectF(box.center().x() - arm, box.center().y() - bar / 2, 2 * arm, bar));
     cross.addRect(QRectF(box.center().x() - bar / 2, box.center().y() - arm, bar, 2 * arm));
     painter.fillPath(circle.subtracted(cross.simplified()), painter.pen().color());
@@ -241,6 +243,8 @@ const std::vector<Symbol>& symbols() {
 
 double strokeFactor(SymbolPainter::Weight weight) {
     switch (weight) {
+    case SymbolPainter::Weight::light:
+        return 0.065;
     case SymbolPainter::Weight::regular:
         return 0.085;
     case SymbolPainter::Weight::medium:

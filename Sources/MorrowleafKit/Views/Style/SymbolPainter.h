@@ -11,7 +11,7 @@ class QPainter;
 // size and weight of the system font they would be set in, centred in a box. Views add the symbols they need here.
 class SymbolPainter {
 public:
-    enum class Weight { regular, medium, semibold };
+    enum class Weight { light, regular, medium, semibold };
 
     // False, drawing nothing, for a name it does not know.
     static bool draw(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color, double pointSize,

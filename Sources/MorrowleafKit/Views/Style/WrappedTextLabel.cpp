@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
+#include <vector>
 
 WrappedTextLabel::WrappedTextLabel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -51,35 +52,52 @@ void WrappedTextLabel::setAccessibleLabel(const QString& label) {
 }
 
 double WrappedTextLabel::layout(const QString& text, const QFont& font, double width, double lineSpacing,
-                                Qt::Alignment alignment, QPainter* painter, QPointF origin, const QColor& color) {
+                                Qt::Alignment alignment, QPainter* painter, QPointF origin, const QColor& color,
+                                double maximumHeight) {
     QTextLayout layout(text, font);
     QTextOption option(alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
-    int lines = 0;
+    std::vector<QTextLine> lines;
+    bool isCut = false;
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
             break;
         }
         line.setLineWidth(std::max(1.0, width));
-        if (lines > 0) {
-            y += lineSpacing;
+        const double top = lines.empty() ? 0 : y + lineSpacing;
+        // The first line always shows.
+        if (!lines.empty() && top + line.height() > maximumHeight) {
+            isCut = true;
+            break;
         }
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        ++lines;
+        line.setPosition(QPointF(0, top));
+        y = top + line.height();
+        lines.push_back(line);
     }
     layout.endLayout();
     if (painter != nullptr) {
         painter->save();
         painter->setPen(color);
-        layout.draw(painter, origin);
+        painter->setFont(font);
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const QTextLine& line = lines[index];
+            if (!isCut || index + 1 < lines.size()) {
+                line.draw(painter, origin);
+                continue;
+            }
+            // The last line that fits takes the rest of the text, cut with an ellipsis.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString shown = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, std::max(1.0, width));
+            painter->drawText(QPointF(origin.x(), origin.y() + line.y() + line.ascent()), shown);
+        }
         painter->restore();
     }
-    return lines == 0 ? QFontMetricsF(font).height() : y;
+    return lines.empty() ? QFontMetricsF(font).height() : y;
 }
 
 int WrappedTextLabel::heightForWidth(int width) const {
@@ -95,5 +113,5 @@ void WrappedTextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
-    layout(m_text, m_font, width(), m_lineSpacing, m_alignment, &painter, QPointF(0, 0), m_color);
+    layout(m_text, m_font, width(), m_lineSpacing, m_alignment, &painter, QPointF(0, 0), m_color, height());
 }

@@ -8,10 +8,12 @@
 
 #include <QFont>
 #include <QWidget>
+#include <limits>
 #include <string>
 
-// Text that wraps over as many lines as the width needs, never cut vertically, with extra room between lines: a
-// static text to accessibility, labelled with the text unless given another label. Its height follows its width.
+// Text that wraps over as many lines as the width needs, with extra room between lines: a static text to
+// accessibility, labelled with the whole text unless given another label. Its height follows its width; given less
+// height than that, it shows the lines that fit and ends the last with an ellipsis rather than cutting a line.
 class WrappedTextLabel : public QWidget, public AccessibleView {
     Q_OBJECT
 
@@ -20,10 +22,12 @@ public:
 
     // The application's face for the text's ASCII characters (the rest falls back as the font database decides).
     static QFont styledFont(double size, CalendarHomeTypography::Weight weight);
-    // Lays `text` out in lines of `width` from `origin`, drawing it when given a painter; answers its height.
+    // Lays `text` out in lines of `width` from `origin`, drawing it when given a painter; answers its height. Lines
+    // below `maximumHeight` are left out, the last one kept ending in an ellipsis.
     static double layout(const QString& text, const QFont& font, double width, double lineSpacing,
                          Qt::Alignment alignment, QPainter* painter = nullptr, QPointF origin = {},
-                         const QColor& color = Qt::black);
+                         const QColor& color = Qt::black,
+                         double maximumHeight = std::numeric_limits<double>::infinity());
 
     void setText(const QString& text);
     const QString& text() const { return m_text; }
