@@ -177,12 +177,44 @@ TEST_F(ActivityViewsTest, DeletingARowAsksFirstWithFocusOnCancelAndKeepsItsRecor
     EXPECT_TRUE(pressEscape());
     EXPECT_FALSE(find(Id::activityDeletionDialog));
     EXPECT_EQ(names().size(), 2u);
+    const auto other = byLabel(QStringLiteral("Delete activity, Activity 2"));
+    ASSERT_TRUE(other);
     remove->performAction(AccessibilityAction::press);
     settle();
-    press(Id::activityDeletionConfirm);
+    // The page beneath takes no press while the confirmation is open: it still asks about Activity 1.
+    other->performAction(AccessibilityAction::press);
+    settle();
+    ASSERT_TRUE(runtime().activityPresetDeletionConfirmation());
+    EXPECT_EQ(runtime().activityPresetDeletionConfirmation()->activitySeriesID, testID(1));
+    // Confirm pressed again before its dialog is gone: one deletion.
+    const AccessibilityElement confirm = element(Id::activityDeletionConfirm);
+    EXPECT_EQ(confirm.performAction(AccessibilityAction::press), AccessibilityResult::success);
+    confirm.performAction(AccessibilityAction::press);
+    settle();
     EXPECT_EQ(names(), std::vector<std::string>{"Activity 2"});
-    // A second press on a confirmation that is going changes nothing.
     EXPECT_EQ(runtime().endedActivitySeries().size(), 1u);
+    EXPECT_FALSE(find(Id::activityDeletionDialog));
+}
+
+TEST_F(ActivityViewsTest, AConfirmationForANameOfThousandsOfCharactersKeepsItsButtonsInTheSmallestWindow) {
+    showActivities(1);
+    resizeWindow(QSize(920, 680));
+    std::string name;
+    while (name.size() < 10000) {
+        name += "a very long activity name ";
+    }
+    const Uuid id = runtime().createActivityPreset(name, "#8A5A44");
+    runtime().requestActivityPresetDeletion(id);
+    settle();
+    const QRectF window(0, 0, 920, 680);
+    EXPECT_TRUE(window.contains(frame(Id::activityDeletionDialog)));
+    EXPECT_TRUE(window.contains(frame(Id::activityDeletionConfirm)));
+    // Cut short on screen only: assistive technologies read the whole message.
+    const std::string stored = runtime().activityPresetDeletionConfirmation()->activityName;
+    ASSERT_GE(stored.size(), 9999u);
+    EXPECT_TRUE(byLabel(QString::fromStdString("Delete \"" + stored +
+                                               "\"? Existing records will be preserved as read-only history. No "
+                                               "records will be deleted.")));
 }
 
 TEST_F(ActivityViewsTest, AClickOnARowOpensItsEditorAndEditingEndsAnyDrag) {

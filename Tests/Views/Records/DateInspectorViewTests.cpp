@@ -85,10 +85,14 @@ TEST_F(DateInspectorViewTest, RowsBeforeTheTrackingStartAndDeletedActivitiesAreR
     const auto later = byLabel(QStringLiteral("Partial, Activity 2"));
     ASSERT_TRUE(later);
     EXPECT_FALSE(isEnabled(*later));
-    EXPECT_TRUE(AccessibilityWalk::findFirst(AccessibilityElement::application(), [](const AccessibilityElement& e) {
-        return e.labels().value(0).startsWith(QStringLiteral("Available from ")) &&
-               e.labels().value(0).contains(QStringLiteral("2026"));
-    }));
+    // The full date title of the tracking start, shown whole under the status inside its row.
+    const auto availability = byLabel(QStringLiteral("Available from Sunday, Sep 20, 2026"));
+    ASSERT_TRUE(availability);
+    const auto row = byLabel(QStringLiteral("Activity 2"));
+    ASSERT_TRUE(row);
+    const QRectF text = frame(*availability);
+    EXPECT_GT(text.height(), 10);
+    EXPECT_TRUE(frame(*row).contains(text));
     EXPECT_TRUE(byLabel(QStringLiteral("Activity 3, Activity deleted")));
     const auto history = byLabel(QStringLiteral("Partial, Activity 3"));
     ASSERT_TRUE(history);

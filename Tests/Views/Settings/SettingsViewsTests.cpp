@@ -50,9 +50,20 @@ TEST_F(SettingsViewsTest, ClearingRecordsKeepsTheActivitiesBehindAConfirmationTh
     EXPECT_TRUE(pressEscape());
     EXPECT_FALSE(find(Id::settingsConfirmationDialog));
     EXPECT_TRUE(find(Id::settingsDialog));
+    const AccessibilityElement allData = element(Id::historyClearingAllData);
     press(Id::historyClearingHistoryOnly);
-    press(Id::historyClearingConfirm);
+    // The panel beneath takes no press while its confirmation is open: what the confirmation clears stays.
+    allData.performAction(AccessibilityAction::press);
+    settle();
+    EXPECT_EQ(runtime().historyClearingScope(), HistoryClearingScope::history);
+    EXPECT_TRUE(shows(QStringLiteral("Clear history?")));
+    // A second press on the confirm button before its dialog is gone clears nothing more and reports nothing.
+    const AccessibilityElement confirm = element(Id::historyClearingConfirm);
+    EXPECT_EQ(confirm.performAction(AccessibilityAction::press), AccessibilityResult::success);
+    confirm.performAction(AccessibilityAction::press);
+    settle();
     EXPECT_FALSE(runtime().isSettingsPresented());
+    EXPECT_FALSE(runtime().historyClearingFailureFeedback());
     EXPECT_EQ(runtime().activityPresets().size(), 2u);
     EXPECT_TRUE(runtime().activityRecords().empty());
 }
