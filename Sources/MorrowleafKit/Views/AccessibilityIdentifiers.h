@@ -46,6 +46,24 @@ inline constexpr std::string_view activityDeletionConfirm = "activity-deletion:c
 inline constexpr std::string_view dateInspectorBackdrop = "date-inspector-backdrop";
 inline constexpr std::string_view dateInspectorPanel = "date-inspector-panel";
 
+// Regions the acceptance run measures that the pages and layers carry.
+inline constexpr std::string_view telemetryParticipationPrompt = "telemetry-participation-prompt";
+inline constexpr std::string_view telemetryParticipationJoin = "telemetry-participation:join";
+inline constexpr std::string_view telemetryParticipationDecline = "telemetry-participation:decline";
+inline constexpr std::string_view statisticsSummary = "statistics-summary";
+inline constexpr std::string_view statisticsHeading = "statistics-heading";
+inline constexpr std::string_view statisticsControls = "statistics-controls";
+inline constexpr std::string_view statisticsEndedDivider = "statistics-ended-divider";
+inline constexpr std::string_view statisticsRegionMode = "statistics-region:mode";
+inline constexpr std::string_view statisticsRegionList = "statistics-region:list";
+inline constexpr std::string_view statisticsRegionRules = "statistics-region:rules";
+inline constexpr std::string_view sharePreviewImage = "share-preview-image";
+inline constexpr std::string_view sharePreviewSummary = "share-preview-summary";
+inline constexpr std::string_view settingsCancel = "settings-cancel";
+inline constexpr std::string_view activityValidationToast = "activity-validation-toast";
+// An activity's row: the prefix and the activity's upper-case identifier.
+inline constexpr std::string_view activityRowPrefix = "activity-row:";
+
 } // namespace AccessibilityIdentifiers
 
 namespace AccessibilityLabels {
@@ -78,5 +96,29 @@ inline constexpr std::string_view dateInspectorBackdrop = "Daily records backdro
 
 inline constexpr std::string_view closeImagePreview = "Close image preview";
 inline constexpr std::string_view closeSettings = "Close settings";
+
+// Controls of the other pages and layers that the acceptance driver presses by label.
+inline constexpr std::string_view addActivity = "Add activity";
+inline constexpr std::string_view finishEditingActivity = "Finish editing activity";
+inline constexpr std::string_view cancelAddingActivity = "Cancel adding activity";
+inline constexpr std::string_view closeDailyRecords = "Close daily records";
+inline constexpr std::string_view goToActivities = "Go to Activities";
+inline constexpr std::string_view clearRecordsOnly = "Clear records only";
+inline constexpr std::string_view clearAllData = "Clear all data";
+inline constexpr std::string_view joinProductTelemetry = "参加匿名使用改进";
+inline constexpr std::string_view declineProductTelemetry = "暂不参加";
+inline constexpr std::string_view chooseStatisticsMonth = "Choose statistics month";
+inline constexpr std::string_view chooseYear = "Choose year";
+inline constexpr std::string_view previousYear = "Previous year";
+inline constexpr std::string_view nextYear = "Next year";
+inline constexpr std::string_view previousTwentyYears = "Previous 20 years";
+inline constexpr std::string_view nextTwentyYears = "Next 20 years";
+inline constexpr std::string_view shareYourProgress = "Share your progress \u2192";
+inline constexpr std::string_view closeMilestoneBanner = "Close milestone banner";
+// The colour swatch of an editor: the prefix, the colour's name, ", " and the editor's name ("New activity" for a new
+// one); the system colour panel's control: the prefix and the editor's name.
+inline constexpr std::string_view chooseActivityColorPrefix = "Choose activity color, ";
+inline constexpr std::string_view openSystemColorPanelPrefix = "Open system color panel, ";
+inline constexpr std::string_view newActivity = "New activity";
 
 } // namespace AccessibilityLabels
