@@ -13,6 +13,25 @@ inline constexpr std::string_view applicationRoot = "application-root";
 inline constexpr std::string_view primaryShell = "primary-shell";
 inline constexpr std::string_view statisticsRoot = "statistics-root";
 
+// The statistics page and its month picker. A row's identifier is the prefix and its activity's UUID text; a
+// month cell's the prefix and its accessibility label ("Dec 2025"); a year cell's the prefix and the year.
+inline constexpr std::string_view statisticsScroll = "statistics-scroll";
+inline constexpr std::string_view statisticsModeRegion = "statistics-region:mode";
+inline constexpr std::string_view statisticsListRegion = "statistics-region:list";
+inline constexpr std::string_view statisticsRulesRegion = "statistics-region:rules";
+inline constexpr std::string_view statisticsHeading = "statistics-heading";
+inline constexpr std::string_view statisticsSummary = "statistics-summary";
+inline constexpr std::string_view statisticsControls = "statistics-controls";
+inline constexpr std::string_view statisticsRowPrefix = "statistics-row:";
+inline constexpr std::string_view statisticsEndedDivider = "statistics-ended-divider";
+inline constexpr std::string_view statisticsMonthPicker = "statistics-month-picker";
+inline constexpr std::string_view statisticsPickerPrevious = "statistics-picker:previous";
+inline constexpr std::string_view statisticsPickerNext = "statistics-picker:next";
+inline constexpr std::string_view statisticsPickerChooseYear = "statistics-picker:choose-year";
+inline constexpr std::string_view statisticsPickerToday = "statistics-picker:today";
+inline constexpr std::string_view statisticsPickerMonthPrefix = "statistics-picker-month:";
+inline constexpr std::string_view statisticsPickerYearPrefix = "statistics-picker-year:";
+
 inline constexpr std::string_view milestoneBanner = "milestone-banner";
 inline constexpr std::string_view milestoneBannerShare = "milestone-banner:share";
 inline constexpr std::string_view milestoneBannerClose = "milestone-banner:close";
@@ -69,6 +88,23 @@ inline constexpr std::string_view activityRowPrefix = "activity-row:";
 namespace AccessibilityLabels {
 
 inline constexpr std::string_view statistics = "Statistics";
+
+// The statistics page and its month picker.
+inline constexpr std::string_view statisticsRange = "Statistics range";
+inline constexpr std::string_view chooseStatisticsMonth = "Choose statistics month";
+inline constexpr std::string_view statisticsEndedDivider = "Current and ended activities divider";
+inline constexpr std::string_view statisticsMonthPicker = "Statistics month picker";
+inline constexpr std::string_view chooseYear = "Choose year";
+inline constexpr std::string_view chooseYearHelp = "Switch to year selection";
+inline constexpr std::string_view previousYear = "Previous year";
+inline constexpr std::string_view previousYearBlock = "Previous 20 years";
+inline constexpr std::string_view nextYear = "Next year";
+inline constexpr std::string_view nextYearBlock = "Next 20 years";
+inline constexpr std::string_view pickerTodayHelp = "Select the current month";
+inline constexpr std::string_view selectPrefix = "Select ";
+inline constexpr std::string_view outsideSupportedRange = "Outside the supported range";
+inline constexpr std::string_view selected = "Selected";
+inline constexpr std::string_view notSelected = "Not selected";
 
 inline constexpr std::string_view previousMonth = "Previous month";
 inline constexpr std::string_view today = "Today";
