@@ -2,10 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -169,8 +169,21 @@ void diagonalArrow(QPainter& painter, const QRectF& box) {
     painter.drawPath(head);
 }
 
-const std::array<Symbol, 11>& symbols() {
-    static const std::array<Symbol, 11> all = {{
+// A filled circle with an exclamation mark cut out of it.
+void exclamationCircleFill(QPainter& painter, const QRectF& box) {
+    const double unit = box.width();
+    QPainterPath circle;
+    circle.addEllipse(box);
+    QPainterPath mark;
+    const double barWidth = unit * 0.11;
+    mark.addRoundedRect(QRectF(box.center().x() - barWidth / 2, box.top() + unit * 0.22, barWidth, unit * 0.36),
+                        barWidth / 2, barWidth / 2);
+    mark.addEllipse(QPointF(box.center().x(), box.top() + unit * 0.73), unit * 0.07, unit * 0.07);
+    painter.fillPath(circle.subtracted(mark), painter.pen().color());
+}
+
+const std::vector<Symbol>& symbols() {
+    static const std::vector<Symbol> all = {{
         {"xmark", 0.62, 0.62,
          [](QPainter& painter, const QRectF& box) {
              painter.drawLine(box.topLeft(), box.bottomRight());
@@ -188,6 +201,7 @@ const std::array<Symbol, 11>& symbols() {
         {"gearshape", 0.94, 0.94, gear},
         {"square.and.arrow.up", 0.74, 0.96, shareArrow},
         {"arrow.up.right", 0.56, 0.56, diagonalArrow},
+        {"exclamationmark.circle.fill", 0.96, 0.96, exclamationCircleFill},
     }};
     return all;
 }

@@ -71,6 +71,10 @@ QAccessible::State AccessibleViewInterface::state() const {
     return state;
 }
 
+QRect AccessibleViewInterface::rect() const {
+    return QAccessibleWidget::rect().marginsRemoved(m_view->accessibleFrameMargins());
+}
+
 int AccessibleViewInterface::widgetChildCount() const {
     return m_view->ignoresAccessibleChildren() ? 0 : QAccessibleWidget::childCount();
 }

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QMargins>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     virtual bool ignoresAccessibleChildren() const { return false; }
     // Painted parts follow the child widgets, in order; frames in the widget's own coordinates.
     virtual std::vector<AccessibilityPaintedContent> accessiblePaintedParts() const { return {}; }
+    // What of the widget's rectangle is no part of the element (room for a shadow drawn around it).
+    virtual QMargins accessibleFrameMargins() const { return {}; }
 };
 
 // The interface of every AccessibleView.
@@ -36,6 +39,7 @@ public:
     QAccessible::Role role() const override;
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
+    QRect rect() const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;

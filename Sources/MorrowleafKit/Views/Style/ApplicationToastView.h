@@ -1,0 +1,64 @@
+#pragma once
+
+// Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
+#include <QObject>
+
+#include "Views/Style/ViewAccessibility.h"
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+#include <string>
+#include <string_view>
+
+// A small notice laid over a page: an icon and one line of text on a white capsule with a soft shadow. It takes no
+// clicks, so what lies beneath stays within reach, and to accessibility it is one element labelled with its message.
+// Whoever shows it decides when it goes. The widget leaves room around the capsule for the shadow; its element's
+// frame is the capsule alone.
+class ApplicationToastView : public QWidget, public AccessibleView {
+    Q_OBJECT
+
+public:
+    static constexpr int shadowMargin = 14;
+    static constexpr int horizontalPadding = 16;
+    static constexpr int verticalPadding = 10;
+    static constexpr int iconSide = 16;
+    static constexpr int iconSpacing = 8;
+
+    explicit ApplicationToastView(QWidget* parent = nullptr);
+
+    void setMessage(const QString& message);
+    const QString& message() const { return m_message; }
+    // A system symbol and its tint.
+    void setIcon(std::string_view symbol, const QColor& tint);
+    void setTitleColor(const QColor& color);
+    void setTitleFont(const QFont& font);
+    const QFont& titleFont() const { return m_titleFont; }
+    // The widest the capsule may be; a longer message is cut off at its end with an ellipsis.
+    void setMaximumCapsuleWidth(int width);
+    int maximumCapsuleWidth() const { return m_maximumCapsuleWidth; }
+
+    // The capsule in the widget's coordinates, and the line as drawn in it.
+    QRect capsuleRect() const;
+    QString displayedText() const;
+    QSize capsuleSize() const;
+    // The capsule with room for its shadow.
+    QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    bool ignoresAccessibleChildren() const override { return true; }
+    QMargins accessibleFrameMargins() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int textRoom() const;
+
+    QString m_message;
+    std::string m_symbol;
+    QColor m_iconTint;
+    QColor m_titleColor;
+    QFont m_titleFont;
+    int m_maximumCapsuleWidth = QWIDGETSIZE_MAX;
+};
