@@ -18,6 +18,7 @@
 #include "Views/Style/StyledText.h"
 #include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Style/SystemFont.h"
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QEvent>
@@ -279,7 +280,7 @@ private:
         painter.setPen(Qt::NoPen);
         painter.setBrush(CalendarHomeStyle::color(activity->colorHex));
         painter.drawEllipse(QRectF(line.left(), line.center().y() - 6, 12, 12));
-        const QFont font = FontTextLabel::platformFont(22, QFont::DemiBold);
+        const QFont font = systemFont(22, QFont::DemiBold);
         const QFontMetricsF metrics(font);
         const double nameLeft = line.left() + 12 + 10;
         const QString name = metrics.elidedText(qText(activity->activityName), Qt::ElideRight, line.right() - nameLeft);
@@ -339,7 +340,7 @@ public:
         const QColor detail = CalendarHomeStyle::color("#97939D");
 
         m_name = new FontTextLabel(this);
-        m_name->setFont(FontTextLabel::platformFont(16, QFont::Medium));
+        m_name->setFont(systemFont(16, QFont::Medium));
         m_name->setColor(CalendarHomeStyle::ink());
         m_name->setText(qText(row.activityName));
         m_name->setToolTip(qText(row.activityName));
@@ -439,11 +440,11 @@ class EmptyState : public QWidget {
 public:
     explicit EmptyState(QWidget* parent) : QWidget(parent) {
         m_title = new FontTextLabel(this);
-        m_title->setFont(FontTextLabel::platformFont(17, QFont::Bold));
+        m_title->setFont(systemFont(17, QFont::Bold));
         m_title->setColor(CalendarHomeStyle::ink());
         m_title->setAlignment(Qt::AlignCenter);
         m_description = new FontTextLabel(this);
-        m_description->setFont(FontTextLabel::platformFont(13, QFont::Normal));
+        m_description->setFont(systemFont(13, QFont::Normal));
         m_description->setColor(CalendarHomeStyle::color("#85818B"));
         m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         m_description->setWrapping(true, 2);

@@ -9,6 +9,7 @@
 #include "Views/Style/StatisticsPickerButtonStyle.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Style/SystemFont.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -46,7 +47,7 @@ StyledButton* makeButton(QWidget* parent, double cornerRadius = cellCornerRadius
 
 // A cell's label in the callout font: white and semibold when selected.
 StyledButton::Label cellLabel(const QString& text, bool isSelected) {
-    const QFont font = FontTextLabel::platformFont(12, isSelected ? QFont::DemiBold : QFont::Normal);
+    const QFont font = systemFont(12, isSelected ? QFont::DemiBold : QFont::Normal);
     const QColor color = isSelected ? QColor(Qt::white) : CalendarHomeStyle::color("#56535D");
     return [text, font, color](QPainter& painter, const QRectF& rect, const QColor&, const ButtonState&) {
         painter.setFont(font);
@@ -99,7 +100,7 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
             [this] { RuntimeAction::perform([this] { m_runtime.showStatisticsPickerYears(); }); });
 
     m_yearRange = new FontTextLabel(this);
-    m_yearRange->setFont(FontTextLabel::platformFont(15, QFont::DemiBold));
+    m_yearRange->setFont(systemFont(15, QFont::DemiBold));
     m_yearRange->setColor(CalendarHomeStyle::color("#000000", 0.85));
     m_yearRange->setAlignment(Qt::AlignCenter);
     m_yearRange->setAccessibleRole(QAccessible::Heading);
@@ -168,7 +169,7 @@ void StatisticsYearMonthPicker::refresh() {
         m_yearRange->setGeometry(14 + arrowSide + 10, (headerHeight - chooseYearHeight) / 2,
                                  panelWidth - 2 * (14 + arrowSide + 10), chooseYearHeight);
     } else {
-        const QFont font = FontTextLabel::platformFont(15, QFont::DemiBold);
+        const QFont font = systemFont(15, QFont::DemiBold);
         m_chooseYear->setAccessibleValue(header);
         m_chooseYear->setLabel(
             [header, font](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {

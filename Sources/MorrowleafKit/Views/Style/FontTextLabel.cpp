@@ -44,13 +44,6 @@ double layOut(QTextLayout& layout, double width, double spacing) {
 
 } // namespace
 
-QFont FontTextLabel::platformFont(double size, QFont::Weight weight) {
-    QFont font = QApplication::font();
-    font.setPointSizeF(size * 72.0 / screenDotsPerInch());
-    font.setWeight(weight);
-    return font;
-}
-
 QFont FontTextLabel::styledFont(double size, CalendarHomeTypography::Weight weight, double tracking) {
     QFont font =
         CalendarHomeTypography::font(CalendarHomeTypography::Family::manrope, weight, size, screenDotsPerInch());

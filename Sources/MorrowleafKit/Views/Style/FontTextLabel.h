@@ -17,8 +17,6 @@ class FontTextLabel : public QWidget, public AccessibleView {
     Q_OBJECT
 
 public:
-    // The platform's interface font at a size in points.
-    static QFont platformFont(double size, QFont::Weight weight);
     // One of the application's faces (Manrope) at a size in points, with letter tracking.
     static QFont styledFont(double size, CalendarHomeTypography::Weight weight, double tracking = 0);
 
