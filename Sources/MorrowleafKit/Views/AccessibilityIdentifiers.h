@@ -52,12 +52,21 @@ inline constexpr std::string_view contactAction = "primary-action:contact";
 
 // The modal layers, top first.
 inline constexpr std::string_view telemetryParticipationBackdrop = "telemetry-participation-backdrop";
+inline constexpr std::string_view telemetryParticipationPrompt = "telemetry-participation-prompt";
+inline constexpr std::string_view telemetryParticipationJoin = "telemetry-participation:join";
+inline constexpr std::string_view telemetryParticipationDecline = "telemetry-participation:decline";
 inline constexpr std::string_view settingsBackdrop = "settings-backdrop";
 inline constexpr std::string_view settingsDialog = "settings-dialog";
 inline constexpr std::string_view settingsConfirmationBackdrop = "settings-confirmation-backdrop";
 inline constexpr std::string_view settingsConfirmationDialog = "settings-confirmation-dialog";
 inline constexpr std::string_view sharePreviewBackdrop = "share-preview-backdrop";
 inline constexpr std::string_view sharePreviewDialog = "share-preview-dialog";
+inline constexpr std::string_view sharePreviewImage = "share-preview-image";
+inline constexpr std::string_view sharePreviewArtwork = "share-preview-artwork";
+inline constexpr std::string_view sharePreviewLoading = "share-preview-loading";
+inline constexpr std::string_view sharePreviewGenerationError = "share-preview-generation-error";
+inline constexpr std::string_view sharePreviewSummary = "share-preview-summary";
+inline constexpr std::string_view shareExportErrorToast = "share-export-error-toast";
 inline constexpr std::string_view activityDeletionBackdrop = "activity-deletion-backdrop";
 inline constexpr std::string_view activityDeletionDialog = "activity-deletion-dialog";
 inline constexpr std::string_view activityDeletionCancel = "activity-deletion:cancel";
@@ -124,6 +133,8 @@ inline constexpr std::string_view adjacentMonthSuffix = ", adjacent month";
 inline constexpr std::string_view todaySuffix = ", today";
 
 inline constexpr std::string_view telemetryParticipationBackdrop = "匿名使用改进选择背景";
+inline constexpr std::string_view joinProductTelemetry = "参加匿名使用改进";
+inline constexpr std::string_view declineProductTelemetry = "暂不参加";
 inline constexpr std::string_view settingsBackdrop = "Settings backdrop";
 inline constexpr std::string_view settingsConfirmationBackdrop = "Clear data confirmation backdrop";
 inline constexpr std::string_view sharePreviewBackdrop = "Image preview backdrop";
@@ -131,6 +142,7 @@ inline constexpr std::string_view activityDeletionBackdrop = "Delete activity co
 inline constexpr std::string_view dateInspectorBackdrop = "Daily records backdrop";
 
 inline constexpr std::string_view closeImagePreview = "Close image preview";
+inline constexpr std::string_view saveImage = "Save image";
 inline constexpr std::string_view closeSettings = "Close settings";
 
 // Controls of the other pages and layers that the acceptance driver presses by label.

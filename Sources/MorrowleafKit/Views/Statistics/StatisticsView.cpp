@@ -12,6 +12,7 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
+#include "Views/Style/OverlayScrollBar.h"
 #include "Views/Style/PlainButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
 #include "Views/Style/StyledButton.h"
@@ -683,12 +684,7 @@ StatisticsView::StatisticsView(ApplicationRuntime& runtime, QWidget* parent) : Q
     // The page background stays put behind the scrolling column.
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.22); border-radius: 4px; min-height: 32px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(0, 0, 0, 0.36); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    styleOverlayScrollBar(m_scroll);
 
     m_column = new QWidget();
     m_scroll->setWidget(m_column);
