@@ -75,18 +75,9 @@ inline constexpr std::string_view dateInspectorBackdrop = "date-inspector-backdr
 inline constexpr std::string_view dateInspectorPanel = "date-inspector-panel";
 
 // Regions the acceptance run measures that the pages and layers carry.
-inline constexpr std::string_view telemetryParticipationPrompt = "telemetry-participation-prompt";
-inline constexpr std::string_view telemetryParticipationJoin = "telemetry-participation:join";
-inline constexpr std::string_view telemetryParticipationDecline = "telemetry-participation:decline";
-inline constexpr std::string_view statisticsSummary = "statistics-summary";
-inline constexpr std::string_view statisticsHeading = "statistics-heading";
-inline constexpr std::string_view statisticsControls = "statistics-controls";
-inline constexpr std::string_view statisticsEndedDivider = "statistics-ended-divider";
 inline constexpr std::string_view statisticsRegionMode = "statistics-region:mode";
 inline constexpr std::string_view statisticsRegionList = "statistics-region:list";
 inline constexpr std::string_view statisticsRegionRules = "statistics-region:rules";
-inline constexpr std::string_view sharePreviewImage = "share-preview-image";
-inline constexpr std::string_view sharePreviewSummary = "share-preview-summary";
 inline constexpr std::string_view settingsCancel = "settings-cancel";
 inline constexpr std::string_view activityValidationToast = "activity-validation-toast";
 // An activity's row: the prefix and the activity's upper-case identifier.
@@ -153,12 +144,6 @@ inline constexpr std::string_view closeDailyRecords = "Close daily records";
 inline constexpr std::string_view goToActivities = "Go to Activities";
 inline constexpr std::string_view clearRecordsOnly = "Clear records only";
 inline constexpr std::string_view clearAllData = "Clear all data";
-inline constexpr std::string_view joinProductTelemetry = "参加匿名使用改进";
-inline constexpr std::string_view declineProductTelemetry = "暂不参加";
-inline constexpr std::string_view chooseStatisticsMonth = "Choose statistics month";
-inline constexpr std::string_view chooseYear = "Choose year";
-inline constexpr std::string_view previousYear = "Previous year";
-inline constexpr std::string_view nextYear = "Next year";
 inline constexpr std::string_view previousTwentyYears = "Previous 20 years";
 inline constexpr std::string_view nextTwentyYears = "Next 20 years";
 inline constexpr std::string_view shareYourProgress = "Share your progress \u2192";
