@@ -2,11 +2,14 @@
 // in-memory pass over the same records that groups them by series and collects their distinct days, with no
 // calendar involved. Each read should cost less than twice that pass once the days have been seen: a day is
 // converted through the calendar once for the life of the presentation, which matters most for the Chinese
-// calendar, where each conversion is an astronomical computation. The first read, which converts every day,
-// is measured apart.
+// calendar, where each conversion is an astronomical computation. The first read, which meets every day once,
+// is measured apart: it converts each month once and counts its days on from its first, so it stays within a few
+// times that pass.
 //
 // The same reads are measured once more through the runtime, over an on-disk store holding those records, against
 // the same pass over the runtime's own snapshot: the runtime keeps one presentation, and so one memo, for its life.
+// The runtime's first read is what opening the statistics page costs right after start-up: the monthly rows and
+// the summary of a runtime just made on the store.
 
 #include "Core/LocalPersistence.h"
 #include "Core/StoredActivityPreset.h"
@@ -112,10 +115,21 @@ void statisticsPage(benchmark::State& state, const std::string& identifier, Stat
 // workload's day of deletion; today fixed on the workload's today.
 struct RuntimeOnStore {
     QTemporaryDir folder;
+    ApplicationConfiguration configuration;
+    Instant now;
+    YearMonth month;
     std::unique_ptr<ApplicationRuntime> runtime;
 
-    RuntimeOnStore(const std::string& identifier, const Workload& work) {
-        ApplicationConfiguration configuration;
+    // Another runtime on the same store, as a new start of the program would make, with statistics shown.
+    std::unique_ptr<ApplicationRuntime> restarted() const {
+        auto fresh =
+            std::make_unique<ApplicationRuntime>(configuration, [now = now] { return now.addingSeconds(12 * 3600); });
+        fresh->showStatistics();
+        fresh->selectStatisticsMonth(month);
+        return fresh;
+    }
+
+    RuntimeOnStore(const std::string& identifier, const Workload& work) : month(work.month) {
         configuration.today = work.today;
         configuration.localeIdentifier = "en_US";
         configuration.calendarIdentifier = *applicationCalendarIdentifier(identifier);
@@ -151,10 +165,8 @@ struct RuntimeOnStore {
                 filling.deleteActivityPreset(ended.activitySeriesID, current, ended.trackingEnd, std::nullopt);
             }
         }
-        const Instant now = *work.today.representedDate(configuration.calendar());
-        runtime = std::make_unique<ApplicationRuntime>(configuration, [now] { return now.addingSeconds(12 * 3600); });
-        runtime->showStatistics();
-        runtime->selectStatisticsMonth(work.month);
+        now = *work.today.representedDate(configuration.calendar());
+        runtime = restarted();
     }
 };
 
@@ -188,7 +200,22 @@ void runtimeStatisticsPage(benchmark::State& state, const std::string& identifie
     state.counters["records"] = static_cast<double>(recordCount(runtime.recording().snapshot()));
 }
 
-// A fresh presentation each time: the first read after start-up converts every distinct day once.
+// Each time a runtime just made on the store, whose statistics have read nothing yet; only the read is timed.
+void runtimeFirstRead(benchmark::State& state, const std::string& identifier) {
+    runtimeOnStore(identifier);
+    const RuntimeOnStore& made = *runtimes()[identifier];
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto runtime = made.restarted();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(readRuntimePage(*runtime, StatisticsMode::monthly));
+        state.PauseTiming();
+        runtime.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A fresh presentation each time: the first read after start-up meets every distinct day once.
 void firstRead(benchmark::State& state, const std::string& identifier) {
     const auto& work = workload(identifier);
     const auto months = monthPresentation(identifier);
@@ -230,9 +257,18 @@ int main(int argc, char** argv) {
                 [identifier, mode](benchmark::State& state) { runtimeStatisticsPage(state, identifier, mode); })
                 ->Unit(benchmark::kMillisecond);
         }
+        benchmark::RegisterBenchmark((runtimePrefix + "firstRead").c_str(),
+                                     [identifier](benchmark::State& state) { runtimeFirstRead(state, identifier); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
     const int status = runBenchmarks(argc, argv, [&identifiers](const RatioReporter& reporter) {
         for (const auto& identifier : identifiers) {
+            for (const std::string layer : {"statistics", "runtimeStatistics"}) {
+                const auto prefix = layer + "/" + identifier + "/";
+                reporter.printRatio(layer + " " + identifier + " first read / one pass over the records",
+                                    prefix + "firstRead", prefix + "recordPass");
+            }
             for (const auto mode : allStatisticsModes) {
                 for (const std::string layer : {"statistics", "runtimeStatistics"}) {
                     const auto prefix = layer + "/" + identifier + "/";

@@ -5,6 +5,7 @@
 #include "MorrowleafApplicationDelegate.h"
 #include "SingleInstanceHandOver.h"
 
+#include "Acceptance/Run/AcceptanceProcessReporter.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Shell/ApplicationRootView.h"
@@ -100,6 +101,13 @@ int MorrowleafApp::main(int argc, char** argv) {
 
     ApplicationRootView* root = nullptr;
     std::unique_ptr<QWidget> window = makeMainWindow(*runtime, root);
+    // The acceptance run starts when the window first appears; showing it again later starts none.
+    root->setFirstAppearanceHandler([&runtime, started = false]() mutable {
+        if (!started) {
+            started = true;
+            AcceptanceProcessReporter::completeLaunchIfRequested(*runtime);
+        }
+    });
     if (FirstFrameProbe::isRequested()) {
         const char* file = std::getenv(FirstFrameProbe::screenshotVariable);
         new FirstFrameProbe(root->primaryShell(), window.get(), QString::fromLocal8Bit(file != nullptr ? file : ""));

@@ -84,6 +84,24 @@ TEST(CalendarTests, CountsDaysAcrossAMissingMidnight) {
     EXPECT_EQ(santiago.daysBetween(*sixth, sixth->addingSeconds(3600)), 0);
 }
 
+TEST(CalendarTests, JulianDaysLeadToTheStartsOfDaysInAnyCalendar) {
+    // Santiago skips the midnight of 6 September 2026; its day starts at 01:00, as `date` gives it.
+    const Calendar santiago = Calendar::gregorian("en_US", "America/Santiago", 1);
+    const Calendar chinese("chinese", "en_US", "America/Santiago", 1);
+    for (const std::int64_t day : {5, 6, 7}) {
+        const auto start = santiago.date({std::nullopt, 2026, 9, day, false});
+        ASSERT_TRUE(start);
+        const auto julianDay = santiago.julianDay(start->addingSeconds(13 * 3600));
+        ASSERT_TRUE(julianDay);
+        EXPECT_EQ(santiago.startOfJulianDay(*julianDay), start) << day;
+        EXPECT_EQ(chinese.startOfJulianDay(*julianDay), start) << day;
+        EXPECT_EQ(chinese.julianDay(*start), julianDay) << day;
+    }
+    EXPECT_EQ(santiago.greatestDayOfMonth(), 31);
+    EXPECT_EQ(chinese.greatestDayOfMonth(), 30);
+    EXPECT_EQ(Calendar("ethiopic", "en_US", "GMT", 1).greatestDayOfMonth(), 30);
+}
+
 TEST(CalendarTests, ChineseCalendarHasCyclesAndLeapMonths) {
     const Calendar chinese("chinese", "zh_CN", "Asia/Shanghai", 2);
     // 2025-07-25 is the first day of the leap sixth month of year 42 of cycle 78.

@@ -26,6 +26,14 @@ TEST(TextTests, ComparesCanonicallyAndInFileBrowserOrder) {
     EXPECT_NE(Text::localizedStandardCompare("Run", "run"), std::weak_ordering::equivalent);
 }
 
+TEST(TextTests, SortsComposedTextsOnceEachByScalarValue) {
+    EXPECT_EQ(Text::canonicallyComposed("cafe\u0301"), "caf\u00E9");
+    EXPECT_EQ(Text::canonicallyComposed("\u212B"), "\u00C5");
+    // U+FF5A comes before U+1D49C, which UTF-16 units would put first; canonically equal texts meet as one.
+    EXPECT_EQ(Text::sortedByScalarValues({"\U0001D49C", "\uFF5A", "cafe\u0301", "caf\u00E9", "Z", "a", "Z"}),
+              (std::vector<std::string>{"Z", "a", "caf\u00E9", "\uFF5A", "\U0001D49C"}));
+}
+
 TEST(TextTests, SortKeysOrderAsTheLocalizedStandardComparison) {
     const std::vector<std::string> texts = {"Item 10", "item 2", "Item 2",    "apple",      "Äpfel",   "Apfel",
                                             "",        "z",      "caf\u00E9", "cafe\u0301", "Item 02", "\u4E2D\u6587",

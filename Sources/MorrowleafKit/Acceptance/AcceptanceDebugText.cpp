@@ -92,4 +92,27 @@ std::string optional(const std::optional<std::string>& valueText) {
     return valueText ? "Optional(" + *valueText + ")" : "nil";
 }
 
+namespace {
+
+std::string era(const std::optional<std::int64_t>& value) {
+    return AcceptanceDebugText::optional(value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt);
+}
+
+std::string boolean(bool value) {
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+std::string calendarDate(const CalendarDate& date) {
+    return qualified("CalendarDate") + "(era: " + era(date.era) + ", year: " + std::to_string(date.year) +
+           ", month: " + std::to_string(date.month) + ", day: " + std::to_string(date.day) +
+           ", isLeapMonth: " + boolean(date.isLeapMonth) + ")";
+}
+
+std::string yearMonth(const YearMonth& month) {
+    return qualified("YearMonth") + "(era: " + era(month.era) + ", year: " + std::to_string(month.year) +
+           ", month: " + std::to_string(month.month) + ", isLeapMonth: " + boolean(month.isLeapMonth) + ")";
+}
+
 } // namespace AcceptanceDebugText

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/CalendarDate.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,5 +23,9 @@ std::string quotedList(const std::vector<std::string>& texts);
 std::string number(double value);
 // An optional payload: "nil" when absent, else "Optional(" and the value.
 std::string optional(const std::optional<std::string>& valueText);
+
+// "MorrowleafKit.CalendarDate(era: nil, year: 2026, month: 9, day: 14, isLeapMonth: false)"; a month likewise.
+std::string calendarDate(const CalendarDate& date);
+std::string yearMonth(const YearMonth& month);
 
 } // namespace AcceptanceDebugText

@@ -2,6 +2,8 @@
 
 #include "Acceptance/AcceptanceDebugText.h"
 
+#include <string_view>
+
 namespace {
 
 const char* caseName(ApplicationAcceptanceError::Case errorCase) {
@@ -42,4 +44,15 @@ ApplicationAcceptanceError ApplicationAcceptanceError::launchFailed(std::string 
 
 ApplicationAcceptanceError ApplicationAcceptanceError::launchTimedOut() {
     return ApplicationAcceptanceError(Case::launchTimedOut, std::nullopt);
+}
+
+bool ApplicationAcceptanceError::isPreInteractionAccessibilityFailure() const {
+    if (m_case != Case::launchFailed || !m_text) {
+        return false;
+    }
+    const std::string& text = *m_text;
+    const auto holds = [&text](std::string_view part) { return text.find(part) != std::string::npos; };
+    return holds("Acceptance phase: pre-interaction") &&
+           (holds(R"(contentNotReady(required: ["Activities", "Calendar"], observed: []))") ||
+            holds(R"(contentNotReady(required: ["参加匿名使用改进", "暂不参加"], observed: []))"));
 }

@@ -18,6 +18,11 @@ public:
     static ApplicationAcceptanceError launchFailed(std::string failure);
     static ApplicationAcceptanceError launchTimedOut();
 
+    // A child whose first screen showed none of the texts it waited for: launchFailed whose text holds the
+    // "pre-interaction" phase and the empty observation of the page names or of the consent buttons. Worth one
+    // more launch.
+    bool isPreInteractionAccessibilityFailure() const;
+
     Case errorCase() const { return m_case; }
     // The payload; absent for launchTimedOut.
     const std::optional<std::string>& text() const { return m_text; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Acceptance/ApplicationAcceptanceInteraction.h"
 #include "Acceptance/VisibleApplicationState.h"
 #include "Core/ActivityRecord.h"
 #include "Core/ApplicationConfiguration.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Drives an application runtime in the test's own process, without a window: typed operations that forward to the
 // runtime, activation of controls by the labels a person would press, the visible state, and the report. It owns
@@ -86,7 +88,33 @@ public:
     // Releases the runtime and its store.
     void close();
 
+    // Launching the program itself: each attempt waits in slices, stops a child that outlives the timeout (asking
+    // first, then killing it), and a repeated attempt follows a short pause.
+    static constexpr double launchWaitSliceSeconds = 0.1;
+    static constexpr double launchTerminationGraceSeconds = 2;
+    static constexpr double launchRetryPauseSeconds = 0.2;
+
+    // Runs the program at `executable` once in acceptance mode, blocking the calling thread until it ends: writes
+    // the configuration into its output folder, removes a stale report and failure text there, starts the program
+    // with this process's environment and the four acceptance variables (its standard error into a log beside the
+    // report), and returns the report it wrote. The temporary configuration and log are removed whatever happens.
+    // `timeout` bounds each attempt. Throws ApplicationAcceptanceError: invalidReportName before anything is
+    // touched; launchFailed with "status S, reason R: ", the log and the failure text for a child that did not end
+    // with 0 (reason 1 an exit status, 2 a signal), or with "acceptance report was not written"; launchTimedOut.
+    // A child whose first screen never came, and one that crashed with signal 5 or wrote no report in a run that
+    // changes no activity and saves no image, is started once more. File and decoding errors pass through.
+    static VisibleApplicationState
+    launchCompleteApplication(const ApplicationConfiguration& configuration, const std::filesystem::path& executable,
+                              const std::string& reportName, const std::vector<std::string>& activatingControlLabels,
+                              const std::vector<ApplicationAcceptanceInteraction>& interactions, double timeout);
+
 private:
+    static VisibleApplicationState
+    launchCompleteApplicationOnce(const ApplicationConfiguration& configuration,
+                                  const std::filesystem::path& executable, const std::string& reportName,
+                                  const std::vector<std::string>& controlLabels,
+                                  const std::vector<ApplicationAcceptanceInteraction>& interactions, double timeout);
+
     explicit ApplicationAcceptanceHarness(std::unique_ptr<ApplicationRuntime> runtime);
 
     ApplicationRuntime& runtime() const;

@@ -47,20 +47,12 @@ std::string describe(CompletionLevel level) {
     return AcceptanceDebugText::qualified("CompletionLevel") + "." + std::string(rawValue(level));
 }
 
-std::string describeEra(const std::optional<std::int64_t>& era) {
-    return AcceptanceDebugText::optional(era ? std::optional<std::string>(std::to_string(*era)) : std::nullopt);
-}
-
 std::string describe(const CalendarDate& date) {
-    return AcceptanceDebugText::qualified("CalendarDate") + "(era: " + describeEra(date.era) +
-           ", year: " + std::to_string(date.year) + ", month: " + std::to_string(date.month) +
-           ", day: " + std::to_string(date.day) + ", isLeapMonth: " + describe(date.isLeapMonth) + ")";
+    return AcceptanceDebugText::calendarDate(date);
 }
 
 std::string describe(const YearMonth& month) {
-    return AcceptanceDebugText::qualified("YearMonth") + "(era: " + describeEra(month.era) +
-           ", year: " + std::to_string(month.year) + ", month: " + std::to_string(month.month) +
-           ", isLeapMonth: " + describe(month.isLeapMonth) + ")";
+    return AcceptanceDebugText::yearMonth(month);
 }
 
 template <typename Case> std::string describeCase(const Case& step) {

@@ -21,6 +21,11 @@ AccessibilityElement::FocusHandler& focusHandler() {
     return handler;
 }
 
+AccessibilityElement::PressHandler& pressHandler() {
+    static AccessibilityElement::PressHandler handler;
+    return handler;
+}
+
 QLatin1StringView roleName(QAccessible::Role role) {
     switch (role) {
     case QAccessible::Application:
@@ -448,6 +453,10 @@ AccessibilityResultCode AccessibilityElement::performAction(const QString& name)
         QCoreApplication::sendEvent(element->object(), &release);
         return AccessibilityResult::success;
     }
+    if (name == AccessibilityAction::press && element->object() != nullptr && pressHandler() &&
+        pressHandler()(element->object())) {
+        return AccessibilityResult::success;
+    }
     if (QAccessibleActionInterface* actions = element->actionInterface()) {
         for (const QString& qtName : actions->actionNames()) {
             if (platformActionName(qtName) == name) {
@@ -525,4 +534,8 @@ QStringList AccessibilityElement::labels() const {
 
 void AccessibilityElement::setFocusHandler(FocusHandler handler) {
     focusHandler() = std::move(handler);
+}
+
+void AccessibilityElement::setPressHandler(PressHandler handler) {
+    pressHandler() = std::move(handler);
 }

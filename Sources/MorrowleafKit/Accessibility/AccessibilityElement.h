@@ -72,6 +72,11 @@ public:
     // Without a handler, focusing uses the interface's set-focus action and unfocusing cannot complete.
     using FocusHandler = std::function<bool(QObject* object, bool focused)>;
     static void setFocusHandler(FocusHandler handler);
+    // A press must act before it returns, and Qt's own press of a plain button only starts an animated click that
+    // lands later. The views say how to press a widget at once; the handler answers whether it took the press.
+    // Without a handler, or when it declines, the interface's press action runs.
+    using PressHandler = std::function<bool(QObject* object)>;
+    static void setPressHandler(PressHandler handler);
 
     bool operator==(const AccessibilityElement& other) const {
         return m_isApplication == other.m_isApplication && m_id == other.m_id;

@@ -285,6 +285,34 @@ std::optional<std::int64_t> Calendar::daysBetween(Instant from, Instant to) cons
     return *second - *first;
 }
 
+std::optional<std::int64_t> Calendar::julianDay(Instant instant) const {
+    auto& implementation = *m_implementation;
+    std::lock_guard lock(implementation.mutex);
+    if (!implementation.setInstant(instant)) {
+        return std::nullopt;
+    }
+    return implementation.field(UCAL_JULIAN_DAY);
+}
+
+std::optional<Instant> Calendar::startOfJulianDay(std::int64_t julianDay) const {
+    if (!fitsInt32(julianDay)) {
+        return std::nullopt;
+    }
+    auto& implementation = *m_implementation;
+    std::lock_guard lock(implementation.mutex);
+    // With only the Julian day set, every calendar system takes that day and midnight, as `date` does once it has
+    // found the day from its own fields.
+    implementation.calendar->clear();
+    implementation.calendar->set(UCAL_JULIAN_DAY, static_cast<std::int32_t>(julianDay));
+    return implementation.currentInstant();
+}
+
+std::int64_t Calendar::greatestDayOfMonth() const {
+    auto& implementation = *m_implementation;
+    std::lock_guard lock(implementation.mutex);
+    return implementation.calendar->getMaximum(UCAL_DATE);
+}
+
 std::weak_ordering Calendar::compareDays(Instant first, Instant second) const {
     auto& implementation = *m_implementation;
     std::lock_guard lock(implementation.mutex);

@@ -61,6 +61,12 @@ public:
     std::optional<Instant> addingDays(std::int64_t days, Instant instant) const;
     // Whole days from the day of `from` to the day of `to` (negative when `to` is earlier).
     std::optional<std::int64_t> daysBetween(Instant from, Instant to) const;
+    // The local Julian day number of the instant's day, and back: the start of a local Julian day, as `date` would
+    // give it for the components of that day in any calendar system of this zone.
+    std::optional<std::int64_t> julianDay(Instant instant) const;
+    std::optional<Instant> startOfJulianDay(std::int64_t julianDay) const;
+    // The highest day number any month of this calendar system can have (31 for the Gregorian calendar).
+    std::int64_t greatestDayOfMonth() const;
     std::weak_ordering compareDays(Instant first, Instant second) const;
 
     // The ICU calendar type of the user's current system calendar (from the default locale).

@@ -74,6 +74,31 @@ bool canonicallyEqual(std::string_view first, std::string_view second) {
     return U_SUCCESS(status) && firstNormalized == secondNormalized;
 }
 
+std::string canonicallyComposed(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        return std::string(text);
+    }
+    const icu::UnicodeString source = fromUtf8(text);
+    if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) {
+        return std::string(text);
+    }
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString composed = normalizer->normalize(source, status);
+    return U_SUCCESS(status) ? toUtf8(composed) : std::string(text);
+}
+
+std::vector<std::string> sortedByScalarValues(std::vector<std::string> texts) {
+    for (std::string& text : texts) {
+        text = canonicallyComposed(text);
+    }
+    // UTF-8 compared byte by byte orders by scalar value; UTF-16 units would not, beyond the basic plane.
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    return texts;
+}
+
 std::string lowercased(std::string_view text) {
     auto unicode = fromUtf8(text);
     unicode.toLower(icu::Locale("en_US_POSIX"));

@@ -3,6 +3,7 @@
 #include <compare>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode-aware text operations over ICU; texts are UTF-8.
 namespace Text {
@@ -14,6 +15,11 @@ bool isBlank(std::string_view text);
 
 // Equal under Unicode canonical equivalence ("é" precomposed equals "e" + combining acute).
 bool canonicallyEqual(std::string_view first, std::string_view second);
+
+// The canonical composition (NFC) of the text: canonically equal texts have the same bytes.
+std::string canonicallyComposed(std::string_view text);
+// Canonically composed, without duplicates, in the order of Unicode scalar values (the byte order of UTF-8).
+std::vector<std::string> sortedByScalarValues(std::vector<std::string> texts);
 
 // Case folded in the "en_US_POSIX" locale (lower case, no locale-specific tailoring).
 std::string lowercased(std::string_view text);

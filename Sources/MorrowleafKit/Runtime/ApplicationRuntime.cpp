@@ -73,7 +73,8 @@ ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration, C
         calendar, presentationCalendar,
         dependencies.shareImageRender ? dependencies.shareImageRender : &SharePreview::renderInBackground,
         dependencies.shareImageWrite ? dependencies.shareImageWrite : &SharePreview::writeAtomically,
-        dependencies.shareImageDestination ? dependencies.shareImageDestination : &SharePreview::noDestination);
+        dependencies.shareImageDestination ? dependencies.shareImageDestination : &SharePreview::noDestination,
+        dependencies.shareImageFailureSleep ? dependencies.shareImageFailureSleep : &SharePreview::sleepSeconds);
 
     m_persistedMilestoneRecognition = m_persistence->milestoneRecognition();
 

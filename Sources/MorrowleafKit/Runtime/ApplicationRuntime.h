@@ -63,8 +63,8 @@ public:
     // telemetry stays dormant in every run: nothing fills the first three. A disclosure makes the choice due
     // (participation starts undecided); the person's join and decline take it from there. The identifier stands for
     // one kept from an earlier participation, the only way to a failed join that asks for consent again. The share
-    // steps replace the preview's default rendering, writing and save panel; without a panel every save answers
-    // cancelled.
+    // steps replace the preview's default rendering, writing, save panel and the wait before a failure message
+    // goes; without a panel every save answers cancelled.
     struct Dependencies {
         std::optional<ProductTelemetryDisclosure> productTelemetryDisclosure;
         std::shared_ptr<ProductTelemetryAdapter> productTelemetryAdapter;
@@ -72,6 +72,7 @@ public:
         SharePreview::RenderStep shareImageRender;
         SharePreview::WriteStep shareImageWrite;
         SharePreview::DestinationStep shareImageDestination;
+        SharePreview::SleepStep shareImageFailureSleep;
     };
 
     // The clock reads `currentInstantProvider` when given, else the configuration's fixed current instant, else

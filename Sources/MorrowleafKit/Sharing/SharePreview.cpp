@@ -10,9 +10,10 @@
 #include <stdexcept>
 
 SharePreview::SharePreview(Calendar calendar, Calendar presentationCalendar, RenderStep render, WriteStep write,
-                           DestinationStep destination, QObject* parent)
+                           DestinationStep destination, SleepStep sleep, QObject* parent)
     : QObject(parent), m_calendar(std::move(calendar)), m_presentationCalendar(std::move(presentationCalendar)),
-      m_render(std::move(render)), m_write(std::move(write)), m_destination(std::move(destination)) {}
+      m_render(std::move(render)), m_write(std::move(write)), m_destination(std::move(destination)),
+      m_sleep(std::move(sleep)) {}
 
 SharePreview::~SharePreview() {
     // Running tasks hold the preview weakly and end on their own; only the timer is stopped early.
@@ -171,7 +172,7 @@ void SharePreview::write(const ShareMonthImageRenderer::Result& result, const Uu
             dismissExportFailure(std::nullopt);
             const Uuid failure = Uuid::random();
             setExportFailure(ExportFailure{failure, exportFailureMessage});
-            m_failureDismissal = dismissLater(QPointer<SharePreview>(this), failure);
+            m_failureDismissal = dismissLater(QPointer<SharePreview>(this), m_sleep(exportFailureSeconds), failure);
         }
         throw;
     }
@@ -181,10 +182,15 @@ void SharePreview::write(const ShareMonthImageRenderer::Result& result, const Uu
     }
 }
 
-Task<void> SharePreview::dismissLater(QPointer<SharePreview> preview, Uuid failure) {
+Task<void> SharePreview::dismissLater(QPointer<SharePreview> preview, Task<void> sleeping, Uuid failure) {
     try {
-        co_await sleepFor(exportFailureSeconds);
+        co_await sleeping;
     } catch (const CancellationError&) {
+        co_return;
+    }
+    // Cancelled meanwhile (a newer failure, a dismissal): this failure is no longer the one to clear.
+    const bool cancelled = co_await isTaskCancelled();
+    if (cancelled) {
         co_return;
     }
     if (!preview.isNull()) {
@@ -232,6 +238,10 @@ Task<ShareMonthImageRenderer::Result> SharePreview::renderInBackground(VisibleSh
     };
     auto rendering = runInBackground(std::move(work));
     co_return co_await rendering;
+}
+
+Task<void> SharePreview::sleepSeconds(double seconds) {
+    co_await sleepFor(seconds);
 }
 
 Task<std::optional<std::filesystem::path>> SharePreview::noDestination(std::string) {

@@ -55,10 +55,12 @@ public:
     using WriteStep = std::function<void(const QByteArray&, const std::filesystem::path&)>;
     // Asks where to save, given the suggested file name; absent when the person cancels.
     using DestinationStep = std::function<Task<std::optional<std::filesystem::path>>(std::string)>;
+    // Waits the given seconds before a failure message goes.
+    using SleepStep = std::function<Task<void>(double seconds)>;
 
     SharePreview(Calendar calendar, Calendar presentationCalendar, RenderStep render = &renderInBackground,
                  WriteStep write = &writeAtomically, DestinationStep destination = &noDestination,
-                 QObject* parent = nullptr);
+                 SleepStep sleep = &sleepSeconds, QObject* parent = nullptr);
     ~SharePreview() override;
 
     const State& state() const { return m_state; }
@@ -95,6 +97,8 @@ public:
     // Writes through a temporary file that replaces the destination only once complete: a failed write
     // leaves no partial file and never damages what was there.
     static void writeAtomically(const QByteArray& data, const std::filesystem::path& file);
+    // A precise timer on the event loop.
+    static Task<void> sleepSeconds(double seconds);
 
 Q_SIGNALS:
     // Emitted on every assignment, even of an equal value.
@@ -116,7 +120,7 @@ private:
     std::string fileName(const VisibleShareMonth& month) const;
 
     static Task<void> prepare(QPointer<SharePreview> preview, Uuid session, VisibleShareMonth month);
-    static Task<void> dismissLater(QPointer<SharePreview> preview, Uuid failure);
+    static Task<void> dismissLater(QPointer<SharePreview> preview, Task<void> sleeping, Uuid failure);
 
     State m_state = Closed{};
     std::optional<ExportFailure> m_exportFailure;
@@ -126,6 +130,7 @@ private:
     RenderStep m_render;
     WriteStep m_write;
     DestinationStep m_destination;
+    SleepStep m_sleep;
     std::optional<Uuid> m_sessionID;
     std::optional<Uuid> m_selectionID;
     Task<void> m_preparation;

@@ -1,5 +1,7 @@
 #include "Statistics/StatisticsPresentation.h"
 
+#include "Statistics/CalendarDayStarts.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -26,7 +28,7 @@ public:
 
     explicit StatisticsCalendarMemo(Calendar calendar)
         : m_calendar(std::move(calendar)),
-          m_civilCalendar(Calendar::gregorian("en_US", m_calendar.timeZoneIdentifier(), 1)) {}
+          m_civilCalendar(Calendar::gregorian("en_US", m_calendar.timeZoneIdentifier(), 1)), m_dayStarts(m_calendar) {}
 
     // Called before each read, never during one.
     void trim() {
@@ -40,6 +42,7 @@ public:
             m_ordinals.clear();
             m_dates.clear();
             m_months.clear();
+            m_dayStarts.clear();
         }
     }
 
@@ -161,7 +164,7 @@ private:
     }
 
     DayStart convert(const CalendarDate& date) {
-        DayStart day{date.representedDate(m_calendar), 0};
+        DayStart day{m_dayStarts.dayStart(date), 0};
         if (day.instant) {
             const auto next = static_cast<std::uint32_t>(m_ordinals.size());
             day.ordinal = m_ordinals.try_emplace(day.instant->secondsSinceReferenceDate, next).first->second;
@@ -171,6 +174,8 @@ private:
 
     Calendar m_calendar;
     Calendar m_civilCalendar;
+    // The first conversion of each day, month by month.
+    CalendarDayStarts m_dayStarts;
     // A power of two in size, at most half full.
     std::vector<Slot> m_slots;
     std::size_t m_usedSlots = 0;

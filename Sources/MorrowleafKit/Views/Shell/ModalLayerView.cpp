@@ -53,7 +53,7 @@ protected:
             return;
         }
         QPainter painter(this);
-        surface->modalSurface().paintShadow(painter, QRectF(dialog->geometry()));
+        surface->paintSurfaceShadow(painter, QRectF(dialog->geometry()));
     }
 };
 

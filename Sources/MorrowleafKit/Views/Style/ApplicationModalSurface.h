@@ -24,4 +24,8 @@ class ModalSurfaceView {
 public:
     virtual ~ModalSurfaceView() = default;
     virtual ApplicationModalSurface modalSurface() const = 0;
+    // The shadow around the dialog's frame; the surface's own unless the dialog casts another.
+    virtual void paintSurfaceShadow(QPainter& painter, const QRectF& frame) const {
+        modalSurface().paintShadow(painter, frame);
+    }
 };

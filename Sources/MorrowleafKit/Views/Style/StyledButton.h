@@ -35,10 +35,13 @@ public:
     void setAccessibleLabel(const QString& label) { setAccessibleLabel(label, label); }
     // The selected trait (the page switcher's shown page).
     void setSelectedTrait(bool selected);
+    // What the button shows beside its label ("Selected", a month's title); none by default.
+    void setAccessibleValue(const QString& value) { m_accessibleValue = value; }
 
     ButtonState buttonState() const;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleValue() const override { return m_accessibleValue; }
     void updateAccessibleState(QAccessible::State& state) const override;
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override { click(); }
@@ -62,6 +65,7 @@ private:
     // Focus that a window's activation hands the first control shows no ring: only focus moved there does.
     bool m_showsFocus = false;
     bool m_selectedTrait = false;
+    QString m_accessibleValue;
     double m_hover = 0;
     QVariantAnimation m_hoverAnimation;
 };

@@ -38,6 +38,80 @@ void doubleChevron(QPainter& painter, const QRectF& box, bool pointsRight) {
     chevron(painter, QRectF(box.right() - width, box.top(), width, box.height()), pointsRight);
 }
 
+void chevronDown(QPainter& painter, const QRectF& box) {
+    QPainterPath path;
+    path.moveTo(box.left(), box.top());
+    path.lineTo(box.center().x(), box.bottom());
+    path.lineTo(box.right(), box.top());
+    painter.drawPath(path);
+}
+
+// A symbol with a round badge at its bottom right: the symbol drawn around the badge, leaving a gap of one line
+// width, then the badge's circle; its contents are drawn in the box it is given.
+void withBadge(QPainter& painter, const QRectF& box, const std::function<void(const QRectF&)>& drawSymbol,
+               const std::function<void(const QRectF&)>& drawBadge) {
+    const double side = box.width() * 0.5;
+    const QRectF circle(box.right() - side, box.bottom() - side, side, side);
+    const double gap = painter.pen().widthF() * 1.5;
+    QPainterPath visible;
+    visible.addRect(box.adjusted(-side, -side, side, side));
+    QPainterPath hole;
+    hole.addEllipse(circle.adjusted(-gap, -gap, gap, gap));
+    painter.save();
+    painter.setClipPath(visible.subtracted(hole), Qt::IntersectClip);
+    drawSymbol(box);
+    painter.restore();
+    painter.drawEllipse(circle);
+    drawBadge(circle);
+}
+
+void calendarBadgeMinus(QPainter& painter, const QRectF& box) {
+    withBadge(
+        painter, box,
+        [&painter](const QRectF& area) {
+            const QRectF page(area.left(), area.top() + area.height() * 0.08, area.width() * 0.86,
+                              area.height() * 0.84);
+            const double radius = page.width() * 0.16;
+            painter.drawRoundedRect(page, radius, radius);
+            const double headerY = page.top() + page.height() * 0.28;
+            painter.drawLine(QPointF(page.left(), headerY), QPointF(page.right(), headerY));
+            for (const double ring : {0.3, 0.7}) {
+                const double x = page.left() + page.width() * ring;
+                painter.drawLine(QPointF(x, area.top()), QPointF(x, page.top() + page.height() * 0.12));
+            }
+        },
+        [&painter](const QRectF& circle) {
+            const double inset = circle.width() * 0.28;
+            painter.drawLine(QPointF(circle.left() + inset, circle.center().y()),
+                             QPointF(circle.right() - inset, circle.center().y()));
+        });
+}
+
+void clockBadgeQuestionmark(QPainter& painter, const QRectF& box) {
+    withBadge(
+        painter, box,
+        [&painter](const QRectF& area) {
+            const QRectF face(area.left(), area.top(), area.width() * 0.86, area.height() * 0.86);
+            painter.drawEllipse(face);
+            const QPointF centre = face.center();
+            painter.drawLine(centre, QPointF(centre.x(), face.top() + face.height() * 0.22));
+            painter.drawLine(centre, QPointF(centre.x() + face.width() * 0.2, centre.y() + face.height() * 0.08));
+        },
+        [&painter](const QRectF& circle) {
+            const double unit = circle.width();
+            const double left = circle.left();
+            const double top = circle.top();
+            QPainterPath hook;
+            hook.moveTo(left + unit * 0.36, top + unit * 0.38);
+            hook.cubicTo(left + unit * 0.36, top + unit * 0.18, left + unit * 0.66, top + unit * 0.18,
+                         left + unit * 0.64, top + unit * 0.38);
+            hook.cubicTo(left + unit * 0.62, top + unit * 0.5, left + unit * 0.5, top + unit * 0.5, left + unit * 0.5,
+                         top + unit * 0.6);
+            painter.drawPath(hook);
+            painter.drawPoint(QPointF(left + unit * 0.5, top + unit * 0.78));
+        });
+}
+
 void gear(QPainter& painter, const QRectF& box) {
     const QPointF centre = box.center();
     const double outer = box.width() / 2;
@@ -222,6 +296,9 @@ const std::vector<Symbol>& symbols() {
          [](QPainter& painter, const QRectF& box) { doubleChevron(painter, box, false); }},
         {"chevron.right.2", 0.62, 0.66,
          [](QPainter& painter, const QRectF& box) { doubleChevron(painter, box, true); }},
+        {"chevron.down", 0.66, 0.36, chevronDown},
+        {"calendar.badge.minus", 1.0, 0.92, calendarBadgeMinus},
+        {"clock.badge.questionmark", 1.0, 1.0, clockBadgeQuestionmark},
         {"gearshape", 0.94, 0.94, gear},
         {"square.and.arrow.up", 0.74, 0.96, shareArrow},
         {"arrow.up.right", 0.56, 0.56, diagonalArrow},

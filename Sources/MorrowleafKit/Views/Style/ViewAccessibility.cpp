@@ -2,6 +2,7 @@
 
 #include "Accessibility/AccessibilityElement.h"
 
+#include <QAbstractButton>
 #include <QWidget>
 
 namespace {
@@ -24,6 +25,18 @@ bool setWidgetFocus(QObject* object, bool focused) {
         widget->setFocus(Qt::OtherFocusReason);
     } else if (widget->hasFocus()) {
         widget->clearFocus();
+    }
+    return true;
+}
+
+// A plain button clicks at once; our own views press themselves through their interface.
+bool pressWidget(QObject* object) {
+    auto* button = qobject_cast<QAbstractButton*>(object);
+    if (button == nullptr || dynamic_cast<AccessibleView*>(object) != nullptr) {
+        return false;
+    }
+    if (button->isEnabled()) {
+        button->click();
     }
     return true;
 }
@@ -132,6 +145,7 @@ void installViewAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(viewFactory);
         AccessibilityElement::setFocusHandler(setWidgetFocus);
+        AccessibilityElement::setPressHandler(pressWidget);
         return true;
     }();
     (void)installed;

@@ -55,6 +55,6 @@ private:
     mutable AccessibilityPaintedChildren m_painted;
 };
 
-// Makes our views' interfaces and lets accessibility take keyboard focus away from a widget. Once per process;
-// the root view calls it.
+// Makes our views' interfaces, lets accessibility take keyboard focus away from a widget, and makes a press of a
+// plain button click it at once. Once per process; the root view calls it.
 void installViewAccessibility();

@@ -31,7 +31,8 @@ ProductTelemetryDisclosureView::ProductTelemetryDisclosureView(ProductTelemetryD
     : QWidget(parent), m_disclosure(std::move(disclosure)), m_column(new QVBoxLayout(this)) {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(rowSpacing);
-    m_column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Top only: aligned left as well, the column would keep its narrow preferred width instead of the width given.
+    m_column->setAlignment(Qt::AlignTop);
 
     addTitledRow("运营方", m_disclosure.operatorIdentity);
     addTitledRow("联系渠道", m_disclosure.operatorContact);

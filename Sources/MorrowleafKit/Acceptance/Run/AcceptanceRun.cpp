@@ -1,0 +1,261 @@
+#include "Acceptance/Run/AcceptanceRun.h"
+
+#include "Acceptance/AcceptanceAccessibilityError.h"
+#include "Acceptance/AcceptanceFailureText.h"
+#include "Acceptance/ApplicationAcceptanceReportWriter.h"
+#include "Acceptance/Driver/AcceptanceInteractionPerformer.h"
+#include "Acceptance/RequiredVisibleTexts.h"
+#include "Acceptance/Run/AcceptanceGeometry.h"
+#include "Acceptance/Run/AcceptanceTiming.h"
+#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Run/AcceptanceWindows.h"
+#include "Acceptance/VisibleApplicationState.h"
+#include "Platform/Text.h"
+#include "Runtime/ApplicationRuntime.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QString>
+#include <QWidget>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using namespace AcceptanceProcessReporter;
+using Interaction = ApplicationAcceptanceInteraction;
+
+bool isShareStep(const Interaction& interaction) {
+    return std::holds_alternative<Interaction::SaveSharePNG>(interaction.value) ||
+           std::holds_alternative<Interaction::CancelSharePNG>(interaction.value) ||
+           std::holds_alternative<Interaction::FailSharePNG>(interaction.value);
+}
+
+bool holdsShareStep(const std::vector<Interaction>& interactions) {
+    return std::any_of(interactions.begin(), interactions.end(), isShareStep);
+}
+
+Task<void> pause(std::chrono::milliseconds duration) {
+    Task<void> sleeping = AcceptanceTiming::real().sleep(duration);
+    co_await sleeping;
+}
+
+// The first screen: the consent buttons while the choice is due, else the two page names.
+std::vector<std::string> launchTexts(const ApplicationRuntime& runtime) {
+    if (runtime.productTelemetryParticipation() == ProductTelemetryParticipation::undecided) {
+        return {"参加匿名使用改进", "暂不参加"};
+    }
+    return {std::string(label(PrimaryPage::activity)), std::string(label(PrimaryPage::calendar))};
+}
+
+void bringForward() {
+    if (QWidget* window = AcceptanceWindows::firstMainCapableWindow()) {
+        if (window->isMinimized()) {
+            window->showNormal();
+        }
+        window->show();
+        if (!window->isActiveWindow()) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
+}
+
+bool isPrimaryWindowFullScreen() {
+    const QWidget* window = AcceptanceWindows::firstMainCapableWindow();
+    return window != nullptr && window->isFullScreen();
+}
+
+// Written next to where the report would have been: only for a name the rule accepts, never creating a folder, and
+// a failed write is ignored.
+void writeFailureText(const ApplicationRuntime& runtime, const std::string& reportName, const std::string& text) {
+    const auto location =
+        ApplicationAcceptanceReportWriter::failureTextLocation(runtime.configuration().outputDirectory, reportName);
+    if (!location) {
+        return;
+    }
+    QSaveFile file(QString::fromStdString(location->string()));
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) {
+        file.commit();
+    } else {
+        file.cancelWriting();
+    }
+}
+
+// Steps 7 and 8: control labels unwrapped, script steps wrapped with the step's own text.
+Task<void> performScript(const AcceptanceLaunchRequest& request, ApplicationRuntime& runtime) {
+    for (const std::string& label : request.controlLabels) {
+        Task<void> step = perform(Interaction(Interaction::ActivateControl{label}), runtime);
+        co_await step;
+    }
+    for (const Interaction& interaction : request.interactions) {
+        std::exception_ptr failure;
+        try {
+            Task<void> step = perform(interaction, runtime);
+            co_await step;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            throw AcceptanceAccessibilityError::interactionFailed(interaction.debugDescription(),
+                                                                  AcceptanceFailureText::errorDescription(failure));
+        }
+    }
+}
+
+// Everything from the first wait to the written report; the phase is kept in `phase` for the failure text.
+Task<void> runSteps(const AcceptanceLaunchRequest& request, ApplicationRuntime& runtime, std::string& phase) {
+    bringForward();
+    Task<void> forward = pause(bringingForwardPause);
+    co_await forward;
+
+    const bool shareStep = holdsShareStep(request.interactions);
+    std::vector<std::string> observed;
+    if (request.hasScript()) {
+        Task<std::vector<std::string>> firstScreen =
+            waitForAccessibilityTexts(launchTexts(runtime), accessibilityTextsTimeout);
+        co_await firstScreen;
+        phase = AcceptanceFailureText::interactionsPhase;
+        Task<void> script = performScript(request, runtime);
+        co_await script;
+    }
+    if (shareStep) {
+        observed = visibleState(runtime).visibleTexts;
+    } else {
+        Task<std::vector<std::string>> finalTexts =
+            waitForAccessibilityTexts(requiredVisibleTexts(runtime), accessibilityTextsTimeout);
+        observed = co_await finalTexts;
+    }
+
+    // The calendar is measured with the inspector out of the way, and the inspector comes back afterwards.
+    std::optional<CalendarDate> savedDate;
+    if (runtime.selectedPage() == PrimaryPage::calendar && runtime.selectedCalendarDate()) {
+        savedDate = runtime.selectedCalendarDate();
+        runtime.setSelectedCalendarDate(std::nullopt);
+        Task<void> closing = pause(measuringPause);
+        co_await closing;
+    }
+    const VisibleCalendarMonth month = runtime.calendarMonth();
+    const bool measured = runtime.selectedPage() == PrimaryPage::calendar && !runtime.isStatisticsPresented() &&
+                          !runtime.isSettingsPresented() &&
+                          runtime.productTelemetryParticipation() != ProductTelemetryParticipation::undecided &&
+                          !runtime.isShareImagePreviewPresented() && !shareStep;
+    std::map<std::string, VisibleElementSize> cellSizes;
+    if (measured) {
+        cellSizes = renderedDayCellSizes(month.days);
+    }
+    const bool fullScreen = isPrimaryWindowFullScreen();
+    std::vector<VisibleCalendarDay> presentedDays;
+    for (const VisibleCalendarDay& day : month.days) {
+        presentedDays.push_back(cellSizes.contains(day.accessibilityIdentifier) ? day.presented(fullScreen) : day);
+    }
+    std::vector<VisibleActivityLine> lines;
+    if (measured) {
+        for (const VisibleCalendarDay& day : presentedDays) {
+            lines.insert(lines.end(), day.activityLines.begin(), day.activityLines.end());
+        }
+    }
+    Task<std::map<std::string, VisibleElementFrame>> lineMeasurement = renderedActivityLineFrames(lines);
+    const std::map<std::string, VisibleElementFrame> lineFrames = co_await lineMeasurement;
+    std::map<std::string, double> lineWidths;
+    for (const auto& [identifier, frame] : lineFrames) {
+        lineWidths[identifier] = frame.width;
+    }
+    std::vector<std::string> contentTexts;
+    if (measured) {
+        contentTexts = renderedCalendarContentAccessibilityTexts(presentedDays);
+    }
+    std::map<std::string, VisibleElementFrame> statisticsFrames;
+    if (runtime.isStatisticsPresented()) {
+        statisticsFrames = renderedStatisticsRegionFrames();
+    }
+    if (savedDate) {
+        runtime.activateCalendarDate(*savedDate);
+        Task<void> reopening = pause(measuringPause);
+        co_await reopening;
+    }
+    if (runtime.activityValidationFeedback()) {
+        Task<void> feedback = pause(measuringPause);
+        co_await feedback;
+    }
+    std::vector<Uuid> rowIDs;
+    for (const VisibleActivityPreset& preset : runtime.recording().snapshot().activityPresets) {
+        rowIDs.push_back(preset.id);
+    }
+    std::optional<Uuid> editedRowID;
+    if (const auto& session = runtime.activityPresetEditSession()) {
+        editedRowID = session->id;
+    }
+    std::map<std::string, VisibleElementFrame> regionFrames = renderedApplicationRegionFrames(rowIDs, editedRowID);
+
+    VisibleApplicationState state = visibleState(runtime);
+    state.statisticsRegionFrames = std::move(statisticsFrames);
+    std::vector<std::string> texts = std::move(observed);
+    if (!savedDate) {
+        texts.insert(texts.end(), contentTexts.begin(), contentTexts.end());
+    }
+    state.visibleTexts = Text::sortedByScalarValues(std::move(texts));
+    state.calendarActivityLineWidths = std::move(lineWidths);
+    state.calendarActivityLineFrames = lineFrames;
+    state.calendarDayCellSizes = std::move(cellSizes);
+    state.applicationRegionFrames = std::move(regionFrames);
+    ApplicationAcceptanceReportWriter::write(state, runtime.configuration().outputDirectory, request.reportName);
+}
+
+} // namespace
+
+AcceptanceRunEnding AcceptanceRunEnding::process() {
+    AcceptanceRunEnding ending;
+    ending.exitImmediately = [](int status) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    };
+    ending.terminate = [] { QCoreApplication::quit(); };
+    ending.writeStandardError = [](const std::string& text) {
+        std::fflush(stderr);
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t count = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(count);
+        }
+        ::fsync(STDERR_FILENO);
+    };
+    return ending;
+}
+
+namespace AcceptanceProcessReporter {
+
+Task<void> run(AcceptanceLaunchRequest request, ApplicationRuntime& runtime, AcceptanceRunEnding ending) {
+    std::string phase(AcceptanceFailureText::preInteractionPhase);
+    std::exception_ptr failure;
+    try {
+        Task<void> steps = runSteps(request, runtime, phase);
+        co_await steps;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::string text = AcceptanceFailureText::text(phase, AcceptanceFailureText::errorDescription(failure));
+        writeFailureText(runtime, request.reportName, text);
+        ending.writeStandardError(text);
+        ending.exitImmediately(failureExitStatus);
+        co_return;
+    }
+    if (holdsShareStep(request.interactions)) {
+        ending.exitImmediately(0);
+    } else {
+        ending.terminate();
+    }
+}
+
+} // namespace AcceptanceProcessReporter

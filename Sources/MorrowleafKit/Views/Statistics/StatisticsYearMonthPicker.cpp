@@ -1,0 +1,269 @@
+#include "Views/Statistics/StatisticsYearMonthPicker.h"
+
+#include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
+#include "Views/Shell/RuntimeAction.h"
+#include "Views/Style/ApplicationPointingCursor.h"
+#include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/FontTextLabel.h"
+#include "Views/Style/StatisticsPickerButtonStyle.h"
+#include "Views/Style/StyledButton.h"
+#include "Views/Style/SymbolPainter.h"
+#include "Views/Style/SystemFont.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <cmath>
+#include <string>
+#include <tuple>
+
+namespace {
+
+constexpr double gridPadding = 14;
+constexpr double gridSpacing = 8;
+constexpr double monthCellWidth = 316.0 / 3;
+constexpr double monthCellHeight = 46;
+constexpr double yearCellWidth = 77;
+constexpr double yearCellHeight = 34;
+constexpr int arrowSide = 32;
+constexpr int chooseYearHeight = 32;
+constexpr double chooseYearPadding = 8;
+constexpr double cellCornerRadius = 12;
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::shared_ptr<StatisticsPickerButtonStyle> cellStyle(bool isSelected, double cornerRadius = cellCornerRadius) {
+    return std::make_shared<StatisticsPickerButtonStyle>(isSelected, cornerRadius);
+}
+
+StyledButton* makeButton(QWidget* parent, double cornerRadius = cellCornerRadius) {
+    auto* button = new StyledButton(cellStyle(false, cornerRadius), parent);
+    applicationPointingCursor(button);
+    return button;
+}
+
+// A cell's label in the callout font: white and semibold when selected.
+StyledButton::Label cellLabel(const QString& text, bool isSelected) {
+    const QFont font = systemFont(12, isSelected ? QFont::DemiBold : QFont::Normal);
+    const QColor color = isSelected ? QColor(Qt::white) : CalendarHomeStyle::color("#56535D");
+    return [text, font, color](QPainter& painter, const QRectF& rect, const QColor&, const ButtonState&) {
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(rect, Qt::AlignCenter, text);
+    };
+}
+
+QRectF cellFrame(int index, int columns, double width, double height) {
+    const int row = index / columns;
+    const int column = index % columns;
+    const double gridWidth = columns * width + (columns - 1) * gridSpacing;
+    const double left = (StatisticsYearMonthPicker::panelWidth - gridWidth) / 2;
+    return QRectF(left + column * (width + gridSpacing),
+                  StatisticsYearMonthPicker::headerHeight + 1 + gridPadding + row * (height + gridSpacing), width,
+                  height);
+}
+
+} // namespace
+
+StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime, QWidget* parent)
+    : QWidget(parent), m_runtime(runtime) {
+    setObjectName(qText(AccessibilityIdentifiers::statisticsMonthPicker));
+    setAccessibleName(qText(AccessibilityLabels::statisticsMonthPicker));
+    setFixedSize(panelWidth, panelHeight);
+
+    const int arrowTop = (headerHeight - arrowSide) / 2;
+    m_previous = makeButton(this);
+    m_previous->setObjectName(qText(AccessibilityIdentifiers::statisticsPickerPrevious));
+    m_previous->setGeometry(14, arrowTop, arrowSide, arrowSide);
+    m_next = makeButton(this);
+    m_next->setObjectName(qText(AccessibilityIdentifiers::statisticsPickerNext));
+    m_next->setGeometry(panelWidth - 14 - arrowSide, arrowTop, arrowSide, arrowSide);
+    for (auto [button, symbol, step] :
+         {std::tuple{m_previous, "chevron.left.2", -1}, std::tuple{m_next, "chevron.right.2", 1}}) {
+        button->setLabelColor(CalendarHomeStyle::accent());
+        button->setLabel([symbol](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
+            SymbolPainter::draw(painter, symbol, rect, color, 13, SymbolPainter::Weight::medium);
+        });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, step] { RuntimeAction::perform([this, step] { m_runtime.moveStatisticsPicker(step); }); });
+    }
+
+    m_chooseYear = makeButton(this);
+    m_chooseYear->setObjectName(qText(AccessibilityIdentifiers::statisticsPickerChooseYear));
+    m_chooseYear->setAccessibleLabel(qText(AccessibilityLabels::chooseYear),
+                                     qText(AccessibilityLabels::chooseYearHelp));
+    m_chooseYear->setLabelColor(CalendarHomeStyle::accent());
+    connect(m_chooseYear, &QAbstractButton::clicked, this,
+            [this] { RuntimeAction::perform([this] { m_runtime.showStatisticsPickerYears(); }); });
+
+    m_yearRange = new FontTextLabel(this);
+    m_yearRange->setFont(systemFont(15, QFont::DemiBold));
+    m_yearRange->setColor(CalendarHomeStyle::color("#000000", 0.85));
+    m_yearRange->setAlignment(Qt::AlignCenter);
+    m_yearRange->setAccessibleRole(QAccessible::Heading);
+
+    for (int index = 0; index < 12; ++index) {
+        const int month = index + 1;
+        auto* cell = makeButton(this);
+        cell->setGeometry(cellFrame(index, 3, monthCellWidth, monthCellHeight).toAlignedRect());
+        connect(cell, &QAbstractButton::clicked, this, [this, month] {
+            // A month the runtime refuses leaves the picker as it is, without a message.
+            try {
+                m_runtime.selectStatisticsPickerMonth(month);
+            } catch (const CalendarNavigationError&) {
+            }
+        });
+        m_months[static_cast<std::size_t>(index)] = cell;
+    }
+    for (int index = 0; index < 20; ++index) {
+        auto* cell = makeButton(this);
+        cell->setGeometry(cellFrame(index, 4, yearCellWidth, yearCellHeight).toAlignedRect());
+        const auto slot = static_cast<std::size_t>(index);
+        connect(cell, &QAbstractButton::clicked, this, [this, slot] {
+            RuntimeAction::perform([this, slot] { m_runtime.selectStatisticsPickerYear(m_yearValues[slot]); });
+        });
+        m_years[slot] = cell;
+    }
+
+    m_today = makeButton(this, 0);
+    m_today->setObjectName(qText(AccessibilityIdentifiers::statisticsPickerToday));
+    m_today->setAccessibleLabel(qText(AccessibilityLabels::today), qText(AccessibilityLabels::pickerTodayHelp));
+    m_today->setLabelColor(CalendarHomeStyle::accent());
+    m_today->setLabelText(StyledText("Today", 14, CalendarHomeTypography::Weight::medium));
+    m_today->setGeometry(0, panelHeight - todayHeight, panelWidth, todayHeight);
+    connect(m_today, &QAbstractButton::clicked, this,
+            [this] { RuntimeAction::perform([this] { m_runtime.selectTodayInStatisticsPicker(); }); });
+
+    for (auto signal :
+         {&ApplicationRuntime::statisticsPickerModeChanged, &ApplicationRuntime::statisticsPickerDisplayedYearChanged,
+          &ApplicationRuntime::statisticsPickerYearBlockStartChanged,
+          &ApplicationRuntime::selectedStatisticsMonthChanged, &ApplicationRuntime::todayChanged}) {
+        connect(&m_runtime, signal, this, &StatisticsYearMonthPicker::refresh);
+    }
+    refresh();
+}
+
+void StatisticsYearMonthPicker::refresh() {
+    const std::optional<VisibleStatisticsPicker> picker = m_runtime.statisticsPicker();
+    if (!picker) {
+        return;
+    }
+    const bool showsYears = picker->mode == StatisticsPickerMode::year;
+    const QString header = QString::fromStdString(picker->headerLabel);
+
+    m_previous->setEnabled(picker->canNavigatePrevious);
+    m_next->setEnabled(picker->canNavigateNext);
+    const QString previous =
+        qText(showsYears ? AccessibilityLabels::previousYearBlock : AccessibilityLabels::previousYear);
+    const QString next = qText(showsYears ? AccessibilityLabels::nextYearBlock : AccessibilityLabels::nextYear);
+    m_previous->setAccessibleLabel(previous);
+    m_next->setAccessibleLabel(next);
+
+    m_chooseYear->setVisible(!showsYears);
+    m_yearRange->setVisible(showsYears);
+    if (showsYears) {
+        m_yearRange->setText(header);
+        m_yearRange->setGeometry(14 + arrowSide + 10, (headerHeight - chooseYearHeight) / 2,
+                                 panelWidth - 2 * (14 + arrowSide + 10), chooseYearHeight);
+    } else {
+        const QFont font = systemFont(15, QFont::DemiBold);
+        m_chooseYear->setAccessibleValue(header);
+        m_chooseYear->setLabel(
+            [header, font](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
+                painter.setFont(font);
+                painter.setPen(color);
+                painter.drawText(rect, Qt::AlignCenter, header);
+            });
+        const int width =
+            static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(header) + 2 * chooseYearPadding));
+        m_chooseYear->setGeometry((panelWidth - width) / 2, (headerHeight - chooseYearHeight) / 2, width,
+                                  chooseYearHeight);
+    }
+
+    for (std::size_t index = 0; index < m_months.size(); ++index) {
+        StyledButton* cell = m_months[index];
+        cell->setVisible(!showsYears && index < picker->monthChoices.size());
+        if (showsYears || index >= picker->monthChoices.size()) {
+            continue;
+        }
+        const VisibleStatisticsPickerMonth& choice = picker->monthChoices[index];
+        const QString label = QString::fromStdString(choice.accessibilityLabel);
+        cell->setObjectName(qText(AccessibilityIdentifiers::statisticsPickerMonthPrefix) + label);
+        cell->setAccessibleLabel(label, qText(AccessibilityLabels::selectPrefix) + label);
+        cell->setAccessibleValue(
+            qText(choice.isSelected ? AccessibilityLabels::selected : AccessibilityLabels::notSelected));
+        cell->setSelectedTrait(choice.isSelected);
+        cell->setButtonStyle(cellStyle(choice.isSelected));
+        cell->setLabel(cellLabel(QString::fromStdString(choice.label), choice.isSelected));
+    }
+    for (std::size_t index = 0; index < m_years.size(); ++index) {
+        StyledButton* cell = m_years[index];
+        cell->setVisible(showsYears && index < picker->yearChoices.size());
+        if (!showsYears || index >= picker->yearChoices.size()) {
+            continue;
+        }
+        const VisibleStatisticsPickerYear& choice = picker->yearChoices[index];
+        const QString label = QString::fromStdString(choice.label);
+        cell->setObjectName(qText(AccessibilityIdentifiers::statisticsPickerYearPrefix) + QString::number(choice.year));
+        cell->setAccessibleLabel(label, choice.isSupported ? qText(AccessibilityLabels::selectPrefix) + label
+                                                           : qText(AccessibilityLabels::outsideSupportedRange));
+        cell->setAccessibleValue(
+            qText(choice.isSelected ? AccessibilityLabels::selected : AccessibilityLabels::notSelected));
+        cell->setSelectedTrait(choice.isSelected);
+        cell->setEnabled(choice.isSupported);
+        cell->setButtonStyle(cellStyle(choice.isSelected));
+        cell->setLabel(cellLabel(label, choice.isSelected));
+        m_yearValues[index] = choice.year;
+    }
+    update();
+    if (showsYears != m_showsYears) {
+        m_showsYears = showsYears;
+        focusSelection();
+    }
+}
+
+void StatisticsYearMonthPicker::focusSelection() {
+    const std::optional<VisibleStatisticsPicker> picker = m_runtime.statisticsPicker();
+    if (!picker) {
+        return;
+    }
+    StyledButton* target = nullptr;
+    if (picker->mode == StatisticsPickerMode::year) {
+        for (std::size_t index = 0; index < picker->yearChoices.size() && target == nullptr; ++index) {
+            target = picker->yearChoices[index].isSelected ? m_years[index] : nullptr;
+        }
+        for (std::size_t index = 0; index < picker->yearChoices.size() && target == nullptr; ++index) {
+            target = picker->yearChoices[index].isSupported ? m_years[index] : nullptr;
+        }
+    } else {
+        for (std::size_t index = 0; index < picker->monthChoices.size() && target == nullptr; ++index) {
+            target = picker->monthChoices[index].isSelected ? m_months[index] : nullptr;
+        }
+        if (target == nullptr && !picker->monthChoices.empty()) {
+            target = m_months.front();
+        }
+    }
+    if (target != nullptr) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* focused = focusWidget(); focused != nullptr && isAncestorOf(focused)) {
+        focused->clearFocus();
+    }
+}
+
+void StatisticsYearMonthPicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRectF(0, headerHeight, panelWidth, 1), CalendarHomeStyle::separator());
+    painter.fillRect(QRectF(0, panelHeight - todayHeight - 1, panelWidth, 1), CalendarHomeStyle::separator());
+}
+
+void StatisticsYearMonthPicker::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        m_runtime.dismissStatisticsPicker();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

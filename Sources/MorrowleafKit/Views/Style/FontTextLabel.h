@@ -1,0 +1,58 @@
+#pragma once
+
+// Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
+#include <QObject>
+
+#include "Shell/CalendarHomeTypography.h"
+#include "Views/Style/ViewAccessibility.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+// A text in one font: on one line, cut with an ellipsis when its width is short, or wrapped onto as many lines as
+// its width needs. Static text to accessibility, labelled with the whole text unless given another label. It takes
+// no clicks; a cut line shows its whole text as its tooltip when asked to.
+class FontTextLabel : public QWidget, public AccessibleView {
+    Q_OBJECT
+
+public:
+    // One of the application's faces (Manrope) at a size in points, with letter tracking.
+    static QFont styledFont(double size, CalendarHomeTypography::Weight weight, double tracking = 0);
+
+    explicit FontTextLabel(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    void setFont(const QFont& font);
+    void setColor(const QColor& color);
+    void setAlignment(Qt::Alignment alignment);
+    // Wrapped text with `lineSpacing` points between lines; otherwise one line.
+    void setWrapping(bool wraps, double lineSpacing = 0);
+    // Replaces the text as the accessibility label; empty restores the text.
+    void setAccessibleLabel(const QString& label);
+    void setAccessibleRole(QAccessible::Role role) { m_role = role; }
+
+    const QString& text() const { return m_text; }
+    // The height its lines take at `width` (one line's height when it does not wrap).
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return m_wraps; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return m_role; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double lineHeight() const;
+
+    QString m_text;
+    QFont m_font;
+    QColor m_color = Qt::black;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_wraps = false;
+    double m_lineSpacing = 0;
+    QString m_accessibleLabel;
+    QAccessible::Role m_role = QAccessible::StaticText;
+};
