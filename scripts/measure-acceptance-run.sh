@@ -6,14 +6,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-15}"
-build="$root/build/release"
-if [[ "${MORROWLEAF_SKIP_BUILD:-}" == "" ]]; then
-    "$root/scripts/install-dependencies.sh"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" --target Quillory >/dev/null
-fi
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=measuring.sh
+source "$root/scripts/measuring.sh"
+buildRelease Quillory
 cat >"$scratch/screen.json" <<'JSON'
 {"screens": [{"name": "main", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 JSON
@@ -60,10 +55,6 @@ acceptanceRun() {
         exit 1
     fi
     echo "$((end - start))"
-}
-
-median() {
-    sort -n | awk '{values[NR] = $1} END {print (NR % 2) ? values[(NR + 1) / 2] : (values[NR / 2] + values[NR / 2 + 1]) / 2}'
 }
 
 : >"$scratch/frames"

@@ -6,16 +6,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-15}"
-build="$root/build/release"
-if [[ "${MORROWLEAF_SKIP_BUILD:-}" == "" ]]; then
-    "$root/scripts/install-dependencies.sh"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" --target Quillory StartupFloor >/dev/null
-fi
+# shellcheck source=measuring.sh
+source "$root/scripts/measuring.sh"
+buildRelease Quillory StartupFloor
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 fonts="$build/Morrowleaf_MorrowleafKit.bundle/CalendarFonts"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
 
 # One run: prints "<milliseconds to the first frame> <idle resident kilobytes>".
 measure() {
@@ -33,10 +28,6 @@ measure() {
         exit 1
     fi
     echo "$((frame - start)) $rss"
-}
-
-median() {
-    sort -n | awk '{values[NR] = $1} END {print (NR % 2) ? values[(NR + 1) / 2] : (values[NR / 2] + values[NR / 2 + 1]) / 2}'
 }
 
 : >"$scratch/program"

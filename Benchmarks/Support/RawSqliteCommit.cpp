@@ -72,61 +72,55 @@ void commitOne(sqlite3* database, sqlite3_stmt* statement) {
 
 } // namespace
 
-void measureRawSqliteCommit(benchmark::State& state, std::size_t rows) {
+namespace {
+
+// One statement committed alone per iteration, on a table of `rows` rows; `bind` gives it its values each time.
+template <typename Bind>
+void measureStatement(benchmark::State& state, std::size_t rows, const char* sql, Bind&& bind) {
     QTemporaryDir folder;
     sqlite3* database = openFilledTable(folder, rows);
-    sqlite3_stmt* update = nullptr;
-    check(sqlite3_prepare_v2(database, "UPDATE Row SET level = ?1 WHERE id = ?2", -1, &update, nullptr), database);
-    bool partial = false;
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(database, sql, -1, &statement, nullptr), database);
     for (auto _ : state) {
+        bind(statement);
+        commitOne(database, statement);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+} // namespace
+
+void measureRawSqliteCommit(benchmark::State& state, std::size_t rows) {
+    bool partial = false;
+    measureStatement(state, rows, "UPDATE Row SET level = ?1 WHERE id = ?2", [&](sqlite3_stmt* update) {
         partial = !partial;
         sqlite3_bind_text(update, 1, partial ? "partial" : "complete", -1, SQLITE_STATIC);
         sqlite3_bind_int64(update, 2, static_cast<std::int64_t>(rows / 2));
-        commitOne(database, update);
-    }
-    sqlite3_finalize(update);
-    sqlite3_close(database);
-    state.counters["rows"] = static_cast<double>(rows);
+    });
 }
 
 void measureRawSqliteInsert(benchmark::State& state, std::size_t rows) {
-    QTemporaryDir folder;
-    sqlite3* database = openFilledTable(folder, rows);
-    sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(database,
-                             "INSERT INTO Row (recordKey, seriesIdentifier, year, month, day, isLeapMonth, level) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, 0, 'complete')",
-                             -1, &insert, nullptr),
-          database);
     std::size_t next = rows;
-    for (auto _ : state) {
-        const RecordRow row = recordRow(next++);
-        sqlite3_bind_text(insert, 1, row.key.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, row.series.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 3, row.year);
-        sqlite3_bind_int64(insert, 4, row.month);
-        sqlite3_bind_int64(insert, 5, row.day);
-        commitOne(database, insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_close(database);
-    state.counters["rows"] = static_cast<double>(rows);
+    measureStatement(state, rows,
+                     "INSERT INTO Row (recordKey, seriesIdentifier, year, month, day, isLeapMonth, level) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, 0, 'complete')",
+                     [&](sqlite3_stmt* insert) {
+                         const RecordRow row = recordRow(next++);
+                         sqlite3_bind_text(insert, 1, row.key.c_str(), -1, SQLITE_TRANSIENT);
+                         sqlite3_bind_text(insert, 2, row.series.c_str(), -1, SQLITE_TRANSIENT);
+                         sqlite3_bind_int64(insert, 3, row.year);
+                         sqlite3_bind_int64(insert, 4, row.month);
+                         sqlite3_bind_int64(insert, 5, row.day);
+                     });
 }
 
 void measureRawSqliteDelete(benchmark::State& state, std::size_t rows) {
-    QTemporaryDir folder;
-    sqlite3* database = openFilledTable(folder, rows);
-    sqlite3_stmt* remove = nullptr;
-    check(sqlite3_prepare_v2(database, "DELETE FROM Row WHERE id = ?1", -1, &remove, nullptr), database);
     // Rows from the middle on, one after another.
-    std::int64_t next = static_cast<std::int64_t>(rows / 2);
-    for (auto _ : state) {
-        sqlite3_bind_int64(remove, 1, next++);
-        commitOne(database, remove);
-    }
-    sqlite3_finalize(remove);
-    sqlite3_close(database);
-    state.counters["rows"] = static_cast<double>(rows);
+    auto next = static_cast<std::int64_t>(rows / 2);
+    measureStatement(state, rows, "DELETE FROM Row WHERE id = ?1",
+                     [&](sqlite3_stmt* remove) { sqlite3_bind_int64(remove, 1, next++); });
 }
 
 std::vector<RawRecordRow> readRawRecordRows(const std::string& storePath) {

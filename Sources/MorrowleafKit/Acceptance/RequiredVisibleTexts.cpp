@@ -20,14 +20,9 @@ std::vector<std::string> statisticsTexts(const ApplicationRuntime& runtime) {
         const auto picker = runtime.statisticsPicker();
         texts.push_back(picker ? picker->headerLabel : "Choose statistics month");
     }
-    append(texts, statisticsTrackingLabels);
-    texts.emplace_back(statisticsCountingSentence(mode));
-    append(texts, statisticsRuleTexts);
     const auto rows =
         mode == StatisticsMode::monthly ? runtime.monthlyStatisticsRows() : runtime.lifetimeStatisticsRows();
-    if (rows.empty()) {
-        texts.emplace_back(statisticsEmptyText(mode));
-    }
+    appendStatisticsExplanation(texts, mode, !rows.empty());
     for (const auto& row : rows) {
         texts.push_back(row.activityName);
     }

@@ -7,6 +7,23 @@
 
 namespace {
 
+constexpr std::array<std::string_view, 3> statisticsTrackingLabels = {"Tracking days", "Tracking start",
+                                                                      "Tracking end"};
+constexpr std::array<std::string_view, 3> statisticsRuleTexts = {
+    "Partial and complete records each count as one recorded day.",
+    "Partial records count as 0.5; complete records count as 1.", "Days with partial records are shown separately."};
+
+std::string_view statisticsCountingSentence(StatisticsMode mode) {
+    return mode == StatisticsMode::monthly ? "Days are counted within the selected month, from tracking start through "
+                                             "today or tracking end. Both the first and last day count."
+                                           : "Days are counted from tracking start through today or tracking end. "
+                                             "Both the first and last day count.";
+}
+
+std::string_view statisticsEmptyText(StatisticsMode mode) {
+    return mode == StatisticsMode::monthly ? "No statistics for this month" : "No all-time statistics yet";
+}
+
 template <typename Texts> void append(std::vector<std::string>& texts, const Texts& more) {
     texts.insert(texts.end(), std::begin(more), std::end(more));
 }
@@ -53,15 +70,13 @@ void appendPageTexts(std::vector<std::string>& texts, const ApplicationRuntime& 
 
 } // namespace
 
-std::string_view statisticsCountingSentence(StatisticsMode mode) {
-    return mode == StatisticsMode::monthly ? "Days are counted within the selected month, from tracking start through "
-                                             "today or tracking end. Both the first and last day count."
-                                           : "Days are counted from tracking start through today or tracking end. "
-                                             "Both the first and last day count.";
-}
-
-std::string_view statisticsEmptyText(StatisticsMode mode) {
-    return mode == StatisticsMode::monthly ? "No statistics for this month" : "No all-time statistics yet";
+void appendStatisticsExplanation(std::vector<std::string>& texts, StatisticsMode mode, bool hasRows) {
+    append(texts, statisticsTrackingLabels);
+    texts.emplace_back(statisticsCountingSentence(mode));
+    append(texts, statisticsRuleTexts);
+    if (!hasRows) {
+        texts.emplace_back(statisticsEmptyText(mode));
+    }
 }
 
 std::vector<std::string> visibleTexts(const ApplicationRuntime& runtime, const VisibleCalendarMonth& month,
@@ -119,14 +134,9 @@ std::vector<std::string> statisticsVisibleTexts(const ApplicationRuntime& runtim
         texts.emplace_back("Choose statistics month");
         texts.push_back(runtime.localizedMonthTitle(runtime.selectedStatisticsMonth()));
     }
-    append(texts, statisticsTrackingLabels);
-    texts.emplace_back(statisticsCountingSentence(mode));
-    append(texts, statisticsRuleTexts);
     const auto rows =
         mode == StatisticsMode::monthly ? runtime.monthlyStatisticsRows() : runtime.lifetimeStatisticsRows();
-    if (rows.empty()) {
-        texts.emplace_back(statisticsEmptyText(mode));
-    }
+    appendStatisticsExplanation(texts, mode, !rows.empty());
     for (const auto& row : rows) {
         texts.push_back(row.activityName);
         if (row.isEnded) {

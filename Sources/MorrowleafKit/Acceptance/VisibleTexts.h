@@ -23,15 +23,11 @@ std::vector<std::string> statisticsVisibleTexts(const ApplicationRuntime& runtim
 // The date inspector's texts; empty while no date is selected.
 std::vector<std::string> dateInspectorVisibleTexts(const ApplicationRuntime& runtime);
 
+// What the statistics page shows in `mode` around its rows, which the required texts name as well: the tracking labels,
+// the sentence on how days are counted, the rules, and the empty text when there are no rows.
+void appendStatisticsExplanation(std::vector<std::string>& texts, StatisticsMode mode, bool hasRows);
+
 // Fixed texts that the required texts name as well.
-std::string_view statisticsCountingSentence(StatisticsMode mode);
-// "No statistics for this month" or "No all-time statistics yet".
-std::string_view statisticsEmptyText(StatisticsMode mode);
-inline constexpr std::array<std::string_view, 3> statisticsTrackingLabels = {"Tracking days", "Tracking start",
-                                                                             "Tracking end"};
-inline constexpr std::array<std::string_view, 3> statisticsRuleTexts = {
-    "Partial and complete records each count as one recorded day.",
-    "Partial records count as 0.5; complete records count as 1.", "Days with partial records are shown separately."};
 inline constexpr std::array<std::string_view, 3> sharePreviewTexts = {"Your month in view", "Save image",
                                                                       "Close image preview"};
 inline constexpr std::array<std::string_view, 2> sharePreviewFailureTexts = {"Image error",

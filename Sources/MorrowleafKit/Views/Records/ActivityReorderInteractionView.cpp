@@ -138,18 +138,15 @@ void ActivityReorderInteractionView::autoscroll(QPointF location) {
 }
 
 void ActivityReorderInteractionView::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_runtime.isNull() ||
-        !m_session.accepts(*m_runtime, dragInfo(event), m_preset ? std::optional(m_preset->id) : std::nullopt)) {
-        event->ignore();
-        return;
-    }
-    m_session.hover(m_preset->id);
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    hover(event);
 }
 
 void ActivityReorderInteractionView::dragMoveEvent(QDragMoveEvent* event) {
     autoscroll(event->position());
+    hover(event);
+}
+
+void ActivityReorderInteractionView::hover(QDragMoveEvent* event) {
     if (m_runtime.isNull() ||
         !m_session.accepts(*m_runtime, dragInfo(event), m_preset ? std::optional(m_preset->id) : std::nullopt)) {
         event->ignore();

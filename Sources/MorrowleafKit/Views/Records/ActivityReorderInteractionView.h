@@ -56,6 +56,8 @@ private:
     bool isUsable() const;
     void startDrag(QPointF location);
     void autoscroll(QPointF location);
+    // Entering and moving over the row: accepted and marked as the hovered target when the drag may land here.
+    void hover(QDragMoveEvent* event);
 
     QPointer<ApplicationRuntime> m_runtime;
     ActivityReorderSession& m_session;
