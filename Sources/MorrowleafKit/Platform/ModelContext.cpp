@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <compare>
 #include <map>
+#include <numeric>
 #include <sqlite3.h>
 #include <string_view>
 #include <type_traits>
@@ -31,6 +32,17 @@ std::string nameList(const ModelClass& modelClass, const std::vector<std::size_t
         list += quoted(modelClass.columns()[fields[position]].name);
     }
     return list;
+}
+
+// SELECT of the row identifier and every column of the class's table, to be completed with a condition or an order.
+std::string selectOfAllColumns(const ModelClass& modelClass) {
+    std::vector<std::size_t> allFields(modelClass.columns().size());
+    std::iota(allFields.begin(), allFields.end(), std::size_t{0});
+    std::string sql = "SELECT \"_id\", ";
+    sql += nameList(modelClass, allFields);
+    sql += " FROM ";
+    sql += quoted(modelClass.name());
+    return sql;
 }
 
 // "name" = ?1, "other" = ?2, ... for `fields` in order; or each = NULL when `toNull`.
@@ -274,10 +286,7 @@ ModelContext::ModelContext(SqliteDatabase& database, const ModelSchema& schema) 
             }
         }
         const std::string table = quoted(modelClass->name());
-        std::string select = "SELECT \"_id\", ";
-        select += nameList(*modelClass, allFields);
-        select += " FROM ";
-        select += table;
+        std::string select = selectOfAllColumns(*modelClass);
         select += " ORDER BY \"_id\"";
         classState->select = database.prepare(select, true);
 
@@ -426,14 +435,7 @@ std::vector<std::shared_ptr<ModelObject>> ModelContext::fetchMatching(const Mode
     }
     auto statement = classState.matching.find(fieldIndex);
     if (statement == classState.matching.end()) {
-        std::vector<std::size_t> allFields;
-        for (std::size_t field = 0; field < columns.size(); ++field) {
-            allFields.push_back(field);
-        }
-        std::string sql = "SELECT \"_id\", ";
-        sql += nameList(modelClass, allFields);
-        sql += " FROM ";
-        sql += quoted(modelClass.name());
+        std::string sql = selectOfAllColumns(modelClass);
         sql += " WHERE ";
         sql += quoted(columns[fieldIndex].name);
         sql += " = ?1 ORDER BY \"_id\"";
@@ -472,14 +474,7 @@ void ModelContext::forEachSavedRow(const ModelClass& modelClass, RowVisitor visi
                               "Reading the saved rows of " + modelClass.name() + " while it has unsaved changes");
     }
     const auto& columns = modelClass.columns();
-    std::vector<std::size_t> allFields;
-    for (std::size_t field = 0; field < columns.size(); ++field) {
-        allFields.push_back(field);
-    }
-    std::string sql = "SELECT \"_id\", ";
-    sql += nameList(modelClass, allFields);
-    sql += " FROM ";
-    sql += quoted(modelClass.name());
+    std::string sql = selectOfAllColumns(modelClass);
     if (orderedBy) {
         if (orderedBy->fieldIndex >= columns.size() || columns[orderedBy->fieldIndex].name != orderedBy->fieldName) {
             throw ModelStoreError(ModelStoreError::Case::invalidOperation,
