@@ -37,6 +37,17 @@ protected:
         runtime().requestActivityPresetDeletion(testID(1));
         settle();
     }
+
+    // The first completion of an activity, recorded through the inspector, brings the milestone banner.
+    void showRecognizedMilestone() {
+        const auto config = withMilestones(september());
+        seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
+        show(config);
+        runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
+        runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
+        runtime().closeDateInspector();
+        settle();
+    }
 };
 
 TEST_F(ApplicationRootViewTest, TheRootCarriesTheShellAndTheWindowKeepsItsMinimumSize) {
@@ -205,13 +216,7 @@ TEST_F(ApplicationRootViewTest, TheImagePreviewIsFramedByTheLayersSize) {
 }
 
 TEST_F(ApplicationRootViewTest, AMilestoneBannerStandsAboveThePageAndGoesAtItsExpiry) {
-    const auto config = withMilestones(september());
-    seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
-    show(config);
-    runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
-    runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
-    runtime().closeDateInspector();
-    settle();
+    showRecognizedMilestone();
 
     const AccessibilityElement banner = element(Id::milestoneBanner);
     EXPECT_EQ(frame(banner), QRectF(0, 0, 1360, 76));
@@ -237,13 +242,7 @@ TEST_F(ApplicationRootViewTest, AMilestoneBannerStandsAboveThePageAndGoesAtItsEx
 }
 
 TEST_F(ApplicationRootViewTest, ClosingTheBannerAndItsFailureAlert) {
-    const auto config = withMilestones(september());
-    seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
-    show(config);
-    runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
-    runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
-    runtime().closeDateInspector();
-    settle();
+    showRecognizedMilestone();
 
     runtime().presentMilestoneBannerFailure();
     settle();
