@@ -44,7 +44,8 @@ bool isToastUp(const ApplicationRuntime& runtime) {
            !elementsByAccessibilityIdentifier({toastIdentifier}).empty();
 }
 
-// Turns the wheel over the list as the pointer would: delivered at once to the view under the point.
+// Turns the wheel over the list as the pointer would: delivered at once to the view under the point, and, as a real
+// wheel's event does, on to the views that hold it until one takes it (Qt passes a sent wheel event to no parent).
 void turnWheel(QWidget* window, QAbstractScrollArea* list) {
     const QPointF inList(wheelInset, list->height() / 2.0);
     const QPoint point = list->mapTo(window, inList).toPoint();
@@ -55,10 +56,15 @@ void turnWheel(QWidget* window, QAbstractScrollArea* list) {
     if (hit == nullptr) {
         throw Error::pointerEventUnavailable();
     }
-    const QPointF local = hit->mapFrom(window, QPointF(point));
-    QWheelEvent wheel(local, hit->mapToGlobal(local), QPoint(0, wheelDelta), QPoint(0, wheelDelta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(hit, &wheel);
+    for (QWidget* view = hit; view != nullptr; view = view->isWindow() ? nullptr : view->parentWidget()) {
+        const QPointF local = view->mapFrom(window, QPointF(point));
+        QWheelEvent wheel(local, view->mapToGlobal(local), QPoint(0, wheelDelta), QPoint(0, wheelDelta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+        if (wheel.isAccepted()) {
+            return;
+        }
+    }
 }
 
 } // namespace
