@@ -142,14 +142,6 @@ TEST_F(ControlActivationTest, FailuresLeaveTheStepUnchangedAndUnbuiltStepsSaySo)
     EXPECT_EQ(failure(Interaction::ActivateControl{"next month"}),
               ApplicationAcceptanceError::controlNotFound("next month").what());
 
-    // The press happens; the row that would wait for its effect is not built yet.
-    EXPECT_EQ(failure(Interaction::ActivateControl{"Share month image"}),
-              AcceptanceAccessibilityError::interactionFailed(
-                  Interaction(Interaction::ActivateControl{"Share month image"}).debugDescription(), "not built")
-                  .what());
-    EXPECT_TRUE(runtime().isShareImagePreviewPresented());
-    runtime().dismissShareImagePreview();
-
     const Interaction escape = Interaction::PressEscape{};
     EXPECT_EQ(failure(escape),
               AcceptanceAccessibilityError::interactionFailed(escape.debugDescription(), "not built").what());

@@ -168,5 +168,7 @@ inline constexpr std::string_view closeMilestoneBanner = "Close milestone banner
 inline constexpr std::string_view chooseActivityColorPrefix = "Choose activity color, ";
 inline constexpr std::string_view openSystemColorPanelPrefix = "Open system color panel, ";
 inline constexpr std::string_view newActivity = "New activity";
+// An activity's row, followed by the activity's name: pressing it opens the row's editor.
+inline constexpr std::string_view editActivityPrefix = "Edit activity, ";
 
 } // namespace AccessibilityLabels

@@ -1,6 +1,7 @@
 #include "Acceptance/Driver/ControlActivation.h"
 
 #include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Driver/StandardWait.h"
 #include "Acceptance/Run/AcceptanceQueries.h"
 #include "Acceptance/Run/AcceptanceWaits.h"
 #include "Acceptance/StatisticsPickerControl.h"
@@ -11,21 +12,12 @@ namespace {
 
 using namespace AcceptanceProcessReporter;
 using ControlActivation::Row;
+using InteractionSteps::pauseFor;
+using InteractionSteps::waitForCondition;
 namespace Labels = AccessibilityLabels;
 
 bool isStatisticsModeLabel(const std::string& label) {
     return label == ::label(StatisticsMode::monthly) || label == ::label(StatisticsMode::lifetime);
-}
-
-// The standard wait of a step: 8 s, no context.
-Task<void> waitForCondition(std::function<bool()> condition) {
-    Task<void> waiting = AcceptanceProcessReporter::waitUntil(interactionTimeout, std::nullopt, std::move(condition));
-    co_await waiting;
-}
-
-Task<void> pauseFor(std::chrono::milliseconds duration) {
-    Task<void> sleeping = AcceptanceTiming::real().sleep(duration);
-    co_await sleeping;
 }
 
 // Page switching and month navigation: whatever no row names.

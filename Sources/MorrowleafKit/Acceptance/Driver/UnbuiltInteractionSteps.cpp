@@ -1,5 +1,4 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
-#include "Acceptance/Driver/ControlActivation.h"
 #include "Acceptance/Driver/InteractionSteps.h"
 
 // The steps no unit carries out yet. Each fails naming itself; a unit that carries a step out takes its overload
@@ -13,56 +12,7 @@ namespace {
 
 } // namespace
 
-namespace ControlActivation {
-
-Task<void> awaitStatisticsControl(Row, std::string label, Snapshot, ApplicationRuntime&) {
-    notBuilt(ApplicationAcceptanceInteraction::ActivateControl{std::move(label)});
-    co_return;
-}
-
-Task<void> awaitSharingControl(Row, std::string label, Snapshot, ApplicationRuntime&) {
-    notBuilt(ApplicationAcceptanceInteraction::ActivateControl{std::move(label)});
-    co_return;
-}
-
-} // namespace ControlActivation
-
 namespace InteractionSteps {
-
-Task<void> perform(Interaction::ActivateCalendarDate step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::SelectCalendarMonth step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::SelectStatisticsMonth step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::CreateActivityPreset step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::RenameActivityPreset step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::RecolorActivityPreset step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::StageActivityPresetEdit step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
 
 Task<void> perform(Interaction::MoveActivityPreset step, ApplicationRuntime&) {
     notBuilt(step);
@@ -94,72 +44,12 @@ Task<void> perform(Interaction::ClearAllDataThroughSettings step, ApplicationRun
     co_return;
 }
 
-Task<void> perform(Interaction::SetCompletionLevel step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::ClearActivityRecord step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::ResizeWindow step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
 Task<void> perform(Interaction::VerifyDateInspectorTransition step, ApplicationRuntime&) {
     notBuilt(step);
     co_return;
 }
 
 Task<void> perform(Interaction::VerifyStatisticsTransition step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyStatisticsPageScrolling step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyStatisticsPickerPaddedTargets step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyActivityEditScrolling step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyActivityToastExpiryAndRetrigger step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyActivityColorWellCount step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyKeyboardFocus step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyFocusedControl step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyDisabledControls step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyNoHelp step, ApplicationRuntime&) {
     notBuilt(step);
     co_return;
 }

@@ -3,6 +3,7 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
+#include "Views/Style/ColorWell.h"
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QAbstractButton>
@@ -19,7 +20,7 @@ class QColorDialog;
 // application's own, never the platform's, without opacity) on the well's colour, and the panel's colours come back
 // to the well that opened it last, as long as that well exists and has not been deactivated. A well exists only
 // while its row is being edited.
-class ActivityColorWell : public QWidget {
+class ActivityColorWell : public QWidget, public ColorWell {
     Q_OBJECT
 
 public:
@@ -41,6 +42,9 @@ public:
     // The panel stops sending colours here.
     void deactivate();
     bool isActive() const { return activeWell() == this; }
+
+    bool isColorWellActive() const override { return isActive(); }
+    void chooseWellColor(const QColor& color) override { colorChanged(color); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

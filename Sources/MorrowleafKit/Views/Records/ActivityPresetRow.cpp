@@ -124,7 +124,7 @@ std::string ActivityPresetRow::displayColorHex() const {
 
 QString ActivityPresetRow::rowAccessibilityLabel() const {
     if (!m_session) {
-        return QStringLiteral("Edit activity, ") + QString::fromStdString(displayName());
+        return QString::fromUtf8(AccessibilityLabels::editActivityPrefix) + QString::fromStdString(displayName());
     }
     return QStringLiteral("Editing activity, ") +
            (m_preset ? QString::fromStdString(m_preset->name) : QStringLiteral("New activity"));

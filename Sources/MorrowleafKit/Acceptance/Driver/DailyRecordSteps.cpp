@@ -1,0 +1,97 @@
+#include "Acceptance/AcceptanceAccessibilityError.h"
+#include "Acceptance/Driver/ActivityPresetLookup.h"
+#include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Driver/StandardWait.h"
+#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Run/AcceptanceQueries.h"
+#include "Core/ActivityRecordingError.h"
+#include "Runtime/ApplicationRuntime.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+// Recording or clearing one activity on the open day through the date inspector's buttons, and giving the main
+// window a new size.
+
+namespace {
+
+using namespace AcceptanceProcessReporter;
+using InteractionSteps::pauseFor;
+using InteractionSteps::waitForCondition;
+
+constexpr std::chrono::milliseconds resizedPause{300};
+
+VisibleActivityPreset activityNamed(const ApplicationRuntime& runtime, const std::string& name) {
+    std::optional<VisibleActivityPreset> preset = InteractionSteps::activityPresetNamed(runtime, name);
+    if (!preset) {
+        throw ActivityRecordingError::activityPresetNotFound();
+    }
+    return *preset;
+}
+
+// The activity's record on the day open now, if both exist.
+const VisibleActivityRecord* selectedDayRecord(const ApplicationRuntime& runtime, const Uuid& activity) {
+    const std::optional<CalendarDate>& date = runtime.selectedCalendarDate();
+    if (!date) {
+        return nullptr;
+    }
+    for (const VisibleActivityRecord& record : runtime.activityRecords()) {
+        if (record.activitySeriesID == activity && record.date == *date) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// One side in whole points within what the window allows; only called with a positive finite request.
+int sideWithin(double requested, int minimum, int maximum) {
+    return static_cast<int>(
+        std::lround(std::clamp(requested, static_cast<double>(minimum), static_cast<double>(maximum))));
+}
+
+} // namespace
+
+namespace InteractionSteps {
+
+Task<void> perform(Interaction::SetCompletionLevel step, ApplicationRuntime& runtime) {
+    const VisibleActivityPreset activity = activityNamed(runtime, step.activityName);
+    const std::vector<std::string> labels = VisibleDateInspectorRow::actionLabelsFor(step.activityName);
+    pressControlWithLabel(step.completionLevel == CompletionLevel::partial ? labels[0] : labels[1]);
+    Task<void> recorded = waitForCondition([&runtime, id = activity.id, level = step.completionLevel] {
+        const VisibleActivityRecord* record = selectedDayRecord(runtime, id);
+        return record != nullptr && record->completionLevel == level;
+    });
+    co_await recorded;
+}
+
+Task<void> perform(Interaction::ClearActivityRecord step, ApplicationRuntime& runtime) {
+    const VisibleActivityPreset activity = activityNamed(runtime, step.activityName);
+    pressControlWithLabel(VisibleDateInspectorRow::actionLabelsFor(step.activityName)[2]);
+    Task<void> cleared =
+        waitForCondition([&runtime, id = activity.id] { return selectedDayRecord(runtime, id) == nullptr; });
+    co_await cleared;
+}
+
+// Acts on the main window the application keeps, never on a panel that happens to come first, and waits until the
+// window has the size it could take: the request within the window's minimum and maximum, in whole points.
+Task<void> perform(Interaction::ResizeWindow step, ApplicationRuntime&) {
+    const auto usable = [](double side) { return std::isfinite(side) && side > 0; };
+    AcceptanceApplicationDelegate* delegate = AcceptanceApplicationDelegate::registered();
+    const QPointer<QWidget> window = delegate != nullptr ? delegate->mainWindow() : nullptr;
+    if (!usable(step.width) || !usable(step.height) || window.isNull()) {
+        throw AcceptanceAccessibilityError::windowUnavailable();
+    }
+    const QSize minimum = window->minimumSize();
+    const QSize maximum = window->maximumSize();
+    const QSize size(sideWithin(step.width, minimum.width(), maximum.width()),
+                     sideWithin(step.height, minimum.height(), maximum.height()));
+    window->resize(size);
+    Task<void> resized = waitForCondition([window, size] { return !window.isNull() && window->size() == size; });
+    co_await resized;
+    Task<void> settled = pauseFor(resizedPause);
+    co_await settled;
+}
+
+} // namespace InteractionSteps
