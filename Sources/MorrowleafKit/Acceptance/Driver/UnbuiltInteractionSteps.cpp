@@ -64,21 +64,6 @@ Task<void> perform(Interaction::StageActivityPresetEdit step, ApplicationRuntime
     co_return;
 }
 
-Task<void> perform(Interaction::MoveActivityPreset step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::RequestActivityPresetDeletion step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::ConfirmActivityPresetDeletion step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
 Task<void> perform(Interaction::VerifyHistoryClearingConfirmation step, ApplicationRuntime&) {
     notBuilt(step);
     co_return;
@@ -105,16 +90,6 @@ Task<void> perform(Interaction::ClearActivityRecord step, ApplicationRuntime&) {
 }
 
 Task<void> perform(Interaction::ResizeWindow step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyDateInspectorTransition step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::VerifyStatisticsTransition step, ApplicationRuntime&) {
     notBuilt(step);
     co_return;
 }
@@ -164,32 +139,7 @@ Task<void> perform(Interaction::VerifyNoHelp step, ApplicationRuntime&) {
     co_return;
 }
 
-Task<void> perform(Interaction::ClickBackdrop step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::PressEscape step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
 Task<void> perform(Interaction::RestoreMainWindowFromDock step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::SaveSharePNG step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::CancelSharePNG step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::FailSharePNG step, ApplicationRuntime&) {
     notBuilt(step);
     co_return;
 }
