@@ -82,6 +82,7 @@ int MorrowleafApp::main(int argc, char** argv) {
     const bool screenshot = ApplicationBootstrap::isScreenshotRequested(arguments);
 
     MorrowleafApplicationDelegate delegate;
+    const AcceptanceApplicationDelegate::Registration delegateRegistration(delegate);
     // Screenshot mode works on a copy in memory, and an acceptance or probe run must be this very process: none of
     // them hands over to a running instance.
     std::unique_ptr<SingleInstanceHandOver> handOver;

@@ -6,13 +6,15 @@
 
 #include <QTimer>
 
+#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
+
 class QWidget;
 
 // What the platform's application delegate does: after launch it captures the main window (the first window that
 // is no panel and can become main, up to 20 tries 100 ms apart) and keeps it for the life of the process; closing
 // the last window does not quit; a reopen request (a second launch on the same store here) brings that same window
-// back, de-minimised, active and in front.
-class MorrowleafApplicationDelegate : public QObject {
+// back, de-minimised, active and in front. The acceptance run reaches it through AcceptanceApplicationDelegate.
+class MorrowleafApplicationDelegate : public QObject, public AcceptanceApplicationDelegate {
     Q_OBJECT
 
 public:
@@ -21,7 +23,7 @@ public:
 
     explicit MorrowleafApplicationDelegate(QObject* parent = nullptr);
 
-    QWidget* mainWindow() const { return m_mainWindow.data(); }
+    QWidget* mainWindow() const override { return m_mainWindow.data(); }
     int captureAttemptsMade() const { return m_attempts; }
 
     void applicationDidFinishLaunching();
@@ -29,7 +31,7 @@ public:
     void showMainWindow();
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
     // Always true, whatever `hasVisibleWindows` says.
-    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
 
 private:
     void attemptCapture();
