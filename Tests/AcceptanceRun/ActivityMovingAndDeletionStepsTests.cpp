@@ -1,4 +1,5 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
+#include "Acceptance/ApplicationAcceptanceError.h"
 #include "AcceptanceRun/Support/DriverStepTest.h"
 #include "Core/ActivityPreset.h"
 
@@ -68,6 +69,44 @@ TEST_F(ActivityStepTest, ADeletionAskedOnTheRowIsConfirmedOnceAndTheRecordsStayA
     // Nothing left to confirm.
     EXPECT_EQ(failure(Interaction::ConfirmActivityPresetDeletion{}),
               std::string(ActivityPresetManagementError::presetNotFound().what()));
+}
+
+TEST_F(ActivityStepTest, ClearingGoesThroughTheSettingsPagesConfirmation) {
+    // The page is not opened for the step.
+    EXPECT_EQ(failure(Interaction::ClearHistoryThroughSettings{}),
+              ApplicationAcceptanceError::controlNotFound("history-clearing:history-only").debugDescription());
+    EXPECT_EQ(failure(Interaction::ClearAllDataThroughSettings{}),
+              ApplicationAcceptanceError::controlNotFound("history-clearing:all-data").debugDescription());
+
+    // An ended activity with its record, so that every kind of history is there.
+    perform(Interaction::RequestActivityPresetDeletion{"Activity 2"});
+    perform(Interaction::ConfirmActivityPresetDeletion{});
+    ASSERT_EQ(runtime().endedActivitySeries().size(), 1u);
+    const auto openSettings = [this] {
+        runtime().showSettings();
+        settle();
+    };
+    openSettings();
+
+    // Both scopes asked and cancelled: nothing cleared, the page stays.
+    perform(Interaction::VerifyHistoryClearingConfirmation{});
+    EXPECT_FALSE(runtime().isHistoryClearingConfirmationPresented());
+    EXPECT_TRUE(runtime().isSettingsPresented());
+    EXPECT_EQ(runtime().historyClearingScope(), HistoryClearingScope::all);
+    EXPECT_EQ(runtime().endedActivitySeries().size(), 1u);
+    EXPECT_EQ(runtime().recordingDayTotal(), 1);
+
+    perform(Interaction::ClearHistoryThroughSettings{});
+    EXPECT_TRUE(runtime().endedActivitySeries().empty());
+    EXPECT_TRUE(runtime().activityRecords().empty());
+    EXPECT_THAT(names(), ElementsAre("Activity 1", "Activity 3"));
+    // Nothing left to clear: done once the confirmation has gone.
+    openSettings();
+    perform(Interaction::ClearHistoryThroughSettings{});
+
+    openSettings();
+    perform(Interaction::ClearAllDataThroughSettings{});
+    EXPECT_TRUE(runtime().activityPresets().empty());
 }
 
 } // namespace

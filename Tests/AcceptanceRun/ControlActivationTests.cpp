@@ -149,10 +149,6 @@ TEST_F(ControlActivationTest, FailuresLeaveTheStepUnchangedAndUnbuiltStepsSaySo)
                   .what());
     EXPECT_TRUE(runtime().isShareImagePreviewPresented());
     runtime().dismissShareImagePreview();
-
-    const Interaction escape = Interaction::PressEscape{};
-    EXPECT_EQ(failure(escape),
-              AcceptanceAccessibilityError::interactionFailed(escape.debugDescription(), "not built").what());
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Run/AcceptancePageSteps.h"
 #include "Acceptance/Run/AcceptanceQueries.h"
 #include "Acceptance/Run/AcceptanceTiming.h"
+#include "Acceptance/Run/AcceptanceWaits.h"
 #include "Runtime/ApplicationRuntime.h"
+#include "Views/AccessibilityIdentifiers.h"
 
 #include <algorithm>
+#include <array>
 
-// Confirming an activity's deletion through its dialog.
+// Confirming an activity's deletion through its dialog, and the settings page's clearing confirmation: opened and
+// cancelled, or confirmed. Every change goes through the interface; the runtime is only read.
 
 namespace {
 
@@ -16,6 +21,9 @@ using namespace AcceptanceProcessReporter;
 constexpr std::string_view deleteActivity = "Delete activity";
 constexpr std::chrono::seconds deletionDeadline{5};
 constexpr std::chrono::milliseconds deletionPause{50};
+constexpr std::chrono::milliseconds cancelledPause{150};
+// The records first, then everything.
+constexpr std::array<HistoryClearingScope, 2> verifiedScopes{HistoryClearingScope::history, HistoryClearingScope::all};
 
 bool isDeletionPending(const ApplicationRuntime& runtime, const Uuid& target) {
     if (runtime.activityPresetDeletionConfirmation()) {
@@ -24,6 +32,25 @@ bool isDeletionPending(const ApplicationRuntime& runtime, const Uuid& target) {
     const std::vector<VisibleActivityPreset>& presets = runtime.activityPresets();
     return std::any_of(presets.begin(), presets.end(),
                        [&target](const VisibleActivityPreset& preset) { return preset.id == target; });
+}
+
+// Nothing of the history is left: no records, no ended activities, no history, no recorded day, no milestone.
+bool isHistoryCleared(const ApplicationRuntime& runtime) {
+    return !runtime.isHistoryClearingConfirmationPresented() && runtime.activityRecords().empty() &&
+           runtime.endedActivitySeries().empty() && runtime.historySnapshots().empty() &&
+           runtime.recordingDayTotal() == 0 && !runtime.milestoneRecognition(runtime.currentInstant());
+}
+
+// Opens the scope's confirmation on the settings page, confirms it, and waits until the cleared state shows.
+Task<void> clearThroughSettings(ApplicationRuntime& runtime, HistoryClearingScope scope) {
+    Task<void> asking = showHistoryClearingConfirmation(runtime, scope);
+    co_await asking;
+    pressControlWithIdentifier(std::string(AccessibilityIdentifiers::historyClearingConfirm));
+    const bool all = scope == HistoryClearingScope::all;
+    Task<void> cleared = waitUntil(interactionTimeout, std::nullopt, [&runtime, all] {
+        return (!all || runtime.activityPresets().empty()) && isHistoryCleared(runtime);
+    });
+    co_await cleared;
 }
 
 } // namespace
@@ -52,6 +79,29 @@ Task<void> perform(Interaction::ConfirmActivityPresetDeletion, ApplicationRuntim
     if (isDeletionPending(runtime, target)) {
         throw AcceptanceAccessibilityError::interactionTimedOut();
     }
+}
+
+Task<void> perform(Interaction::VerifyHistoryClearingConfirmation, ApplicationRuntime& runtime) {
+    for (const HistoryClearingScope scope : verifiedScopes) {
+        Task<void> asking = showHistoryClearingConfirmation(runtime, scope);
+        co_await asking;
+        pressControlWithIdentifier(std::string(AccessibilityIdentifiers::historyClearingCancel));
+        Task<void> cancelled = waitUntil(interactionTimeout, std::nullopt,
+                                         [&runtime] { return !runtime.isHistoryClearingConfirmationPresented(); });
+        co_await cancelled;
+        Task<void> pausing = AcceptanceTiming::real().sleep(cancelledPause);
+        co_await pausing;
+    }
+}
+
+Task<void> perform(Interaction::ClearHistoryThroughSettings, ApplicationRuntime& runtime) {
+    Task<void> clearing = clearThroughSettings(runtime, HistoryClearingScope::history);
+    co_await clearing;
+}
+
+Task<void> perform(Interaction::ClearAllDataThroughSettings, ApplicationRuntime& runtime) {
+    Task<void> clearing = clearThroughSettings(runtime, HistoryClearingScope::all);
+    co_await clearing;
 }
 
 } // namespace InteractionSteps

@@ -64,21 +64,6 @@ Task<void> perform(Interaction::StageActivityPresetEdit step, ApplicationRuntime
     co_return;
 }
 
-Task<void> perform(Interaction::VerifyHistoryClearingConfirmation step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::ClearHistoryThroughSettings step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::ClearAllDataThroughSettings step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
 Task<void> perform(Interaction::SetCompletionLevel step, ApplicationRuntime&) {
     notBuilt(step);
     co_return;
@@ -135,11 +120,6 @@ Task<void> perform(Interaction::VerifyDisabledControls step, ApplicationRuntime&
 }
 
 Task<void> perform(Interaction::VerifyNoHelp step, ApplicationRuntime&) {
-    notBuilt(step);
-    co_return;
-}
-
-Task<void> perform(Interaction::RestoreMainWindowFromDock step, ApplicationRuntime&) {
     notBuilt(step);
     co_return;
 }
