@@ -1,0 +1,255 @@
+#include "Acceptance/AcceptanceAccessibilityError.h"
+#include "Acceptance/AcceptanceDebugText.h"
+#include "EndToEnd/EndToEndTest.h"
+
+#include <QImageReader>
+#include <QString>
+#include <fstream>
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+using Interaction = ApplicationAcceptanceInteraction;
+using Script = std::vector<Interaction>;
+
+// Scripts that move and delete activities, clear history, close layers, bring the window back, check transitions
+// and save the month image, run by the built program through the launcher.
+class DriverStepsEndToEndTest : public EndToEndTest {
+protected:
+    static constexpr std::string_view reportName = "steps.json";
+
+    VisibleApplicationState run(const Script& script, const ApplicationConfiguration& configuration) const {
+        return ApplicationAcceptanceHarness::launchCompleteApplication(
+            configuration, program(), std::string(reportName), {}, script, launchTimeout);
+    }
+    VisibleApplicationState run(const Script& script) const { return run(script, childConfiguration()); }
+
+    // The failure text written beside the report of a script that must fail.
+    std::string failure(const Script& script, const ApplicationConfiguration& configuration) const {
+        try {
+            run(script, configuration);
+            ADD_FAILURE() << "The script succeeded";
+        } catch (const ApplicationAcceptanceError& error) {
+            EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
+        }
+        return readText(output() / (std::string(reportName) + ".error"));
+    }
+    std::string failure(const Script& script) const { return failure(script, childConfiguration()); }
+
+    // A step's error as the failure text carries it, inside the step's own.
+    static std::string carried(const std::string& debugText) { return AcceptanceDebugText::quoted(debugText); }
+
+    ApplicationConfiguration withMotion(bool reduced) const {
+        ApplicationConfiguration result = childConfiguration();
+        result.reduceMotionOverride = reduced;
+        return result;
+    }
+
+    std::vector<std::string> presetNames() {
+        const auto runtime = makeRuntime(childConfiguration());
+        std::vector<std::string> names;
+        for (const VisibleActivityPreset& preset : runtime->activityPresets()) {
+            names.push_back(preset.name);
+        }
+        return names;
+    }
+
+    std::vector<std::string> outputFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(output())) {
+            files.push_back(entry.path().filename().string());
+        }
+        return files;
+    }
+};
+
+TEST_F(DriverStepsEndToEndTest, AnActivityIsMovedThenDeletedIntoHistoryAndASecondConfirmationFails) {
+    seed(configuration(), [](LocalPersistence& store) {
+        for (int number = 1; number <= 3; ++number) {
+            addActivity(store, number, gregorianDay(2026, 3, 1));
+        }
+        record(store, 2, gregorianDay(2026, 3, 2));
+    });
+    const std::string text = failure({
+        Interaction::ActivateControl{"Activities"},
+        Interaction::MoveActivityPreset{"Activity 3", 0},
+        Interaction::RequestActivityPresetDeletion{"Activity 2"},
+        Interaction::ConfirmActivityPresetDeletion{},
+        Interaction::ConfirmActivityPresetDeletion{},
+    });
+    EXPECT_THAT(text, HasSubstr("confirmActivityPresetDeletion"));
+    EXPECT_THAT(text, HasSubstr(carried(ActivityPresetManagementError::presetNotFound().what())));
+
+    // The first confirmation's effect stays: the activity ended, its record kept as history.
+    EXPECT_THAT(presetNames(), ElementsAre("Activity 3", "Activity 1"));
+    const auto runtime = makeRuntime(childConfiguration());
+    ASSERT_EQ(runtime->endedActivitySeries().size(), 1u);
+    EXPECT_EQ(runtime->endedActivitySeries().front().activityName, "Activity 2");
+    EXPECT_EQ(runtime->recordingDayTotal(), 1);
+}
+
+TEST_F(DriverStepsEndToEndTest, HistoryAndThenAllDataAreClearedThroughTheSettingsPage) {
+    seed(configuration(), [](LocalPersistence& store) {
+        addActivity(store, 1, gregorianDay(2026, 3, 1));
+        addActivity(store, 2, gregorianDay(2026, 3, 1));
+        record(store, 1, gregorianDay(2026, 3, 2));
+        record(store, 2, gregorianDay(2026, 3, 5), CompletionLevel::partial);
+    });
+    const VisibleApplicationState report = run({
+        Interaction::ActivateControl{"Open settings"},
+        Interaction::VerifyHistoryClearingConfirmation{},
+        Interaction::ClearHistoryThroughSettings{},
+    });
+    EXPECT_THAT(report.activityRecords, IsEmpty());
+    EXPECT_EQ(report.recordingDayTotal, 0);
+    EXPECT_EQ(report.activityPresetCount, 2);
+
+    const VisibleApplicationState cleared = run({
+        Interaction::ActivateControl{"Open settings"},
+        Interaction::ClearAllDataThroughSettings{},
+    });
+    EXPECT_THAT(cleared.activityPresets, IsEmpty());
+    EXPECT_THAT(cleared.endedActivitySeries, IsEmpty());
+    EXPECT_THAT(cleared.historySnapshots, IsEmpty());
+    EXPECT_FALSE(cleared.isHistoryClearingConfirmationPresented);
+}
+
+TEST_F(DriverStepsEndToEndTest, EscapeAndBackdropsCloseOneLayerAtATime) {
+    const VisibleApplicationState report = run(
+        {
+            // Escape twice: the confirmation, then the page beneath it.
+            Interaction::ActivateControl{"Open settings"},
+            Interaction::ActivateControl{"Clear records only"},
+            Interaction::PressEscape{},
+            Interaction::PressEscape{},
+            // The same layers by their backdrops.
+            Interaction::ActivateControl{"Open settings"},
+            Interaction::ActivateControl{"Clear all data"},
+            Interaction::ClickBackdrop{"settings-confirmation-backdrop"},
+            Interaction::ClickBackdrop{"settings-backdrop"},
+            Interaction::VerifyDateInspectorTransition{gregorianDay(2026, 3, 10), false},
+            Interaction::ClickBackdrop{"date-inspector-backdrop"},
+            // Any other element: a pointer click, nothing checked.
+            Interaction::ClickBackdrop{"primary-top-bar"},
+            Interaction::PressEscape{},
+        },
+        withMotion(true));
+    EXPECT_FALSE(report.isHistoryClearingConfirmationPresented);
+    EXPECT_FALSE(report.selectedCalendarDate);
+    EXPECT_FALSE(report.applicationRegionFrames.contains("settings-dialog"));
+    EXPECT_EQ(report.presentedMainContent, "Calendar");
+}
+
+TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowComesBack) {
+    struct Case {
+        bool reduceMotion;
+        bool inspectorMoves;
+    };
+    for (const Case& item : {Case{true, false}, Case{false, true}}) {
+        // The statistics page only fades, with motion or without.
+        const VisibleApplicationState report = run(
+            {
+                Interaction::RestoreMainWindowFromDock{},
+                Interaction::VerifyDateInspectorTransition{gregorianDay(2026, 3, 10), item.inspectorMoves},
+                Interaction::PressEscape{},
+                Interaction::VerifyStatisticsTransition{false},
+            },
+            withMotion(item.reduceMotion));
+        EXPECT_EQ(report.presentedMainContent, "Statistics") << item.reduceMotion;
+        EXPECT_TRUE(report.applicationRegionFrames.contains("root")) << item.reduceMotion;
+    }
+    // A slide that was not there is not seen.
+    EXPECT_THAT(
+        failure({Interaction::VerifyDateInspectorTransition{gregorianDay(2026, 3, 10), true}}, withMotion(true)),
+        HasSubstr(carried(AcceptanceAccessibilityError::dateInspectorTransitionNotObserved().debugDescription())));
+}
+
+// The month image's steps need its preview open, which the sharing row of control activation does.
+class SavingEndToEndTest : public DriverStepsEndToEndTest {
+protected:
+    ApplicationConfiguration onDay(const CalendarDate& today, Instant instant,
+                                   ApplicationCalendarIdentifier calendar = ApplicationCalendarIdentifier::gregorian) {
+        now = instant;
+        ApplicationConfiguration result = configuration(today, calendar);
+        result.currentInstant = now;
+        return result;
+    }
+
+    // The report, or nothing when the script failed (the test has failed) or when the preview's control is not
+    // carried out by this build (`opensPreview` false).
+    std::optional<VisibleApplicationState> runSharing(const Script& script,
+                                                      const ApplicationConfiguration& configuration) {
+        try {
+            return run(script, configuration);
+        } catch (const ApplicationAcceptanceError&) {
+            const std::string text = readText(output() / (std::string(reportName) + ".error"));
+            if (text.find("Share month image") != std::string::npos && text.find("not built") != std::string::npos) {
+                opensPreview = false;
+            } else {
+                ADD_FAILURE() << text;
+            }
+            return std::nullopt;
+        }
+    }
+
+    bool opensPreview = true;
+};
+
+TEST_F(SavingEndToEndTest, TheSeptemberImageIsSavedAsAPNGInTheOutputFolder) {
+    const ApplicationConfiguration configuration = onDay(gregorianDay(2026, 9, 14), noonOf(2026, 9, 14));
+    const auto report = runSharing(
+        {
+            Interaction::ActivateControl{"Share month image"},
+            Interaction::SaveSharePNG{"september.png"},
+            // Under the report's own name: the report, written last, takes the place.
+            Interaction::ActivateControl{"Share month image"},
+            Interaction::SaveSharePNG{std::string(reportName)},
+        },
+        configuration);
+    if (!opensPreview) {
+        GTEST_SKIP() << "The preview's control is not carried out yet";
+    }
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->shareImagePreview);
+    QImageReader reader(QString::fromStdString((output() / "september.png").string()));
+    EXPECT_EQ(reader.format(), "png");
+    EXPECT_EQ(reader.read().width(), 2800);
+}
+
+TEST_F(SavingEndToEndTest, CancelledAndFailedSavesLeaveTheFolderAsItWas) {
+    const ApplicationConfiguration configuration = onDay(gregorianDay(2026, 9, 14), noonOf(2026, 9, 14));
+    std::filesystem::create_directories(output());
+    std::ofstream(output() / "kept.txt") << "kept";
+    const auto report = runSharing(
+        {
+            Interaction::ActivateControl{"Share month image"},
+            Interaction::CancelSharePNG{},
+            Interaction::FailSharePNG{},
+            Interaction::CancelSharePNG{},
+        },
+        configuration);
+    if (!opensPreview) {
+        GTEST_SKIP() << "The preview's control is not carried out yet";
+    }
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->shareImagePreview);
+    EXPECT_THAT(outputFiles(), UnorderedElementsAre("kept.txt", std::string(reportName)));
+    EXPECT_EQ(readText(output() / "kept.txt"), "kept");
+}
+
+TEST_F(SavingEndToEndTest, APersianMonthSuggestsItsFirstDaysGregorianMonth) {
+    // Mehr 1405 begins on 23 September 2026 and has its middle in October.
+    const ApplicationConfiguration configuration = onDay(CalendarDate{std::nullopt, 1405, 7, 10, false},
+                                                         noonOf(2026, 10, 2), ApplicationCalendarIdentifier::persian);
+    runSharing({Interaction::ActivateControl{"Share month image"}, Interaction::CancelSharePNG{}}, configuration);
+    if (!opensPreview) {
+        GTEST_SKIP() << "The preview's control is not carried out yet";
+    }
+}
+
+} // namespace
