@@ -2,6 +2,7 @@
 #include "Acceptance/Driver/TransitionVerification.h"
 #include "AcceptanceRun/Support/DriverStepTest.h"
 #include "AcceptanceRun/Support/FakeTiming.h"
+#include "Support/EventLoop.h"
 
 #include <gmock/gmock.h>
 
@@ -57,15 +58,49 @@ TEST(TransitionSamplingTest, TheFirstSampleComesAtOnceAndSamplingStopsAtTheFirst
     EXPECT_EQ(samples.front(), 1);
 }
 
+// The window and the waits counted on a clock that moves by the pauses only, each pause also taken for real so that
+// the layer animates between two samples: every check takes its 45 samples, however busy the machine.
+class PacedTiming {
+public:
+    AcceptanceTiming timing() {
+        return AcceptanceTiming{[this] { return m_now; },
+                                [this](std::chrono::milliseconds pause) { return sleep(this, pause); }};
+    }
+
+private:
+    static Task<void> sleep(PacedTiming* clock, std::chrono::milliseconds pause) {
+        clock->m_now += pause;
+        Task<void> pausing = AcceptanceTiming::real().sleep(pause);
+        co_await pausing;
+    }
+
+    std::chrono::system_clock::time_point m_now = std::chrono::system_clock::time_point(std::chrono::hours(480000));
+};
+
 class TransitionStepTest : public DriverStepTest {
 protected:
+    template <typename Step> void perform(Step step) {
+        PacedTiming clock;
+        const Task<void> verifying = TransitionVerification::verify(std::move(step), runtime(), clock.timing());
+        awaitTask(verifying, std::chrono::seconds(30));
+    }
+
+    template <typename Step> std::string failure(Step step) {
+        try {
+            perform(std::move(step));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "done";
+    }
+
     void showWithMotion(bool reduced) {
         ApplicationConfiguration configuration = this->configuration();
         configuration.reduceMotionOverride = reduced;
         show(configuration);
     }
 
-    static Interaction inspectorOn(int day, bool expectsMovement) {
+    static Interaction::VerifyDateInspectorTransition inspectorOn(int day, bool expectsMovement) {
         return Interaction::VerifyDateInspectorTransition{gregorianDay(2026, 3, day), expectsMovement};
     }
 };

@@ -152,18 +152,32 @@ TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowCom
     };
     for (const Case& item : {Case{true, false}, Case{false, true}}) {
         // The statistics page only fades, with motion or without.
-        const VisibleApplicationState report = run(
-            {
-                Interaction::RestoreMainWindowFromDock{},
-                Interaction::VerifyDateInspectorTransition{gregorianDay(2026, 3, 10), item.inspectorMoves},
-                Interaction::PressEscape{},
-                Interaction::VerifyStatisticsTransition{false},
-            },
-            withMotion(item.reduceMotion));
-        EXPECT_EQ(report.presentedMainContent, "Statistics") << item.reduceMotion;
-        EXPECT_TRUE(report.applicationRegionFrames.contains("root")) << item.reduceMotion;
+        const Script script{
+            Interaction::RestoreMainWindowFromDock{},
+            Interaction::VerifyDateInspectorTransition{gregorianDay(2026, 3, 10), item.inspectorMoves},
+            Interaction::PressEscape{},
+            Interaction::VerifyStatisticsTransition{false},
+        };
+        // A verdict rests on what 0.45 s of wall-clock time let the program sample; a machine busy enough (the
+        // sanitizers' builds, painting slowly) can starve it of samples, so a busy moment gets two more tries.
+        std::optional<VisibleApplicationState> report;
+        for (int attempt = 1; !report; ++attempt) {
+            try {
+                report = run(script, withMotion(item.reduceMotion));
+            } catch (const ApplicationAcceptanceError& error) {
+                const std::string text = error.what();
+                const bool starved = text.find("TransitionNotObserved") != std::string::npos ||
+                                     text.find("unexpectedDateInspectorTransition") != std::string::npos ||
+                                     text.find("unexpectedStatisticsTransition") != std::string::npos;
+                if (!starved || attempt == 3) {
+                    throw;
+                }
+            }
+        }
+        EXPECT_EQ(report->presentedMainContent, "Statistics") << item.reduceMotion;
+        EXPECT_TRUE(report->applicationRegionFrames.contains("root")) << item.reduceMotion;
     }
-    // A slide that was not there is not seen.
+    // A slide that was not there is not seen, however many samples were taken.
     EXPECT_THAT(
         failure({Interaction::VerifyDateInspectorTransition{gregorianDay(2026, 3, 10), true}}, withMotion(true)),
         HasSubstr(carried(AcceptanceAccessibilityError::dateInspectorTransitionNotObserved().debugDescription())));

@@ -40,11 +40,12 @@ std::optional<double> landmarkX(const Landmark& landmark) {
 }
 
 // Right after the press: samples the landmark, waits for the layer to be open, then judges.
-Task<void> sampleAndDecide(Landmark landmark, bool expectsMovement, std::function<bool()> isOpen) {
+Task<void> sampleAndDecide(Landmark landmark, bool expectsMovement, std::function<bool()> isOpen,
+                           AcceptanceTiming timing) {
     Task<std::vector<double>> sampling =
-        TransitionVerification::sampleAfterPress([&landmark] { return landmarkX(landmark); });
+        TransitionVerification::sampleAfterPress([&landmark] { return landmarkX(landmark); }, timing);
     const std::vector<double> samples = co_await sampling;
-    Task<void> opening = waitUntil(interactionTimeout, std::nullopt, std::move(isOpen));
+    Task<void> opening = waitUntil(interactionTimeout, std::nullopt, std::move(isOpen), timing);
     co_await opening;
     switch (TransitionVerification::verdict(samples, expectsMovement)) {
     case Verdict::passed:
@@ -88,11 +89,8 @@ Task<std::vector<double>> sampleAfterPress(std::function<std::optional<double>()
     co_return samples;
 }
 
-} // namespace TransitionVerification
-
-namespace InteractionSteps {
-
-Task<void> perform(Interaction::VerifyDateInspectorTransition step, ApplicationRuntime& runtime) {
+Task<void> verify(ApplicationAcceptanceInteraction::VerifyDateInspectorTransition step, ApplicationRuntime& runtime,
+                  AcceptanceTiming timing) {
     const CalendarDate date = step.date;
     if (runtime.selectedCalendarDate()) {
         throw AcceptanceAccessibilityError::dateInspectorTransitionNotObserved();
@@ -110,27 +108,42 @@ Task<void> perform(Interaction::VerifyDateInspectorTransition step, ApplicationR
     pressControlWithLabel(label);
 
     const std::string panel(AccessibilityIdentifiers::dateInspectorPanel);
-    Task<void> deciding =
-        sampleAndDecide(Landmark{panel, AcceptanceAccessibilityError::applicationRegionFrameUnavailable(panel),
-                                 AcceptanceAccessibilityError::dateInspectorTransitionNotObserved(),
-                                 AcceptanceAccessibilityError::unexpectedDateInspectorTransition()},
-                        step.expectsMovement, [&runtime, date] { return runtime.selectedCalendarDate() == date; });
+    Task<void> deciding = sampleAndDecide(
+        Landmark{panel, AcceptanceAccessibilityError::applicationRegionFrameUnavailable(panel),
+                 AcceptanceAccessibilityError::dateInspectorTransitionNotObserved(),
+                 AcceptanceAccessibilityError::unexpectedDateInspectorTransition()},
+        step.expectsMovement, [&runtime, date] { return runtime.selectedCalendarDate() == date; }, std::move(timing));
     co_await deciding;
 }
 
-Task<void> perform(Interaction::VerifyStatisticsTransition step, ApplicationRuntime& runtime) {
+Task<void> verify(ApplicationAcceptanceInteraction::VerifyStatisticsTransition step, ApplicationRuntime& runtime,
+                  AcceptanceTiming timing) {
     if (runtime.isStatisticsPresented()) {
         throw AcceptanceAccessibilityError::statisticsTransitionNotObserved();
     }
     pressControlWithLabel(std::string(AccessibilityLabels::viewStatistics));
 
-    Task<void> deciding =
-        sampleAndDecide(Landmark{std::string(AccessibilityIdentifiers::statisticsModeRegion),
-                                 AcceptanceAccessibilityError::statisticsRegionFrameUnavailable("mode"),
-                                 AcceptanceAccessibilityError::statisticsTransitionNotObserved(),
-                                 AcceptanceAccessibilityError::unexpectedStatisticsTransition()},
-                        step.expectsMovement, [&runtime] { return runtime.isStatisticsPresented(); });
+    Task<void> deciding = sampleAndDecide(
+        Landmark{std::string(AccessibilityIdentifiers::statisticsModeRegion),
+                 AcceptanceAccessibilityError::statisticsRegionFrameUnavailable("mode"),
+                 AcceptanceAccessibilityError::statisticsTransitionNotObserved(),
+                 AcceptanceAccessibilityError::unexpectedStatisticsTransition()},
+        step.expectsMovement, [&runtime] { return runtime.isStatisticsPresented(); }, std::move(timing));
     co_await deciding;
+}
+
+} // namespace TransitionVerification
+
+namespace InteractionSteps {
+
+Task<void> perform(Interaction::VerifyDateInspectorTransition step, ApplicationRuntime& runtime) {
+    Task<void> verifying = TransitionVerification::verify(std::move(step), runtime, AcceptanceTiming::real());
+    co_await verifying;
+}
+
+Task<void> perform(Interaction::VerifyStatisticsTransition step, ApplicationRuntime& runtime) {
+    Task<void> verifying = TransitionVerification::verify(step, runtime, AcceptanceTiming::real());
+    co_await verifying;
 }
 
 } // namespace InteractionSteps

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Acceptance/ApplicationAcceptanceInteraction.h"
 #include "Acceptance/Run/AcceptanceTiming.h"
 
 #include <chrono>
 #include <optional>
 #include <vector>
+
+class ApplicationRuntime;
 
 // How a layer is judged to have moved into place or to have appeared there: the horizontal position of one of its
 // elements is sampled for a short while after the press that opens it, and the verdict compares the rightmost
@@ -28,5 +31,11 @@ Verdict verdict(const std::vector<double>& samples, bool expectsMovement);
 // nothing to give is left out.
 Task<std::vector<double>> sampleAfterPress(std::function<std::optional<double>()> sample,
                                            AcceptanceTiming timing = AcceptanceTiming::real());
+
+// The two steps with their window, pauses and final wait on the timing given; the run gives the real one.
+Task<void> verify(ApplicationAcceptanceInteraction::VerifyDateInspectorTransition step, ApplicationRuntime& runtime,
+                  AcceptanceTiming timing);
+Task<void> verify(ApplicationAcceptanceInteraction::VerifyStatisticsTransition step, ApplicationRuntime& runtime,
+                  AcceptanceTiming timing);
 
 } // namespace TransitionVerification
