@@ -235,7 +235,7 @@ TEST_F(SavingEndToEndTest, TheSeptemberImageIsSavedAsAPNGInTheOutputFolder) {
     EXPECT_EQ(reader.read().width(), 2800);
 }
 
-TEST_F(SavingEndToEndTest, CancelledAndFailedSavesLeaveTheFolderAsItWas) {
+TEST_F(SavingEndToEndTest, CancelledAndFailedSavesLeaveTheFolderAsItWasAndThePreviewOpen) {
     const ApplicationConfiguration configuration = onDay(gregorianDay(2026, 9, 14), noonOf(2026, 9, 14));
     std::filesystem::create_directories(output());
     std::ofstream(output() / "kept.txt") << "kept";
@@ -245,6 +245,9 @@ TEST_F(SavingEndToEndTest, CancelledAndFailedSavesLeaveTheFolderAsItWas) {
             Interaction::CancelSharePNG{},
             Interaction::FailSharePNG{},
             Interaction::CancelSharePNG{},
+            // Neither Escape nor a click on its backdrop closes the preview.
+            Interaction::PressEscape{},
+            Interaction::ClickBackdrop{"share-preview-backdrop"},
         },
         configuration);
     if (!opensPreview) {
