@@ -135,16 +135,12 @@ TEST_F(ControlActivationTest, APageThatDoesNotFollowItsPressIsPressedAgainUntilI
     EXPECT_EQ(clock.sleeps, 0);
 }
 
-TEST_F(ControlActivationTest, FailuresLeaveTheStepUnchangedAndUnbuiltStepsSaySo) {
+TEST_F(ControlActivationTest, UnknownLabelsAreNotFound) {
     EXPECT_EQ(failure(Interaction::ActivateControl{"No such control"}),
               ApplicationAcceptanceError::controlNotFound("No such control").what());
     // Exact labels only: the control is "Next month".
     EXPECT_EQ(failure(Interaction::ActivateControl{"next month"}),
               ApplicationAcceptanceError::controlNotFound("next month").what());
-
-    const Interaction escape = Interaction::PressEscape{};
-    EXPECT_EQ(failure(escape),
-              AcceptanceAccessibilityError::interactionFailed(escape.debugDescription(), "not built").what());
 }
 
 } // namespace

@@ -96,20 +96,12 @@ TEST_F(AcceptanceRunEndToEndTest, ControlLabelsNavigateMonthsPagesAndTheSettings
 }
 
 TEST_F(AcceptanceRunEndToEndTest, StatisticsOpenedByTheirLabelAreMeasuredInsteadOfTheCalendar) {
-    try {
-        const VisibleApplicationState report = launch(program(), "statistics.json", {"View statistics"});
-        EXPECT_EQ(report.presentedMainContent, "Statistics");
-        EXPECT_EQ(keys(report.statisticsRegionFrames), (std::vector<std::string>{"list", "mode", "rules"}));
-        EXPECT_THAT(report.calendarDayCellSizes, IsEmpty());
-        EXPECT_THAT(report.calendarActivityLineFrames, IsEmpty());
-        EXPECT_THAT(report.calendarActivityLineWidths, IsEmpty());
-    } catch (const ApplicationAcceptanceError& error) {
-        // The label opened the page; the page itself does not show its texts yet.
-        if (error.text() && error.text()->find(R"(contentNotReady(required: ["Monthly")") != std::string::npos) {
-            GTEST_SKIP() << "The statistics page does not show its texts yet: " << error.what();
-        }
-        throw;
-    }
+    const VisibleApplicationState report = launch(program(), "statistics.json", {"View statistics"});
+    EXPECT_EQ(report.presentedMainContent, "Statistics");
+    EXPECT_EQ(keys(report.statisticsRegionFrames), (std::vector<std::string>{"list", "mode", "rules"}));
+    EXPECT_THAT(report.calendarDayCellSizes, IsEmpty());
+    EXPECT_THAT(report.calendarActivityLineFrames, IsEmpty());
+    EXPECT_THAT(report.calendarActivityLineWidths, IsEmpty());
 }
 
 TEST_F(AcceptanceRunEndToEndTest, AFailingStepWritesThePhaseAndTheErrorBesideTheReportAndToStandardError) {

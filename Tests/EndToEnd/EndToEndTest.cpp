@@ -75,6 +75,23 @@ EndToEndTest::launchFailure(const std::filesystem::path& executable, const std::
     return ApplicationAcceptanceError::launchFailed("");
 }
 
+VisibleApplicationState EndToEndTest::run(const std::vector<ApplicationAcceptanceInteraction>& script,
+                                          const ApplicationConfiguration& configuration) const {
+    return ApplicationAcceptanceHarness::launchCompleteApplication(
+        configuration, program(), std::string(scriptReportName), {}, script, launchTimeout);
+}
+
+std::string EndToEndTest::failure(const std::vector<ApplicationAcceptanceInteraction>& script,
+                                  const ApplicationConfiguration& configuration) const {
+    try {
+        run(script, configuration);
+        ADD_FAILURE() << "The script succeeded";
+    } catch (const ApplicationAcceptanceError& error) {
+        EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
+    }
+    return readText(output() / (std::string(scriptReportName) + ".error"));
+}
+
 std::filesystem::path EndToEndTest::writeConfiguration(const ApplicationConfiguration& configuration) const {
     const std::filesystem::path file = folder() / "by-hand-configuration.json";
     std::ofstream(file) << Json::pretty(nlohmann::json(configuration));

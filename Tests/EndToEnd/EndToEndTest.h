@@ -38,6 +38,20 @@ protected:
                                              const std::vector<ApplicationAcceptanceInteraction>& interactions = {},
                                              double timeout = launchTimeout) const;
 
+    // A script run by the built program through the launcher, read back from its report, `scriptReportName`.
+    static constexpr std::string_view scriptReportName = "script.json";
+    VisibleApplicationState run(const std::vector<ApplicationAcceptanceInteraction>& script,
+                                const ApplicationConfiguration& configuration) const;
+    VisibleApplicationState run(const std::vector<ApplicationAcceptanceInteraction>& script) const {
+        return run(script, childConfiguration());
+    }
+    // The failure text written beside the report of a script that must fail.
+    std::string failure(const std::vector<ApplicationAcceptanceInteraction>& script,
+                        const ApplicationConfiguration& configuration) const;
+    std::string failure(const std::vector<ApplicationAcceptanceInteraction>& script) const {
+        return failure(script, childConfiguration());
+    }
+
     // The program started by hand with the report name and the configuration file given (the list variables only
     // when set), to its end.
     struct ByHand {

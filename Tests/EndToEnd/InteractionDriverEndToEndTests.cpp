@@ -17,19 +17,6 @@ using Script = std::vector<Interaction>;
 // or from the failure the launcher reports.
 class InteractionDriverEndToEndTest : public EndToEndTest {
 protected:
-    VisibleApplicationState run(const Script& script, const ApplicationConfiguration& configuration) const {
-        return ApplicationAcceptanceHarness::launchCompleteApplication(configuration, program(), "driver.json", {},
-                                                                       script, launchTimeout);
-    }
-    VisibleApplicationState run(const Script& script) const { return run(script, childConfiguration()); }
-
-    // The failure text of a script that must fail.
-    std::string failure(const Script& script) const {
-        const ApplicationAcceptanceError error = launchFailure(program(), "failed.json", {}, script);
-        EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed);
-        return readText(output() / "failed.json.error");
-    }
-
     static Interaction day(std::int64_t year, std::int64_t month, std::int64_t dayOfMonth) {
         return Interaction::ActivateCalendarDate{gregorianDay(year, month, dayOfMonth)};
     }

@@ -6,8 +6,7 @@
 class ApplicationRuntime;
 
 // The steps of each kind of interaction, one overload per case, each carried out and awaited as its case says.
-// Each group of steps lives in a unit of its own beside this header; a step that no unit carries out yet fails with
-// interactionFailed(<the step>, "not built") (UnbuiltInteractionSteps.cpp).
+// Each group of steps lives in a unit of its own beside this header.
 namespace InteractionSteps {
 
 using Interaction = ApplicationAcceptanceInteraction;

@@ -1,0 +1,57 @@
+#include "Acceptance/AcceptanceAccessibilityError.h"
+#include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Run/AcceptanceQueries.h"
+#include "Acceptance/Run/AcceptanceTiming.h"
+#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Run/AcceptanceWindows.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// Closing the main window leaves the application running, and the reopen request brings that same window back.
+
+namespace {
+
+using namespace AcceptanceProcessReporter;
+
+// No view carries it: the application has no menu-bar companion.
+constexpr std::string_view menuBarCompanion = "menu-bar-companion";
+constexpr std::chrono::milliseconds beforeClosePause{300};
+
+} // namespace
+
+namespace InteractionSteps {
+
+Task<void> perform(Interaction::RestoreMainWindowFromDock, ApplicationRuntime&) {
+    const std::string companion(menuBarCompanion);
+    if (!elementsByAccessibilityIdentifier({companion}).empty()) {
+        throw AcceptanceAccessibilityError::unexpectedHelp(companion);
+    }
+    // Held for the step: the window closed is the one expected back.
+    const QPointer<QWidget> window = AcceptanceWindows::firstMainCapableWindow();
+    if (window.isNull()) {
+        throw AcceptanceAccessibilityError::mainWindowUnavailable();
+    }
+    Task<void> pausing = AcceptanceTiming::real().sleep(beforeClosePause);
+    co_await pausing;
+
+    if (!window.isNull()) {
+        window->close();
+    }
+    Task<void> closed =
+        waitUntil(interactionTimeout, std::nullopt, [window] { return window.isNull() || !window->isVisible(); });
+    co_await closed;
+
+    AcceptanceApplicationDelegate* const delegate = AcceptanceApplicationDelegate::registered();
+    if (delegate == nullptr) {
+        throw AcceptanceAccessibilityError::menuBarActionUnavailable();
+    }
+    // Its answer does not matter; only the window coming back does.
+    delegate->applicationShouldHandleReopen(false);
+    Task<void> back =
+        waitUntil(interactionTimeout, std::nullopt, [window] { return !window.isNull() && window->isVisible(); });
+    co_await back;
+}
+
+} // namespace InteractionSteps

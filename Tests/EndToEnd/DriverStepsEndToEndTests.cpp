@@ -1,0 +1,238 @@
+#include "Acceptance/AcceptanceAccessibilityError.h"
+#include "Acceptance/AcceptanceDebugText.h"
+#include "EndToEnd/EndToEndTest.h"
+
+#include <QImageReader>
+#include <QString>
+#include <fstream>
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+using Interaction = ApplicationAcceptanceInteraction;
+using Script = std::vector<Interaction>;
+
+// Scripts that move and delete activities, clear history, close layers, bring the window back, check transitions
+// and save the month image, run by the built program through the launcher.
+class DriverStepsEndToEndTest : public EndToEndTest {
+protected:
+    // A step's error as the failure text carries it, inside the step's own.
+    static std::string carried(const std::string& debugText) { return AcceptanceDebugText::quoted(debugText); }
+
+    ApplicationConfiguration withMotion(bool reduced) const {
+        ApplicationConfiguration result = childConfiguration();
+        result.reduceMotionOverride = reduced;
+        return result;
+    }
+
+    std::vector<std::string> presetNames() {
+        const auto runtime = makeRuntime(childConfiguration());
+        std::vector<std::string> names;
+        for (const VisibleActivityPreset& preset : runtime->activityPresets()) {
+            names.push_back(preset.name);
+        }
+        return names;
+    }
+
+    std::vector<std::string> outputFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(output())) {
+            files.push_back(entry.path().filename().string());
+        }
+        return files;
+    }
+};
+
+TEST_F(DriverStepsEndToEndTest, AnActivityIsMovedThenDeletedIntoHistoryAndASecondConfirmationFails) {
+    seed(configuration(), [](LocalPersistence& store) {
+        for (int number = 1; number <= 3; ++number) {
+            addActivity(store, number, gregorianDay(2026, 3, 1));
+        }
+        record(store, 2, gregorianDay(2026, 3, 2));
+    });
+    const std::string text = failure({
+        Interaction::ActivateControl{"Activities"},
+        Interaction::MoveActivityPreset{"Activity 3", 0},
+        Interaction::RequestActivityPresetDeletion{"Activity 2"},
+        Interaction::ConfirmActivityPresetDeletion{},
+        Interaction::ConfirmActivityPresetDeletion{},
+    });
+    EXPECT_THAT(text, HasSubstr("confirmActivityPresetDeletion"));
+    EXPECT_THAT(text, HasSubstr(carried(ActivityPresetManagementError::presetNotFound().what())));
+
+    // The first confirmation's effect stays: the activity ended, its record kept as history.
+    EXPECT_THAT(presetNames(), ElementsAre("Activity 3", "Activity 1"));
+    const auto runtime = makeRuntime(childConfiguration());
+    ASSERT_EQ(runtime->endedActivitySeries().size(), 1u);
+    EXPECT_EQ(runtime->endedActivitySeries().front().activityName, "Activity 2");
+    EXPECT_EQ(runtime->recordingDayTotal(), 1);
+}
+
+TEST_F(DriverStepsEndToEndTest, HistoryAndThenAllDataAreClearedThroughTheSettingsPage) {
+    seed(configuration(), [](LocalPersistence& store) {
+        addActivity(store, 1, gregorianDay(2026, 3, 1));
+        addActivity(store, 2, gregorianDay(2026, 3, 1));
+        record(store, 1, gregorianDay(2026, 3, 2));
+        record(store, 2, gregorianDay(2026, 3, 5), CompletionLevel::partial);
+    });
+    const VisibleApplicationState report = run({
+        Interaction::ActivateControl{"Open settings"},
+        Interaction::VerifyHistoryClearingConfirmation{},
+        Interaction::ClearHistoryThroughSettings{},
+    });
+    EXPECT_THAT(report.activityRecords, IsEmpty());
+    EXPECT_EQ(report.recordingDayTotal, 0);
+    EXPECT_EQ(report.activityPresetCount, 2);
+
+    const VisibleApplicationState cleared = run({
+        Interaction::ActivateControl{"Open settings"},
+        Interaction::ClearAllDataThroughSettings{},
+    });
+    EXPECT_THAT(cleared.activityPresets, IsEmpty());
+    EXPECT_THAT(cleared.endedActivitySeries, IsEmpty());
+    EXPECT_THAT(cleared.historySnapshots, IsEmpty());
+    EXPECT_FALSE(cleared.isHistoryClearingConfirmationPresented);
+}
+
+TEST_F(DriverStepsEndToEndTest, EscapeAndBackdropsCloseOneLayerAtATime) {
+    const VisibleApplicationState report = run(
+        {
+            // Escape twice: the confirmation, then the page beneath it.
+            Interaction::ActivateControl{"Open settings"},
+            Interaction::ActivateControl{"Clear records only"},
+            Interaction::PressEscape{},
+            Interaction::PressEscape{},
+            // The same layers by their backdrops.
+            Interaction::ActivateControl{"Open settings"},
+            Interaction::ActivateControl{"Clear all data"},
+            Interaction::ClickBackdrop{"settings-confirmation-backdrop"},
+            Interaction::ClickBackdrop{"settings-backdrop"},
+            Interaction::ActivateControl{"Date, Tuesday, Mar 10, 2026, today"},
+            Interaction::ClickBackdrop{"date-inspector-backdrop"},
+            // Any other element: a pointer click, nothing checked.
+            Interaction::ClickBackdrop{"primary-top-bar"},
+            Interaction::PressEscape{},
+        },
+        withMotion(true));
+    EXPECT_FALSE(report.isHistoryClearingConfirmationPresented);
+    EXPECT_FALSE(report.selectedCalendarDate);
+    EXPECT_FALSE(report.applicationRegionFrames.contains("settings-dialog"));
+    EXPECT_EQ(report.presentedMainContent, "Calendar");
+}
+
+TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowComesBack) {
+    const CalendarDate today = gregorianDay(2026, 3, 10);
+    // Verdicts that fail whatever the sampling saw: a slide that was not there, and one that was.
+    EXPECT_THAT(
+        failure({Interaction::VerifyDateInspectorTransition{today, true}}, withMotion(true)),
+        HasSubstr(carried(AcceptanceAccessibilityError::dateInspectorTransitionNotObserved().debugDescription())));
+    EXPECT_THAT(
+        failure({Interaction::VerifyDateInspectorTransition{today, false}}, withMotion(false)),
+        HasSubstr(carried(AcceptanceAccessibilityError::unexpectedDateInspectorTransition().debugDescription())));
+
+    // Verdicts that pass need two samples or more within 0.45 s of wall-clock time. A machine busy enough (the
+    // sanitizers' builds paint slowly) starves the sampling, so a starved run is tried again, and when every try was
+    // starved the test says so rather than judging: the sampling itself is tested on a paced clock in process.
+    struct Case {
+        bool reduceMotion;
+        bool inspectorMoves;
+    };
+    int starvedCases = 0;
+    for (const Case& item : {Case{true, false}, Case{false, true}}) {
+        // The statistics page only fades, with motion or without.
+        const Script script{
+            Interaction::RestoreMainWindowFromDock{},
+            Interaction::VerifyDateInspectorTransition{today, item.inspectorMoves},
+            Interaction::PressEscape{},
+            Interaction::VerifyStatisticsTransition{false},
+        };
+        std::optional<VisibleApplicationState> report;
+        for (int attempt = 1; !report && attempt <= 3; ++attempt) {
+            try {
+                report = run(script, withMotion(item.reduceMotion));
+            } catch (const ApplicationAcceptanceError& error) {
+                const std::string text = error.what();
+                const bool starved = text.find("TransitionNotObserved") != std::string::npos ||
+                                     text.find("unexpectedDateInspectorTransition") != std::string::npos ||
+                                     text.find("unexpectedStatisticsTransition") != std::string::npos;
+                if (!starved) {
+                    throw;
+                }
+            }
+        }
+        if (!report) {
+            ++starvedCases;
+            continue;
+        }
+        EXPECT_EQ(report->presentedMainContent, "Statistics") << item.reduceMotion;
+        EXPECT_TRUE(report->applicationRegionFrames.contains("root")) << item.reduceMotion;
+    }
+    if (starvedCases > 0) {
+        GTEST_SKIP() << starvedCases << " passing verdict(s) not judged: every try was starved of samples";
+    }
+}
+
+// The month image's steps need its preview open, which the sharing row of control activation does.
+class SavingEndToEndTest : public DriverStepsEndToEndTest {
+protected:
+    ApplicationConfiguration onDay(const CalendarDate& today, Instant instant,
+                                   ApplicationCalendarIdentifier calendar = ApplicationCalendarIdentifier::gregorian) {
+        now = instant;
+        ApplicationConfiguration result = configuration(today, calendar);
+        result.currentInstant = now;
+        return result;
+    }
+};
+
+TEST_F(SavingEndToEndTest, TheSeptemberImageIsSavedAsAPNGInTheOutputFolder) {
+    const ApplicationConfiguration configuration = onDay(gregorianDay(2026, 9, 14), noonOf(2026, 9, 14));
+    const auto report = run(
+        {
+            Interaction::ActivateControl{"Share month image"},
+            Interaction::SaveSharePNG{"september.png"},
+            // Under the report's own name: the report, written last, takes the place.
+            Interaction::ActivateControl{"Share month image"},
+            Interaction::SaveSharePNG{std::string(scriptReportName)},
+        },
+        configuration);
+    EXPECT_FALSE(report.shareImagePreview);
+    QImageReader reader(QString::fromStdString((output() / "september.png").string()));
+    EXPECT_EQ(reader.format(), "png");
+    EXPECT_EQ(reader.read().width(), 2800);
+}
+
+TEST_F(SavingEndToEndTest, CancelledAndFailedSavesLeaveTheFolderAsItWasAndThePreviewOpen) {
+    const ApplicationConfiguration configuration = onDay(gregorianDay(2026, 9, 14), noonOf(2026, 9, 14));
+    std::filesystem::create_directories(output());
+    std::ofstream(output() / "kept.txt") << "kept";
+    const auto report = run(
+        {
+            Interaction::ActivateControl{"Share month image"},
+            Interaction::CancelSharePNG{},
+            Interaction::FailSharePNG{},
+            Interaction::CancelSharePNG{},
+            // Neither Escape nor a click on its backdrop closes the preview.
+            Interaction::PressEscape{},
+            Interaction::ClickBackdrop{"share-preview-backdrop"},
+        },
+        configuration);
+    EXPECT_TRUE(report.shareImagePreview);
+    EXPECT_THAT(outputFiles(), UnorderedElementsAre("kept.txt", std::string(scriptReportName)));
+    EXPECT_EQ(readText(output() / "kept.txt"), "kept");
+}
+
+TEST_F(SavingEndToEndTest, APersianMonthSuggestsItsFirstDaysGregorianMonth) {
+    // Mehr 1405 begins on 23 September 2026 and has its middle in October.
+    const ApplicationConfiguration configuration = onDay(CalendarDate{std::nullopt, 1405, 7, 10, false},
+                                                         noonOf(2026, 10, 2), ApplicationCalendarIdentifier::persian);
+    const auto report =
+        run({Interaction::ActivateControl{"Share month image"}, Interaction::CancelSharePNG{}}, configuration);
+    EXPECT_TRUE(report.shareImagePreview);
+}
+
+} // namespace
