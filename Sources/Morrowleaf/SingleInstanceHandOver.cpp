@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int answerMilliseconds = 2000;
 const QByteArray request = "reopen\n";
 const QByteArray answer = "ok\n";
 
@@ -22,8 +21,9 @@ QString SingleInstanceHandOver::socketName(const std::filesystem::path& storeLoc
     return QStringLiteral("Quillory-") + QString::fromLatin1(digest.left(24));
 }
 
-SingleInstanceHandOver::SingleInstanceHandOver(const std::filesystem::path& storeLocation, QObject* parent)
-    : QObject(parent), m_name(socketName(storeLocation)) {}
+SingleInstanceHandOver::SingleInstanceHandOver(const std::filesystem::path& storeLocation,
+                                               std::chrono::milliseconds answerWait, QObject* parent)
+    : QObject(parent), m_name(socketName(storeLocation)), m_answerWait(answerWait) {}
 
 SingleInstanceHandOver::~SingleInstanceHandOver() {
     if (m_server != nullptr) {
@@ -31,28 +31,40 @@ SingleInstanceHandOver::~SingleInstanceHandOver() {
     }
 }
 
+// A killed instance leaves a socket that refuses connections, or none at all: only then is nobody there. A connection
+// still pending after the wait sits in the backlog of an instance too busy to take it; one that goes through and is
+// not answered in time reached an instance that is busy: both are live, and the request stays with them. Taking over
+// from either would open the store in a second window. An instance that ends while asked closes the connection.
 bool SingleInstanceHandOver::askRunningInstance() {
+    const auto wait = static_cast<int>(m_answerWait.count());
     QLocalSocket socket;
     socket.connectToServer(m_name);
-    if (!socket.waitForConnected(answerMilliseconds)) {
-        return false;
+    if (!socket.waitForConnected(wait)) {
+        return socket.state() == QLocalSocket::ConnectingState || socket.error() == QLocalSocket::SocketTimeoutError;
     }
     socket.write(request);
-    if (!socket.waitForBytesWritten(answerMilliseconds)) {
-        return false;
-    }
-    while (socket.bytesAvailable() < answer.size()) {
-        if (!socket.waitForReadyRead(answerMilliseconds)) {
-            return false;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(wait)) {
+            return socket.state() == QLocalSocket::ConnectedState;
         }
     }
-    return socket.readAll().startsWith(answer);
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(wait)) {
+            if (socket.canReadLine()) {
+                break;
+            }
+            return socket.state() == QLocalSocket::ConnectedState;
+        }
+    }
+    return socket.readLine() == answer;
 }
 
 bool SingleInstanceHandOver::handOverOrListen(std::function<void()> onReopen) {
     QLockFile lock(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
-    lock.setStaleLockTime(10000);
-    lock.tryLock(5000);
+    // Held while asking (at most two waits) and starting to listen: it must outlast that and never look stale then.
+    const auto lockWait = static_cast<int>(3 * m_answerWait.count());
+    lock.setStaleLockTime(2 * lockWait);
+    lock.tryLock(lockWait);
     if (askRunningInstance()) {
         return true;
     }

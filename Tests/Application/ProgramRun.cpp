@@ -1,10 +1,14 @@
 #include "Application/ProgramRun.h"
 
+#include <QDir>
+
 ProgramRun::ProgramRun(const QString& home) : m_home(home), m_environment(QProcessEnvironment::systemEnvironment()) {
     m_environment.insert(QStringLiteral("HOME"), home);
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QDir().mkpath(temporaryFolder());
+    m_environment.insert(QStringLiteral("TMPDIR"), temporaryFolder());
     m_environment.remove(QStringLiteral("DISPLAY"));
     m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     for (const char* name : {"MORROWLEAF_ACCEPTANCE_CONFIGURATION", "MORROWLEAF_ACCEPTANCE_REPORT",
@@ -25,6 +29,10 @@ ProgramRun::~ProgramRun() {
 
 std::filesystem::path ProgramRun::storeLocation() const {
     return std::filesystem::path((m_home + QStringLiteral("/data")).toStdString()) / "Morrowleaf" / "Morrowleaf.store";
+}
+
+QString ProgramRun::temporaryFolder() const {
+    return m_home + QStringLiteral("/tmp");
 }
 
 ProgramRun::Result ProgramRun::run(const QStringList& arguments, int timeoutMilliseconds) {

@@ -325,6 +325,98 @@ TEST_F(SharedStoreTests, EachChangeRunsAgainOnTheStateTheOtherLeft) {
     EXPECT_EQ(stored().activityPresets.size(), 1u);
 }
 
+// Another writer that commits just before each commit of this one, whenever it can, does not starve a change: the
+// change runs again holding the write lock, which keeps the other out, and is decided on what the other left. The
+// lock is released however the change ends.
+TEST_F(SharedStoreTests, AChangeGoesThroughWhileTheOtherKeepsCommitting) {
+    Side rival = open();
+    rival.recording->apply(Change::create(testID(1), "Run", "#9B8ED0"), today);
+    std::function<void()> rivalChange;
+    std::optional<ModelSaveFault> faultUnderLock;
+    int lockedOut = 0;
+    auto persistence =
+        openStore(ApplicationCalendarIdentifier::gregorian, std::nullopt, std::nullopt, [&](ModelContext& context) {
+            if (writeLockIsFree(storePath())) {
+                rivalChange();
+            } else {
+                ++lockedOut;
+                if (faultUnderLock) {
+                    context.failNextSaveForTesting(*faultUnderLock);
+                }
+            }
+            context.save();
+        });
+    ActivityRecording recording(*persistence, testCalendar());
+
+    int renames = 0;
+    rivalChange = [&] { rival.recording->apply(Change::rename(testID(1), "Run " + std::to_string(++renames)), today); };
+    std::vector<bool> decisions;
+    const auto milestone = recording.apply(Change::record(testID(1), today, CompletionLevel::complete), today,
+                                           [&](bool afterConflict) -> std::optional<PersistedMilestoneRecognition> {
+                                               decisions.push_back(afterConflict);
+                                               return PersistedMilestoneRecognition{1, Instant{1}, false};
+                                           });
+    EXPECT_EQ(decisions, (std::vector{false, true}));
+    EXPECT_EQ(lockedOut, 1);
+    EXPECT_EQ(milestone, (PersistedMilestoneRecognition{1, Instant{1}, false}));
+    EXPECT_EQ(stored().activityRecords,
+              (std::vector{VisibleActivityRecord{testID(1), today, CompletionLevel::complete}}));
+    EXPECT_EQ(stored().activityPresets[0].name, "Run " + std::to_string(renames));
+    EXPECT_EQ(recording.snapshot(), stored());
+    EXPECT_TRUE(writeLockIsFree(storePath()));
+
+    // Refused on what the other left, with nothing written.
+    rivalChange = [&] { rival.recording->apply(Change::remove(testID(1)), today); };
+    EXPECT_EQ(refusal([&] { recording.apply(Change::record(testID(1), today, std::nullopt), today); }),
+              ActivityRecordingError::activityPresetNotFound().what());
+    EXPECT_EQ(recording.snapshot(), stored());
+    EXPECT_EQ(stored().historySnapshots.size(), 1u);
+    EXPECT_TRUE(writeLockIsFree(storePath()));
+
+    // A decision that fails.
+    rivalChange = [&] { rival.recording->apply(Change::create(testID(2), "Walk", "#0000AA"), today); };
+    EXPECT_THROW(recording.apply(Change::create(testID(3), "Swim", "#00AA00"), today,
+                                 [](bool afterConflict) -> std::optional<PersistedMilestoneRecognition> {
+                                     if (afterConflict) {
+                                         throw std::runtime_error("no decision");
+                                     }
+                                     return std::nullopt;
+                                 }),
+                 std::runtime_error);
+    EXPECT_EQ(names(stored()), std::vector<std::string>{"Walk"});
+    EXPECT_TRUE(writeLockIsFree(storePath()));
+
+    // A save that fails under the lock, with the transaction still open or already ended by SQLite, leaves neither
+    // the lock nor the change behind; the snapshot shows what the file holds and the next change goes through.
+    int number = 10;
+    const auto color = [](int value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#00%02X00", value);
+        return std::string(text);
+    };
+    for (const auto fault : {ModelSaveFault::failingWrite, ModelSaveFault::failingCommit,
+                             ModelSaveFault::failingCommitAfterAutomaticRollback}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        number += 3;
+        const std::string rivalName = "Rival " + std::to_string(number);
+        rivalChange = [&] { rival.recording->apply(Change::create(testID(number), rivalName, color(number)), today); };
+        faultUnderLock = fault;
+        EXPECT_THROW(recording.apply(Change::create(testID(number + 1), "Lost", color(number + 1)), today),
+                     ModelStoreError);
+        faultUnderLock.reset();
+        EXPECT_TRUE(writeLockIsFree(storePath()));
+        EXPECT_EQ(recording.snapshot(), stored());
+        const auto storedNames = names(stored());
+        EXPECT_EQ(std::count(storedNames.begin(), storedNames.end(), "Lost"), 0);
+        EXPECT_EQ(std::count(storedNames.begin(), storedNames.end(), rivalName), 1);
+
+        rivalChange = [] {};
+        recording.apply(Change::create(testID(number + 2), "Kept " + std::to_string(number), color(number + 2)), today);
+        EXPECT_EQ(recording.snapshot(), stored());
+        EXPECT_TRUE(writeLockIsFree(storePath()));
+    }
+}
+
 // The store itself reports another connection's commit as a clear error after reading itself afresh, and writes
 // nothing of the change.
 TEST_F(SharedStoreTests, TheStoreReportsTheConflictWithTheFreshSnapshot) {

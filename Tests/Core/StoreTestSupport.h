@@ -87,6 +87,16 @@ inline void runSql(const std::filesystem::path& path, const char* sql) {
     sqlite3_close(database);
 }
 
+// Whether another connection could take the store's write lock right now, without waiting.
+inline bool writeLockIsFree(const std::filesystem::path& path) {
+    sqlite3* database = nullptr;
+    sqlite3_open(path.c_str(), &database);
+    const bool free = sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(database);
+    return free;
+}
+
 // A fresh folder per test.
 class StoreTest : public testing::Test {
 protected:

@@ -28,19 +28,34 @@ void ActivityRecording::apply(const Change& change, const CalendarDate& on,
 
 std::optional<PersistedMilestoneRecognition> ActivityRecording::apply(const Change& change, const CalendarDate& on,
                                                                       const MilestoneDecision& decide) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            auto milestone = decide(attempt > 1);
-            perform(change, on, milestone);
-            publish();
-            return milestone;
-        } catch (const ModelStoreError& error) {
-            // The store has read itself afresh: whoever shows the snapshot sees what it now holds.
-            publish();
-            if (error.errorCase() != ModelStoreError::Case::changedElsewhere || attempt == attemptLimit) {
-                throw;
-            }
+    // First without the write lock: another connection's commit is rare, and then the store refuses this one.
+    try {
+        auto milestone = decide(false);
+        perform(change, on, milestone);
+        publish();
+        return milestone;
+    } catch (const ModelStoreError& error) {
+        // The store has read itself afresh: whoever shows the snapshot sees what it now holds.
+        publish();
+        if (error.errorCase() != ModelStoreError::Case::changedElsewhere) {
+            throw;
         }
+    }
+    // Again under the write lock, from the validation on: retrying without it could lose to the other writer for as
+    // long as it keeps writing.
+    try {
+        auto milestone = m_persistence.exclusively([&] {
+            // The rows may have been read afresh on taking the lock: the decision reads what was published.
+            publish();
+            auto decided = decide(true);
+            perform(change, on, decided);
+            return decided;
+        });
+        publish();
+        return milestone;
+    } catch (...) {
+        publish();
+        throw;
     }
 }
 

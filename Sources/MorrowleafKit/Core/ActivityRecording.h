@@ -104,15 +104,13 @@ public:
     // through after the store rolled back. The snapshot changes only on success.
     //
     // When another connection committed since the store was read, the store reads itself afresh, the fresh snapshot
-    // is announced and the change runs again from its validation on; after a few such rounds the conflict is thrown.
+    // is announced and the change runs once more from its validation on, this time holding the store's write lock,
+    // so that no other commit can come between; its refusals then come from what the file holds.
     void apply(const Change& change, const CalendarDate& on,
                const std::optional<PersistedMilestoneRecognition>& milestoneRecognition = std::nullopt);
     // The same with the milestone decided afresh each time the change runs; the milestone stored is returned.
     std::optional<PersistedMilestoneRecognition> apply(const Change& change, const CalendarDate& on,
                                                        const MilestoneDecision& decide);
-
-    // How many times a change runs before another connection's commits are reported as a failure.
-    static constexpr int attemptLimit = 8;
 
 Q_SIGNALS:
     // Only when the new snapshot differs from the old one.

@@ -116,7 +116,11 @@ template <typename T> std::optional<T> LocalPersistence::decodedRow(std::string_
         return Json::read<T>(Json::parse(row->value()));
     } catch (const JsonDecodingError&) {
     }
-    // A row that no longer decodes is of no use to anyone: remove it, quietly.
+    // A row that no longer decodes is of no use to anyone: remove it, quietly; but not while a change holds the
+    // write lock, whose transaction a save of its own would end.
+    if (context.isWriting()) {
+        return std::nullopt;
+    }
     try {
         context.deleteObject(row);
         context.save();
@@ -489,6 +493,20 @@ template <typename Mutation> const ActivityRecordingSnapshot& LocalPersistence::
                 // The next use tries again; the conflict is what the caller hears of.
             }
         }
+        throw;
+    }
+}
+
+void LocalPersistence::beginExclusiveChange() {
+    ModelContext& context = m_container->mainContext();
+    context.beginWriting();
+    try {
+        if (!m_recordingData || context.dataVersion() != m_recordingData->dataVersion) {
+            m_recordingData.reset();
+            recordingData();
+        }
+    } catch (...) {
+        context.endWriting();
         throw;
     }
 }

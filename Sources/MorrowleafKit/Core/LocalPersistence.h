@@ -129,6 +129,16 @@ public:
     // as it was. The snapshot returned is the store's own, which later changes update in place: copy it to keep it.
 
     const ActivityRecordingSnapshot& recordingSnapshot();
+
+    // Runs `change` holding the store's write lock, so that no other connection commits between what it reads and
+    // what it writes: the rows are read afresh first when another connection has committed since they were read, and
+    // the first change made inside commits and releases the lock; whatever way `change` ends, the lock is released.
+    // For a change that must not meet a conflict again. Metadata reads inside see the file as it now is.
+    template <typename Change> auto exclusively(Change&& change) -> decltype(change()) {
+        beginExclusiveChange();
+        const ExclusiveChangeEnd end{*m_container};
+        return change();
+    }
     // Counts the changes of the snapshot's content: a change that leaves it equal does not count.
     std::uint64_t snapshotGeneration() const { return m_snapshotGeneration; }
 
@@ -185,9 +195,14 @@ public:
 
 private:
     struct StoredRecordingData;
+    struct ExclusiveChangeEnd {
+        ModelContainer& container;
+        ~ExclusiveChangeEnd() { container.mainContext().endWriting(); }
+    };
     // What a committed change does to the snapshot.
     struct SnapshotUpdate;
 
+    void beginExclusiveChange();
     template <typename Mutation> const ActivityRecordingSnapshot& changeRecording(Mutation&& mutation);
     StoredRecordingData& recordingData();
     std::unique_ptr<StoredRecordingData> loadRecordingData();

@@ -526,6 +526,29 @@ void ModelContext::endReading(bool began) {
     }
 }
 
+void ModelContext::beginWriting() {
+    if (m_writing) {
+        throw ModelStoreError(ModelStoreError::Case::invalidOperation, "The store's write lock is already held");
+    }
+    if (m_database.isInTransaction()) {
+        // Left open by a rollback that failed earlier; nothing in it is ours to keep.
+        m_database.execute("ROLLBACK");
+    }
+    m_database.execute("BEGIN IMMEDIATE");
+    m_writing = true;
+}
+
+void ModelContext::endWriting() noexcept {
+    if (!std::exchange(m_writing, false) || !m_database.isInTransaction()) {
+        return;
+    }
+    try {
+        m_database.execute("ROLLBACK");
+    } catch (const ModelStoreError&) {
+        // The next transaction rolls it back before it begins.
+    }
+}
+
 std::int64_t ModelContext::dataVersion() {
     return m_database.queryInteger("PRAGMA data_version");
 }
@@ -738,11 +761,15 @@ void ModelContext::save() {
     m_activeFault = std::exchange(m_pendingFault, std::nullopt);
     std::vector<std::pair<ModelObject*, std::int64_t>> insertedRows;
     try {
-        if (m_database.isInTransaction()) {
-            // Left open by a rollback that failed earlier; nothing in it is ours to keep.
-            m_database.execute("ROLLBACK");
+        // Under the write lock the transaction is already open, unless SQLite ended it by itself after a failure:
+        // then the save begins its own, and the conflict check still guards it.
+        if (!std::exchange(m_writing, false) || !m_database.isInTransaction()) {
+            if (m_database.isInTransaction()) {
+                // Left open by a rollback that failed earlier; nothing in it is ours to keep.
+                m_database.execute("ROLLBACK");
+            }
+            m_database.execute("BEGIN IMMEDIATE");
         }
-        m_database.execute("BEGIN IMMEDIATE");
         if (m_conflictCheck && dataVersion() != *m_conflictCheck) {
             throw ModelStoreError(ModelStoreError::Case::changedElsewhere,
                                   "another connection changed the store since it was read");

@@ -140,6 +140,15 @@ public:
     // nothing to write.
     void setConflictCheck(std::optional<std::int64_t> dataVersion) { m_conflictCheck = dataVersion; }
 
+    // Takes the store's write lock (waiting for another connection's write to end, as a save does), for a change
+    // that reads, checks and writes with no other connection committing in between. Until the lock is released,
+    // reads see the file as it now is and the next save with something to write runs within the same transaction;
+    // committing releases the lock. `endWriting` releases it otherwise, discarding whatever the transaction holds.
+    void beginWriting();
+    // Does nothing when the lock is not held.
+    void endWriting() noexcept;
+    bool isWriting() const { return m_writing; }
+
     // Makes a new object a pending insert. Inserting an object the context already tracks does nothing,
     // except that a pending deletion of it is withdrawn.
     void insert(const std::shared_ptr<ModelObject>& object);
@@ -232,4 +241,5 @@ private:
     std::optional<ModelSaveFault> m_pendingFault;
     std::optional<ModelSaveFault> m_activeFault;
     std::optional<std::int64_t> m_conflictCheck;
+    bool m_writing = false;
 };

@@ -79,7 +79,8 @@ protected:
 
     // March 2026 with one activity recorded on the 2nd, unless `empty`.
     void showPreview(bool empty = false) {
-        const auto config = configuration();
+        auto config = configuration();
+        config.reduceMotionOverride = reduceMotion;
         if (!empty) {
             seed(config, [](LocalPersistence& store) {
                 addActivity(store, 1, gregorianDay(2026, 3, 1));
@@ -127,6 +128,8 @@ protected:
     }
 
     std::shared_ptr<Gate> renderGate = std::make_shared<Gate>();
+    // Layers appear and leave at once.
+    bool reduceMotion = false;
     bool renderFails = false;
     bool writeFails = false;
     std::optional<Path> panelAnswer;
@@ -179,6 +182,28 @@ TEST_F(ShareMonthImagePreviewViewTest, WaitsForThePictureThenFitsItToItsStageAnd
     settle();
     EXPECT_FALSE(runtime().isShareImagePreviewPresented());
     EXPECT_FALSE(find(Id::sharePreviewDialog));
+}
+
+// The primary buttons cast their shadow on what holds them: just below a button the holder is darker than a little
+// further down, where the shadow no longer reaches.
+TEST_F(ShareMonthImagePreviewViewTest, PrimaryButtonsCastTheirShadowBelowThem) {
+    reduceMotion = true;
+    showReadyPreview();
+    const auto darkening = [this](const QRectF& button) {
+        settle();
+        const QImage picture = window().grab().toImage();
+        const int x = static_cast<int>(button.center().x());
+        const int bottom = static_cast<int>(button.bottom());
+        return QColor(picture.pixel(x, bottom + 14)).lightness() - QColor(picture.pixel(x, bottom + 4)).lightness();
+    };
+    EXPECT_GE(darkening(frame(saveButton())), 6) << "Save PNG";
+
+    runtime().dismissShareImagePreview();
+    settle();
+    runtime().activateCalendarDate(gregorianDay(2026, 3, 2));
+    const auto done = [this] { return findLabelled(QStringLiteral("Done recording")); };
+    ASSERT_TRUE(waitFor([&] { return done() && QRectF(window().rect()).contains(frame(*done())); }));
+    EXPECT_GE(darkening(frame(*done())), 6) << "Done";
 }
 
 TEST_F(ShareMonthImagePreviewViewTest, SavePNGWritesThroughThePanelFromTheButtonOrTheShortcut) {

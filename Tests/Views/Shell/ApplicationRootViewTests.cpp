@@ -11,12 +11,36 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 namespace Id = AccessibilityIdentifiers;
 namespace Label = AccessibilityLabels;
 using Layer = ApplicationRootView::Layer;
+
+// The largest difference of a colour channel between two pictures of one size; 255 when the sizes differ. Painting
+// the same thing at another origin may round a gradient differently by one.
+int largestDifference(const QImage& first, const QImage& second) {
+    if (first.size() != second.size()) {
+        return 255;
+    }
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            largest =
+                std::max({largest, std::abs(qRed(lineA[x]) - qRed(lineB[x])),
+                          std::abs(qGreen(lineA[x]) - qGreen(lineB[x])), std::abs(qBlue(lineA[x]) - qBlue(lineB[x]))});
+        }
+    }
+    return largest;
+}
 
 class ApplicationRootViewTest : public RootViewTest {
 protected:
@@ -134,6 +158,52 @@ TEST_F(ApplicationRootViewTest, TheDeletionDialogIsToldItsTextsAndIdentifiers) {
     EXPECT_EQ(dialog->content().confirmIdentifier, Id::activityDeletionConfirm);
     dialog->content().onCancel();
     EXPECT_FALSE(runtime().activityPresetDeletionConfirmation());
+}
+
+// The page under a layer is blurred whole: a grab of any part shows what the grab of the window shows there, and the
+// screen shows the same after parts of the window were repainted one by one. A blur of only the part being painted
+// fades out at that part's edges: stripes in grabs, patches on screen.
+TEST_F(ApplicationRootViewTest, TheBlurredPageIsTheSameWhicheverPartIsPainted) {
+    // Layers in place at once: nothing moves between the pictures compared.
+    auto config = september();
+    config.reduceMotionOverride = true;
+    seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
+    show(config);
+    for (const auto& [name, open] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"date inspector", [this] { runtime().activateCalendarDate(gregorianDay(2026, 9, 3)); }},
+             {"settings", [this] { runtime().showSettings(); }},
+         }) {
+        for (const QSize size : {QSize(920, 680), QSize(1360, 780)}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size.width()));
+            resizeWindow(size);
+            open();
+            ASSERT_TRUE(waitFor([this] { return root().primaryShell()->blurRadius() > 0; }));
+            settle(std::chrono::milliseconds(600));
+            const QImage whole = window().grab().toImage();
+
+            for (const QRect part : {QRect(0, 0, 300, size.height()), QRect(137, 91, 211, 173),
+                                     QRect(0, 200, size.width(), 37), QRect(401, 0, 5, size.height())}) {
+                EXPECT_LE(largestDifference(window().grab(part).toImage(), whole.copy(part)), 2)
+                    << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+            }
+            for (int x = 0; x < size.width(); x += 37) {
+                window().update(QRect(x, 0, 9, size.height()));
+                root().primaryShell()->currentPage()->update(QRect(0, x / 2, size.width(), 7));
+                settle(std::chrono::milliseconds(5));
+            }
+            // Once the repaints have gone through, the screen shows the whole picture again.
+            int difference = 0;
+            EXPECT_TRUE(waitFor([&] {
+                difference = largestDifference(window().screen()->grabWindow(window().winId()).toImage(), whole);
+                return difference <= 2;
+            })) << difference;
+
+            runtime().closeDateInspector();
+            runtime().dismissSettings();
+            ASSERT_TRUE(waitFor([this] { return root().primaryShell()->blurRadius() == 0; }));
+            settle(std::chrono::milliseconds(600));
+        }
+    }
 }
 
 TEST_F(ApplicationRootViewTest, EscapeClosesTheTopLayerExceptTheImagePreview) {

@@ -386,6 +386,8 @@ protected:
         gradient.setColorAt(1, CalendarHomeStyle::color("#E6F4EB", 0.8));
         painter.fillPath(roundedRectanglePath(bounds, 24), gradient);
         painter.fillRect(m_rule, CalendarHomeStyle::color("#FFFFFF", 0.7));
+        // The button's shadow reaches beyond the button: drawn here, beneath it.
+        ApplicationPrimaryButtonStyle::paintShadow(painter, QRectF(m_save->geometry()));
     }
 
 private:

@@ -4,14 +4,16 @@
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Shell/CalendarHomeView.h"
+#include "Views/Style/BlurredSnapshotView.h"
 #include "Views/Style/CalendarHomeBackground.h"
 
-#include <QGraphicsBlurEffect>
 #include <QPainter>
 
 PrimaryShell::PrimaryShell(ApplicationRuntime& runtime, QWidget* parent)
     : QWidget(parent), m_runtime(runtime), m_calendarPage(new CalendarHomeView(runtime, false, this)),
-      m_activityPage(new ActivityHomeView(runtime, this)) {
+      m_activityPage(new ActivityHomeView(runtime, this)),
+      m_blurredPage(new BlurredSnapshotView(&CalendarHomeBackground::paint, this)) {
+    m_blurredPage->hide();
     setObjectName(QString::fromUtf8(AccessibilityIdentifiers::primaryShell));
     connect(&m_runtime, &ApplicationRuntime::selectedPageChanged, this, &PrimaryShell::showSelectedPage);
     showSelectedPage();
@@ -25,7 +27,6 @@ QWidget* PrimaryShell::currentPage() const {
 void PrimaryShell::showSelectedPage() {
     QWidget* current = currentPage();
     QWidget* other = current == m_calendarPage ? static_cast<QWidget*>(m_activityPage) : m_calendarPage;
-    other->setGraphicsEffect(nullptr);
     other->hide();
     current->show();
     const double radius = m_blurRadius;
@@ -42,19 +43,16 @@ void PrimaryShell::setBlurRadius(double radius) {
         return;
     }
     m_blurRadius = radius;
-    QWidget* page = currentPage();
     if (radius <= 0) {
-        page->setGraphicsEffect(nullptr);
+        m_blurredPage->hide();
+        m_blurredPage->setSource(nullptr, 0);
         return;
     }
-    auto* blur = qobject_cast<QGraphicsBlurEffect*>(page->graphicsEffect());
-    if (blur == nullptr) {
-        blur = new QGraphicsBlurEffect(page);
-        page->setGraphicsEffect(blur);
-    }
     // Qt's blur radius spreads about half as far as the platform's of the same number.
-    blur->setBlurRadius(2 * radius);
-    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    m_blurredPage->setSource(currentPage(), 2 * radius);
+    m_blurredPage->setGeometry(rect());
+    m_blurredPage->raise();
+    m_blurredPage->show();
 }
 
 void PrimaryShell::paintEvent(QPaintEvent*) {
@@ -65,4 +63,5 @@ void PrimaryShell::paintEvent(QPaintEvent*) {
 void PrimaryShell::resizeEvent(QResizeEvent*) {
     m_calendarPage->setGeometry(rect());
     m_activityPage->setGeometry(rect());
+    m_blurredPage->setGeometry(rect());
 }

@@ -7,10 +7,12 @@
 
 class ActivityHomeView;
 class ApplicationRuntime;
+class BlurredSnapshotView;
 class CalendarHomeView;
 
 // The primary shell: the calendar page or the activities page, whichever the runtime has selected, over the page
-// background. Only the page is blurred while a modal layer is up; the background never is.
+// background. Only the page is blurred while a modal layer is up; the background never is. The page stays where it
+// is, for its elements, under a blurred picture of it.
 class PrimaryShell : public QWidget {
     Q_OBJECT
 
@@ -36,5 +38,6 @@ private:
     ApplicationRuntime& m_runtime;
     CalendarHomeView* m_calendarPage;
     ActivityHomeView* m_activityPage;
+    BlurredSnapshotView* m_blurredPage;
     double m_blurRadius = 0;
 };
