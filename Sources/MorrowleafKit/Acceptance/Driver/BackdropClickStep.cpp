@@ -1,5 +1,6 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Driver/StandardWait.h"
 #include "Acceptance/Run/AcceptanceInput.h"
 #include "Acceptance/Run/AcceptanceQueries.h"
 #include "Acceptance/Run/AcceptanceWaits.h"
@@ -12,20 +13,12 @@
 namespace {
 
 using namespace AcceptanceProcessReporter;
+using InteractionSteps::pauseFor;
+using InteractionSteps::waitForCondition;
 namespace Identifiers = AccessibilityIdentifiers;
 
 constexpr std::chrono::milliseconds previewSettleTime{200};
 constexpr std::chrono::milliseconds otherSettleTime{250};
-
-Task<void> pauseFor(std::chrono::milliseconds duration) {
-    Task<void> sleeping = AcceptanceTiming::real().sleep(duration);
-    co_await sleeping;
-}
-
-Task<void> waitFor(std::function<bool()> condition) {
-    Task<void> waiting = waitUntil(interactionTimeout, std::nullopt, std::move(condition));
-    co_await waiting;
-}
 
 } // namespace
 
@@ -49,7 +42,7 @@ Task<void> perform(Interaction::ClickBackdrop step, ApplicationRuntime& runtime)
     }
 
     if (dateInspector && dateWasSelected) {
-        Task<void> closing = waitFor([&runtime] { return !runtime.selectedCalendarDate(); });
+        Task<void> closing = waitForCondition([&runtime] { return !runtime.selectedCalendarDate(); });
         co_await closing;
     } else if (sharePreview) {
         Task<void> settling = pauseFor(previewSettleTime);
@@ -58,10 +51,10 @@ Task<void> perform(Interaction::ClickBackdrop step, ApplicationRuntime& runtime)
             throw AcceptanceAccessibilityError::shareImagePreviewMismatch();
         }
     } else if (settings) {
-        Task<void> closing = waitFor([&runtime] { return !runtime.isSettingsPresented(); });
+        Task<void> closing = waitForCondition([&runtime] { return !runtime.isSettingsPresented(); });
         co_await closing;
     } else if (settingsConfirmation) {
-        Task<void> closing = waitFor([&runtime] { return !runtime.isHistoryClearingConfirmationPresented(); });
+        Task<void> closing = waitForCondition([&runtime] { return !runtime.isHistoryClearingConfirmationPresented(); });
         co_await closing;
     } else {
         Task<void> settling = pauseFor(otherSettleTime);

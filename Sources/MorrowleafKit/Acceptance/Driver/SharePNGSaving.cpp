@@ -3,6 +3,7 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceReportWriter.h"
 #include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Driver/StandardWait.h"
 #include "Acceptance/Run/AcceptanceQueries.h"
 #include "Acceptance/Run/AcceptanceWaits.h"
 #include "Runtime/ApplicationRuntime.h"
@@ -20,6 +21,8 @@
 namespace {
 
 using namespace AcceptanceProcessReporter;
+using InteractionSteps::pauseFor;
+using InteractionSteps::waitForCondition;
 
 constexpr std::chrono::milliseconds panelSettleTime{300};
 constexpr std::chrono::milliseconds cancelSettleTime{300};
@@ -34,16 +37,6 @@ std::u32string characters(const std::string& text) {
         result.push_back(static_cast<char32_t>(unit));
     }
     return result;
-}
-
-Task<void> pauseFor(std::chrono::milliseconds duration) {
-    Task<void> sleeping = AcceptanceTiming::real().sleep(duration);
-    co_await sleeping;
-}
-
-Task<void> waitFor(std::function<bool()> condition) {
-    Task<void> waiting = waitUntil(interactionTimeout, std::nullopt, std::move(condition));
-    co_await waiting;
 }
 
 // Presses the preview's save control, whose own save then shows the panel and waits for its answer.
@@ -172,7 +165,7 @@ Task<void> perform(Interaction::SaveSharePNG step, ApplicationRuntime& runtime) 
     runtime.saveSharePNG(destination);
     SharePNGSaving::putAway(panel);
 
-    Task<void> saved = waitFor([&runtime, destination] {
+    Task<void> saved = waitForCondition([&runtime, destination] {
         if (!std::holds_alternative<SharePreview::Closed>(runtime.sharePreview().state())) {
             return false;
         }
@@ -196,7 +189,7 @@ Task<void> perform(Interaction::CancelSharePNG, ApplicationRuntime& runtime) {
     }
     SharePNGSaving::putAway(panel);
 
-    Task<void> answered = waitFor([&runtime] { return isOpenAndReady(runtime); });
+    Task<void> answered = waitForCondition([&runtime] { return isOpenAndReady(runtime); });
     co_await answered;
     Task<void> settling = pauseFor(cancelSettleTime);
     co_await settling;
@@ -217,7 +210,7 @@ Task<void> perform(Interaction::FailSharePNG, ApplicationRuntime& runtime) {
     }
     SharePNGSaving::putAway(panel);
 
-    Task<void> answered = waitFor([&runtime] {
+    Task<void> answered = waitForCondition([&runtime] {
         const SharePreview& preview = runtime.sharePreview();
         if (std::holds_alternative<SharePreview::Closed>(preview.state())) {
             return false;
