@@ -2,6 +2,7 @@
 #include "ModelStoreTestModels.h"
 #include "Platform/ModelStore.h"
 #include "Support/KilledWriter.h"
+#include "Support/SqliteFile.h"
 
 #include <QTemporaryDir>
 #include <chrono>
@@ -508,36 +509,11 @@ std::unique_ptr<ModelContainer> openStampedStore(const fs::path& path) {
         ModelConfiguration::onDisk("Test", path));
 }
 
-std::int64_t pragmaOf(const fs::path& path, const char* pragma) {
-    sqlite3* database = nullptr;
-    sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::int64_t value = -1;
-    if (sqlite3_prepare_v2(database, (std::string("PRAGMA ") + pragma).c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        value = sqlite3_column_int64(statement, 0);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(database);
-    return value;
-}
-
-void runSql(const fs::path& path, const char* sql) {
-    sqlite3* database = nullptr;
-    sqlite3_open(path.c_str(), &database);
-    char* detail = nullptr;
-    if (sqlite3_exec(database, sql, nullptr, nullptr, &detail) != SQLITE_OK) {
-        ADD_FAILURE() << sql << ": " << (detail ? detail : "");
-    }
-    sqlite3_free(detail);
-    sqlite3_close(database);
-}
-
 TEST_F(ModelStoreTests, StampsItsOwnFilesOpensUnstampedOnesOfItsOwnAndRefusesOthersUntouched) {
     const fs::path fresh = folder() / "Fresh.store";
     openStampedStore(fresh);
-    EXPECT_EQ(pragmaOf(fresh, "application_id"), testApplicationIdentifier);
-    EXPECT_EQ(pragmaOf(fresh, "user_version"), 1'000'000);
+    EXPECT_EQ(filePragma(fresh, "application_id"), testApplicationIdentifier);
+    EXPECT_EQ(filePragma(fresh, "user_version"), 1'000'000);
 
     // Written before the stamp: our version and exactly our tables. It is stamped and keeps its rows.
     const fs::path older = folder() / "Older.store";
@@ -546,12 +522,12 @@ TEST_F(ModelStoreTests, StampsItsOwnFilesOpensUnstampedOnesOfItsOwnAndRefusesOth
         container->mainContext().insert(std::make_shared<TestEntry>("kept", 1));
         container->mainContext().save();
     }
-    ASSERT_EQ(pragmaOf(older, "application_id"), 0);
+    ASSERT_EQ(filePragma(older, "application_id"), 0);
     {
         auto container = openStampedStore(older);
         EXPECT_EQ(keys(container->mainContext().fetch<TestEntry>()), std::vector<std::string>{"kept"});
     }
-    EXPECT_EQ(pragmaOf(older, "application_id"), testApplicationIdentifier);
+    EXPECT_EQ(filePragma(older, "application_id"), testApplicationIdentifier);
 
     const auto copyOf = [&](const fs::path& source, const char* name, const char* sql) {
         const fs::path path = folder() / name;
