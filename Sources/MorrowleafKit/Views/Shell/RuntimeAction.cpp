@@ -1,13 +1,6 @@
 #include "Views/Shell/RuntimeAction.h"
 
-#include "Core/ActivityPreset.h"
-#include "Core/ActivityRecordingError.h"
-#include "Core/LocalPersistence.h"
-#include "Core/MilestoneRecognition.h"
-#include "Platform/ModelStoreError.h"
-#include "Runtime/CalendarNavigationError.h"
-#include "Runtime/HistoryClearingError.h"
-#include "Sharing/ShareMonthImage.h"
+#include "Runtime/ApplicationRuntimeFailure.h"
 
 namespace {
 
@@ -27,33 +20,17 @@ Task<void> watch(Task<void> action, RuntimeAction::FailureHandler onFailure) {
 } // namespace
 
 bool RuntimeAction::perform(const std::function<void()>& action, const FailureHandler& onFailure) {
-    std::exception_ptr failure;
     try {
         action();
         return true;
-    } catch (const CalendarNavigationError&) {
-        failure = std::current_exception();
-    } catch (const ActivityRecordingError&) {
-        failure = std::current_exception();
-    } catch (const ActivityPresetManagementError&) {
-        failure = std::current_exception();
-    } catch (const HistoryClearingError&) {
-        failure = std::current_exception();
-    } catch (const MilestoneBannerHandlingError&) {
-        failure = std::current_exception();
-    } catch (const MilestonePersistenceError&) {
-        failure = std::current_exception();
-    } catch (const ProductTelemetryPersistenceError&) {
-        failure = std::current_exception();
-    } catch (const ShareMonthImageError&) {
-        failure = std::current_exception();
-    } catch (const ModelStoreError&) {
-        failure = std::current_exception();
-    } catch (const CancellationError&) {
-        failure = std::current_exception();
-    }
-    if (onFailure) {
-        onFailure(failure);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!ApplicationRuntimeFailure::isDocumented(failure)) {
+            throw;
+        }
+        if (onFailure) {
+            onFailure(failure);
+        }
     }
     return false;
 }
