@@ -9,10 +9,7 @@ runs="${1:-15}"
 # shellcheck source=measuring.sh
 source "$root/scripts/measuring.sh"
 buildRelease Quillory
-cat >"$scratch/screen.json" <<'JSON'
-{"screens": [{"name": "main", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
-JSON
-export QT_QPA_PLATFORM="offscreen:configfile=$scratch/screen.json"
+export QT_QPA_PLATFORM="offscreen:configfile=$root/Tests/Views/Support/LargeScreen.json"
 
 # A fresh home, and a configuration whose store and output folder lie in it.
 prepare() {

@@ -41,8 +41,6 @@ inline constexpr QLatin1StringView windows{"AXWindows"};
 inline constexpr std::array<QLatin1StringView, 4> labelAttributes{title, description, value, help};
 // The texts an element shows, in this order.
 inline constexpr std::array<QLatin1StringView, 5> textAttributes{title, description, value, help, placeholderValue};
-// Attributes that lead back up the tree: searches do not follow them.
-inline constexpr std::array<QLatin1StringView, 3> skippedAttributes{parent, window, topLevelUIElement};
 } // namespace AccessibilityAttribute
 
 namespace AccessibilityAction {

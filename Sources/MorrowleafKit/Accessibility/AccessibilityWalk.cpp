@@ -5,11 +5,6 @@
 
 namespace {
 
-bool isSkipped(const QString& name) {
-    const auto& skipped = AccessibilityAttribute::skippedAttributes;
-    return std::any_of(skipped.begin(), skipped.end(), [&name](QLatin1StringView other) { return name == other; });
-}
-
 // Pre-order; `visit` answers whether to stop.
 bool walk(const AccessibilityElement& element, AccessibilityWalk::Visited& visited,
           const std::function<bool(const AccessibilityElement&)>& visit) {
@@ -19,15 +14,12 @@ bool walk(const AccessibilityElement& element, AccessibilityWalk::Visited& visit
     if (visit(element)) {
         return true;
     }
-    for (const QString& name : element.attributeNames()) {
-        if (isSkipped(name)) {
-            continue;
-        }
-        const AccessibilityRead read = element.attribute(name);
-        for (const AccessibilityElement& child : AccessibilityWalk::elements(read)) {
-            if (walk(child, visited, visit)) {
-                return true;
-            }
+    // Children are the only attribute that leads down: parent, window and top level lead back up, and the
+    // application's windows are its children again.
+    for (const AccessibilityElement& child :
+         AccessibilityWalk::elements(element.attribute(AccessibilityAttribute::children))) {
+        if (walk(child, visited, visit)) {
+            return true;
         }
     }
     return false;

@@ -23,8 +23,6 @@ public:
     std::size_t monthCount() const { return m_months.size(); }
     void clear();
 
-    const Calendar& calendar() const { return m_calendar; }
-
 private:
     struct MonthDays {
         // Counted on from the first day; otherwise each day is converted.

@@ -1,6 +1,7 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Driver/StandardWait.h"
 #include "Acceptance/Run/AcceptancePageSteps.h"
 #include "Acceptance/Run/AcceptanceQueries.h"
 #include "Acceptance/Run/AcceptanceTiming.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using namespace AcceptanceProcessReporter;
+using InteractionSteps::pauseFor;
+using InteractionSteps::waitForCondition;
 
 constexpr std::string_view deleteActivity = "Delete activity";
 constexpr std::chrono::seconds deletionDeadline{5};
@@ -47,9 +50,8 @@ Task<void> clearThroughSettings(ApplicationRuntime& runtime, HistoryClearingScop
     co_await asking;
     pressControlWithIdentifier(std::string(AccessibilityIdentifiers::historyClearingConfirm));
     const bool all = scope == HistoryClearingScope::all;
-    Task<void> cleared = waitUntil(interactionTimeout, std::nullopt, [&runtime, all] {
-        return (!all || runtime.activityPresets().empty()) && isHistoryCleared(runtime);
-    });
+    Task<void> cleared = waitForCondition(
+        [&runtime, all] { return (!all || runtime.activityPresets().empty()) && isHistoryCleared(runtime); });
     co_await cleared;
 }
 
@@ -86,10 +88,10 @@ Task<void> perform(Interaction::VerifyHistoryClearingConfirmation, ApplicationRu
         Task<void> asking = showHistoryClearingConfirmation(runtime, scope);
         co_await asking;
         pressControlWithIdentifier(std::string(AccessibilityIdentifiers::historyClearingCancel));
-        Task<void> cancelled = waitUntil(interactionTimeout, std::nullopt,
-                                         [&runtime] { return !runtime.isHistoryClearingConfirmationPresented(); });
+        Task<void> cancelled =
+            waitForCondition([&runtime] { return !runtime.isHistoryClearingConfirmationPresented(); });
         co_await cancelled;
-        Task<void> pausing = AcceptanceTiming::real().sleep(cancelledPause);
+        Task<void> pausing = pauseFor(cancelledPause);
         co_await pausing;
     }
 }

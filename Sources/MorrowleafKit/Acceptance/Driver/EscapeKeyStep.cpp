@@ -1,5 +1,6 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Driver/StandardWait.h"
 #include "Acceptance/Run/AcceptanceInput.h"
 #include "Acceptance/Run/AcceptanceWaits.h"
 #include "Runtime/ApplicationRuntime.h"
@@ -9,6 +10,8 @@
 namespace {
 
 using namespace AcceptanceProcessReporter;
+using InteractionSteps::pauseFor;
+using InteractionSteps::waitForCondition;
 
 constexpr std::chrono::milliseconds closingPause{200};
 
@@ -72,10 +75,10 @@ Task<void> perform(Interaction::PressEscape, ApplicationRuntime& runtime) {
         throw AcceptanceAccessibilityError::shareImagePreviewMismatch();
     }
     if (std::function<bool()> closed = closedCondition(layer, runtime)) {
-        Task<void> closing = waitUntil(interactionTimeout, std::nullopt, std::move(closed));
+        Task<void> closing = waitForCondition(std::move(closed));
         co_await closing;
     }
-    Task<void> settling = AcceptanceTiming::real().sleep(closingPause);
+    Task<void> settling = pauseFor(closingPause);
     co_await settling;
 }
 

@@ -1,5 +1,6 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
+#include "Acceptance/Driver/StandardWait.h"
 #include "Acceptance/Run/AcceptanceApplicationDelegate.h"
 #include "Acceptance/Run/AcceptanceQueries.h"
 #include "Acceptance/Run/AcceptanceTiming.h"
@@ -14,6 +15,8 @@
 namespace {
 
 using namespace AcceptanceProcessReporter;
+using InteractionSteps::pauseFor;
+using InteractionSteps::waitForCondition;
 
 // No view carries it: the application has no menu-bar companion.
 constexpr std::string_view menuBarCompanion = "menu-bar-companion";
@@ -33,14 +36,13 @@ Task<void> perform(Interaction::RestoreMainWindowFromDock, ApplicationRuntime&) 
     if (window.isNull()) {
         throw AcceptanceAccessibilityError::mainWindowUnavailable();
     }
-    Task<void> pausing = AcceptanceTiming::real().sleep(beforeClosePause);
+    Task<void> pausing = pauseFor(beforeClosePause);
     co_await pausing;
 
     if (!window.isNull()) {
         window->close();
     }
-    Task<void> closed =
-        waitUntil(interactionTimeout, std::nullopt, [window] { return window.isNull() || !window->isVisible(); });
+    Task<void> closed = waitForCondition([window] { return window.isNull() || !window->isVisible(); });
     co_await closed;
 
     AcceptanceApplicationDelegate* const delegate = AcceptanceApplicationDelegate::registered();
@@ -49,8 +51,7 @@ Task<void> perform(Interaction::RestoreMainWindowFromDock, ApplicationRuntime&) 
     }
     // Its answer does not matter; only the window coming back does.
     delegate->applicationShouldHandleReopen(false);
-    Task<void> back =
-        waitUntil(interactionTimeout, std::nullopt, [window] { return !window.isNull() && window->isVisible(); });
+    Task<void> back = waitForCondition([window] { return !window.isNull() && window->isVisible(); });
     co_await back;
 }
 

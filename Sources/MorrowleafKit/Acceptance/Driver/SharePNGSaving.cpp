@@ -56,8 +56,7 @@ QFileDialog& present(const QPointer<QFileDialog>& panel) {
 
 bool isOpenAndReady(const ApplicationRuntime& runtime) {
     const SharePreview& preview = runtime.sharePreview();
-    return !std::holds_alternative<SharePreview::Closed>(preview.state()) &&
-           std::holds_alternative<SharePreview::Ready>(preview.state()) && !preview.selectionID();
+    return std::holds_alternative<SharePreview::Ready>(preview.state()) && !preview.selectionID();
 }
 
 } // namespace
@@ -211,11 +210,7 @@ Task<void> perform(Interaction::FailSharePNG, ApplicationRuntime& runtime) {
     SharePNGSaving::putAway(panel);
 
     Task<void> answered = waitForCondition([&runtime] {
-        const SharePreview& preview = runtime.sharePreview();
-        if (std::holds_alternative<SharePreview::Closed>(preview.state())) {
-            return false;
-        }
-        const auto& failure = preview.exportFailure();
+        const auto& failure = runtime.sharePreview().exportFailure();
         return failure && failure->message == SharePreview::exportFailureMessage && isOpenAndReady(runtime);
     });
     co_await answered;

@@ -462,12 +462,11 @@ void DateInspectorView::showEvent(QShowEvent* event) {
 // One of the three choices: a symbol and a title, washed in the activity's colour while selected.
 class DateInspectorActivityRow::ChoiceButton : public QAbstractButton, public AccessibleView {
 public:
-    ChoiceButton(DateInspectorActivityRow* row, int index, const char* title, const char* symbol)
-        : QAbstractButton(row), m_row(row), m_index(index), m_title(title, 11, Weight::medium), m_symbol(symbol) {
+    ChoiceButton(DateInspectorActivityRow* row, const char* title, const char* symbol)
+        : QAbstractButton(row), m_row(row), m_title(title, 11, Weight::medium), m_symbol(symbol) {
         setFocusPolicy(Qt::TabFocus);
     }
 
-    bool isChoiceSelected() const { return m_isSelected; }
     void setChoiceSelected(bool selected) { m_isSelected = selected; }
     // How much of the selected look it shows, from 0 to 1.
     void setSelection(double selection) {
@@ -522,7 +521,6 @@ protected:
 
 private:
     DateInspectorActivityRow* m_row;
-    int m_index;
     StyledText m_title;
     const char* m_symbol;
     bool m_isSelected = false;
@@ -570,8 +568,8 @@ DateInspectorActivityRow::DateInspectorActivityRow(ApplicationRuntime& runtime, 
     const std::array<const char*, 3> titles{"None", "Partial", "Complete"};
     const std::array<const char*, 3> symbols{"minus", "circle.lefthalf.filled", "checkmark"};
     for (int index = 0; index < 3; ++index) {
-        auto* button = new ChoiceButton(this, index, titles[static_cast<std::size_t>(index)],
-                                        symbols[static_cast<std::size_t>(index)]);
+        auto* button =
+            new ChoiceButton(this, titles[static_cast<std::size_t>(index)], symbols[static_cast<std::size_t>(index)]);
         connect(button, &QAbstractButton::clicked, this, [this, index] { choose(index); });
         m_choices[static_cast<std::size_t>(index)] = button;
     }

@@ -135,6 +135,10 @@ public:
     }
 
     void setImage(const QImage& image) {
+        // Refreshes hand the same picture again; scaling it afresh is the costly part.
+        if (image.cacheKey() == m_image.cacheKey()) {
+            return;
+        }
         m_image = image;
         m_scaled = QPixmap();
         update();

@@ -111,10 +111,7 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
         cell->setGeometry(cellFrame(index, 3, monthCellWidth, monthCellHeight).toAlignedRect());
         connect(cell, &QAbstractButton::clicked, this, [this, month] {
             // A month the runtime refuses leaves the picker as it is, without a message.
-            try {
-                m_runtime.selectStatisticsPickerMonth(month);
-            } catch (const CalendarNavigationError&) {
-            }
+            RuntimeAction::perform([this, month] { m_runtime.selectStatisticsPickerMonth(month); });
         });
         m_months[static_cast<std::size_t>(index)] = cell;
     }

@@ -13,8 +13,6 @@ class ApplicationPointingCursor : public QObject {
 public:
     explicit ApplicationPointingCursor(QWidget* control);
 
-    bool isInside() const { return m_isInside; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,6 +1,5 @@
 #include "Views/Style/CalendarHomeBackground.h"
 
-#include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Style/CalendarHomeStyle.h"
 
 #include <QPainter>
@@ -19,12 +18,9 @@ void glow(QPainter& painter, const QRectF& area, const char* hex, double opacity
 
 } // namespace
 
-CalendarHomeBackground::CalendarHomeBackground(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    AccessibilityIdentity::setHidden(this, true);
-}
+namespace CalendarHomeBackground {
 
-void CalendarHomeBackground::paint(QPainter& painter, const QRectF& area) {
+void paint(QPainter& painter, const QRectF& area) {
     const double diagonal = std::hypot(area.width(), area.height());
     painter.fillRect(area, CalendarHomeStyle::background());
     if (diagonal <= 0) {
@@ -34,7 +30,4 @@ void CalendarHomeBackground::paint(QPainter& painter, const QRectF& area) {
     glow(painter, area, "#D6EEE1", 0.7, QPointF(1.0, 0.03), 0.22 * diagonal);
 }
 
-void CalendarHomeBackground::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paint(painter, QRectF(rect()));
-}
+} // namespace CalendarHomeBackground

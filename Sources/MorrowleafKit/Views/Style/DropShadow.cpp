@@ -76,7 +76,8 @@ void blurAlpha(QImage& image, double sigma) {
 }
 
 QString cacheKey(const QPainterPath& shape, QRectF bounds, const QColor& color, double radius, double scale) {
-    QString key = QStringLiteral("%1:%2:%3:%4").arg(color.rgba()).arg(radius).arg(scale).arg(shape.elementCount());
+    // The image is drawn in the opaque colour; its alpha is applied as opacity when drawing.
+    QString key = QStringLiteral("%1:%2:%3:%4").arg(color.rgb()).arg(radius).arg(scale).arg(shape.elementCount());
     for (int index = 0; index < shape.elementCount(); ++index) {
         const QPainterPath::Element element = shape.elementAt(index);
         key +=
