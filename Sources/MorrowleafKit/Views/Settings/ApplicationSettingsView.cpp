@@ -205,7 +205,7 @@ ApplicationSettingsView::ApplicationSettingsView(ApplicationRuntime& runtime, QW
     });
 
     connect(&m_runtime, &ApplicationRuntime::historyClearingFailureFeedbackChanged, this,
-            &ApplicationSettingsView::refresh);
+            &ApplicationSettingsView::refreshFailure);
     connect(&m_runtime, &ApplicationRuntime::productTelemetryParticipationChanged, this,
             &ApplicationSettingsView::refresh);
     connect(&m_runtime, &ApplicationRuntime::productTelemetryDisclosureChanged, this,
@@ -214,6 +214,11 @@ ApplicationSettingsView::ApplicationSettingsView(ApplicationRuntime& runtime, QW
 }
 
 void ApplicationSettingsView::refresh() {
+    refreshTelemetry();
+    refreshFailure();
+}
+
+void ApplicationSettingsView::refreshTelemetry() {
     const auto& disclosure = m_runtime.productTelemetryDisclosure();
     const bool telemetry = disclosure.has_value() &&
                            m_runtime.productTelemetryParticipation() != ProductTelemetryParticipation::unavailable;
@@ -255,6 +260,9 @@ void ApplicationSettingsView::refresh() {
     }
     m_clearingScroll->setVisible(disclosure.has_value());
     m_clearing->show();
+}
+
+void ApplicationSettingsView::refreshFailure() {
     const auto& failure = m_runtime.historyClearingFailureFeedback();
     m_failure->setVisible(failure.has_value());
     m_failure->setAccessibleName(QString::fromStdString(failure.value_or("")));

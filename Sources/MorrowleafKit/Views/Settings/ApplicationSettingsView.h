@@ -46,6 +46,10 @@ protected:
 
 private:
     void refresh();
+    // The telemetry block is built anew only when participation or the disclosure change.
+    void refreshTelemetry();
+    // The failure text, and the layout that follows from it and from the telemetry block.
+    void refreshFailure();
     int relayout(bool place);
     int layoutClearing(bool place);
     int layoutTelemetry(int width, bool place);

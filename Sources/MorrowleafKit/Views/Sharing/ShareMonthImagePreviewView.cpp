@@ -67,13 +67,6 @@ FontTextLabel* systemLabel(QWidget* parent, double size, QFont::Weight weight, c
     return label;
 }
 
-// A title that reads as a heading.
-class HeadingText : public StyledTextLabel {
-public:
-    using StyledTextLabel::StyledTextLabel;
-    QAccessible::Role accessibleRole() const override { return QAccessible::Heading; }
-};
-
 // A group that is one element containing its children, or ignoring them.
 class ElementGroup : public QWidget, public AccessibleView {
 public:
@@ -475,7 +468,8 @@ ShareMonthImagePreviewView::ShareMonthImagePreviewView(ApplicationRuntime& runti
     m_eyebrow = styledLabel(this, CalendarHomeStyle::color("#8981AA"));
     m_eyebrow->setText("SHAREABLE MONTH", 11, Weight::semibold, 1.76);
     AccessibilityIdentity::setHidden(m_eyebrow, true);
-    m_title = new HeadingText(this);
+    m_title = new StyledTextLabel(this);
+    m_title->setHeading(true);
     m_title->setColor(CalendarHomeStyle::ink());
     m_title->setText("Your month in view", 24, Weight::bold, -1.2);
     m_close = new ApplicationModalCloseButton(

@@ -133,9 +133,7 @@ namespace StatisticsViewParts {
 // The page heading: one line that shrinks to 0.7 of its size before it is cut, read as a heading.
 class HeadingLabel : public StyledTextLabel {
 public:
-    using StyledTextLabel::StyledTextLabel;
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::Heading; }
+    explicit HeadingLabel(QWidget* parent) : StyledTextLabel(parent) { setHeading(true); }
 
     // Sets the text at `size` points, smaller where `width` is too narrow for it.
     void fit(const std::string& heading, double size, int width) {
