@@ -28,7 +28,7 @@ namespace InteractionSteps {
 
 Task<void> perform(Interaction::RestoreMainWindowFromDock, ApplicationRuntime&) {
     const std::string companion(menuBarCompanion);
-    if (!elementsByAccessibilityIdentifier({companion}).empty()) {
+    if (elementWithIdentifier(companion)) {
         throw AcceptanceAccessibilityError::unexpectedHelp(companion);
     }
     // Held for the step: the window closed is the one expected back.

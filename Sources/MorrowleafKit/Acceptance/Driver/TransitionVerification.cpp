@@ -26,12 +26,11 @@ struct Landmark {
 // The landmark's x, or nothing when it is not in the tree yet or has no position.
 std::optional<double> landmarkX(const Landmark& landmark) {
     try {
-        const auto found = elementsByAccessibilityIdentifier({landmark.identifier});
-        const auto element = found.find(landmark.identifier);
-        if (element == found.end()) {
+        const std::optional<AccessibilityElement> element = elementWithIdentifier(landmark.identifier);
+        if (!element) {
             return std::nullopt;
         }
-        return renderedPosition(element->second, landmark.unavailable).x();
+        return renderedPosition(*element, landmark.unavailable).x();
     } catch (const AcceptanceAccessibilityError&) {
         return std::nullopt;
     } catch (const ApplicationAcceptanceError&) {

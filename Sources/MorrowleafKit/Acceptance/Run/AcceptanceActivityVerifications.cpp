@@ -40,8 +40,7 @@ Error toastMisplaced() {
 }
 
 bool isToastUp(const ApplicationRuntime& runtime) {
-    return runtime.activityValidationToastMessage().has_value() ||
-           !elementsByAccessibilityIdentifier({toastIdentifier}).empty();
+    return runtime.activityValidationToastMessage().has_value() || elementWithIdentifier(toastIdentifier).has_value();
 }
 
 // Turns the wheel over the list as the pointer would: delivered at once to the view under the point, and, as a real
@@ -77,13 +76,12 @@ Task<void> verifyActivityEditScrolling(AcceptanceTiming timing) {
     QWidget* window = AcceptanceWindows::mainWindow();
     const std::vector<QAbstractScrollArea*> lists =
         window != nullptr ? descendantScrollViews(window) : std::vector<QAbstractScrollArea*>();
-    const auto toasts = elementsByAccessibilityIdentifier({toastIdentifier});
-    if (lists.empty() || toasts.empty()) {
+    const std::optional<AccessibilityElement> toast = elementWithIdentifier(toastIdentifier);
+    if (lists.empty() || !toast) {
         throw toastNotReady();
     }
     QAbstractScrollArea* list = lists.front();
-    const AccessibilityElement toast = toasts.at(toastIdentifier);
-    const double toastStart = renderedPosition(toast, toastMisplaced()).y();
+    const double toastStart = renderedPosition(*toast, toastMisplaced()).y();
     const QPointer<QScrollBar> bar(list->verticalScrollBar());
     const int origin = bar->value();
 
@@ -93,7 +91,7 @@ Task<void> verifyActivityEditScrolling(AcceptanceTiming timing) {
         [bar, origin] { return !bar.isNull() && bar->value() > origin + requiredScroll; }, timing);
     co_await scrolled;
 
-    const double toastNow = renderedPosition(toast, toastMisplaced()).y();
+    const double toastNow = renderedPosition(*toast, toastMisplaced()).y();
     if (std::abs(toastNow - toastStart) >= positionTolerance) {
         throw toastMisplaced();
     }

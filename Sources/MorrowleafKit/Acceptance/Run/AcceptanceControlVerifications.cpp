@@ -84,12 +84,7 @@ void verifyDisabledControl(const std::string& label) {
 }
 
 void verifyNoHelp(const std::string& identifier) {
-    const auto found = elementsByAccessibilityIdentifier({identifier});
-    const auto element = found.find(identifier);
-    if (element == found.end()) {
-        throw ApplicationAcceptanceError::controlNotFound(identifier);
-    }
-    const AccessibilityRead read = element->second.attribute(AccessibilityAttribute::help);
+    const AccessibilityRead read = controlWithIdentifier(identifier).attribute(AccessibilityAttribute::help);
     const QString* help = read.succeeded() ? read.as<QString>() : nullptr;
     if (help != nullptr && !help->isEmpty()) {
         throw Error::unexpectedHelp(identifier);

@@ -47,14 +47,10 @@ QWidget* windowAt(QPointF point) {
 
 // The element's frame, read as a click reads it.
 QRectF clickedFrame(const std::string& identifier) {
-    const auto found = elementsByAccessibilityIdentifier({identifier});
-    const auto element = found.find(identifier);
-    if (element == found.end()) {
-        throw ApplicationAcceptanceError::controlNotFound(identifier);
-    }
+    const AccessibilityElement element = controlWithIdentifier(identifier);
     const auto unavailable = AcceptanceAccessibilityError::applicationRegionFrameUnavailable(identifier);
-    const QPointF position = renderedPosition(element->second, unavailable);
-    const QSizeF size = renderedSize(element->second, unavailable);
+    const QPointF position = renderedPosition(element, unavailable);
+    const QSizeF size = renderedSize(element, unavailable);
     return QRectF(position, size);
 }
 

@@ -140,6 +140,18 @@ elementsByAccessibilityIdentifier(const std::vector<std::string>& identifiers) {
     return found;
 }
 
+std::optional<AccessibilityElement> elementWithIdentifier(const std::string& identifier) {
+    return AccessibilityWalk::elementByIdentifier(QString::fromStdString(identifier));
+}
+
+AccessibilityElement controlWithIdentifier(const std::string& identifier) {
+    std::optional<AccessibilityElement> element = elementWithIdentifier(identifier);
+    if (!element) {
+        throw ApplicationAcceptanceError::controlNotFound(identifier);
+    }
+    return *element;
+}
+
 AccessibilityElement textField(const std::string& currentValue) {
     Visited visited;
     if (auto field = findElement(AccessibilityElement::application(), visited, textFieldPredicate(currentValue))) {
@@ -172,12 +184,7 @@ void pressControlWithLabel(const std::string& label, const AccessibilityElement&
 }
 
 void pressControlWithIdentifier(const std::string& identifier) {
-    const auto found = elementsByAccessibilityIdentifier({identifier});
-    const auto control = found.find(identifier);
-    if (control == found.end()) {
-        throw ApplicationAcceptanceError::controlNotFound(identifier);
-    }
-    press(control->second, AccessibilityAction::press);
+    press(controlWithIdentifier(identifier), AccessibilityAction::press);
 }
 
 QPointF renderedPosition(const AccessibilityElement& element, const AcceptanceAccessibilityError& unavailableError) {

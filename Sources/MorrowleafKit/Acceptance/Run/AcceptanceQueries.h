@@ -53,6 +53,10 @@ std::vector<AccessibilityElement> labeledElements(const std::string& label);
 // One walk; none for an empty list.
 std::unordered_map<std::string, AccessibilityElement>
 elementsByAccessibilityIdentifier(const std::vector<std::string>& identifiers);
+// The first element in walk order that carries the identifier, if any.
+std::optional<AccessibilityElement> elementWithIdentifier(const std::string& identifier);
+// The same; controlNotFound(identifier) when no element carries it.
+AccessibilityElement controlWithIdentifier(const std::string& identifier);
 // The text field whose value is exactly the text; textFieldNotFound otherwise.
 AccessibilityElement textField(const std::string& currentValue);
 

@@ -110,11 +110,11 @@ Task<void> verifyStatisticsPageScrolling(AcceptanceTiming timing) {
         throw Error::statisticsScrollUnavailable();
     }
     const std::string identifier(Identifier::statisticsHeading);
-    const auto found = elementsByAccessibilityIdentifier({identifier});
-    if (!found.contains(identifier)) {
+    const std::optional<AccessibilityElement> found = elementWithIdentifier(identifier);
+    if (!found) {
         throw Error::statisticsScrollUnavailable();
     }
-    const AccessibilityElement heading = found.at(identifier);
+    const AccessibilityElement heading = *found;
     const double start = renderedPosition(heading, Error::applicationRegionFrameUnavailable(identifier)).y();
 
     const QPointer<QScrollBar> scroller(bar);
@@ -144,12 +144,7 @@ Task<void> verifyStatisticsPageScrolling(AcceptanceTiming timing) {
 
 QSizeF statisticsPickerSize() {
     const std::string identifier(Identifier::statisticsMonthPicker);
-    const auto found = elementsByAccessibilityIdentifier({identifier});
-    const auto picker = found.find(identifier);
-    if (picker == found.end()) {
-        throw ApplicationAcceptanceError::controlNotFound(identifier);
-    }
-    return renderedSize(picker->second, Error::applicationRegionFrameUnavailable(identifier));
+    return renderedSize(controlWithIdentifier(identifier), Error::applicationRegionFrameUnavailable(identifier));
 }
 
 Task<void> verifyStatisticsPickerPaddedTargets(ApplicationRuntime& runtime, AcceptanceTiming timing) {
