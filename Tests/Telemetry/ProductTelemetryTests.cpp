@@ -126,9 +126,6 @@ TEST(ProductTelemetryTests, EventsEffectsAndReportSectionRoundTrip) {
     const VisibleProductTelemetryState state;
     EXPECT_EQ(nlohmann::json(state), Json::parse(R"({"participation":"unavailable",
         "isParticipationPromptPresented":false,"adapterEffects":[],"queuedEvents":[]})"));
-
-    const ProductTelemetryDailyFirstActiveMarker marker{"ID", CalendarDate::make(2026, 12, 14)};
-    EXPECT_EQ(nlohmann::json(marker).get<ProductTelemetryDailyFirstActiveMarker>(), marker);
 }
 
 } // namespace

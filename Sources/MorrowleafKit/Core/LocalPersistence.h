@@ -5,6 +5,7 @@
 #include "Core/ApplicationConfiguration.h"
 #include "Core/CalendarDate.h"
 #include "Core/MilestoneRecognition.h"
+#include "Core/ProductTelemetryDailyFirstActiveMarker.h"
 #include "Platform/Calendar.h"
 #include "Platform/ModelStore.h"
 #include "Platform/Uuid.h"

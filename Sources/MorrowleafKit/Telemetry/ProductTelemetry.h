@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Core/CalendarDate.h"
 #include "Platform/Instant.h"
 
 #include <array>
@@ -222,13 +221,3 @@ struct VisibleProductTelemetryState {
 void to_json(nlohmann::json& json, const VisibleProductTelemetryState& state);
 void from_json(const nlohmann::json& json, VisibleProductTelemetryState& state);
 
-// The last mainland-China day on which the daily-first-active event went out, per identifier.
-struct ProductTelemetryDailyFirstActiveMarker {
-    std::string telemetryIdentifier;
-    CalendarDate date;
-
-    bool operator==(const ProductTelemetryDailyFirstActiveMarker&) const = default;
-};
-
-void to_json(nlohmann::json& json, const ProductTelemetryDailyFirstActiveMarker& marker);
-void from_json(const nlohmann::json& json, ProductTelemetryDailyFirstActiveMarker& marker);
