@@ -1,6 +1,7 @@
 #include "Application/ProgramRun.h"
 
 #include <QDir>
+#include <QFile>
 
 ProgramRun::ProgramRun(const QString& home) : m_home(home), m_environment(QProcessEnvironment::systemEnvironment()) {
     m_environment.insert(QStringLiteral("HOME"), home);
@@ -9,6 +10,10 @@ ProgramRun::ProgramRun(const QString& home) : m_home(home), m_environment(QProce
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QDir().mkpath(temporaryFolder());
     m_environment.insert(QStringLiteral("TMPDIR"), temporaryFolder());
+    // The user's runtime folder: only the user may enter it.
+    QDir().mkpath(runtimeFolder());
+    QFile::setPermissions(runtimeFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
     m_environment.remove(QStringLiteral("DISPLAY"));
     m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     for (const char* name : {"MORROWLEAF_ACCEPTANCE_CONFIGURATION", "MORROWLEAF_ACCEPTANCE_REPORT",
@@ -33,6 +38,10 @@ std::filesystem::path ProgramRun::storeLocation() const {
 
 QString ProgramRun::temporaryFolder() const {
     return m_home + QStringLiteral("/tmp");
+}
+
+QString ProgramRun::runtimeFolder() const {
+    return m_home + QStringLiteral("/runtime");
 }
 
 ProgramRun::Result ProgramRun::run(const QStringList& arguments, int timeoutMilliseconds) {

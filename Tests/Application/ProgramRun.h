@@ -9,8 +9,8 @@
 #include <memory>
 
 // The built program, run as a person or a script starts it: headless, with its data and home folders in a fresh
-// folder of the test's, so that it finds its own empty store there. Its temporary folder lies there too: the sockets
-// and lock files of a process the test kills go with the test's folder.
+// folder of the test's, so that it finds its own empty store there. Its temporary and runtime folders lie there too:
+// the sockets and lock files of a process the test kills go with the test's folder.
 class ProgramRun {
 public:
     struct Result {
@@ -25,8 +25,10 @@ public:
     QProcessEnvironment& environment() { return m_environment; }
     // The store a plain launch opens.
     std::filesystem::path storeLocation() const;
-    // Where its local sockets and lock files are made.
+    // Its temporary folder.
     QString temporaryFolder() const;
+    // Its runtime folder (XDG_RUNTIME_DIR), where its local sockets and lock files are made.
+    QString runtimeFolder() const;
 
     // Runs to the end (or the timeout).
     Result run(const QStringList& arguments = {}, int timeoutMilliseconds = 30000);

@@ -2,8 +2,10 @@
 #include "ApplicationBootstrap.h"
 
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +32,14 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(contents);
         return path;
+    }
+
+    // The valid configuration with another today.
+    QString withToday(const char* today) {
+        auto json = validConfiguration(m_folder.path());
+        json["today"] = nlohmann::json::parse(today);
+        static int count = 0;
+        return write(QStringLiteral("today-%1.json").arg(++count), QByteArray::fromStdString(json.dump()));
     }
 
     ProgramRun::Result runWithConfiguration(const QString& path) {
@@ -69,6 +79,27 @@ TEST_F(StartupFailureTest, AnUnusableConfigurationOrStoreEndsStartUpWithTheMessa
              json["storeURL"] = m_folder.filePath(QStringLiteral("list.store")).toStdString();
              return write(QStringLiteral("store.json"), QByteArray::fromStdString(json.dump()));
          }},
+        // Read whole, these would hang start-up or exhaust memory.
+        {"a FIFO",
+         [&] {
+             const QString path = m_folder.filePath(QStringLiteral("configuration.fifo"));
+             EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+             return path;
+         }},
+        {"an endless device", [] { return QStringLiteral("/dev/zero"); }},
+        {"a file over a mebibyte",
+         [&] {
+             auto json = validConfiguration(m_folder.path());
+             json["padding"] = std::string(1024 * 1024, ' ');
+             return write(QStringLiteral("large.json"), QByteArray::fromStdString(json.dump()));
+         }},
+        // Days the configured calendar does not have: each would become an activity's first day.
+        {"a thirteenth month",
+         [&] { return withToday(R"({"year": 2026, "month": 13, "day": 1, "isLeapMonth": false})"); }},
+        {"30 February", [&] { return withToday(R"({"year": 2026, "month": 2, "day": 30, "isLeapMonth": false})"); }},
+        {"a Gregorian leap month",
+         [&] { return withToday(R"({"year": 2026, "month": 3, "day": 10, "isLeapMonth": true})"); }},
+        {"a day 0", [&] { return withToday(R"({"year": 2026, "month": 3, "day": 0, "isLeapMonth": false})"); }},
     };
     for (const Case& item : cases) {
         const ProgramRun::Result result = runWithConfiguration(item.configuration());
@@ -88,6 +119,41 @@ TEST_F(StartupFailureTest, AnUnusableConfigurationOrStoreEndsStartUpWithTheMessa
         write(QStringLiteral("valid.json"), QByteArray::fromStdString(validConfiguration(m_folder.path()).dump())));
     EXPECT_EQ(started.exitCode, 0) << started.standardError.toStdString();
     EXPECT_TRUE(started.standardOutput.contains(QStringLiteral("first-frame")));
+}
+
+// Configurations that once crashed start-up or were taken wrongly, and must start: any text is a locale (one ICU cannot
+// make falls back to its root locale), and a real day of another calendar is a day.
+TEST_F(StartupFailureTest, ConfigurationsAtTheEdgeStartAndShowTheirWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> change;
+    };
+    const Case cases[] = {
+        {"a twelve-letter language", [](nlohmann::json& json) { json["localeIdentifier"] = "abcdefghijkl"; }},
+        {"a very long locale", [](nlohmann::json& json) { json["localeIdentifier"] = std::string(500, 'q'); }},
+        {"a locale of punctuation", [](nlohmann::json& json) { json["localeIdentifier"] = "@=;;==_-"; }},
+        {"a bogus locale in the Chinese calendar",
+         [](nlohmann::json& json) {
+             json["localeIdentifier"] = "abcdefghijklmnop_XX";
+             json["calendarIdentifier"] = "chinese";
+             json["today"] = {{"era", 78}, {"year", 43}, {"month", 1}, {"day", 21}, {"isLeapMonth", false}};
+         }},
+        {"a day of the Hebrew calendar",
+         [](nlohmann::json& json) {
+             json["calendarIdentifier"] = "hebrew";
+             json["today"] = {{"year", 5786}, {"month", 1}, {"day", 10}, {"isLeapMonth", false}};
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        auto json = validConfiguration(m_folder.path());
+        item.change(json);
+        const ProgramRun::Result result =
+            runWithConfiguration(write(QStringLiteral("edge.json"), QByteArray::fromStdString(json.dump())));
+        EXPECT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+        EXPECT_TRUE(result.standardOutput.contains(QStringLiteral("first-frame")));
+    }
 }
 
 } // namespace

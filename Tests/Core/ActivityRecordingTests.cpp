@@ -437,4 +437,71 @@ TEST_F(SharedStoreTests, TheStoreReportsTheConflictWithTheFreshSnapshot) {
     EXPECT_EQ(stored().activityRecords.size(), 1u);
 }
 
+// Another connection that commits at the moment between the conflict's fresh read and the taking of the write lock: the
+// rows are read once more under the lock, so the change is decided on, and the snapshot shows, what the file holds.
+TEST_F(SharedStoreTests, RowsAreReadAgainWhenAnotherCommitComesBeforeTheWriteLock) {
+    Side rival = open();
+    rival.recording->apply(Change::create(testID(1), "Run", "#9B8ED0"), today);
+    int renames = 0;
+    const auto rivalRename = [&] {
+        rival.recording->apply(Change::rename(testID(1), "Run " + std::to_string(++renames)), today);
+    };
+    auto persistence =
+        openStore(ApplicationCalendarIdentifier::gregorian, std::nullopt, std::nullopt, [&](ModelContext& context) {
+            // The first attempt meets a commit of the other's just before its own.
+            if (renames == 0) {
+                rivalRename();
+            }
+            context.save();
+        });
+    ActivityRecording recording(*persistence, testCalendar());
+    recording.snapshot();
+    // The conflict's fresh read is announced before the change runs again: the other commits right then.
+    QObject::connect(&recording, &ActivityRecording::snapshotChanged, [&] {
+        if (renames == 1) {
+            rivalRename();
+        }
+    });
+
+    std::vector<std::string> decidedOn;
+    recording.apply(Change::record(testID(1), today, CompletionLevel::complete), today,
+                    [&](bool) -> std::optional<PersistedMilestoneRecognition> {
+                        decidedOn.push_back(names(recording.snapshot()).at(0));
+                        return std::nullopt;
+                    });
+    EXPECT_EQ(renames, 2);
+    EXPECT_EQ(decidedOn, (std::vector<std::string>{"Run", "Run 2"}));
+    EXPECT_EQ(recording.snapshot(), stored());
+    EXPECT_EQ(names(stored()), std::vector<std::string>{"Run 2"});
+    EXPECT_EQ(stored().activityRecords.size(), 1u);
+}
+
+// A commit that reaches the file and still reports failure (a sync or checkpoint that fails afterwards): the snapshot
+// shows what the store holds, the error reaches the caller, and the failure is announced.
+TEST_F(SharedStoreTests, AfterACommitThatReportsFailureTheSnapshotShowsWhatTheStoreHolds) {
+    bool failAfterCommit = false;
+    auto persistence =
+        openStore(ApplicationCalendarIdentifier::gregorian, std::nullopt, std::nullopt, [&](ModelContext& context) {
+            context.save();
+            if (failAfterCommit) {
+                throw ModelStoreError(ModelStoreError::Case::storeFailure, "the sync after the commit failed");
+            }
+        });
+    ActivityRecording recording(*persistence, testCalendar());
+    recording.apply(Change::create(testID(1), "Run", "#9B8ED0"), today);
+    std::vector<std::string> announced;
+    QObject::connect(&recording, &ActivityRecording::storeChangeFailed,
+                     [&](const ModelStoreError& error) { announced.push_back(error.message()); });
+
+    failAfterCommit = true;
+    for (const Change& change : {Change::record(testID(1), today, CompletionLevel::complete),
+                                 Change::rename(testID(1), "Jog"), Change::create(testID(2), "Walk", "#0000AA")}) {
+        EXPECT_THROW(recording.apply(change, today), ModelStoreError);
+        EXPECT_EQ(recording.snapshot(), stored());
+    }
+    EXPECT_EQ(stored().activityRecords.size(), 1u);
+    EXPECT_EQ(names(stored()), (std::vector<std::string>{"Jog", "Walk"}));
+    EXPECT_EQ(announced.size(), 3u);
+}
+
 } // namespace

@@ -143,4 +143,21 @@ TEST(CalendarTests, FormatsLocalizedTemplates) {
     EXPECT_NE(DateFormatter::fromTemplate(japanese, "GyMMMdEEEE").string(noonMarch9).find("Reiwa"), std::string::npos);
 }
 
+// Any text may name the locale: one ICU cannot make a locale of (a language part of twelve letters or more makes a
+// bogus locale) gives a calendar and formatters of ICU's root locale, with the calendar system still in force.
+TEST(CalendarTests, ALocaleICUCannotMakeFallsBackToTheRootLocale) {
+    const std::string locales[] = {
+        "abcdefghijkl", std::string(300, 'q'), "en_US@calendar", "@=;;==", "-_-_-", "en\xff\xfe_US", ""};
+    for (const std::string& locale : locales) {
+        SCOPED_TRACE(locale);
+        for (const char* system : {"gregorian", "chinese", "hebrew"}) {
+            const Calendar calendar(system, locale, "UTC", 1);
+            EXPECT_EQ(calendar.localeIdentifier(), locale);
+            EXPECT_EQ(calendar.components(noonMarch9), Calendar(system, "en_US", "UTC", 1).components(noonMarch9));
+            EXPECT_FALSE(DateFormatter::fromTemplate(calendar, "yMMMd").string(noonMarch9).empty());
+            EXPECT_EQ(DateFormatter::fromTemplate(calendar, "EEEEEE").shortWeekdaySymbols().size(), 7u);
+        }
+    }
+}
+
 } // namespace

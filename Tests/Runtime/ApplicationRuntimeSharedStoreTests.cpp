@@ -135,4 +135,48 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AMilestoneIsDecidedOnTheStoreAsTheOth
     expectSameAsFresh(*first, config);
 }
 
+// A store file deleted or replaced while the window is open: every later change is refused, the person is told why,
+// and the window goes on showing what was saved; nothing reaches the file now at the path.
+TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndThePersonIsTold) {
+    const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>> faults = {
+        {"deleted",
+         [](const std::filesystem::path& store) {
+             for (const char* suffix : {"", "-wal", "-shm"}) {
+                 std::filesystem::remove(store.string() + suffix);
+             }
+         }},
+        {"replaced",
+         [](const std::filesystem::path& store) {
+             const auto other = store.parent_path() / "Other.store";
+             std::filesystem::copy_file(store, other);
+             std::filesystem::rename(other, store);
+         }},
+    };
+    for (const auto& [name, fault] : faults) {
+        SCOPED_TRACE(name);
+        const auto config = seeded();
+        const auto runtime = makeRuntime(config);
+        runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
+        runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
+        const auto shown = runtime->activityRecords();
+        SignalCount told(*runtime, &ApplicationRuntime::storeFailureFeedbackChanged);
+
+        fault(config.storeURL);
+        const std::string atPath = storeDump(config.storeURL);
+        EXPECT_EQ(failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::partial, testID(2)); }),
+                  ModelStoreError::Case::storeMoved);
+        EXPECT_EQ(failure<ModelStoreError>([&] { runtime->renameActivityPreset(testID(3), "Renamed"); }),
+                  ModelStoreError::Case::storeMoved);
+        EXPECT_EQ(runtime->activityRecords(), shown);
+        ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
+        EXPECT_NE(runtime->storeFailureFeedback()->find("moved, replaced or deleted"), std::string::npos);
+        EXPECT_EQ(told.count, 1);
+        EXPECT_EQ(storeDump(config.storeURL), atPath);
+
+        runtime->dismissStoreFailure();
+        EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
+        std::filesystem::remove_all(config.storeURL.parent_path());
+    }
+}
+
 } // namespace

@@ -5,8 +5,6 @@
 #include "Platform/Uuid.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cerrno>
@@ -58,27 +56,6 @@ void removeStaleFile(const std::filesystem::path& path) {
     if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
         std::filesystem::remove(path, error);
     }
-}
-
-void writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
-    QSaveFile file(QString::fromStdString(path.string()));
-    const auto data = QByteArray::fromStdString(bytes);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        throw FileSystemError("Unable to write the file", path, reason);
-    }
-    if (!file.commit()) {
-        throw FileSystemError("Unable to write the file", path, file.errorString().toStdString());
-    }
-}
-
-std::string readWhole(const std::filesystem::path& path) {
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError("Unable to read the file", path, file.errorString().toStdString());
-    }
-    return file.readAll().toStdString();
 }
 
 // The launcher's own environment with the acceptance variables set over it.
@@ -246,7 +223,7 @@ VisibleApplicationState ApplicationAcceptanceHarness::launchCompleteApplicationO
     const std::filesystem::path configurationFile =
         folder / ("launch-configuration-" + Uuid::random().uuidString() + ".json");
     const RemovedAtEnd configurationRemoval(configurationFile);
-    writeAtomically(configurationFile, Json::pretty(nlohmann::json(configuration)));
+    ApplicationAcceptanceReportWriter::writeFile(configurationFile, Json::pretty(nlohmann::json(configuration)));
 
     const std::filesystem::path report = folder / reportName;
     const std::filesystem::path failureText = folder / (reportName + ".error");
@@ -281,10 +258,10 @@ VisibleApplicationState ApplicationAcceptanceHarness::launchCompleteApplicationO
 
     if (end->status != 0 || end->reason != 1) {
         log.close();
-        const std::string logText = readWhole(log.path());
+        const std::string logText = ApplicationAcceptanceReportWriter::readFile(log.path());
         std::string failure;
         try {
-            failure = readWhole(failureText);
+            failure = ApplicationAcceptanceReportWriter::readFile(failureText);
         } catch (const FileSystemError&) {
         }
         const auto asText = [](const std::string& bytes) {
@@ -299,5 +276,5 @@ VisibleApplicationState ApplicationAcceptanceHarness::launchCompleteApplicationO
     if (!std::filesystem::exists(report, existsError)) {
         throw ApplicationAcceptanceError::launchFailed("acceptance report was not written");
     }
-    return Json::read<VisibleApplicationState>(Json::parse(readWhole(report)));
+    return Json::read<VisibleApplicationState>(Json::parse(ApplicationAcceptanceReportWriter::readFile(report)));
 }

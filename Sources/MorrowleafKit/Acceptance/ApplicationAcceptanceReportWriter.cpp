@@ -3,11 +3,9 @@
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/VisibleApplicationState.h"
 #include "Core/ApplicationConfiguration.h"
+#include "Platform/FileContents.h"
 #include "Platform/Json.h"
 
-#include <QByteArray>
-#include <QSaveFile>
-#include <QString>
 #include <system_error>
 
 namespace {
@@ -34,6 +32,22 @@ ApplicationAcceptanceReportWriter::failureTextLocation(const std::filesystem::pa
     return outputDirectory / (std::string(fileName) + ".error");
 }
 
+void ApplicationAcceptanceReportWriter::writeFile(const std::filesystem::path& location, std::string_view bytes) {
+    try {
+        FileContents::replace(location, bytes);
+    } catch (const FileContentsError& error) {
+        throw FileSystemError("Unable to write the file", location, error.reason());
+    }
+}
+
+std::string ApplicationAcceptanceReportWriter::readFile(const std::filesystem::path& location) {
+    try {
+        return FileContents::read(location, maximumFileSize);
+    } catch (const FileContentsError& error) {
+        throw FileSystemError("Unable to read the file", location, error.reason());
+    }
+}
+
 std::filesystem::path ApplicationAcceptanceReportWriter::write(const VisibleApplicationState& state,
                                                                const std::filesystem::path& outputDirectory,
                                                                std::string_view fileName) {
@@ -44,15 +58,6 @@ std::filesystem::path ApplicationAcceptanceReportWriter::write(const VisibleAppl
         throw FileSystemError("Unable to create the folder", outputDirectory, error.message());
     }
     const std::filesystem::path location = outputDirectory / std::string(fileName);
-    const QByteArray bytes = QByteArray::fromStdString(Json::pretty(nlohmann::json(state)));
-    QSaveFile file(QString::fromStdString(location.string()));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        throw FileSystemError("Unable to write the file", location, reason);
-    }
-    if (!file.commit()) {
-        throw FileSystemError("Unable to write the file", location, file.errorString().toStdString());
-    }
+    writeFile(location, Json::pretty(nlohmann::json(state)));
     return location;
 }

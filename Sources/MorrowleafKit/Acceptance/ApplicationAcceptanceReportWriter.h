@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct VisibleApplicationState;
@@ -22,4 +24,11 @@ struct ApplicationAcceptanceReportWriter {
     // anything is touched, and FileSystemError when the folder or the file cannot be written.
     static std::filesystem::path write(const VisibleApplicationState& state,
                                        const std::filesystem::path& outputDirectory, std::string_view fileName);
+
+    // Every file of a run (report, failure text, configuration) is written and read by these two. Writing replaces
+    // the name in one step and never writes through a link planted under it; reading takes only a regular file of
+    // at most `maximumFileSize` bytes. Both throw FileSystemError naming the file.
+    static constexpr std::uintmax_t maximumFileSize = 64 * 1024 * 1024;
+    static void writeFile(const std::filesystem::path& location, std::string_view bytes);
+    static std::string readFile(const std::filesystem::path& location);
 };

@@ -38,6 +38,7 @@ std::optional<PersistedMilestoneRecognition> ActivityRecording::apply(const Chan
         // The store has read itself afresh: whoever shows the snapshot sees what it now holds.
         publish();
         if (error.errorCase() != ModelStoreError::Case::changedElsewhere) {
+            Q_EMIT storeChangeFailed(error);
             throw;
         }
     }
@@ -53,6 +54,10 @@ std::optional<PersistedMilestoneRecognition> ActivityRecording::apply(const Chan
         });
         publish();
         return milestone;
+    } catch (const ModelStoreError& error) {
+        publish();
+        Q_EMIT storeChangeFailed(error);
+        throw;
     } catch (...) {
         publish();
         throw;

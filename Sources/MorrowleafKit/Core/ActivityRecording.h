@@ -9,6 +9,7 @@
 #include "Core/HistoryClearingScope.h"
 #include "Core/MilestoneRecognition.h"
 #include "Platform/Calendar.h"
+#include "Platform/ModelStoreError.h"
 #include "Platform/Uuid.h"
 
 #include <cstdint>
@@ -115,6 +116,9 @@ public:
 Q_SIGNALS:
     // Only when the new snapshot differs from the old one.
     void snapshotChanged(const ActivityRecordingSnapshot& snapshot);
+    // A change failed in the store itself (not a refusal, not another connection's commit): the snapshot announced
+    // before shows what the store holds after the failure.
+    void storeChangeFailed(const ModelStoreError& error);
 
 private:
     const VisibleActivityPreset& preset(const Uuid& id) const;

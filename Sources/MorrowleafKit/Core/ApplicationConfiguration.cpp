@@ -1,8 +1,8 @@
 #include "Core/ApplicationConfiguration.h"
 
+#include "Platform/FileContents.h"
 #include "Platform/Json.h"
 
-#include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <cmath>
@@ -60,24 +60,19 @@ bool optionalFlag(const nlohmann::json& object, std::string_view key) {
     return Json::optional<bool>(object, key).value_or(false);
 }
 
+// A configuration is a small text: a FIFO, a device or a huge file is refused rather than waited on or read whole.
+constexpr std::uintmax_t maximumConfigurationSize = 1024 * 1024;
+
 std::string readWholeFile(const std::filesystem::path& path) {
     constexpr std::string_view action = "Unable to read the file";
     if (path.empty()) {
         throw FileSystemError(action, path, "no path was given");
     }
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw FileSystemError(action, path, "it is a folder");
+    try {
+        return FileContents::read(path, maximumConfigurationSize);
+    } catch (const FileContentsError& error) {
+        throw FileSystemError(action, path, error.reason());
     }
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError(action, path, file.errorString().toStdString());
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError(action, path, file.errorString().toStdString());
-    }
-    return bytes.toStdString();
 }
 
 } // namespace
@@ -185,7 +180,14 @@ ApplicationConfiguration ApplicationConfiguration::processConfiguration(const Pr
         return live(system);
     }
     const std::string text = readWholeFile(std::filesystem::path(found->second));
-    return Json::read<ApplicationConfiguration>(Json::parse(text));
+    ApplicationConfiguration configuration = Json::read<ApplicationConfiguration>(Json::parse(text));
+    // A day the calendar does not have (a thirteenth Gregorian month, 30 February, a leap month where there are none)
+    // would become an activity's first day, which nothing can then record on.
+    if (!configuration.today.representedDate(configuration.calendar())) {
+        throw JsonDecodingError("today", "the day " + configuration.today.persistenceValue() + " is not a day of the " +
+                                             std::string(rawValue(configuration.calendarIdentifier)) + " calendar");
+    }
+    return configuration;
 }
 
 ApplicationConfiguration ApplicationConfiguration::live(const RunningSystem& system) {

@@ -462,9 +462,9 @@ void LocalPersistence::update(StoredRecordingData& data, SnapshotUpdate& update)
 
 // One change, in one transaction: the mutation edits the cached rows and the context to match; the commit step runs,
 // and commits only when no other connection has committed since the rows were read; only then does the snapshot take
-// the change. On any failure the context is rolled back, the cache dropped and the failure thrown unchanged, so the
-// store and the snapshot are as before; after another connection's commit the rows are read afresh first, so that
-// the snapshot shows what the store now holds and the caller can run its change again on it.
+// the change. On any failure the context is rolled back, the rows are read afresh and the failure thrown unchanged,
+// so that the snapshot shows what the store now holds (after another connection's commit, the caller can run its
+// change again on it).
 template <typename Mutation> const ActivityRecordingSnapshot& LocalPersistence::changeRecording(Mutation&& mutation) {
     ModelContext& context = m_container->mainContext();
     try {
@@ -479,19 +479,12 @@ template <typename Mutation> const ActivityRecordingSnapshot& LocalPersistence::
         context.setConflictCheck(std::nullopt);
         context.rollback();
         m_recordingData.reset();
-        bool changedElsewhere = false;
+        // A failed commit may still have reached the file (a sync that fails after the write, a checkpoint that fails
+        // after the commit): the rows are read afresh at once, so that the snapshot shows what the store holds.
         try {
-            throw;
-        } catch (const ModelStoreError& error) {
-            changedElsewhere = error.errorCase() == ModelStoreError::Case::changedElsewhere;
-        } catch (...) {
-        }
-        if (changedElsewhere) {
-            try {
-                recordingData();
-            } catch (const std::exception&) {
-                // The next use tries again; the conflict is what the caller hears of.
-            }
+            recordingData();
+        } catch (const std::exception&) {
+            // The next use tries again; the first failure is what the caller hears of.
         }
         throw;
     }

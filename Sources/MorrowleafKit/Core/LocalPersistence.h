@@ -63,8 +63,8 @@ template <> struct std::hash<ProductTelemetryPersistenceError> {
 //
 // Every change returns the new snapshot. The stored rows are cached after their first load, and the snapshot is kept
 // up to date change by change once the change is committed: a record changes one entry in place, other changes
-// rebuild what they touch from the cached lists. After any failed change the cache is dropped and the next use loads
-// the store afresh; the snapshot then still shows what was committed.
+// rebuild what they touch from the cached lists. After any failed change the rows are read afresh: the snapshot shows
+// what the store holds, also when a commit that reported failure reached the file.
 //
 // Other connections may change the same file (a second running copy of the program). A change commits only when no
 // one else has committed since the rows were read; otherwise it fails with ModelStoreError `changedElsewhere`, having

@@ -1,5 +1,7 @@
 #include "Platform/Calendar.h"
 
+#include "Platform/CalendarLocale.h"
+
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -100,10 +102,8 @@ Calendar::Calendar(std::string identifier, std::string localeIdentifier, std::st
     implementation.timeZoneIdentifier = toUtf8(zoneID);
 
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale(implementation.localeIdentifier.c_str());
-    locale.setKeywordValue("calendar", implementation.identifier.c_str(), status);
-    status = U_ZERO_ERROR;
-    implementation.calendar.reset(icu::Calendar::createInstance(zone.release(), locale, status));
+    implementation.calendar.reset(icu::Calendar::createInstance(
+        zone.release(), CalendarLocale::usable(implementation.localeIdentifier, implementation.identifier), status));
     if (U_FAILURE(status) || !implementation.calendar) {
         throw std::runtime_error("Unable to create the calendar \"" + implementation.identifier + "\"");
     }

@@ -1,4 +1,5 @@
 #include "Platform/DateFormatter.h"
+#include "Platform/CalendarLocale.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -18,13 +19,6 @@ std::string toUtf8(const icu::UnicodeString& text) {
 
 icu::UnicodeString fromUtf8(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-icu::Locale localeWithCalendar(const Calendar& calendar) {
-    icu::Locale locale(calendar.localeIdentifier().c_str());
-    UErrorCode status = U_ZERO_ERROR;
-    locale.setKeywordValue("calendar", calendar.identifier().c_str(), status);
-    return locale;
 }
 
 std::vector<std::string> symbols(const icu::UnicodeString* list, std::int32_t count, std::int32_t first) {
@@ -50,7 +44,7 @@ DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
 DateFormatter::~DateFormatter() = default;
 
 DateFormatter DateFormatter::fromTemplate(const Calendar& calendar, std::string_view dateTemplate) {
-    const icu::Locale locale = localeWithCalendar(calendar);
+    const icu::Locale locale = CalendarLocale::usable(calendar.localeIdentifier(), calendar.identifier());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
@@ -67,8 +61,8 @@ DateFormatter DateFormatter::fromTemplate(const Calendar& calendar, std::string_
 DateFormatter DateFormatter::withPattern(const Calendar& calendar, std::string_view pattern) {
     auto implementation = std::make_unique<Implementation>();
     UErrorCode status = U_ZERO_ERROR;
-    implementation->format =
-        std::make_unique<icu::SimpleDateFormat>(fromUtf8(pattern), localeWithCalendar(calendar), status);
+    implementation->format = std::make_unique<icu::SimpleDateFormat>(
+        fromUtf8(pattern), CalendarLocale::usable(calendar.localeIdentifier(), calendar.identifier()), status);
     if (U_FAILURE(status)) {
         throw std::runtime_error("Unable to create a date formatter for \"" + std::string(pattern) + "\"");
     }

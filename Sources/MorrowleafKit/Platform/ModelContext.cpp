@@ -749,6 +749,28 @@ void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t
     });
 }
 
+// SQLite keeps writing to a file that was deleted or replaced under its name: such writes would be lost, so the save
+// stops before anything goes to that file.
+void ModelContext::checkStillAtPath() {
+    if (m_database.hasMoved()) {
+        throw ModelStoreError(ModelStoreError::Case::storeMoved,
+                              "the store's file was deleted or replaced while it was open; nothing was written");
+    }
+}
+
+// A commit whose sync failed leaves its frames in the -wal although SQLite rolled it back: a crash before the next
+// commit would bring them back. Merging what was committed and emptying the -wal makes the file hold exactly what
+// this connection now reads. When that fails too, the next commit overwrites the frames.
+void ModelContext::settleLogAfterFailure() noexcept {
+    if (m_database.isInTransaction() || m_database.hasMoved()) {
+        return;
+    }
+    try {
+        m_database.queryText("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const ModelStoreError&) {
+    }
+}
+
 void ModelContext::save() {
     if (!hasChanges()) {
         // Nothing to write, but a caller that checks wants to hear that what it read is out of date.
@@ -770,12 +792,14 @@ void ModelContext::save() {
             }
             m_database.execute("BEGIN IMMEDIATE");
         }
+        checkStillAtPath();
         if (m_conflictCheck && dataVersion() != *m_conflictCheck) {
             throw ModelStoreError(ModelStoreError::Case::changedElsewhere,
                                   "another connection changed the store since it was read");
         }
         writePending(insertedRows);
         checkFault(ModelSaveFault::failingCommit);
+        checkStillAtPath();
         if (m_activeFault == ModelSaveFault::failingCommitAfterAutomaticRollback) {
             m_database.execute("ROLLBACK");
             throw injectedFailure("Committing failed");
@@ -796,6 +820,10 @@ void ModelContext::save() {
         try {
             throw;
         } catch (const ModelStoreError& error) {
+            if (error.errorCase() == ModelStoreError::Case::storeFailure ||
+                error.errorCase() == ModelStoreError::Case::storageFull) {
+                settleLogAfterFailure();
+            }
             throw ModelStoreError(error.errorCase(), "Saving the store failed: " + error.message(), error.sqliteCode());
         }
     }

@@ -230,6 +230,8 @@ private:
     static bool uniqueValueChanged(const ClassState& classState, const ModelObject& object);
     void writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows);
     void checkFault(ModelSaveFault fault);
+    void checkStillAtPath();
+    void settleLogAfterFailure() noexcept;
     void detach(ModelObject& object);
 
     SqliteDatabase& m_database;

@@ -1,7 +1,10 @@
 #include "Platform/ModelStore.h"
 
 #include "Platform/SqliteDatabase.h"
+#include "Platform/Uuid.h"
 
+#include <cctype>
+#include <csignal>
 #include <set>
 #include <sqlite3.h>
 
@@ -55,6 +58,32 @@ ModelStoreError openingError(const ModelStoreError& error, const std::string& wh
         errorCase = ModelStoreError::Case::cannotOpen;
     }
     return ModelStoreError(errorCase, what + ": " + error.message(), error.sqliteCode());
+}
+
+// A URI naming the file, with SQLite's query options: every byte outside the unreserved set is percent-encoded.
+std::string fileURI(const std::string& path, const std::string& options) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char character : path) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (std::isalnum(byte) != 0 || byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            uri += character;
+        } else {
+            uri += '%';
+            uri += hex[byte >> 4];
+            uri += hex[byte & 0x0F];
+        }
+    }
+    return uri + "?" + options;
+}
+
+// A file-size limit (ulimit -f) ends the process at the write that meets it; ignored, that write fails and the save
+// reports a full disk. A handler someone else installed is left alone.
+void ignoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        ::signal(SIGXFSZ, SIG_IGN);
+    }
 }
 
 } // namespace
@@ -113,96 +142,36 @@ void ModelContainer::open() {
                                   "Opening the store at " + m_configuration.location()->string() +
                                       " failed: the location is not a usable file path");
         }
+        ignoreFileSizeSignal();
     }
     const std::string description = inMemory ? "the in-memory store " + m_configuration.name() : "the store at " + path;
 
+    // Whose file is it? Decided on a connection that cannot write anything, not even SQLite's shared-memory index:
+    // a refused file and its -wal and -shm stay exactly as they were.
+    FileInspection inspection;
+    if (!inMemory) {
+        inspection = inspectReadOnly(path, description);
+        checkOwnership(inspection, description);
+    }
+
     try {
         m_database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // Until the file is taken as a store, closing must not merge its -wal into it.
+        m_database->setCheckpointOnClose(false);
     } catch (const ModelStoreError& error) {
         throw openingError(error, "Opening " + description + " failed");
     }
-
-    // SQLite opens any file and reads it only at the first statement: read and check it before anything
-    // can be written, so a foreign or damaged file is reported and left as it is.
-    std::int64_t storedVersion = 0;
-    std::int64_t storedApplicationIdentifier = 0;
-    std::int64_t schemaObjectCount = 0;
-    std::set<std::string> tableNames;
     try {
         // Another process writing the same store makes us wait a while rather than fail at once.
         m_database->execute("PRAGMA busy_timeout = 5000");
-        schemaObjectCount = m_database->queryInteger("SELECT count(*) FROM sqlite_schema");
-        SqliteStatement check = m_database->prepare("PRAGMA quick_check(3)");
-        std::string findings;
-        while (check.step()) {
-            findings += (findings.empty() ? "" : "; ") + check.columnText(0);
-        }
-        if (findings != "ok") {
-            throw ModelStoreError(ModelStoreError::Case::damaged, "The file is damaged: " + findings);
-        }
-        storedVersion = m_database->queryInteger("PRAGMA user_version");
-        storedApplicationIdentifier = m_database->queryInteger("PRAGMA application_id");
-        SqliteStatement tables = m_database->prepare(
-            "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-        while (tables.step()) {
-            tableNames.insert(tables.columnText(0));
-        }
     } catch (const ModelStoreError& error) {
-        throw openingError(error, "Reading " + description + " failed");
+        throw openingError(error, "Opening " + description + " failed");
     }
-
-    // Whose file is it? An empty database becomes ours; one that says it is ours is; one of ours from before
-    // the stamp is recognised by its version and tables and stamped below; anything else is left alone.
-    const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
-    bool needsStamp = false;
-    if (ownIdentifier != 0 && storedApplicationIdentifier != ownIdentifier) {
-        const bool isEmpty = schemaObjectCount == 0 && storedVersion == 0 && storedApplicationIdentifier == 0;
-        std::set<std::string> schemaTables;
-        for (const ModelClass* modelClass : m_schema.classes()) {
-            schemaTables.insert(modelClass->name());
-        }
-        const bool isUnstampedStore = storedApplicationIdentifier == 0 &&
-                                      storedVersion == m_schema.version().storedValue() && tableNames == schemaTables;
-        if (!isEmpty && !isUnstampedStore) {
-            throw ModelStoreError(ModelStoreError::Case::foreignDatabase,
-                                  "Opening " + description +
-                                      " failed: the file is a database of another program, not a store of this "
-                                      "one; it was left as it is");
-        }
-        needsStamp = true;
-    }
-    if (storedVersion > m_schema.version().storedValue()) {
-        throw ModelStoreError(ModelStoreError::Case::newerSchema,
-                              "Opening " + description +
-                                  " failed: it was written by a newer version of the data "
-                                  "model (stored version " +
-                                  std::to_string(storedVersion) + ", this program knows " +
-                                  std::to_string(m_schema.version().storedValue()) + ")");
-    }
-
-    // Tables the file already has must hold every column of the schema; checked before anything is
-    // written, so such a file too stays as it was.
-    std::vector<const ModelClass*> missingTables;
-    for (const ModelClass* modelClass : m_schema.classes()) {
-        try {
-            SqliteStatement lookup =
-                m_database->prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-            lookup.bindText(1, modelClass->name());
-            if (lookup.step() && lookup.columnInteger(0) == 0) {
-                missingTables.push_back(modelClass);
-                continue;
-            }
-        } catch (const ModelStoreError& error) {
-            throw openingError(error, "Reading " + description + " failed");
-        }
-        try {
-            m_database->prepare(selectStatement(*modelClass));
-        } catch (const ModelStoreError& error) {
-            throw ModelStoreError(ModelStoreError::Case::incompatibleSchema,
-                                  "Opening " + description + " failed: its table " + modelClass->name() +
-                                      " does not match the data model: " + error.message(),
-                                  error.sqliteCode());
-        }
+    // What the read-only look could not see (a -wal without its index, read here for the first time) is checked now,
+    // before anything is written.
+    if (inMemory || !inspection.complete) {
+        inspection = inspect(*m_database, description);
+        checkOwnership(inspection, description);
     }
 
     try {
@@ -220,14 +189,16 @@ void ModelContainer::open() {
         throw openingError(error, "Opening " + description + " failed");
     }
 
+    const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
+    const bool needsStamp = ownIdentifier != 0 && inspection.storedApplicationIdentifier != ownIdentifier;
     try {
-        if (!missingTables.empty() || storedVersion == 0 || needsStamp) {
+        if (!inspection.missingTables.empty() || inspection.storedVersion == 0 || needsStamp) {
             m_database->execute("BEGIN IMMEDIATE");
-            for (const ModelClass* modelClass : missingTables) {
+            for (const ModelClass* modelClass : inspection.missingTables) {
                 m_database->execute(createTableStatement(*modelClass));
             }
             // Numbers compiled into the program, not outside input.
-            if (storedVersion == 0) {
+            if (inspection.storedVersion == 0) {
                 m_database->execute("PRAGMA user_version = " + std::to_string(m_schema.version().storedValue()));
             }
             if (needsStamp) {
@@ -245,7 +216,171 @@ void ModelContainer::open() {
         throw openingError(error, "Creating the tables of " + description + " failed");
     }
 
+    m_database->setCheckpointOnClose(true);
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
+}
+
+// SQLite opens any file and reads it only at the first statement: everything here reads, nothing writes.
+ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database, const std::string& description,
+                                                       bool checkContent) const {
+    FileInspection inspection;
+    inspection.complete = checkContent;
+    try {
+        inspection.schemaObjectCount = database.queryInteger("SELECT count(*) FROM sqlite_schema");
+        if (checkContent) {
+            SqliteStatement check = database.prepare("PRAGMA quick_check(3)");
+            std::string findings;
+            while (check.step()) {
+                findings += (findings.empty() ? "" : "; ") + check.columnText(0);
+            }
+            if (findings != "ok") {
+                throw ModelStoreError(ModelStoreError::Case::damaged, "The file is damaged: " + findings);
+            }
+        }
+        inspection.storedVersion = database.queryInteger("PRAGMA user_version");
+        inspection.storedApplicationIdentifier = database.queryInteger("PRAGMA application_id");
+        SqliteStatement tables = database.prepare(
+            "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        while (tables.step()) {
+            inspection.tableNames.insert(tables.columnText(0));
+        }
+    } catch (const ModelStoreError& error) {
+        throw openingError(error, "Reading " + description + " failed");
+    }
+
+    // Tables the file already has must hold every column of the schema.
+    for (const ModelClass* modelClass : m_schema.classes()) {
+        if (!inspection.tableNames.contains(modelClass->name())) {
+            inspection.missingTables.push_back(modelClass);
+            continue;
+        }
+        try {
+            database.prepare(selectStatement(*modelClass));
+        } catch (const ModelStoreError& error) {
+            throw ModelStoreError(ModelStoreError::Case::incompatibleSchema,
+                                  "Opening " + description + " failed: its table " + modelClass->name() +
+                                      " does not match the data model: " + error.message(),
+                                  error.sqliteCode());
+        }
+    }
+    return inspection;
+}
+
+// With its -wal and the -shm index beside it, the file is read as SQLite would read it, with the index taken read-only
+// (SQLite then keeps any recovery in its own memory). Without an index, or when that read fails for a reason other
+// than the content, the file alone is read as if on read-only media, which touches nothing; what that cannot see is
+// checked on the writing connection before anything is written.
+ModelContainer::FileInspection ModelContainer::inspectReadOnly(const std::string& path,
+                                                               const std::string& description) const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size == 0) {
+        // Missing (or no regular file): the writing connection creates it or reports why it cannot.
+        FileInspection inspection;
+        inspection.complete = false;
+        return inspection;
+    }
+    const bool hasLog = std::filesystem::exists(path + "-wal", error);
+    const bool hasIndex = std::filesystem::exists(path + "-shm", error);
+    if (hasLog && hasIndex) {
+        std::unique_ptr<SqliteDatabase> database;
+        try {
+            database = std::make_unique<SqliteDatabase>(fileURI(path, "mode=ro&readonly_shm=1"),
+                                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+            database->setCheckpointOnClose(false);
+            database->execute("PRAGMA busy_timeout = 5000");
+            // The first read tells whether SQLite can read the file with its index this way at all.
+            database->queryInteger("PRAGMA schema_version");
+        } catch (const ModelStoreError& failure) {
+            if (failure.errorCase() == ModelStoreError::Case::notADatabase ||
+                failure.errorCase() == ModelStoreError::Case::damaged) {
+                throw openingError(failure, "Reading " + description + " failed");
+            }
+            database.reset();
+        }
+        if (database) {
+            return inspect(*database, description);
+        }
+    }
+    if (hasLog && !hasIndex) {
+        // No index means no live connection: a copy of the file and its -wal is read in full instead.
+        if (auto inspection = inspectCopy(path, description)) {
+            return *inspection;
+        }
+    }
+    std::unique_ptr<SqliteDatabase> database;
+    try {
+        database =
+            std::make_unique<SqliteDatabase>(fileURI(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    } catch (const ModelStoreError& failure) {
+        throw openingError(failure, "Reading " + description + " failed");
+    }
+    // A -wal may hold pages that are not yet in the file: content is judged only when the file is all there is.
+    return inspect(*database, description, !hasLog);
+}
+
+// Absent when no copy can be made (the copy's own failures, not the file's).
+std::optional<ModelContainer::FileInspection> ModelContainer::inspectCopy(const std::string& path,
+                                                                          const std::string& description) const {
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(error) / ("Quillory-inspection-" + Uuid::random().uuidString());
+    if (error || !std::filesystem::create_directory(folder, error) || error) {
+        return std::nullopt;
+    }
+    struct RemovedAtEnd {
+        std::filesystem::path folder;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removed{folder};
+    const std::filesystem::path copy = folder / "store";
+    std::filesystem::copy_file(path, copy, error);
+    if (!error) {
+        std::filesystem::copy_file(path + "-wal", copy.string() + "-wal", error);
+    }
+    if (error) {
+        return std::nullopt;
+    }
+    std::unique_ptr<SqliteDatabase> database;
+    try {
+        database = std::make_unique<SqliteDatabase>(copy.string(), SQLITE_OPEN_READWRITE);
+    } catch (const ModelStoreError&) {
+        return std::nullopt;
+    }
+    return inspect(*database, description);
+}
+
+// An empty database becomes ours; one that says it is ours is; one of ours from before the stamp is recognised by its
+// version and tables (and stamped when opened); anything else is left alone.
+void ModelContainer::checkOwnership(const FileInspection& inspection, const std::string& description) const {
+    const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
+    if (ownIdentifier != 0 && inspection.storedApplicationIdentifier != ownIdentifier) {
+        const bool isEmpty = inspection.schemaObjectCount == 0 && inspection.storedVersion == 0 &&
+                             inspection.storedApplicationIdentifier == 0;
+        std::set<std::string> schemaTables;
+        for (const ModelClass* modelClass : m_schema.classes()) {
+            schemaTables.insert(modelClass->name());
+        }
+        const bool isUnstampedStore = inspection.storedApplicationIdentifier == 0 &&
+                                      inspection.storedVersion == m_schema.version().storedValue() &&
+                                      inspection.tableNames == schemaTables;
+        if (!isEmpty && !isUnstampedStore) {
+            throw ModelStoreError(ModelStoreError::Case::foreignDatabase,
+                                  "Opening " + description +
+                                      " failed: the file is a database of another program, not a store of this "
+                                      "one; it was left as it is");
+        }
+    }
+    if (inspection.storedVersion > m_schema.version().storedValue()) {
+        throw ModelStoreError(ModelStoreError::Case::newerSchema,
+                              "Opening " + description +
+                                  " failed: it was written by a newer version of the data "
+                                  "model (stored version " +
+                                  std::to_string(inspection.storedVersion) + ", this program knows " +
+                                  std::to_string(m_schema.version().storedValue()) + ")");
+    }
 }
 
 std::string ModelContainer::journalModeForTesting() const {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,9 @@ private:
 //
 // Opening a file reads it whole before anything is written: a file that is not a SQLite database or whose
 // content is damaged fails with `notADatabase` or `damaged`, and another program's database (see ModelSchema)
-// with `foreignDatabase`, each naming the file and leaving it exactly as it was; a missing or empty (zero-byte)
-// file becomes an empty store. The folder must exist (`cannotOpen` otherwise). A store written by a newer
-// schema version fails with `newerSchema`; tables missing from the file are created. On disk the store runs in
+// with `foreignDatabase`, each naming the file and leaving it and its -wal and -shm exactly as they were; a missing or
+// empty (zero-byte) file becomes an empty store. The folder must exist (`cannotOpen` otherwise). A store written by a
+// newer schema version fails with `newerSchema`; tables missing from the file are created. On disk the store runs in
 // WAL mode with synchronous=FULL, so a saved change survives a crash.
 class ModelContainer {
 public:
@@ -140,7 +141,22 @@ public:
     std::int64_t synchronousLevelForTesting() const;
 
 private:
+    // What a look at a file found, before anything may write to it.
+    struct FileInspection {
+        // False when the content could not be judged yet (no file, or a -wal that could not be read with it).
+        bool complete = true;
+        std::int64_t schemaObjectCount = 0;
+        std::int64_t storedVersion = 0;
+        std::int64_t storedApplicationIdentifier = 0;
+        std::set<std::string> tableNames;
+        std::vector<const ModelClass*> missingTables;
+    };
+
     void open();
+    FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
+    FileInspection inspectReadOnly(const std::string& path, const std::string& description) const;
+    std::optional<FileInspection> inspectCopy(const std::string& path, const std::string& description) const;
+    void checkOwnership(const FileInspection& inspection, const std::string& description) const;
 
     ModelSchema m_schema;
     ModelConfiguration m_configuration;

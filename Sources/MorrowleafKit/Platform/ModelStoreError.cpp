@@ -23,6 +23,8 @@ const char* ModelStoreError::caseName(Case errorCase) {
         return "changedElsewhere";
     case Case::missingRow:
         return "missingRow";
+    case Case::storeMoved:
+        return "storeMoved";
     case Case::storageFull:
         return "storageFull";
     case Case::storeFailure:

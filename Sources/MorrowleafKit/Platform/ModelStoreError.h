@@ -26,7 +26,10 @@ public:
         changedElsewhere,
         // A save would change or delete a row that the file no longer holds; nothing was written.
         missingRow,
-        // The disk (or the store's size limit) is full.
+        // The store's file was deleted or replaced while the store was open: nothing more is written to the file that
+        // was opened, so every later save fails too.
+        storeMoved,
+        // The disk (or a size limit: the store's own, or the process's file-size limit) is full.
         storageFull,
         // Any other failure SQLite reports while reading or writing, including an injected one.
         storeFailure,

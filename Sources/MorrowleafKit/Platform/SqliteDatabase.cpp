@@ -1,6 +1,10 @@
 #include "Platform/SqliteDatabase.h"
 
+#include <cerrno>
 #include <sqlite3.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -17,6 +21,39 @@ std::string describe(sqlite3* database, int result, std::string_view what) {
     }
     message += " (SQLite code " + std::to_string(result) + ")";
     return message;
+}
+
+// Whether the store's file or its -wal has grown to the process's file-size limit (SQLite keeps no errno for it).
+bool reachesFileSizeLimit(sqlite3* database) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return false;
+    }
+    const char* file = sqlite3_db_filename(database, "main");
+    if (file == nullptr || *file == '\0') {
+        return false;
+    }
+    // A write of up to one page of the largest size did not fit.
+    constexpr rlim_t largestPage = 65536;
+    for (const std::string& path : {std::string(file), std::string(file) + "-wal"}) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && static_cast<rlim_t>(status.st_size) + largestPage > limit.rlim_cur) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ModelStoreError::Case caseOf(sqlite3* database, int result) {
+    // SQLite calls a write that meets the file-size limit an I/O error: to the person it is a full disk.
+    if ((result & 0xFF) == SQLITE_IOERR && database != nullptr) {
+        const int systemError = sqlite3_system_errno(database);
+        if (systemError == EFBIG || systemError == ENOSPC ||
+            (result == SQLITE_IOERR_WRITE && reachesFileSizeLimit(database))) {
+            return ModelStoreError::Case::storageFull;
+        }
+    }
+    return SqliteDatabase::caseForResult(result);
 }
 
 } // namespace
@@ -39,7 +76,7 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
 
 void SqliteStatement::check(int result, const char* what) const {
     if (result != SQLITE_OK) {
-        throw ModelStoreError(SqliteDatabase::caseForResult(result), describe(m_database, result, what), result);
+        throw ModelStoreError(caseOf(m_database, result), describe(m_database, result, what), result);
     }
 }
 
@@ -75,8 +112,7 @@ bool SqliteStatement::step() {
     if (result == SQLITE_DONE) {
         return false;
     }
-    throw ModelStoreError(SqliteDatabase::caseForResult(result), describe(m_database, result, "A statement failed"),
-                          result);
+    throw ModelStoreError(caseOf(m_database, result), describe(m_database, result, "A statement failed"), result);
 }
 
 void SqliteStatement::reset() noexcept {
@@ -166,6 +202,18 @@ bool SqliteDatabase::isReadOnly() const {
     return sqlite3_db_readonly(m_database, "main") == 1;
 }
 
+bool SqliteDatabase::hasMoved() const {
+    int moved = 0;
+    if (sqlite3_file_control(m_database, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) {
+        return false;
+    }
+    return moved != 0;
+}
+
+void SqliteDatabase::setCheckpointOnClose(bool checkpoint) {
+    sqlite3_db_config(m_database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, checkpoint ? 0 : 1, nullptr);
+}
+
 std::int64_t SqliteDatabase::lastInsertRowId() const {
     return sqlite3_last_insert_rowid(m_database);
 }
@@ -194,5 +242,5 @@ ModelStoreError::Case SqliteDatabase::caseForResult(int result) {
 }
 
 ModelStoreError SqliteDatabase::error(int result, std::string_view what) const {
-    return ModelStoreError(caseForResult(result), describe(m_database, result, what), result);
+    return ModelStoreError(caseOf(m_database, result), describe(m_database, result, what), result);
 }

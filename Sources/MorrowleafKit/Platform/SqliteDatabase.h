@@ -79,6 +79,11 @@ public:
     // one back by itself).
     bool isInTransaction() const;
     bool isReadOnly() const;
+    // True when the file this connection opened is no longer the file at its path (deleted, renamed or replaced);
+    // always false in memory.
+    bool hasMoved() const;
+    // Whether closing the last connection may merge the -wal into the file (SQLite's default).
+    void setCheckpointOnClose(bool checkpoint);
     std::int64_t lastInsertRowId() const;
     // The rows the last INSERT, UPDATE or DELETE changed.
     std::int64_t changes() const;

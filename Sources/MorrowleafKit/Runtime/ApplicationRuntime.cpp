@@ -21,6 +21,15 @@ std::function<Instant()> instantProvider(std::function<Instant()> provider, cons
     return [] { return Instant::now(); };
 }
 
+// What the person reads when the store itself failed a change.
+std::string storeFailureText(const ModelStoreError& error) {
+    if (error.errorCase() == ModelStoreError::Case::storeMoved) {
+        return "Quillory's data file was moved, replaced or deleted while Quillory was open, so this change was not "
+               "saved and no further changes can be. Quit Quillory and open it again.";
+    }
+    return "The change could not be saved: " + error.message();
+}
+
 } // namespace
 
 ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration,
@@ -82,6 +91,10 @@ ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration, C
         Q_EMIT recordingSnapshotChanged();
         Q_EMIT stateChanged();
     });
+    connect(m_recording.get(), &ActivityRecording::storeChangeFailed, this, [this](const ModelStoreError& error) {
+        assign(m_storeFailureFeedback, std::optional(storeFailureText(error)),
+               &ApplicationRuntime::storeFailureFeedbackChanged);
+    });
     connect(m_dateFreshness.get(), &CalendarDateFreshness::publishedDateChanged, this, [this] {
         Q_EMIT todayChanged();
         Q_EMIT stateChanged();
@@ -116,6 +129,10 @@ ApplicationRuntime::~ApplicationRuntime() {
 
 ModelContainer& ApplicationRuntime::modelContainer() {
     return m_persistence->modelContainer();
+}
+
+void ApplicationRuntime::dismissStoreFailure() {
+    assign(m_storeFailureFeedback, std::optional<std::string>(), &ApplicationRuntime::storeFailureFeedbackChanged);
 }
 
 void ApplicationRuntime::setSelectedPage(PrimaryPage page) {

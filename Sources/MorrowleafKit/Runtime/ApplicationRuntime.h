@@ -152,6 +152,10 @@ public:
     const std::optional<std::string>& productTelemetryChoiceFailureFeedback() const {
         return m_productTelemetryChoiceFailureFeedback;
     }
+    // Why the last change could not be saved, when the store itself failed (its file went away, the disk is full, a
+    // write failed); the window shows it as an alert. What the window shows besides is what the store then holds.
+    const std::optional<std::string>& storeFailureFeedback() const { return m_storeFailureFeedback; }
+    void dismissStoreFailure();
 
     // The clock's current instant, read afresh.
     Instant currentInstant() const;
@@ -409,6 +413,7 @@ Q_SIGNALS:
     void productTelemetryDisclosureChanged();
     void telemetryIdentifierChanged();
     void productTelemetryChoiceFailureFeedbackChanged();
+    void storeFailureFeedbackChanged();
     void persistedMilestoneRecognitionChanged();
     void activityValidationErrorChanged();
     void activityValidationOwnerChanged();
@@ -563,4 +568,5 @@ private:
     std::optional<ProductTelemetryDisclosure> m_productTelemetryDisclosure;
     std::optional<std::string> m_telemetryIdentifier;
     std::optional<std::string> m_productTelemetryChoiceFailureFeedback;
+    std::optional<std::string> m_storeFailureFeedback;
 };

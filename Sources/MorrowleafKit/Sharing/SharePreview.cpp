@@ -1,8 +1,8 @@
 #include "Sharing/SharePreview.h"
 
 #include "Core/CalendarDate.h"
+#include "Platform/FileContents.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -249,17 +249,9 @@ Task<std::optional<std::filesystem::path>> SharePreview::noDestination(std::stri
 }
 
 void SharePreview::writeAtomically(const QByteArray& data, const std::filesystem::path& file) {
-    const QString name = QString::fromStdString(file.string());
-    QSaveFile saveFile(name);
-    if (!saveFile.open(QIODevice::WriteOnly)) {
-        throw std::runtime_error("Cannot write " + file.string() + ": " + saveFile.errorString().toStdString());
-    }
-    if (saveFile.write(data) != data.size()) {
-        const std::string reason = saveFile.errorString().toStdString();
-        saveFile.cancelWriting();
-        throw std::runtime_error("Cannot write " + file.string() + ": " + reason);
-    }
-    if (!saveFile.commit()) {
-        throw std::runtime_error("Cannot write " + file.string() + ": " + saveFile.errorString().toStdString());
+    try {
+        FileContents::replace(file, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    } catch (const FileContentsError& error) {
+        throw std::runtime_error("Cannot write " + file.string() + ": " + error.reason());
     }
 }

@@ -15,11 +15,12 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QString>
 #include <QWidget>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -76,12 +77,10 @@ void writeFailureText(const ApplicationRuntime& runtime, const std::string& repo
     if (!location) {
         return;
     }
-    QSaveFile file(QString::fromStdString(location->string()));
-    const QByteArray bytes = QByteArray::fromStdString(text);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) {
-        file.commit();
-    } else {
-        file.cancelWriting();
+    try {
+        ApplicationAcceptanceReportWriter::writeFile(*location, text);
+    } catch (const FileSystemError&) {
+        // Standard error has the text already.
     }
 }
 
@@ -92,12 +91,19 @@ Task<void> performScript(const AcceptanceLaunchRequest& request, ApplicationRunt
         co_await step;
     }
     for (const Interaction& interaction : request.interactions) {
+        const std::optional<std::string> storeFailureBefore = runtime.storeFailureFeedback();
         std::exception_ptr failure;
         try {
             Task<void> step = perform(interaction, runtime);
             co_await step;
         } catch (...) {
             failure = std::current_exception();
+        }
+        // A change the store itself refused shows in the window only as its alert, and the step waits in vain for
+        // its effect: the step fails with the store's error instead of the wait's.
+        const std::optional<std::string> storeFailure = runtime.storeFailureFeedback();
+        if (failure && storeFailure && storeFailure != storeFailureBefore) {
+            failure = std::make_exception_ptr(std::runtime_error(*storeFailure));
         }
         if (failure) {
             throw AcceptanceAccessibilityError::interactionFailed(interaction.debugDescription(),

@@ -41,6 +41,7 @@ constexpr int dateInspectorMilliseconds = 200;
 
 constexpr const char* milestoneAlertTitle = "Milestone error";
 constexpr const char* telemetryAlertTitle = "无法保存匿名使用改进选择";
+constexpr const char* storeAlertTitle = "Unable to save";
 
 QString text(std::string_view value) {
     return QString::fromUtf8(value);
@@ -473,6 +474,7 @@ void ApplicationRootView::updateAlerts() {
          [this] { m_runtime.dismissMilestoneBannerFailure(); });
     sync(m_telemetryAlert, m_runtime.productTelemetryChoiceFailureFeedback(), telemetryAlertTitle,
          [this] { m_runtime.dismissProductTelemetryChoiceFailure(); });
+    sync(m_storeAlert, m_runtime.storeFailureFeedback(), storeAlertTitle, [this] { m_runtime.dismissStoreFailure(); });
 }
 
 void ApplicationRootView::updateExpiry(bool rearm) {

@@ -66,6 +66,7 @@ public:
     ModalLayerView* layerView(Layer layer) const { return m_layers[static_cast<std::size_t>(layer)]; }
     QMessageBox* milestoneAlert() const { return m_milestoneAlert; }
     QMessageBox* telemetryAlert() const { return m_telemetryAlert; }
+    QMessageBox* storeAlert() const { return m_storeAlert; }
     SystemClockObserver* clockObserver() const { return m_clockObserver; }
     // The expiry the milestone wait is keyed by; absent when no recognition is visible.
     const std::optional<Instant>& milestoneExpiryKey() const { return m_expiryKey; }
@@ -116,6 +117,7 @@ private:
 
     QPointer<QMessageBox> m_milestoneAlert;
     QPointer<QMessageBox> m_telemetryAlert;
+    QPointer<QMessageBox> m_storeAlert;
 
     CalendarWindowAppearance* m_windowAppearance;
     SystemClockObserver* m_clockObserver;

@@ -1,0 +1,160 @@
+#include "Support/FailingSqliteFileSystem.h"
+
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+struct State {
+    sqlite3_vfs* real = nullptr;
+    sqlite3_vfs vfs{};
+    sqlite3_io_methods methods{};
+    FailingSqliteFileSystem::Call call = FailingSqliteFileSystem::Call::sync;
+    int remaining = 0;
+    bool failed = false;
+};
+
+State state;
+
+// The real file follows the wrapper in the same allocation.
+struct WrappedFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+
+sqlite3_file* real(sqlite3_file* file) {
+    return reinterpret_cast<WrappedFile*>(file)->real;
+}
+
+bool failsNow(FailingSqliteFileSystem::Call call) {
+    if (state.remaining <= 0 || state.call != call) {
+        return false;
+    }
+    if (--state.remaining == 0) {
+        state.failed = true;
+        return true;
+    }
+    return false;
+}
+
+int close(sqlite3_file* file) {
+    const int result = real(file)->pMethods->xClose(real(file));
+    return result;
+}
+int read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+    return real(file)->pMethods->xRead(real(file), buffer, amount, offset);
+}
+int write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (failsNow(FailingSqliteFileSystem::Call::write)) {
+        return SQLITE_IOERR_WRITE;
+    }
+    return real(file)->pMethods->xWrite(real(file), buffer, amount, offset);
+}
+int truncate(sqlite3_file* file, sqlite3_int64 size) {
+    return real(file)->pMethods->xTruncate(real(file), size);
+}
+int sync(sqlite3_file* file, int flags) {
+    // As a disk that reports the failure after taking the data: the call happens, its answer is an error.
+    const int result = real(file)->pMethods->xSync(real(file), flags);
+    if (failsNow(FailingSqliteFileSystem::Call::sync)) {
+        return SQLITE_IOERR_FSYNC;
+    }
+    return result;
+}
+int fileSize(sqlite3_file* file, sqlite3_int64* size) {
+    return real(file)->pMethods->xFileSize(real(file), size);
+}
+int lock(sqlite3_file* file, int level) {
+    return real(file)->pMethods->xLock(real(file), level);
+}
+int unlock(sqlite3_file* file, int level) {
+    return real(file)->pMethods->xUnlock(real(file), level);
+}
+int checkReservedLock(sqlite3_file* file, int* result) {
+    return real(file)->pMethods->xCheckReservedLock(real(file), result);
+}
+int fileControl(sqlite3_file* file, int operation, void* argument) {
+    return real(file)->pMethods->xFileControl(real(file), operation, argument);
+}
+int sectorSize(sqlite3_file* file) {
+    return real(file)->pMethods->xSectorSize(real(file));
+}
+int deviceCharacteristics(sqlite3_file* file) {
+    return real(file)->pMethods->xDeviceCharacteristics(real(file));
+}
+int shmMap(sqlite3_file* file, int page, int size, int extend, void volatile** address) {
+    return real(file)->pMethods->xShmMap(real(file), page, size, extend, address);
+}
+int shmLock(sqlite3_file* file, int offset, int count, int flags) {
+    return real(file)->pMethods->xShmLock(real(file), offset, count, flags);
+}
+void shmBarrier(sqlite3_file* file) {
+    real(file)->pMethods->xShmBarrier(real(file));
+}
+int shmUnmap(sqlite3_file* file, int deleteFlag) {
+    return real(file)->pMethods->xShmUnmap(real(file), deleteFlag);
+}
+// No memory mapping: every page goes through read.
+int fetch(sqlite3_file*, sqlite3_int64, int, void** pointer) {
+    *pointer = nullptr;
+    return SQLITE_OK;
+}
+int unfetch(sqlite3_file*, sqlite3_int64, void*) {
+    return SQLITE_OK;
+}
+
+int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* wrapped = reinterpret_cast<WrappedFile*>(file);
+    wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
+    const int result = state.real->xOpen(state.real, name, wrapped->real, flags, outFlags);
+    // SQLite calls xClose only when pMethods is set.
+    wrapped->base.pMethods = wrapped->real->pMethods != nullptr ? &state.methods : nullptr;
+    return result;
+}
+
+} // namespace
+
+FailingSqliteFileSystem::FailingSqliteFileSystem() {
+    state = State{};
+    state.real = sqlite3_vfs_find(nullptr);
+    state.methods = sqlite3_io_methods{3,
+                                       &close,
+                                       &read,
+                                       &write,
+                                       &truncate,
+                                       &sync,
+                                       &fileSize,
+                                       &lock,
+                                       &unlock,
+                                       &checkReservedLock,
+                                       &fileControl,
+                                       &sectorSize,
+                                       &deviceCharacteristics,
+                                       &shmMap,
+                                       &shmLock,
+                                       &shmBarrier,
+                                       &shmUnmap,
+                                       &fetch,
+                                       &unfetch};
+    state.vfs = *state.real;
+    state.vfs.zName = "failing";
+    state.vfs.szOsFile = static_cast<int>(sizeof(WrappedFile)) + state.real->szOsFile;
+    state.vfs.xOpen = &open;
+    state.vfs.pNext = nullptr;
+    sqlite3_vfs_register(&state.vfs, 1);
+}
+
+FailingSqliteFileSystem::~FailingSqliteFileSystem() {
+    sqlite3_vfs_unregister(&state.vfs);
+    sqlite3_vfs_register(state.real, 1);
+}
+
+void FailingSqliteFileSystem::failAt(Call call, int number) {
+    state.call = call;
+    state.remaining = number;
+    state.failed = false;
+}
+
+bool FailingSqliteFileSystem::hasFailed() const {
+    return state.failed;
+}
