@@ -131,4 +131,20 @@ TEST_F(AcceptanceGeometryTest, ApplicationRegionsOnScreenAreMeasuredAndTheOthers
     EXPECT_THAT(renderedApplicationRegionFrames({}, std::nullopt), testing::Not(IsEmpty()));
 }
 
+TEST_F(AcceptanceGeometryTest, TheFirstAndTheEditedActivityRowsAreTheRowsNamed) {
+    runtime().select(PrimaryPage::activity);
+    settle();
+    const std::vector<Uuid> rows{testID(1), testID(2), testID(3), testID(4), testID(5)};
+    const auto frames = renderedApplicationRegionFrames(rows, testID(3));
+    const auto rowFrame = [this](int number) {
+        const QRectF frame = *element("activity-row:" + testID(number).uuidString()).frame();
+        return VisibleElementFrame{frame.x(), frame.y(), frame.width(), frame.height()};
+    };
+    ASSERT_TRUE(frames.contains("activity-row:first"));
+    ASSERT_TRUE(frames.contains("activity-row:editing"));
+    EXPECT_EQ(frames.at("activity-row:first"), rowFrame(1));
+    EXPECT_NE(frames.at("activity-row:first"), rowFrame(5));
+    EXPECT_EQ(frames.at("activity-row:editing"), rowFrame(3));
+}
+
 } // namespace

@@ -76,6 +76,28 @@ TEST_F(AcceptanceWaitsTest, TextsOnScreenAtTheCallReturnAtOnceComposedUniqueAndI
     EXPECT_THAT(texts, ElementsAre("Caf\u00e9", "window", "\uFF5A", "\U0001D49C"));
 }
 
+TEST_F(AcceptanceWaitsTest, RequiredAndShownTextsMatchInEitherCanonicalForm) {
+    const struct {
+        const char* shown;
+        const char* required;
+    } cases[] = {
+        {"Caf\u00e9", "Cafe\u0301"},
+        {"Cafe\u0301", "Caf\u00e9"},
+        {"Cafe\u0301", "Cafe\u0301"},
+        {"\uAC00", "\u1100\u1161"},
+    };
+    for (const auto& item : cases) {
+        QWidget* shown = window("window");
+        button(shown, item.shown, QRect(10, 10, 100, 30));
+        settle();
+        clock.sleeps = 0;
+        EXPECT_EQ(outcome(waitForAccessibilityTexts({item.required}, 10, clock.timing())), "done") << item.required;
+        EXPECT_EQ(clock.sleeps, 0) << item.required;
+        shown->hide();
+        settle();
+    }
+}
+
 TEST_F(AcceptanceWaitsTest, ATextSeenOnlyInsideALongerLabelIsMissingAndTheLongerLabelIsReported) {
     QWidget* shown = window("window");
     button(shown, "Add activity", QRect(10, 10, 100, 30));

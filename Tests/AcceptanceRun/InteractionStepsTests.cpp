@@ -5,10 +5,12 @@
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/CalendarNavigationError.h"
 #include "Views/Records/ActivityColorChooser.h"
+#include "Views/Style/ViewAccessibility.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <QColorDialog>
 #include <cmath>
+#include <functional>
 #include <gmock/gmock.h>
 #include <limits>
 
@@ -167,6 +169,10 @@ TEST_F(InteractionStepsTest, EachStepFailsWithItsOwnErrorBeforeItChangesAnything
         {Interaction::ResizeWindow{1000, -1}, windowUnavailable},
         {Interaction::ResizeWindow{notANumber, 700}, windowUnavailable},
         {Interaction::ResizeWindow{1000, std::numeric_limits<double>::infinity()}, windowUnavailable},
+        // Far beyond any screen: refused before the window is touched.
+        {Interaction::ResizeWindow{100000, 100000}, windowUnavailable},
+        {Interaction::ResizeWindow{20000, 20000}, windowUnavailable},
+        {Interaction::ResizeWindow{1000, 20000}, windowUnavailable},
     };
     for (const Case& item : cases) {
         EXPECT_EQ(failure(item.step), item.expected) << item.step.debugDescription();
@@ -338,6 +344,39 @@ TEST_F(InteractionStepsTest, FocusAndDisabledControlsAreCheckedOnTheLivePage) {
     perform(Interaction::VerifyDisabledControls{{"Add activity"}});
     perform(Interaction::VerifyDisabledControls{{}});
     EXPECT_THAT(runtime().activityPresets(), SizeIs(1));
+}
+
+// Reads as disabled yet acts on a press: the fault the disabled-control check is there to catch.
+class ActingWhileDisabled : public QWidget, public AccessibleView {
+public:
+    ActingWhileDisabled(std::function<void()> action, QWidget* parent) : QWidget(parent), m_action(std::move(action)) {
+        installViewAccessibility();
+        setAccessibleName(QStringLiteral("Complete, Activity 1"));
+        setGeometry(0, 0, 40, 40);
+        setEnabled(false);
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    bool isAccessiblyPressable() const override { return true; }
+    void accessiblePress() override { m_action(); }
+
+private:
+    std::function<void()> m_action;
+};
+
+TEST_F(InteractionStepsTest, ADisabledControlThatStillActsOnAPressIsCaught) {
+    showWith(configuration());
+    auto* control = new ActingWhileDisabled(
+        [this] {
+            runtime().activateCalendarDate(gregorianDay(2026, 3, 10));
+            runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
+        },
+        &window());
+    control->show();
+    settle();
+    EXPECT_EQ(failure(Interaction::VerifyDisabledControls{{"Complete, Activity 1"}}),
+              AcceptanceAccessibilityError::disabledControlActivated().what());
+    EXPECT_THAT(runtime().activityRecords(), SizeIs(1));
 }
 
 } // namespace

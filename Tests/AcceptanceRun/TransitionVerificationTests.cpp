@@ -41,6 +41,13 @@ TEST(TransitionVerdictTest, TravelFromTheRightmostSampleToTheLastDecides) {
     }
 }
 
+TEST(TransitionVerdictTest, TheNoteTellsTheSampleCountAndTheTravel) {
+    EXPECT_EQ(TransitionVerification::samplingNote("statistics-region:mode", {1200, 1100, 900}),
+              "Transition of statistics-region:mode: 3 samples, travel 300.0 points\n");
+    EXPECT_EQ(TransitionVerification::samplingNote("date-inspector-panel", {}),
+              "Transition of date-inspector-panel: 0 samples, travel 0.0 points\n");
+}
+
 TEST(TransitionSamplingTest, TheFirstSampleComesAtOnceAndSamplingStopsAtTheFirstCheckPastTheWindow) {
     FakeTiming clock;
     int asked = 0;

@@ -83,6 +83,13 @@ int main(int argc, char**) {
         return 0;
     }
     if (mode == "hang") {
+        // Says whether it came into being ignoring the request to end, and who it is.
+        struct sigaction termination {};
+        ::sigaction(SIGTERM, nullptr, &termination);
+        nlohmann::json ready;
+        ready["pid"] = ::getpid();
+        ready["ignoring"] = termination.sa_handler == SIG_IGN;
+        writeFile(state / "hang-ready.json", ready.dump());
         std::signal(SIGTERM, SIG_IGN);
         while (true) {
             std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -2,6 +2,7 @@
 #include "Platform/Json.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
@@ -114,15 +115,43 @@ TEST_F(ApplicationAcceptanceLauncherTest, AFirstScreenThatNeverCameIsRetriedOnce
     EXPECT_FALSE(std::filesystem::exists(output() / "report.json.error"));
 }
 
+// Sets the request to end aside for as long as it lives; a child started meanwhile is born ignoring it, since an
+// ignored signal stays ignored across a program's start.
+class IgnoredTermination {
+public:
+    IgnoredTermination() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGTERM, &ignore, &m_previous);
+    }
+    ~IgnoredTermination() { ::sigaction(SIGTERM, &m_previous, nullptr); }
+    IgnoredTermination(const IgnoredTermination&) = delete;
+    IgnoredTermination& operator=(const IgnoredTermination&) = delete;
+
+private:
+    struct sigaction m_previous {};
+};
+
 TEST_F(ApplicationAcceptanceLauncherTest, AChildThatIgnoresTheRequestToEndIsKilled) {
     mode("hang");
     const auto started = std::chrono::steady_clock::now();
-    const ApplicationAcceptanceError error = launchFailure(stub(), "report.json", {}, {}, 0.5);
+    ApplicationAcceptanceError error = ApplicationAcceptanceError::launchFailed("");
+    {
+        // However slowly the child gets going, it ignores the request from its first instruction on.
+        const IgnoredTermination ignored;
+        error = launchFailure(stub(), "report.json", {}, {}, 0.5);
+    }
     EXPECT_EQ(error, ApplicationAcceptanceError::launchTimedOut());
-    // It was asked to end, given its grace, and then killed.
+    // It was asked to end, given its grace, and then killed: only the kill can have ended it.
     EXPECT_GE(std::chrono::steady_clock::now() - started,
               std::chrono::duration<double>(0.5 + ApplicationAcceptanceHarness::launchTerminationGraceSeconds));
-    EXPECT_EQ(starts(), 1);
+    // Never started again; a child that got as far as saying so was ignoring the request and is gone.
+    EXPECT_LE(starts(), 1);
+    if (std::filesystem::exists(state() / "hang-ready.json")) {
+        const nlohmann::json ready = nlohmann::json::parse(readText(state() / "hang-ready.json"));
+        EXPECT_EQ(ready["ignoring"], true);
+        EXPECT_EQ(::kill(ready["pid"].get<pid_t>(), 0), -1);
+    }
     EXPECT_THAT(launcherLeftovers(), IsEmpty());
 }
 

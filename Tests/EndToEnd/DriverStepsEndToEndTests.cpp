@@ -6,6 +6,7 @@
 #include <QString>
 #include <fstream>
 #include <gmock/gmock.h>
+#include <regex>
 
 namespace {
 
@@ -37,6 +38,18 @@ protected:
             names.push_back(preset.name);
         }
         return names;
+    }
+
+    // The sample count of the last transition a failed run checked, from the note the run wrote to its standard
+    // error (which the launcher's failure carries); nothing when no transition was sampled.
+    static std::optional<int> lastSampleCount(const std::string& text) {
+        static const std::regex note(R"(Transition of \S+: (\d+) samples)");
+        std::optional<int> count;
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), note); match != std::sregex_iterator();
+             ++match) {
+            count = std::stoi((*match)[1].str());
+        }
+        return count;
     }
 
     std::vector<std::string> outputFiles() const {
@@ -135,14 +148,14 @@ TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowCom
         failure({Interaction::VerifyDateInspectorTransition{today, false}}, withMotion(false)),
         HasSubstr(carried(AcceptanceAccessibilityError::unexpectedDateInspectorTransition().debugDescription())));
 
-    // Verdicts that pass need two samples or more within 0.45 s of wall-clock time. A machine busy enough (the
-    // sanitizers' builds paint slowly) starves the sampling, so a starved run is tried again, and when every try was
-    // starved the test says so rather than judging: the sampling itself is tested on a paced clock in process.
+    // Verdicts that pass need two samples or more within 0.45 s of wall-clock time; each run tells on standard error
+    // how many it took. A verdict reached with enough samples is judged, whatever it says; only a run too starved to
+    // take two (a machine busy enough) is left unjudged, and the test says so.
     struct Case {
         bool reduceMotion;
         bool inspectorMoves;
     };
-    int starvedCases = 0;
+    std::string starved;
     for (const Case& item : {Case{true, false}, Case{false, true}}) {
         // The statistics page only fades, with motion or without.
         const Script script{
@@ -151,29 +164,21 @@ TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowCom
             Interaction::PressEscape{},
             Interaction::VerifyStatisticsTransition{false},
         };
-        std::optional<VisibleApplicationState> report;
-        for (int attempt = 1; !report && attempt <= 3; ++attempt) {
-            try {
-                report = run(script, withMotion(item.reduceMotion));
-            } catch (const ApplicationAcceptanceError& error) {
-                const std::string text = error.what();
-                const bool starved = text.find("TransitionNotObserved") != std::string::npos ||
-                                     text.find("unexpectedDateInspectorTransition") != std::string::npos ||
-                                     text.find("unexpectedStatisticsTransition") != std::string::npos;
-                if (!starved) {
-                    throw;
-                }
+        try {
+            const VisibleApplicationState report = run(script, withMotion(item.reduceMotion));
+            EXPECT_EQ(report.presentedMainContent, "Statistics") << item.reduceMotion;
+            EXPECT_TRUE(report.applicationRegionFrames.contains("root")) << item.reduceMotion;
+        } catch (const ApplicationAcceptanceError& error) {
+            const std::optional<int> samples = lastSampleCount(error.what());
+            if (samples && *samples < 2) {
+                starved += std::string("\n") + error.what();
+                continue;
             }
+            ADD_FAILURE() << "motion reduced " << item.reduceMotion << ": " << error.what();
         }
-        if (!report) {
-            ++starvedCases;
-            continue;
-        }
-        EXPECT_EQ(report->presentedMainContent, "Statistics") << item.reduceMotion;
-        EXPECT_TRUE(report->applicationRegionFrames.contains("root")) << item.reduceMotion;
     }
-    if (starvedCases > 0) {
-        GTEST_SKIP() << starvedCases << " passing verdict(s) not judged: every try was starved of samples";
+    if (!starved.empty()) {
+        GTEST_SKIP() << "Not judged, the run took fewer than two samples:" << starved;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Acceptance/AcceptanceDebugText.h"
 #include "EndToEnd/EndToEndTest.h"
 #include "Runtime/CalendarNavigationError.h"
 
@@ -130,6 +131,54 @@ TEST_F(InteractionDriverEndToEndTest, ActivitiesAreEditedAndTheToastOutlivesNoth
         failure({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Reading", "#9B8ED"}}),
         HasSubstr(ActivityPresetManagementError::invalidColor().what()));
 }
+
+// The failure text names the failed step and its error as a driver reads them: type, case and payload, never the
+// feedback the window shows.
+const std::string failedStepHead = "Acceptance phase: interactions\nUnable to write acceptance report: "
+                                   "MorrowleafKit.AcceptanceAccessibilityError.interactionFailed(";
+
+TEST_F(InteractionDriverEndToEndTest, ARefusedColourIsNamedByItsCaseNotByItsFeedback) {
+    EXPECT_EQ(failure({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#12345"}}),
+              failedStepHead +
+                  R"x("MorrowleafKit.ApplicationAcceptanceInteraction.createActivityPreset(name: \"Run\", colorHex: )x"
+                  R"x(\"#12345\")", "MorrowleafKit.ActivityPresetManagementError.invalidColor"))x"
+                  "\n");
+}
+
+// One failing step of each error type a step throws, each run on its own.
+struct FailingStep {
+    Interaction step;
+    std::string error;
+};
+
+void PrintTo(const FailingStep& item, std::ostream* stream) {
+    *stream << item.step.debugDescription();
+}
+
+class FailingStepEndToEndTest : public InteractionDriverEndToEndTest,
+                                public testing::WithParamInterface<FailingStep> {};
+
+TEST_P(FailingStepEndToEndTest, TheFailureTextCarriesTheStepAndItsErrorsTypeCaseAndPayload) {
+    const FailingStep& item = GetParam();
+    EXPECT_EQ(failure({item.step}), failedStepHead + AcceptanceDebugText::quoted(item.step.debugDescription()) + ", " +
+                                        AcceptanceDebugText::quoted(item.error) + ")\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryErrorType, FailingStepEndToEndTest,
+    testing::Values(FailingStep{Interaction::ConfirmActivityPresetDeletion{},
+                                "MorrowleafKit.ActivityPresetManagementError.presetNotFound"},
+                    FailingStep{Interaction::SetCompletionLevel{"Nobody", CompletionLevel::complete},
+                                "MorrowleafKit.ActivityRecordingError.activityPresetNotFound"},
+                    FailingStep{
+                        Interaction::SelectCalendarMonth{YearMonth{std::nullopt, 1976, 12, false}},
+                        "MorrowleafKit.CalendarNavigationError.invalidMonth(MorrowleafKit.YearMonth(era: nil, year: "
+                        "1976, month: 12, isLeapMonth: false))"},
+                    FailingStep{Interaction::ActivateControl{"Nowhere"},
+                                R"(MorrowleafKit.ApplicationAcceptanceError.controlNotFound("Nowhere"))"},
+                    // A size no window can take fails at once, before the window is touched.
+                    FailingStep{Interaction::ResizeWindow{100000, 100000},
+                                "MorrowleafKit.AcceptanceAccessibilityError.windowUnavailable"}));
 
 TEST_F(InteractionDriverEndToEndTest, StatisticsMonthsAndYearsAreChosenThroughThePicker) {
     const VisibleApplicationState report = run({

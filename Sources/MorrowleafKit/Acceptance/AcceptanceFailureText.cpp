@@ -3,8 +3,15 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/AcceptanceDebugText.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
+#include "Core/ActivityPreset.h"
+#include "Core/ActivityRecordingError.h"
+#include "Core/LocalPersistence.h"
+#include "Core/MilestoneRecognition.h"
+#include "Platform/ModelStoreError.h"
 #include "Platform/Task.h"
 #include "Runtime/CalendarNavigationError.h"
+#include "Runtime/HistoryClearingError.h"
+#include "Sharing/ShareMonthImage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,6 +47,24 @@ std::string errorDescription(const std::exception_ptr& error) {
             return name + "(" + AcceptanceDebugText::yearMonth(*failure.month()) + ")";
         }
         return name;
+    } catch (const ActivityPresetManagementError& failure) {
+        // Never the feedback the person reads: drivers search for the case.
+        return AcceptanceDebugText::qualified(failure.what());
+    } catch (const ActivityRecordingError& failure) {
+        return AcceptanceDebugText::qualified(failure.what());
+    } catch (const HistoryClearingError& failure) {
+        return AcceptanceDebugText::qualified(failure.what());
+    } catch (const ShareMonthImageError& failure) {
+        return AcceptanceDebugText::qualified(failure.what());
+    } catch (const MilestoneBannerHandlingError& failure) {
+        return AcceptanceDebugText::qualified(failure.what());
+    } catch (const MilestonePersistenceError& failure) {
+        return AcceptanceDebugText::qualified(failure.what());
+    } catch (const ProductTelemetryPersistenceError& failure) {
+        return AcceptanceDebugText::qualified(failure.what());
+    } catch (const ModelStoreError& failure) {
+        return AcceptanceDebugText::qualified("ModelStoreError.") + ModelStoreError::caseName(failure.errorCase()) +
+               "(" + AcceptanceDebugText::quoted(failure.message()) + ")";
     } catch (const CancellationError&) {
         return AcceptanceDebugText::qualified("CancellationError");
     } catch (const std::exception& failure) {

@@ -11,8 +11,9 @@ namespace AcceptanceFailureText {
 inline constexpr std::string_view preInteractionPhase = "pre-interaction";
 inline constexpr std::string_view interactionsPhase = "interactions";
 
-// The error's full debug text: the acceptance errors their own; the runtime's errors "MorrowleafKit.", their type,
-// case and payload; any other error its message.
+// The error's full debug text: the acceptance errors their own; the runtime's and the store's errors
+// "MorrowleafKit.", their type, a point, their case and payload (the store's message quoted); any other error its
+// message.
 std::string errorDescription(const std::exception_ptr& error);
 
 // "Acceptance phase: " and the phase, then "Unable to write acceptance report: " and the description, each line

@@ -90,7 +90,21 @@ std::string_view ActivityPresetManagementError::feedback() const {
 }
 
 const char* ActivityPresetManagementError::what() const noexcept {
-    return feedback().data();
+    switch (m_case) {
+    case Case::nameRequired:
+        return "ActivityPresetManagementError.nameRequired";
+    case Case::duplicateName:
+        return "ActivityPresetManagementError.duplicateName";
+    case Case::duplicateColor:
+        return "ActivityPresetManagementError.duplicateColor";
+    case Case::invalidColor:
+        return "ActivityPresetManagementError.invalidColor";
+    case Case::presetNotFound:
+        return "ActivityPresetManagementError.presetNotFound";
+    case Case::invalidOrder:
+        return "ActivityPresetManagementError.invalidOrder";
+    }
+    return "ActivityPresetManagementError";
 }
 
 std::string ActivityPresetPalette::proposedColorHex(const std::vector<VisibleActivityPreset>& presets) {

@@ -214,11 +214,11 @@ double dayHeight(const VisibleShareMonth& month) {
 const char* ShareMonthImageError::what() const noexcept {
     switch (m_case) {
     case Case::previewUnavailable:
-        return "previewUnavailable";
+        return "ShareMonthImageError.previewUnavailable";
     case Case::renderingFailed:
-        return "renderingFailed";
+        return "ShareMonthImageError.renderingFailed";
     case Case::pngEncodingFailed:
-        return "pngEncodingFailed";
+        return "ShareMonthImageError.pngEncodingFailed";
     }
     return "ShareMonthImageError";
 }

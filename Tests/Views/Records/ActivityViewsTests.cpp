@@ -235,6 +235,60 @@ TEST_F(ActivityViewsTest, AClickOnARowOpensItsEditorAndEditingEndsAnyDrag) {
     EXPECT_EQ(runtime().selectedPage(), PrimaryPage::activity);
 }
 
+TEST_F(ActivityViewsTest, AClickOnARowsTrailingFiftyPointsReachesItsDeleteButtonAndAnyOtherOpensTheEditor) {
+    showActivities(2);
+    const QRectF row = frame(rowIdentifier(1));
+    const auto deleteButton = byLabel(QStringLiteral("Delete activity, Activity 1"));
+    ASSERT_TRUE(deleteButton);
+    const QRectF button = frame(*deleteButton);
+    ASSERT_GT(button.center().x(), row.right() - 50);
+
+    // Pointer clicks, found by the window as a person's are.
+    clickAt(button.center());
+    EXPECT_TRUE(runtime().activityPresetDeletionConfirmation());
+    EXPECT_FALSE(runtime().activityPresetEditSession());
+    runtime().cancelActivityPresetDeletion();
+    settle();
+
+    clickAt(QPointF(row.right() - 56, row.center().y()));
+    EXPECT_FALSE(runtime().activityPresetDeletionConfirmation());
+    ASSERT_TRUE(runtime().activityPresetEditSession());
+    EXPECT_EQ(runtime().activityPresetEditSession()->activitySeriesID, testID(1));
+}
+
+TEST_F(ActivityViewsTest, TheCustomColourControlReadsSelectedExactlyWhenTheColourIsNoPaletteColour) {
+    showActivities(1);
+    runtime().beginActivityPresetEditing(testID(1));
+    settle();
+    const auto valueOf = [this](const char* label) {
+        const auto control = byLabel(QString::fromUtf8(label));
+        EXPECT_TRUE(control) << label;
+        const AccessibilityRead read =
+            control ? control->attribute(AccessibilityAttribute::value) : AccessibilityRead();
+        return read.as<QString>() != nullptr ? *read.as<QString>() : QString();
+    };
+    const struct {
+        const char* colorHex;
+        bool custom;
+        bool lavender;
+    } cases[] = {
+        {"#123456", true, false},
+        {"#9B8ED0", false, true},
+        {"#E4B96B", false, false},
+        {"#9B8ED1", true, false},
+    };
+    for (const auto& item : cases) {
+        runtime().updateActivityPresetEditColor(item.colorHex);
+        settle();
+        EXPECT_EQ(valueOf("Open system color panel, Activity 1"),
+                  item.custom ? QStringLiteral("Selected") : QStringLiteral("Not selected"))
+            << item.colorHex;
+        EXPECT_EQ(valueOf("Choose activity color, Lavender, Activity 1"),
+                  item.lavender ? QStringLiteral("Selected") : QStringLiteral("Not selected"))
+            << item.colorHex;
+    }
+}
+
 // ---- The reordering rules, with the drag information a row would see ------------------------------------------
 
 class ActivityReorderTest : public ActivityViewsTest {

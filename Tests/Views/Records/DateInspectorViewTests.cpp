@@ -80,6 +80,44 @@ TEST_F(DateInspectorViewTest, RecordingPartialCompleteAndClearFollowsInTheRowAnd
     EXPECT_EQ(value(*byLabel(QStringLiteral("Clear record, Activity 1"))), QStringLiteral("Selected"));
 }
 
+TEST_F(DateInspectorViewTest, TheRowsStatusNamesItsLevelAndNoOther) {
+    showDay(14);
+    const QStringList statuses{QStringLiteral("Not recorded"), QStringLiteral("Partially complete"),
+                               QStringLiteral("Complete")};
+    // The texts shown in activity 1's row.
+    const auto rowTexts = [this] {
+        QStringList texts;
+        const auto row = byLabel(QStringLiteral("Activity 1"));
+        if (row) {
+            for (const AccessibilityElement& part : AccessibilityWalk::findAll(
+                     *row, [](const AccessibilityElement& candidate) { return !candidate.labels().isEmpty(); })) {
+                texts.append(part.labels().value(0));
+            }
+        }
+        return texts;
+    };
+    const struct {
+        const char* press;
+        QString status;
+    } cases[] = {
+        {nullptr, QStringLiteral("Not recorded")},
+        {"Partial, Activity 1", QStringLiteral("Partially complete")},
+        {"Complete, Activity 1", QStringLiteral("Complete")},
+        {"Partial, Activity 1", QStringLiteral("Partially complete")},
+        {"Clear record, Activity 1", QStringLiteral("Not recorded")},
+    };
+    for (const auto& item : cases) {
+        if (item.press != nullptr) {
+            pressLabel(QString::fromUtf8(item.press));
+        }
+        const QStringList texts = rowTexts();
+        for (const QString& status : statuses) {
+            EXPECT_EQ(texts.contains(status), status == item.status)
+                << item.status.toStdString() << " / " << status.toStdString();
+        }
+    }
+}
+
 TEST_F(DateInspectorViewTest, RowsBeforeTheTrackingStartAndDeletedActivitiesAreReadOnly) {
     showDay(10);
     const auto later = byLabel(QStringLiteral("Partial, Activity 2"));

@@ -57,4 +57,25 @@ TEST(PNGSavePanelTests, AFreeStandingPanelOffersThePNGNameInTheHomeFolder) {
     EXPECT_EQ(awaitTask(cancelling), std::nullopt);
 }
 
+TEST(PNGSavePanelTests, ATypedNameWithoutAnExtensionGetsPNG) {
+    QTemporaryDir folder;
+    const struct {
+        const char* typed;
+        const char* chosen;
+    } cases[] = {{"typed", "typed.png"}, {"month.png", "month.png"}};
+    for (const auto& item : cases) {
+        auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
+        QFileDialog* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->setDirectory(folder.path());
+        auto* nameField = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(nameField, nullptr);
+        nameField->setText(QString::fromUtf8(item.typed));
+        static_cast<QDialog*>(panel)->accept();
+        const auto chosen = awaitTask(choosing);
+        ASSERT_TRUE(chosen.has_value()) << item.typed;
+        EXPECT_EQ(*chosen, Path(folder.path().toStdString()) / item.chosen) << item.typed;
+    }
+}
+
 } // namespace

@@ -142,6 +142,29 @@ TEST_F(CalendarMonthViewTest, AFutureDayDoesNothingAndAnAdjacentDayShowsItsMonth
     EXPECT_FALSE(monthView->highlightedDate());
 }
 
+TEST_F(CalendarMonthViewTest, OnlyADayThatOpensTheInspectorLiftsUnderThePointer) {
+    show(configuration(gregorianDay(2026, 9, 14)));
+    auto* monthView = root().primaryShell()->calendarPage()->monthView();
+    const auto cellOn = [monthView](const CalendarDate& date) -> CalendarDayCell* {
+        for (CalendarDayCell* cell : monthView->cells()) {
+            if (cell->day().date == date) {
+                return cell;
+            }
+        }
+        return nullptr;
+    };
+    const struct {
+        int day;
+        bool lifts;
+    } cases[] = {{14, true}, {20, false}, {3, true}, {30, false}};
+    for (const auto& item : cases) {
+        CalendarDayCell* cell = cellOn(gregorianDay(2026, 9, item.day));
+        ASSERT_NE(cell, nullptr) << item.day;
+        movePointerTo(frame(day(2026, 9, item.day)).center());
+        EXPECT_EQ(cell->isLifted(), item.lifts) << item.day;
+    }
+}
+
 TEST_F(CalendarMonthViewTest, BarsAndOverflowMarksAreElementsWithTheirOwnFramesAtBothHeights) {
     const auto config = configuration(gregorianDay(2026, 9, 14));
     seed(config, [](LocalPersistence& store) {

@@ -297,6 +297,29 @@ TEST_F(StatisticsViewTest, ThePageHoldsOneScrollAreaThatScrollsTheHeadingWithout
     EXPECT_EQ(page().rowBuildCount(), builds);
 }
 
+TEST_F(StatisticsViewTest, ThePageAppearsWhereItStaysWhetherItScrollsOrNot) {
+    const struct {
+        QSize window;
+        bool scrolls;
+    } cases[] = {{QSize(1360, 640), true}, {QSize(1360, 1500), false}, {QSize(1000, 640), true}};
+    ApplicationConfiguration config = configuration();
+    config.reduceMotionOverride = true;
+    seedActivities(config);
+    for (const auto& item : cases) {
+        show(config, item.window);
+        // Read as the acceptance run reads it, right after the press and before anything else runs.
+        runtime().showStatistics();
+        const QRectF shown = frame(Id::statisticsModeRegion);
+        // The scroll area's own checks are queued: let them run.
+        settle();
+        EXPECT_EQ(frame(Id::statisticsModeRegion), shown) << item.window.width() << "x" << item.window.height();
+        auto* scroll = window().findChild<QScrollArea*>(qText(Id::statisticsScroll));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), item.scrolls) << item.window.height();
+        EXPECT_EQ(scroll->widget()->height() > scroll->viewport()->height(), item.scrolls) << item.window.height();
+    }
+}
+
 TEST_F(StatisticsViewTest, ThePickerOpensBelowItsSelectorOutsideTheScrollAreaOnTheSelectedMonth) {
     showStatistics();
     openPicker();

@@ -1,9 +1,11 @@
+#include "Views/Style/ApplicationCircleButtonStyle.h"
 #include "Views/Style/ApplicationGlassSurface.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/ModalCloseButtonStyle.h"
 #include "Views/Style/StatisticsPickerButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
+#include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
 
 #include <QImage>
@@ -36,6 +38,19 @@ TEST(StyleKitTests, CalendarHomeButtonsSelectionWinsOverPressingAndPressingOverH
     EXPECT_EQ(plain.backgroundColor(state(false, false, true)).alpha(), 0);
     EXPECT_EQ(selected.opacity(state(true, true, true, false)), 0.35);
     EXPECT_EQ(plain.opacity(state(false, false, false)), 1);
+}
+
+TEST(StyleKitTests, ADisabledCircleButtonIsDrawnAtFourTenthsOpacity) {
+    for (const bool enabled : {true, false}) {
+        StyledButton button(std::make_shared<ApplicationCircleButtonStyle>(hex("#EFEDEF"), hex("#E5E2E7")));
+        button.resize(40, 40);
+        button.setEnabled(enabled);
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The circle's middle, over nothing.
+        EXPECT_NEAR(image.pixelColor(20, 20).alphaF(), enabled ? 1.0 : 0.4, 0.01) << enabled;
+    }
 }
 
 TEST(StyleKitTests, ModalCloseButtonsTurnActiveWhenHoveredFocusedOrPressed) {

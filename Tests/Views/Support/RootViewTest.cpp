@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -143,4 +144,28 @@ bool RootViewTest::pressEscape() {
     QCoreApplication::sendEvent(target, &release);
     settle();
     return press.isAccepted();
+}
+
+namespace {
+
+void sendPointer(QWindow* window, QEvent::Type type, QPointF point, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, point, point, QPointF(window->mapToGlobal(point.toPoint())), button, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+} // namespace
+
+void RootViewTest::movePointerTo(QPointF point) {
+    const QPointF inWindow = point + QPointF(m_root->mapTo(m_window.get(), QPoint(0, 0)));
+    sendPointer(m_window->windowHandle(), QEvent::MouseMove, inWindow, Qt::NoButton, Qt::NoButton);
+    settle();
+}
+
+void RootViewTest::clickAt(QPointF point) {
+    const QPointF inWindow = point + QPointF(m_root->mapTo(m_window.get(), QPoint(0, 0)));
+    sendPointer(m_window->windowHandle(), QEvent::MouseMove, inWindow, Qt::NoButton, Qt::NoButton);
+    sendPointer(m_window->windowHandle(), QEvent::MouseButtonPress, inWindow, Qt::LeftButton, Qt::LeftButton);
+    sendPointer(m_window->windowHandle(), QEvent::MouseButtonRelease, inWindow, Qt::LeftButton, Qt::NoButton);
+    settle();
 }

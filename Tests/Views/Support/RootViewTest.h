@@ -50,6 +50,10 @@ protected:
     void press(std::string_view identifier);
     // Escape as the keyboard sends it to the window; true when a view took it.
     bool pressEscape();
+    // The pointer moved to, or clicked at, a point in `frame`'s coordinates, given to the window as the window
+    // system gives it, so that Qt finds the widget under it (masks and enter and leave events included).
+    void movePointerTo(QPointF point);
+    void clickAt(QPointF point);
 
 private:
     std::unique_ptr<ApplicationRuntime> m_runtime;

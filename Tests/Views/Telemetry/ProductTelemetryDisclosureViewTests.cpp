@@ -4,7 +4,10 @@
 #include "Views/Telemetry/ProductTelemetryDisclosureView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +54,37 @@ TEST(ProductTelemetryDisclosureViewTests, AbsentValuesLeaveTheirRowsOutWhileEmpt
     const Shown result = shown(markup);
     EXPECT_EQ(result.labels, (QStringList{"收集的数据类别", "<b>bold</b>", "second"}));
     EXPECT_TRUE(result.texts.contains(QStringLiteral("\u2022 <b>bold</b>")));
+}
+
+TEST(ProductTelemetryDisclosureViewTests, AValueHoldingMarkupShowsItsCharacters) {
+    installViewAccessibility();
+    ProductTelemetryDisclosure disclosure;
+    disclosure.recipient = "<b>Analytics</b>";
+    ProductTelemetryDisclosureView view(disclosure);
+    view.resize(400, 600);
+    view.show();
+    QApplication::processEvents();
+    QLabel* shownValue = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("<b>Analytics</b>")) {
+            shownValue = label;
+        }
+    }
+    ASSERT_NE(shownValue, nullptr);
+    // The ink reaches as far right as the whole text set plainly does, tags included; read as markup it would end
+    // after "Analytics".
+    const QImage image = shownValue->grab().toImage();
+    const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
+    int inkRight = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != background) {
+                inkRight = std::max(inkRight, x);
+            }
+        }
+    }
+    const QFontMetrics metrics(shownValue->font());
+    EXPECT_GT(inkRight, metrics.horizontalAdvance(QStringLiteral("<b>Analytics</b>")) * 0.9);
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/ApplicationRuntime.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -51,6 +54,19 @@ int sideWithin(double requested, int minimum, int maximum) {
         std::lround(std::clamp(requested, static_cast<double>(minimum), static_cast<double>(maximum))));
 }
 
+// The most a window may overhang the screens: a window larger than twice their joint extent is never shown, and
+// asking for one would only make the platform allocate its backing store (20000 × 20000 points cost 1.6 GB).
+constexpr double largestScreenMultiple = 2;
+
+bool fitsTheScreens(double width, double height) {
+    QRect extent;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        extent = extent.united(screen->geometry());
+    }
+    return !extent.isEmpty() && width <= largestScreenMultiple * extent.width() &&
+           height <= largestScreenMultiple * extent.height();
+}
+
 } // namespace
 
 namespace InteractionSteps {
@@ -75,12 +91,13 @@ Task<void> perform(Interaction::ClearActivityRecord step, ApplicationRuntime& ru
 }
 
 // Acts on the main window the application keeps, never on a panel that happens to come first, and waits until the
-// window has the size it could take: the request within the window's minimum and maximum, in whole points.
+// window has the size it could take: the request within the window's minimum and maximum, in whole points. A size
+// no window can take fails at once.
 Task<void> perform(Interaction::ResizeWindow step, ApplicationRuntime&) {
     const auto usable = [](double side) { return std::isfinite(side) && side > 0; };
     AcceptanceApplicationDelegate* delegate = AcceptanceApplicationDelegate::registered();
     const QPointer<QWidget> window = delegate != nullptr ? delegate->mainWindow() : nullptr;
-    if (!usable(step.width) || !usable(step.height) || window.isNull()) {
+    if (!usable(step.width) || !usable(step.height) || !fitsTheScreens(step.width, step.height) || window.isNull()) {
         throw AcceptanceAccessibilityError::windowUnavailable();
     }
     const QSize minimum = window->minimumSize();

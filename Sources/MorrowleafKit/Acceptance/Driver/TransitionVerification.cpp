@@ -9,6 +9,7 @@
 #include "Views/AccessibilityIdentifiers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +45,10 @@ Task<void> sampleAndDecide(Landmark landmark, bool expectsMovement, std::functio
     Task<std::vector<double>> sampling =
         TransitionVerification::sampleAfterPress([&landmark] { return landmarkX(landmark); }, timing);
     const std::vector<double> samples = co_await sampling;
+    // For whoever reads the run's standard error: a machine too busy to sample is told apart from a wrong verdict.
+    const std::string note = TransitionVerification::samplingNote(landmark.identifier, samples);
+    std::fputs(note.c_str(), stderr);
+    std::fflush(stderr);
     Task<void> opening = waitUntil(interactionTimeout, std::nullopt, std::move(isOpen), timing);
     co_await opening;
     switch (TransitionVerification::verdict(samples, expectsMovement)) {
@@ -70,6 +75,14 @@ Verdict verdict(const std::vector<double>& samples, bool expectsMovement) {
         return enough && travel > movementThreshold ? Verdict::passed : Verdict::notObserved;
     }
     return enough && travel < stillnessThreshold ? Verdict::passed : Verdict::unexpected;
+}
+
+std::string samplingNote(const std::string& identifier, const std::vector<double>& samples) {
+    const double travel = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()) - samples.back();
+    char travelText[32];
+    std::snprintf(travelText, sizeof travelText, "%.1f", travel);
+    return "Transition of " + identifier + ": " + std::to_string(samples.size()) + " samples, travel " + travelText +
+           " points\n";
 }
 
 Task<std::vector<double>> sampleAfterPress(std::function<std::optional<double>()> sample, AcceptanceTiming timing) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 class ApplicationRuntime;
@@ -26,6 +27,9 @@ enum class Verdict { passed, notObserved, unexpected };
 
 // No sample is never a movement seen nor a stillness seen; a travel from 1 up to 2 points is neither either.
 Verdict verdict(const std::vector<double>& samples, bool expectsMovement);
+
+// "Transition of ID: N samples, travel T points" and a line feed, which a run writes to standard error after sampling.
+std::string samplingNote(const std::string& identifier, const std::vector<double>& samples);
 
 // Samples `sample` at once and after every pause until the window has passed on the wall clock; a sample that has
 // nothing to give is left out.

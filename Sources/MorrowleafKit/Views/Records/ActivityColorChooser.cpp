@@ -123,7 +123,7 @@ public:
     void updateAccessibleState(QAccessible::State& state) const override { state.selected = isChoiceSelected(); }
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override {
-        if (!m_chooser->isInteractive()) {
+        if (!isEnabled() || !m_chooser->isInteractive()) {
             return;
         }
         if (m_color != nullptr) {

@@ -63,7 +63,11 @@ public:
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
     bool isAccessiblyPressable() const override { return true; }
-    void accessiblePress() override { beginEditing(); }
+    void accessiblePress() override {
+        if (isEnabled()) {
+            beginEditing();
+        }
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,6 +1,7 @@
 #include "Views/Statistics/StatisticsView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "Records/ApplicationText.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Shell/RuntimeAction.h"
@@ -175,7 +176,7 @@ public:
         switch (m_kind) {
         case Kind::days: {
             const std::int64_t count = m_summary.recordingDayCount;
-            return "Days recorded, " + std::to_string(count) + (count == 1 ? " day" : " days");
+            return "Days recorded, " + std::to_string(count) + " " + std::string(ApplicationText::dayUnit(count));
         }
         case Kind::rate:
             return "Recording rate, " + m_summary.recordingRateText + ", recorded days " +
@@ -240,7 +241,8 @@ private:
     void paintDays(QPainter& painter, const QRectF& inner, double top) {
         const std::int64_t count = m_summary.recordingDayCount;
         const StyledText number(std::to_string(count), 40, Weight::semibold);
-        const StyledText unit(count == 1 ? "day" : "days", 18, Weight::medium);
+        // The same word the card's label speaks.
+        const StyledText unit(ApplicationText::dayUnit(count), 18, Weight::medium);
         // Both on the first line's baseline.
         const double baseline = top + number.ascent();
         number.draw(painter, QRectF(inner.left(), baseline - number.ascent(), number.width(), number.height()),
@@ -677,7 +679,8 @@ StatisticsView::StatisticsView(ApplicationRuntime& runtime, QWidget* parent) : Q
     m_scroll->setObjectName(qText(AccessibilityIdentifiers::statisticsScroll));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Shown exactly when the column is taller than the page (relayout decides it).
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     // The page background stays put behind the scrolling column.
     m_scroll->setAutoFillBackground(false);
@@ -860,38 +863,52 @@ void StatisticsView::relayout() {
     }
     m_isLayingOut = true;
     m_scroll->setGeometry(rect());
-    const int viewportWidth = m_scroll->viewport()->width();
-    const int columnWidth = std::min(viewportWidth, columnMaximumWidth);
-    const int left = (viewportWidth - columnWidth) / 2 + columnSidePadding;
-    const int inner = std::max(0, columnWidth - 2 * columnSidePadding);
     const bool compact = isCompact(width());
+    // Lays the column out for a viewport of this width and answers its height.
+    const auto layOutColumn = [this, compact](int viewportWidth) {
+        const int columnWidth = std::min(viewportWidth, columnMaximumWidth);
+        const int left = (viewportWidth - columnWidth) / 2 + columnSidePadding;
+        const int inner = std::max(0, columnWidth - 2 * columnSidePadding);
 
-    int top = columnTopPadding;
-    const int modeHeight = layOutModeRegion(inner);
-    m_modeRegion->setGeometry(left, top, inner, modeHeight);
-    top += modeHeight + sectionSpacing;
+        int top = columnTopPadding;
+        const int modeHeight = layOutModeRegion(inner);
+        m_modeRegion->setGeometry(left, top, inner, modeHeight);
+        top += modeHeight + sectionSpacing;
 
-    const int cardWidth = (inner - 2 * cardSpacing) / 3;
-    for (std::size_t index = 0; index < m_cards.size(); ++index) {
-        const int cardLeft = static_cast<int>(index) * (cardWidth + cardSpacing);
-        const int width = index + 1 < m_cards.size() ? cardWidth : inner - cardLeft;
-        m_cards[index]->setGeometry(cardLeft, 0, width, cardHeight);
+        const int cardWidth = (inner - 2 * cardSpacing) / 3;
+        for (std::size_t index = 0; index < m_cards.size(); ++index) {
+            const int cardLeft = static_cast<int>(index) * (cardWidth + cardSpacing);
+            const int width = index + 1 < m_cards.size() ? cardWidth : inner - cardLeft;
+            m_cards[index]->setGeometry(cardLeft, 0, width, cardHeight);
+        }
+        m_summary->setGeometry(left, top, inner, cardHeight);
+        top += cardHeight + sectionSpacing;
+
+        const int rulesWidth = compact ? 248 : 280;
+        const int listWidth = std::max(listMinimumWidth, inner - lowerSpacing - rulesWidth);
+        const int listHeight = m_list->layOut(listWidth);
+        m_list->setGeometry(left, top, listWidth, listHeight);
+        const int rulesHeight = m_rules->layOut(rulesWidth);
+        m_rules->setGeometry(left + listWidth + lowerSpacing, top, rulesWidth, rulesHeight);
+        top += std::max(listHeight, rulesHeight) + columnTopPadding;
+
+        const QSize size(std::max(viewportWidth, left + listWidth + lowerSpacing + rulesWidth + columnSidePadding),
+                         top);
+        if (m_column->size() != size) {
+            m_column->resize(size);
+        }
+        return top;
+    };
+    // The scroll bar takes its width from the viewport and so moves the centred column. Left to the scroll area, it
+    // comes only after the page has shown (its check of the column's height is queued), and the page would shift
+    // after it appeared; decided here, from the height the column takes, the page shows in its final place.
+    const int fullWidth = m_scroll->width();
+    const bool scrolls = layOutColumn(fullWidth) > m_scroll->height();
+    if (scrolls) {
+        // Narrower, the column is no shorter: the bar stays.
+        layOutColumn(fullWidth - m_scroll->verticalScrollBar()->sizeHint().width());
     }
-    m_summary->setGeometry(left, top, inner, cardHeight);
-    top += cardHeight + sectionSpacing;
-
-    const int rulesWidth = compact ? 248 : 280;
-    const int listWidth = std::max(listMinimumWidth, inner - lowerSpacing - rulesWidth);
-    const int listHeight = m_list->layOut(listWidth);
-    m_list->setGeometry(left, top, listWidth, listHeight);
-    const int rulesHeight = m_rules->layOut(rulesWidth);
-    m_rules->setGeometry(left + listWidth + lowerSpacing, top, rulesWidth, rulesHeight);
-    top += std::max(listHeight, rulesHeight) + columnTopPadding;
-
-    const QSize size(std::max(viewportWidth, left + listWidth + lowerSpacing + rulesWidth + columnSidePadding), top);
-    if (m_column->size() != size) {
-        m_column->resize(size);
-    }
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_selector->placePopover();
     m_isLayingOut = false;
 }

@@ -35,9 +35,8 @@ bool pressWidget(QObject* object) {
     if (button == nullptr || dynamic_cast<AccessibleView*>(object) != nullptr) {
         return false;
     }
-    if (button->isEnabled()) {
-        button->click();
-    }
+    // The button itself swallows a press while disabled, as it does a click.
+    button->click();
     return true;
 }
 
@@ -132,10 +131,10 @@ QStringList AccessibleViewInterface::actionNames() const {
 }
 
 void AccessibleViewInterface::doAction(const QString& actionName) {
+    // Handed on whatever the view's state: a disabled view swallows the press itself, so that a check of disabled
+    // controls sees what the view does with it.
     if (actionName == pressAction() && m_view->isAccessiblyPressable()) {
-        if (widget()->isEnabled()) {
-            m_view->accessiblePress();
-        }
+        m_view->accessiblePress();
         return;
     }
     QAccessibleWidget::doAction(actionName);
