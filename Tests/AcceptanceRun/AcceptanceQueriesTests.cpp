@@ -95,8 +95,9 @@ TEST_F(AcceptanceQueriesTest, PressesFindTheWholeLabelOnlyAndActAtOnce) {
     // Missing.
     EXPECT_EQ(outcome([] { pressControlWithLabel("Remove activity"); }),
               ApplicationAcceptanceError::controlNotFound("Remove activity").what());
-    // Disabled: our buttons still offer the press, which does nothing; a disabled plain button offers none.
-    EXPECT_EQ(outcome([] { pressControlWithExactLabel("Save"); }), "pressed");
+    // Disabled: our buttons, as a plain button, offer no press while disabled.
+    EXPECT_EQ(outcome([] { pressControlWithExactLabel("Save"); }),
+              ApplicationAcceptanceError::controlNotFound("Save").what());
     EXPECT_EQ(clicks(save), 0);
     EXPECT_EQ(outcome([] { pressControlWithExactLabel("Export"); }),
               ApplicationAcceptanceError::controlNotFound("Export").what());

@@ -60,6 +60,34 @@ TEST_F(AccessibilityElementTest, ReadsRolesLabelsAndValuesWithThePlatformsResult
               (QStringList{Attribute::role, Attribute::title, Attribute::children, Attribute::windows}));
 }
 
+TEST_F(AccessibilityElementTest, HelpAndValueAreReadFromTheDescriptionAPlatformReaderAlsoGets) {
+    struct Case {
+        const char* value;
+        const char* help;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"", "Go to the current month", "Go to the current month"},
+        {"March 2026", "", "March 2026"},
+        {"March 2026", "Choose statistics month", "March 2026. Choose statistics month"},
+        {"Complete, 100%", "Complete, 100% of it", "Complete, 100%. Complete, 100% of it"},
+    };
+    for (const Case& item : cases) {
+        auto* node = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Month"));
+        node->value = QString::fromUtf8(item.value);
+        node->help = QString::fromUtf8(item.help);
+        const AccessibilityElement read = element(node);
+        SCOPED_TRACE(item.description);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(node)->text(QAccessible::Description),
+                  QString::fromUtf8(item.description));
+        const AccessibilityRead help = read.attribute(Attribute::help);
+        EXPECT_EQ(help.as<QString>() != nullptr ? *help.as<QString>() : QString(), QString::fromUtf8(item.help));
+        const AccessibilityRead value = read.attribute(Attribute::value);
+        EXPECT_EQ(value.as<QString>() != nullptr ? *value.as<QString>() : QString(), QString::fromUtf8(item.value));
+        delete node;
+    }
+}
+
 TEST_F(AccessibilityElementTest, PressesThroughThePlatformsActionNamesAndAGoneElementIsInvalid) {
     auto* button = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Next month"));
     const AccessibilityElement pressable = element(button);

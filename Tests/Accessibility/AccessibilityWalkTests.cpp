@@ -68,6 +68,10 @@ TEST_F(AccessibilityWalkTest, EntersNoInvisibleOrHiddenElementNorAnythingBelowIt
     window.show();
 
     EXPECT_EQ(identifiersInWalkOrder(), (QStringList{QStringLiteral("root"), QStringLiteral("shown")}));
+    // Hidden is no child at all, for any reader of the tree; invisible stays a child the walk skips.
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window.root());
+    EXPECT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->indexOfChild(QAccessible::queryAccessibleInterface(hidden)), -1);
 
     window.hide();
     EXPECT_TRUE(identifiersInWalkOrder().isEmpty());

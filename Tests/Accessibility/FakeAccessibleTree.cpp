@@ -1,5 +1,7 @@
 #include "Accessibility/FakeAccessibleTree.h"
 
+#include "Accessibility/AccessibilityIdentity.h"
+
 #include <QGuiApplication>
 
 namespace {
@@ -45,7 +47,8 @@ QAccessibleInterface* FakeNodeInterface::parent() const {
 std::vector<FakeNode*> FakeNodeInterface::nodeChildren() const {
     std::vector<FakeNode*> children;
     for (QObject* child : object()->children()) {
-        if (auto* node = qobject_cast<FakeNode*>(child)) {
+        auto* node = qobject_cast<FakeNode*>(child);
+        if (node != nullptr && !AccessibilityIdentity::isHidden(node)) {
             children.push_back(node);
         }
     }
@@ -83,8 +86,8 @@ QString FakeNodeInterface::text(QAccessible::Text t) const {
         return node()->name;
     case QAccessible::Value:
         return node()->value;
-    case QAccessible::Help:
-        return node()->help;
+    case QAccessible::Description:
+        return AccessibilityIdentity::description(node()->value, node()->help);
     case QAccessible::UserText:
         return node()->identifierText;
     default:

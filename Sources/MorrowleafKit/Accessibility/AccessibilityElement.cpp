@@ -31,8 +31,6 @@ QLatin1StringView roleName(QAccessible::Role role) {
     case QAccessible::Application:
         return AccessibilityRole::application;
     case QAccessible::Window:
-    case QAccessible::Dialog:
-    case QAccessible::AlertMessage:
         return AccessibilityRole::window;
     case QAccessible::Button:
     case QAccessible::ButtonMenu:
@@ -45,6 +43,7 @@ QLatin1StringView roleName(QAccessible::Role role) {
     case QAccessible::PageTab:
         return AccessibilityRole::radioButton;
     case QAccessible::StaticText:
+    case QAccessible::AlertMessage:
     case QAccessible::Heading:
     case QAccessible::Paragraph:
         return AccessibilityRole::staticText;
@@ -81,6 +80,8 @@ QLatin1StringView roleName(QAccessible::Role role) {
     case QAccessible::ProgressBar:
         return AccessibilityRole::progressIndicator;
     case QAccessible::Client:
+    case QAccessible::Dialog:
+    case QAccessible::Notification:
     case QAccessible::Grouping:
     case QAccessible::Pane:
     case QAccessible::Form:
@@ -97,8 +98,9 @@ QLatin1StringView roleName(QAccessible::Role role) {
     }
 }
 
+// A dialog or alert inside a window (a modal layer's panel) is a group of that window to this walk.
 bool isWindowRole(QAccessible::Role role) {
-    return role == QAccessible::Window || role == QAccessible::Dialog || role == QAccessible::AlertMessage;
+    return role == QAccessible::Window;
 }
 
 // A window, or whatever stands right below the application (a top-level widget says it is a plain group).
@@ -157,9 +159,9 @@ QLatin1StringView platformActionName(const QString& qtName) {
     return {};
 }
 
+// Hidden elements are no children at all (AccessibilityIdentity::setHidden); invisible ones are skipped here.
 bool isEntered(QAccessibleInterface* element) {
-    return element != nullptr && element->isValid() && !element->state().invisible &&
-           !AccessibilityIdentity::isHidden(element->object());
+    return element != nullptr && element->isValid() && !element->state().invisible;
 }
 
 AccessibilityRead valueRead(AccessibilityValue value) {
@@ -299,11 +301,12 @@ AccessibilityRead AccessibilityElement::attribute(const QString& name) const {
         return stringRead(element->text(QAccessible::Value));
     }
     if (name == A::help) {
-        const QString help = element->text(QAccessible::Help);
-        if (!help.isEmpty()) {
-            return valueRead(help);
+        const QString description = element->text(QAccessible::Description);
+        // Qt describes a text field without a description by its placeholder, which is read on its own.
+        if (isTextField && description == objectProperty(element, "placeholderText").value_or(QString())) {
+            return nothing();
         }
-        return stringRead(objectProperty(element, "toolTip").value_or(QString()));
+        return stringRead(AccessibilityIdentity::help(description, element->text(QAccessible::Value)));
     }
     if (name == A::placeholderValue) {
         if (!isTextField) {

@@ -1,11 +1,13 @@
 #include "Accessibility/AccessibilityIdentity.h"
 
+#include <QAccessible>
 #include <QObject>
 #include <QVariant>
 
 namespace {
 
 constexpr const char* hiddenProperty = "morrowleafAccessibilityHidden";
+constexpr QLatin1StringView separator{". "};
 
 } // namespace
 
@@ -25,11 +27,38 @@ QString AccessibilityIdentity::identifier(QAccessibleInterface* element) {
 }
 
 void AccessibilityIdentity::setHidden(QObject* object, bool hidden) {
-    if (object != nullptr) {
-        object->setProperty(hiddenProperty, hidden ? QVariant(true) : QVariant());
+    if (object == nullptr || isHidden(object) == hidden) {
+        return;
+    }
+    object->setProperty(hiddenProperty, hidden ? QVariant(true) : QVariant());
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(object, hidden ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+        if (object->parent() != nullptr) {
+            QAccessibleEvent reorder(object->parent(), QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&reorder);
+        }
     }
 }
 
 bool AccessibilityIdentity::isHidden(const QObject* object) {
     return object != nullptr && object->property(hiddenProperty).toBool();
+}
+
+QString AccessibilityIdentity::description(const QString& value, const QString& help) {
+    if (value.isEmpty() || help.isEmpty()) {
+        return value.isEmpty() ? help : value;
+    }
+    return value + separator + help;
+}
+
+QString AccessibilityIdentity::help(const QString& description, const QString& value) {
+    if (value.isEmpty() || !description.startsWith(value)) {
+        return description;
+    }
+    const QStringView rest = QStringView(description).mid(value.size());
+    if (rest.isEmpty()) {
+        return {};
+    }
+    return rest.startsWith(separator) ? rest.mid(separator.size()).toString() : description;
 }

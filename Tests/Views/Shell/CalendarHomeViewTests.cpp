@@ -138,8 +138,11 @@ TEST_F(CalendarHomeViewTest, PreviousAndNextAreDisabledAtTheEndsOfTheRange) {
     settle();
     EXPECT_FALSE(isEnabled(element(Id::previousMonthAction)));
     EXPECT_TRUE(isEnabled(element(Id::nextMonthAction)));
-    // A disabled control takes no press.
-    press(Id::previousMonthAction);
+    // A disabled control offers no press, and one sent anyway is refused.
+    EXPECT_FALSE(hasPress(element(Id::previousMonthAction)));
+    EXPECT_EQ(element(Id::previousMonthAction).performAction(AccessibilityAction::press),
+              AccessibilityResult::actionUnsupported);
+    settle();
     EXPECT_EQ(runtime().selectedMonth().year, 1977);
 
     runtime().selectCalendarMonth(YearMonth{std::nullopt, 2076, 12, false});
@@ -163,8 +166,10 @@ TEST_F(CalendarHomeViewTest, TodayChangesNothingWhileADateIsOpen) {
     show(configuration(gregorianDay(2026, 9, 14)));
     runtime().activateCalendarDate(gregorianDay(2026, 9, 3));
     settle();
-    // The page is blocked by the inspector: the press goes nowhere, and the runtime ignores it anyway.
-    press(Id::todayAction);
+    // The page is blocked by the inspector: its controls offer no press, and the runtime ignores one anyway.
+    EXPECT_FALSE(hasPress(element(Id::todayAction)));
+    element(Id::todayAction).performAction(AccessibilityAction::press);
+    settle();
     EXPECT_EQ(runtime().selectedCalendarDate(), gregorianDay(2026, 9, 3));
 }
 

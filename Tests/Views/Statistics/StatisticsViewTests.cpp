@@ -434,12 +434,13 @@ TEST_F(StatisticsViewTest, ArrowsAndYearsAreDisabledAtTheEdgesOfTheSupportedRang
         }
     }
 
-    // A disabled control does nothing when pressed.
+    // A disabled control offers no press and does nothing when pressed anyway.
     const std::int64_t blockStart = runtime().statisticsPickerYearBlockStart();
     steps(0, 2)(runtime());
     settle();
+    EXPECT_FALSE(hasPress(element(Id::statisticsPickerNext)));
     EXPECT_EQ(element(Id::statisticsPickerNext).performAction(AccessibilityAction::press),
-              AccessibilityResult::success);
+              AccessibilityResult::actionUnsupported);
     element("statistics-picker-year:2078").performAction(AccessibilityAction::press);
     settle();
     EXPECT_EQ(runtime().statisticsPickerYearBlockStart(), 2060);

@@ -120,7 +120,25 @@ public:
     QString accessibleValue() const override {
         return isChoiceSelected() ? QStringLiteral("Selected") : QStringLiteral("Not selected");
     }
-    void updateAccessibleState(QAccessible::State& state) const override { state.selected = isChoiceSelected(); }
+    bool isAccessibleValueAState() const override { return true; }
+    // One of exclusive choices: checked while its colour is the chosen one.
+    void updateAccessibleState(QAccessible::State& state) const override {
+        state.selected = isChoiceSelected();
+        state.checkable = true;
+        state.checked = state.selected;
+    }
+    // Tells accessibility when the chosen colour became or stopped being this one.
+    void followSelection() {
+        const bool selected = isChoiceSelected();
+        if (selected == m_wasSelected) {
+            return;
+        }
+        m_wasSelected = selected;
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = true;
+        announceAccessibleStateChange(this, changed);
+    }
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override {
         if (!isEnabled() || !m_chooser->isInteractive()) {
@@ -161,6 +179,7 @@ protected:
 private:
     ActivityColorChooser* m_chooser;
     const ActivityPresetPalette::PaletteColor* m_color;
+    bool m_wasSelected = false;
 };
 
 // ---- The chooser ----------------------------------------------------------------------------------------------
@@ -239,13 +258,14 @@ void ActivityColorChooser::refresh() {
         Choice* choice = m_choices[index];
         if (index < ActivityPresetPalette::colors.size()) {
             const QString name = text(ActivityPresetPalette::colors[index].name);
-            choice->setAccessibleName(QStringLiteral("Choose activity color, ") + name + QStringLiteral(", ") +
-                                      context);
-            choice->setToolTip(QStringLiteral("Choose ") + name + QStringLiteral(" for ") + context);
+            setAccessibleNameIfChanged(choice, QStringLiteral("Choose activity color, ") + name +
+                                                   QStringLiteral(", ") + context);
+            setToolTipIfChanged(choice, QStringLiteral("Choose ") + name + QStringLiteral(" for ") + context);
         } else {
-            choice->setAccessibleName(QStringLiteral("Open system color panel, ") + context);
-            choice->setToolTip(QStringLiteral("Choose a custom color for ") + context);
+            setAccessibleNameIfChanged(choice, QStringLiteral("Open system color panel, ") + context);
+            setToolTipIfChanged(choice, QStringLiteral("Choose a custom color for ") + context);
         }
+        choice->followSelection();
         choice->setFocusPolicy(m_isInteractive ? Qt::TabFocus : Qt::NoFocus);
         choice->update();
     }

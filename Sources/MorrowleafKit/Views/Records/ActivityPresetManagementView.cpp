@@ -78,6 +78,8 @@ ActivityPresetManagementView::ActivityPresetManagementView(ApplicationRuntime& r
     : QWidget(parent), m_runtime(runtime), m_session(reorderSession) {
     m_session->setParent(this);
     m_scroll = new QScrollArea(this);
+    // Its content takes the focus; the area itself is no Tab stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityScroll));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,6 +15,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -185,13 +186,15 @@ void ActivityPresetRow::setOverlayHovered(bool hovered) {
 void ActivityPresetRow::refresh() {
     const QString identifier = QString::fromStdString(rowID().uuidString());
     setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityRowPrefix) + identifier);
-    setAccessibleName(rowAccessibilityLabel());
+    setAccessibleNameIfChanged(this, rowAccessibilityLabel());
+    // An activity's row is a Tab stop that opens its editor, as a click does; while edited its field has the focus.
+    setFocusPolicy(m_preset && !m_session ? Qt::TabFocus : Qt::NoFocus);
     const QString context = m_preset ? QString::fromStdString(m_preset->name) : QStringLiteral("New activity");
     const QString handle = m_preset ? QStringLiteral("Drag to reorder ") + context : QStringLiteral("New activity");
-    m_icon->setAccessibleName(handle);
-    m_icon->setToolTip(handle);
+    setAccessibleNameIfChanged(m_icon, handle);
+    setToolTipIfChanged(m_icon, handle);
     m_icon->update();
-    m_nameText->setAccessibleName(QString::fromStdString(displayName()));
+    setAccessibleNameIfChanged(m_nameText, QString::fromStdString(displayName()));
     m_nameText->setVisible(!m_session);
     m_nameText->update();
     updateField();
@@ -238,13 +241,17 @@ void ActivityPresetRow::updateField() {
             }
         });
         // Only Return submits; leaving the field ends nothing.
-        connect(field, &QLineEdit::returnPressed, this,
-                [this] { RuntimeAction::perform([this] { m_runtime.submitActivityPresetEdit(); }); });
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            // The field passes its Return on to the row, which by then may hold the focus: it is spent here.
+            m_isReturnSpent = true;
+            QTimer::singleShot(0, this, [this] { m_isReturnSpent = false; });
+            RuntimeAction::perform([this] { m_runtime.submitActivityPresetEdit(); });
+        });
         m_field = field;
         field->show();
     }
-    m_field->setAccessibleName(QStringLiteral("Activity name, ") +
-                               (m_preset ? QString::fromStdString(m_preset->name) : QStringLiteral("New activity")));
+    setAccessibleNameIfChanged(m_field, QStringLiteral("Activity name, ") + (m_preset ? QString::fromStdString(m_preset->name)
+                                                                                      : QStringLiteral("New activity")));
     m_field->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditNamePrefix) +
                            QString::fromStdString(rowID().uuidString()));
     // The runtime echoes what was typed: writing it back would move the caret.
@@ -348,6 +355,16 @@ void ActivityPresetRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         beginEditing();
     }
+}
+
+void ActivityPresetRow::keyPressEvent(QKeyEvent* event) {
+    const bool activates = hasFocus() && !m_isReturnSpent &&
+                           (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier);
+    if (activates && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        beginEditing();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ActivityPresetRow::showEvent(QShowEvent* event) {

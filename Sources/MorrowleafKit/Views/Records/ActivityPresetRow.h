@@ -74,6 +74,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -96,6 +97,8 @@ private:
     bool m_wasShown = false;
     // Set while the field takes a text that came from the runtime, which must not go back to it.
     bool m_isApplyingRuntimeText = false;
+    // Set from the name field's Return until the event loop runs again.
+    bool m_isReturnSpent = false;
 
     AccessibleWidget* m_icon;
     AccessibleWidget* m_nameText;

@@ -170,6 +170,7 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     AccessibilityIdentity::setHidden(m_eyebrow, true);
     m_title = new StyledTextLabel(m_header);
     m_title->setText("Daily records", 24, Weight::bold, -1.2);
+    setAccessibleName(QStringLiteral("Daily records"));
     m_title->setColor(CalendarHomeStyle::color("#3F3D46"));
     m_title->setHeading(true);
     m_dateLabel = label(m_header, m_inspector.dateLabel, 14, Weight::regular, "#77737D");
@@ -187,6 +188,8 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     m_header->installEventFilter(this);
 
     m_scroll = new QScrollArea(this);
+    // Its content takes the focus; the area itself is no Tab stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
@@ -307,6 +310,7 @@ void DateInspectorView::setInspector(VisibleDateInspector inspector) {
 
 void DateInspectorView::refresh() {
     m_dateLabel->setText(m_inspector.dateLabel, 14, Weight::regular);
+    setAccessibleDescriptionIfChanged(this, QString::fromStdString(m_inspector.dateLabel));
     bool sameRows = m_rows.size() == m_inspector.rows.size();
     for (std::size_t index = 0; sameRows && index < m_rows.size(); ++index) {
         sameRows = m_rows[index]->row().activitySeriesID == m_inspector.rows[index].activitySeriesID;
@@ -467,7 +471,16 @@ public:
         setFocusPolicy(Qt::TabFocus);
     }
 
-    void setChoiceSelected(bool selected) { m_isSelected = selected; }
+    void setChoiceSelected(bool selected) {
+        if (m_isSelected == selected) {
+            return;
+        }
+        m_isSelected = selected;
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.selected = true;
+        announceAccessibleStateChange(this, changed);
+    }
     // How much of the selected look it shows, from 0 to 1.
     void setSelection(double selection) {
         m_selection = selection;
@@ -478,7 +491,13 @@ public:
     QString accessibleValue() const override {
         return m_isSelected ? QStringLiteral("Selected") : QStringLiteral("Not selected");
     }
-    void updateAccessibleState(QAccessible::State& state) const override { state.selected = m_isSelected; }
+    bool isAccessibleValueAState() const override { return true; }
+    // One of three exclusive choices: checked while it is the recorded one.
+    void updateAccessibleState(QAccessible::State& state) const override {
+        state.selected = m_isSelected;
+        state.checkable = true;
+        state.checked = m_isSelected;
+    }
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override { click(); }
 
@@ -608,7 +627,7 @@ void DateInspectorActivityRow::setRow(VisibleDateInspectorRow row) {
 
 void DateInspectorActivityRow::refresh(bool animated) {
     const QString name = QString::fromStdString(m_row.activityName);
-    setAccessibleName(name);
+    setAccessibleNameIfChanged(this, name);
     setEnabled(m_row.isRecordable);
     if (m_row.isRecordable) {
         setGraphicsEffect(nullptr);
@@ -620,11 +639,11 @@ void DateInspectorActivityRow::refresh(bool animated) {
         }
         effect->setOpacity(0.65);
     }
-    m_description->setToolTip(isMotionReduced() ? QStringLiteral("Progress changes without animation")
-                                                : QStringLiteral("Progress changes with animation"));
-    m_name->setAccessibleName(name + QStringLiteral(", completion progress"));
+    setToolTipIfChanged(m_description, isMotionReduced() ? QStringLiteral("Progress changes without animation")
+                                                         : QStringLiteral("Progress changes with animation"));
+    setAccessibleNameIfChanged(m_name, name + QStringLiteral(", completion progress"));
     m_name->setAccessibleValue(QString::fromStdString(m_row.progressAccessibilityValue));
-    m_name->setToolTip(name);
+    setToolTipIfChanged(m_name, name);
     m_name->update();
     m_status->setText(statusText(m_row.completionLevel), 12, Weight::regular);
     if (m_row.recordingAvailabilityText) {
@@ -641,8 +660,8 @@ void DateInspectorActivityRow::refresh(bool animated) {
         const std::size_t labelIndex = index == 0 ? 2 : static_cast<std::size_t>(index - 1);
         const QString label =
             labelIndex < m_row.actionLabels.size() ? QString::fromStdString(m_row.actionLabels[labelIndex]) : QString();
-        button->setAccessibleName(label);
-        button->setToolTip(label);
+        setAccessibleNameIfChanged(button, label);
+        setToolTipIfChanged(button, label);
         button->setChoiceSelected(index == current);
     }
     m_selection.stop();

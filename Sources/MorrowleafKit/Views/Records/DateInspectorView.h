@@ -36,7 +36,7 @@ struct DateRecordingProgressPill {
 // Partial and Complete choices, or an empty state without activities; a footer with Done. It holds the inspector
 // value the root view hands in and renews, and keeps nothing else: every press is a runtime call, and the next
 // value redraws it.
-class DateInspectorView : public QWidget {
+class DateInspectorView : public QWidget, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -50,6 +50,8 @@ public:
 
     StyledButton* closeButton() const { return m_close; }
     const std::vector<DateInspectorActivityRow*>& rows() const { return m_rows; }
+    // A dialog named by its title.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -98,6 +98,8 @@ void ApplicationConfirmationDialog::refresh() {
     m_icon->setVisible(m_content.showsWarningIcon);
     m_title->setText(m_content.title, 20, Weight::bold);
     m_message->setText(QString::fromStdString(m_content.message));
+    setAccessibleNameIfChanged(this, QString::fromStdString(m_content.title));
+    setAccessibleDescriptionIfChanged(this, QString::fromStdString(m_content.message));
     m_warningBox->setVisible(m_content.warning.has_value());
     m_warning->setText(QString::fromStdString(m_content.warning.value_or("")));
     m_cancel->setObjectName(QString::fromStdString(m_content.cancelIdentifier));

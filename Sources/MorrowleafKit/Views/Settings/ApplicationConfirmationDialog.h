@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Views/Style/ApplicationModalSurface.h"
+#include "Views/Style/ViewAccessibility.h"
 
 #include <QWidget>
 #include <functional>
@@ -18,7 +19,7 @@ class WrappedTextLabel;
 // A confirmation card of fixed width that grows in height with its texts: an optional warning icon, a title, a
 // message, an optional warning box, and Cancel and a destructive confirm button at the trailing end, with the
 // identifiers given. It decides nothing: its buttons run the actions it is given. Keyboard focus starts on Cancel.
-class ApplicationConfirmationDialog : public QWidget, public ModalSurfaceView {
+class ApplicationConfirmationDialog : public QWidget, public ModalSurfaceView, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -48,6 +49,8 @@ public:
     StyledButton* confirmButton() const { return m_confirm; }
 
     ApplicationModalSurface modalSurface() const override;
+    // A dialog named by its title, its message the description.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -124,6 +124,7 @@ ApplicationSettingsView::ApplicationSettingsView(ApplicationRuntime& runtime, QW
     : QWidget(parent), m_runtime(runtime) {
     m_title = new StyledTextLabel(this);
     m_title->setText("Settings", 24, Weight::bold, -1.2);
+    setAccessibleName(QStringLiteral("Settings"));
     m_title->setColor(CalendarHomeStyle::ink());
     m_title->setHeading(true);
     m_close = new ApplicationModalCloseButton(
@@ -131,6 +132,8 @@ ApplicationSettingsView::ApplicationSettingsView(ApplicationRuntime& runtime, QW
         [this] { m_runtime.dismissSettings(); }, this);
 
     m_clearingScroll = new QScrollArea(this);
+    // Its content takes the focus; the area itself is no Tab stop.
+    m_clearingScroll->setFocusPolicy(Qt::NoFocus);
     m_clearingScroll->setFrameShape(QFrame::NoFrame);
     m_clearingScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_clearingScroll->setAutoFillBackground(false);
@@ -241,6 +244,8 @@ void ApplicationSettingsView::refreshTelemetry() {
             connect(m_join, &QAbstractButton::clicked, this, [this] { m_runtime.joinProductTelemetry(); });
         }
         m_disclosureScroll = new QScrollArea(m_telemetry);
+        // Its content takes the focus; the area itself is no Tab stop.
+        m_disclosureScroll->setFocusPolicy(Qt::NoFocus);
         m_disclosureScroll->setFrameShape(QFrame::NoFrame);
         m_disclosureScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_disclosureScroll->setWidgetResizable(true);

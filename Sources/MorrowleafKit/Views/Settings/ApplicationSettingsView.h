@@ -5,6 +5,7 @@
 
 #include "Core/HistoryClearingScope.h"
 #include "Views/Style/ApplicationModalSurface.h"
+#include "Views/Style/ViewAccessibility.h"
 
 #include <QWidget>
 #include <array>
@@ -21,7 +22,7 @@ class WrappedTextLabel;
 // (records only, or everything), Cancel, and the failure text after a failed clearing. A clearing option asks the
 // runtime for its confirmation; the host shows it. Without a disclosure the dialog is as tall as its content; with
 // one it is 600 points tall and its clearing section scrolls. Keyboard focus starts on the close button.
-class ApplicationSettingsView : public QWidget, public ModalSurfaceView {
+class ApplicationSettingsView : public QWidget, public ModalSurfaceView, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -38,6 +39,8 @@ public:
     }
 
     ApplicationModalSurface modalSurface() const override;
+    // A dialog named by its title.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

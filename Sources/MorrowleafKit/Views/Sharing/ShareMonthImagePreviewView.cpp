@@ -322,6 +322,8 @@ public:
         m_unit = styledLabel(this, CalendarHomeStyle::color("#777380"));
 
         m_scroll = new QScrollArea(this);
+        // Its content takes the focus; the area itself is no Tab stop.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(false);
@@ -472,6 +474,7 @@ ShareMonthImagePreviewView::ShareMonthImagePreviewView(ApplicationRuntime& runti
     m_title->setHeading(true);
     m_title->setColor(CalendarHomeStyle::ink());
     m_title->setText("Your month in view", 24, Weight::bold, -1.2);
+    setAccessibleName(QStringLiteral("Your month in view"));
     m_close = new ApplicationModalCloseButton(
         qText(AccessibilityLabels::closeImagePreview), ModalCloseButtonStyle::Variant::share,
         [this] { RuntimeAction::perform([this] { m_runtime.dismissShareImagePreview(); }); }, this);

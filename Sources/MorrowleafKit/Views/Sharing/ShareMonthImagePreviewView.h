@@ -5,6 +5,7 @@
 
 #include "Sharing/ShareMonthImage.h"
 #include "Views/Style/ApplicationModalSurface.h"
+#include "Views/Style/ViewAccessibility.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -30,7 +31,7 @@ class Summary;
 // PNG button (Ctrl+Shift+S). A failed save shows the preview's failure message as a toast over the header for as long
 // as the preview keeps it. It reads the runtime's share preview and calls two of its actions; it decodes the PNG for
 // display itself, on a worker thread, and draws it scaled to the stage.
-class ShareMonthImagePreviewView : public QWidget, public ModalSurfaceView {
+class ShareMonthImagePreviewView : public QWidget, public ModalSurfaceView, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -43,6 +44,8 @@ public:
     const QImage& previewImage() const { return m_previewImage; }
 
     ApplicationModalSurface modalSurface() const override;
+    // A dialog named by its title.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

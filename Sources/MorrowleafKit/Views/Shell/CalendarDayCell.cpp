@@ -9,6 +9,7 @@
 #include "Views/Style/SystemAccessibilitySettings.h"
 
 #include <QPainter>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -60,7 +61,8 @@ void CalendarDayCell::setDay(VisibleCalendarDay day, QSizeF cellSize, bool isFul
     m_isSelected = isSelected;
     m_reduceMotion = reduceMotion;
     setObjectName(QString::fromStdString(m_day.accessibilityIdentifier));
-    setAccessibleName(spokenLabel());
+    setAccessibleNameIfChanged(this, spokenLabel());
+    setAccessibleDescriptionIfChanged(this, recordedDescription());
     // Only the openable days of the shown month take keyboard focus.
     setFocusPolicy(kind() == Kind::openable ? Qt::TabFocus : Qt::NoFocus);
     updateLift();
@@ -223,6 +225,23 @@ void CalendarDayCell::paintCard(QPainter& painter) const {
             .draw(painter, *parts.overflow, Qt::AlignCenter, CalendarHomeStyle::color("#777181"));
     }
     painter.restore();
+}
+
+QString CalendarDayCell::recordedDescription() const {
+    // Each line's label starts with the day's own, which the name already says.
+    const QString dayPrefix = QString::fromStdString(m_day.accessibilityLabel) + QStringLiteral(", ");
+    QStringList recorded;
+    for (const VisibleActivityLine& line : m_day.activityLines) {
+        QString label = QString::fromStdString(line.accessibilityLabel);
+        if (label.startsWith(dayPrefix)) {
+            label.remove(0, dayPrefix.size());
+        }
+        recorded.append(label);
+    }
+    if (m_day.overflowAccessibilityLabel && m_day.hiddenActivityLineCount > 0) {
+        recorded.append(QString::fromStdString(*m_day.overflowAccessibilityLabel));
+    }
+    return recorded.join(QStringLiteral("; "));
 }
 
 QAccessible::Role CalendarDayCell::accessibleRole() const {

@@ -66,6 +66,8 @@ public:
     QColor cardBackground() const;
     // "Date, " and the day's label, then ", adjacent month" and ", today" where they apply.
     QString spokenLabel() const;
+    // What is recorded on the day: its lines' labels (without the day's own) and the "+n" mark's, in order.
+    QString recordedDescription() const;
 
     // Draws the card where the cell lies in the painter's (the month view's) coordinates.
     void paintCard(QPainter& painter) const;

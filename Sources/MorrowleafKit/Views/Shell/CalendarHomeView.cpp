@@ -149,6 +149,8 @@ CalendarHomeView::CalendarHomeView(ApplicationRuntime& runtime, bool isFullScree
     m_title->setObjectName(text(AccessibilityIdentifiers::primaryMonthContext));
     m_title->setColor(CalendarHomeStyle::ink());
     m_title->setDrawsItself(false);
+    // The month's title, as the other pages' titles are: a reader hears it change.
+    m_title->setHeading(true);
     topBar->title = m_title;
 
     m_switcher = new PrimaryPageSwitcher(runtime, m_topBar);

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Core/MilestoneRecognition.h"
+#include "Views/Style/ViewAccessibility.h"
 
 #include <QWidget>
 
@@ -13,7 +14,7 @@ class StyledButton;
 
 // The band above the page that celebrates a milestone: its summary, the share action and the close button. Sharing
 // opens the month image; closing marks the banner handled. A failure to mark it shows the milestone alert.
-class MilestoneBanner : public QWidget {
+class MilestoneBanner : public QWidget, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -25,6 +26,9 @@ public:
     const VisibleMilestoneBanner& banner() const { return m_banner; }
     StyledButton* shareButton() const { return m_share; }
     StyledButton* closeButton() const { return m_close; }
+
+    // A notification, so that a reader speaks it as it appears.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -676,6 +676,8 @@ StatisticsView::StatisticsView(ApplicationRuntime& runtime, QWidget* parent) : Q
     setAccessibleName(qText(AccessibilityLabels::statistics));
 
     m_scroll = new QScrollArea(this);
+    // Its content takes the focus; the area itself is no Tab stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setObjectName(qText(AccessibilityIdentifiers::statisticsScroll));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

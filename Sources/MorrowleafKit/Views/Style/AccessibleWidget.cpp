@@ -4,6 +4,16 @@
 
 AccessibleWidget::AccessibleWidget(QAccessible::Role role, QWidget* parent) : QWidget(parent), m_role(role) {}
 
+void AccessibleWidget::setSelectedTrait(bool selected) {
+    if (m_selected == selected) {
+        return;
+    }
+    m_selected = selected;
+    QAccessible::State changed;
+    changed.selected = true;
+    announceAccessibleStateChange(this, changed);
+}
+
 void AccessibleWidget::setPaint(Paint paint) {
     m_paint = std::move(paint);
     update();
@@ -25,4 +35,16 @@ void AccessibleWidget::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     m_paint(painter, QRectF(rect()));
+}
+
+void AccessibleWidget::setAccessibleValue(const QString& value) {
+    if (m_value == value) {
+        return;
+    }
+    m_value = value;
+    // The value is part of the description a reader hears.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }

@@ -20,8 +20,8 @@ public:
     explicit AccessibleWidget(QAccessible::Role role = QAccessible::Grouping, QWidget* parent = nullptr);
 
     void setRole(QAccessible::Role role) { m_role = role; }
-    void setAccessibleValue(const QString& value) { m_value = value; }
-    void setSelectedTrait(bool selected) { m_selected = selected; }
+    void setAccessibleValue(const QString& value);
+    void setSelectedTrait(bool selected);
     void setIgnoresChildren(bool ignores) { m_ignoresChildren = ignores; }
     void setPaint(Paint paint);
     void setPaintedParts(std::function<std::vector<AccessibilityPaintedContent>()> parts);

@@ -20,7 +20,7 @@ ApplicationToastView::ApplicationToastView(QWidget* parent)
 
 void ApplicationToastView::setMessage(const QString& message) {
     m_message = message;
-    setAccessibleName(message);
+    setAccessibleNameIfChanged(this, message);
     updateGeometry();
     update();
 }
@@ -102,4 +102,12 @@ void ApplicationToastView::paintEvent(QPaintEvent*) {
     painter.setPen(m_titleColor);
     const QRectF line(x, capsule.top(), capsule.right() - horizontalPadding - x, capsule.height());
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, displayedText());
+}
+
+void ApplicationToastView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }

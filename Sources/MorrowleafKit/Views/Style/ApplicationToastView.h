@@ -45,12 +45,14 @@ public:
     // The capsule with room for its shadow.
     QSize sizeHint() const override;
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    // An alert, so that a reader speaks it as it appears.
+    QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
     bool ignoresAccessibleChildren() const override { return true; }
     QMargins accessibleFrameMargins() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int textRoom() const;

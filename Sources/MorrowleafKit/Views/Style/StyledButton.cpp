@@ -39,12 +39,19 @@ void StyledButton::setLabelColor(const QColor& color) {
 }
 
 void StyledButton::setAccessibleLabel(const QString& label, const QString& help) {
-    setAccessibleName(label);
-    setToolTip(help);
+    setAccessibleNameIfChanged(this, label);
+    setToolTipIfChanged(this, help);
 }
 
 void StyledButton::setSelectedTrait(bool selected) {
+    m_hasSelectedTrait = true;
+    if (m_selectedTrait == selected) {
+        return;
+    }
     m_selectedTrait = selected;
+    QAccessible::State changed;
+    changed.selected = true;
+    announceAccessibleStateChange(this, changed);
 }
 
 void StyledButton::updateAccessibleState(QAccessible::State& state) const {
@@ -124,4 +131,16 @@ void StyledButton::changeEvent(QEvent* event) {
         update();
     }
     QAbstractButton::changeEvent(event);
+}
+
+void StyledButton::setAccessibleValue(const QString& value) {
+    if (m_accessibleValue == value) {
+        return;
+    }
+    m_accessibleValue = value;
+    // The value is part of the description a reader hears.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }

@@ -33,15 +33,16 @@ public:
     // The accessibility label and the tooltip.
     void setAccessibleLabel(const QString& label, const QString& help);
     void setAccessibleLabel(const QString& label) { setAccessibleLabel(label, label); }
-    // The selected trait (the page switcher's shown page).
+    // The selected trait (the page switcher's shown page). A button with one hears its value as that state.
     void setSelectedTrait(bool selected);
     // What the button shows beside its label ("Selected", a month's title); none by default.
-    void setAccessibleValue(const QString& value) { m_accessibleValue = value; }
+    void setAccessibleValue(const QString& value);
 
     ButtonState buttonState() const;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleValue() const override { return m_accessibleValue; }
+    bool isAccessibleValueAState() const override { return m_hasSelectedTrait; }
     void updateAccessibleState(QAccessible::State& state) const override;
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override { click(); }
@@ -65,6 +66,7 @@ private:
     // Focus that a window's activation hands the first control shows no ring: only focus moved there does.
     bool m_showsFocus = false;
     bool m_selectedTrait = false;
+    bool m_hasSelectedTrait = false;
     QString m_accessibleValue;
     double m_hover = 0;
     QVariantAnimation m_hoverAnimation;

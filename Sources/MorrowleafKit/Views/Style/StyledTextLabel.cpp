@@ -39,7 +39,7 @@ void StyledTextLabel::setAccessibleLabel(const QString& label) {
 }
 
 void StyledTextLabel::updateAccessibleName() {
-    setAccessibleName(m_accessibleLabel.isEmpty() ? QString::fromStdString(m_text) : m_accessibleLabel);
+    setAccessibleNameIfChanged(this, m_accessibleLabel.isEmpty() ? QString::fromStdString(m_text) : m_accessibleLabel);
 }
 
 QSize StyledTextLabel::sizeHint() const {

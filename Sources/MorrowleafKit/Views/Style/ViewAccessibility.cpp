@@ -1,19 +1,35 @@
 #include "Views/Style/ViewAccessibility.h"
 
 #include "Accessibility/AccessibilityElement.h"
+#include "Accessibility/AccessibilityIdentity.h"
 
 #include <QAbstractButton>
+#include <QFocusFrame>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
 
-QAccessibleInterface* viewFactory(const QString&, QObject* object) {
+QAccessibleInterface* viewFactory(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
-    auto* view = dynamic_cast<AccessibleView*>(object);
-    if (widget == nullptr || view == nullptr) {
+    if (widget == nullptr) {
         return nullptr;
     }
-    return new AccessibleViewInterface(widget, view);
+    if (auto* view = dynamic_cast<AccessibleView*>(object)) {
+        return new AccessibleViewInterface(widget, view);
+    }
+    // Asked for the base class: no interface of Qt's own fits better.
+    if (className == QLatin1StringView("QWidget")) {
+        return new AccessibleContainerInterface(widget);
+    }
+    return nullptr;
+}
+
+// The child widgets Qt's own interfaces list as elements.
+bool isElementWidget(const QWidget* widget) {
+    return !widget->isWindow() && qobject_cast<const QFocusFrame*>(widget) == nullptr &&
+           qobject_cast<const QMenu*>(widget) == nullptr && widget->objectName() != QLatin1StringView("qt_rubberband") &&
+           widget->objectName() != QLatin1StringView("qt_spinbox_lineedit");
 }
 
 bool setWidgetFocus(QObject* object, bool focused) {
@@ -42,8 +58,52 @@ bool pressWidget(QObject* object) {
 
 } // namespace
 
+AccessibleContainerInterface::AccessibleContainerInterface(QWidget* widget, QAccessible::Role role)
+    : QAccessibleWidget(widget, role) {}
+
+QList<QWidget*> AccessibleContainerInterface::shownChildWidgets() const {
+    QList<QWidget*> widgets;
+    for (QObject* child : widget()->children()) {
+        auto* childWidget = qobject_cast<QWidget*>(child);
+        if (childWidget != nullptr && isElementWidget(childWidget) && !AccessibilityIdentity::isHidden(childWidget)) {
+            widgets.append(childWidget);
+        }
+    }
+    return widgets;
+}
+
+int AccessibleContainerInterface::childCount() const {
+    return static_cast<int>(shownChildWidgets().size());
+}
+
+QAccessibleInterface* AccessibleContainerInterface::child(int index) const {
+    const QList<QWidget*> widgets = shownChildWidgets();
+    if (index < 0 || index >= widgets.size()) {
+        return nullptr;
+    }
+    return QAccessible::queryAccessibleInterface(widgets.at(index));
+}
+
+int AccessibleContainerInterface::indexOfChild(const QAccessibleInterface* child) const {
+    if (child == nullptr) {
+        return -1;
+    }
+    return static_cast<int>(shownChildWidgets().indexOf(qobject_cast<QWidget*>(child->object())));
+}
+
+QAccessibleInterface* AccessibleContainerInterface::childAt(int x, int y) const {
+    const QList<QWidget*> widgets = shownChildWidgets();
+    for (auto widget = widgets.crbegin(); widget != widgets.crend(); ++widget) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(*widget);
+        if (element != nullptr && !element->state().invisible && element->rect().contains(x, y)) {
+            return element;
+        }
+    }
+    return nullptr;
+}
+
 AccessibleViewInterface::AccessibleViewInterface(QWidget* widget, AccessibleView* view)
-    : QAccessibleWidget(widget, view->accessibleRole()), m_view(view), m_painted(this) {}
+    : AccessibleContainerInterface(widget, view->accessibleRole()), m_view(view), m_painted(this) {}
 
 QAccessible::Role AccessibleViewInterface::role() const {
     return m_view->accessibleRole();
@@ -55,10 +115,12 @@ QString AccessibleViewInterface::text(QAccessible::Text t) const {
         return widget()->accessibleName();
     case QAccessible::Value:
         return m_view->accessibleValue();
-    case QAccessible::Description:
-        return widget()->accessibleDescription();
-    case QAccessible::Help:
-        return widget()->toolTip();
+    case QAccessible::Description: {
+        const QString help =
+            widget()->accessibleDescription().isEmpty() ? widget()->toolTip() : widget()->accessibleDescription();
+        return AccessibilityIdentity::description(m_view->isAccessibleValueAState() ? QString() : m_view->accessibleValue(),
+                                                  help);
+    }
     default:
         return QAccessibleWidget::text(t);
     }
@@ -75,7 +137,7 @@ QRect AccessibleViewInterface::rect() const {
 }
 
 int AccessibleViewInterface::widgetChildCount() const {
-    return m_view->ignoresAccessibleChildren() ? 0 : QAccessibleWidget::childCount();
+    return m_view->ignoresAccessibleChildren() ? 0 : AccessibleContainerInterface::childCount();
 }
 
 void AccessibleViewInterface::refreshPaintedParts() const {
@@ -97,7 +159,7 @@ int AccessibleViewInterface::childCount() const {
 QAccessibleInterface* AccessibleViewInterface::child(int index) const {
     const int widgets = widgetChildCount();
     if (index < widgets) {
-        return QAccessibleWidget::child(index);
+        return AccessibleContainerInterface::child(index);
     }
     refreshPaintedParts();
     return m_painted.child(index - widgets);
@@ -108,7 +170,7 @@ int AccessibleViewInterface::indexOfChild(const QAccessibleInterface* child) con
     if (painted >= 0) {
         return widgetChildCount() + painted;
     }
-    return m_view->ignoresAccessibleChildren() ? -1 : QAccessibleWidget::indexOfChild(child);
+    return m_view->ignoresAccessibleChildren() ? -1 : AccessibleContainerInterface::indexOfChild(child);
 }
 
 QAccessibleInterface* AccessibleViewInterface::childAt(int x, int y) const {
@@ -119,12 +181,12 @@ QAccessibleInterface* AccessibleViewInterface::childAt(int x, int y) const {
     if (QAccessibleInterface* part = m_painted.childAt(QPointF(x, y))) {
         return part;
     }
-    return QAccessibleWidget::childAt(x, y);
+    return AccessibleContainerInterface::childAt(x, y);
 }
 
 QStringList AccessibleViewInterface::actionNames() const {
     QStringList names = QAccessibleWidget::actionNames();
-    if (m_view->isAccessiblyPressable()) {
+    if (m_view->isAccessiblyPressable() && widget()->isEnabled()) {
         names.prepend(pressAction());
     }
     return names;
@@ -148,4 +210,34 @@ void installViewAccessibility() {
         return true;
     }();
     (void)installed;
+}
+
+void setAccessibleNameIfChanged(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name) {
+        widget->setAccessibleName(name);
+    }
+}
+
+void setAccessibleDescriptionIfChanged(QWidget* widget, const QString& description) {
+    if (widget->accessibleDescription() != description) {
+        widget->setAccessibleDescription(description);
+    }
+}
+
+void setToolTipIfChanged(QWidget* widget, const QString& toolTip) {
+    if (widget->toolTip() != toolTip) {
+        widget->setToolTip(toolTip);
+        // Qt says nothing of a new tooltip, which is the element's description.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+void announceAccessibleStateChange(QWidget* widget, QAccessible::State changed) {
+    if (QAccessible::isActive()) {
+        QAccessibleStateChangeEvent event(widget, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }

@@ -12,15 +12,18 @@ class QWidget;
 
 // What one of our widgets tells accessibility beyond what QWidget knows: its role, value, state, whether it can be
 // pressed, whether its child widgets count, and the painted parts it shows as children of its own. The widget's
-// accessible name is its label, its tooltip its help text and its objectName its identifier.
+// accessible name is its label, its accessible description (else its tooltip) its help text and its objectName its
+// identifier.
 class AccessibleView {
 public:
     virtual ~AccessibleView() = default;
 
     virtual QAccessible::Role accessibleRole() const = 0;
     virtual QString accessibleValue() const { return {}; }
+    // Whether the value is also a state a reader hears (selected, checked): then it stays out of the description.
+    virtual bool isAccessibleValueAState() const { return false; }
     virtual void updateAccessibleState(QAccessible::State&) const {}
-    // A pressable view offers "AXPress" even while disabled; a disabled one ignores it.
+    // A pressable view offers "AXPress" while enabled; a disabled one offers none and ignores a press.
     virtual bool isAccessiblyPressable() const { return false; }
     virtual void accessiblePress() {}
     // One element that ignores its children: no child widget or painted part shows.
@@ -31,8 +34,24 @@ public:
     virtual QMargins accessibleFrameMargins() const { return {}; }
 };
 
+// The interface of a plain widget: its children are its child widgets, those hidden from accessibility left out
+// (AccessibilityIdentity::setHidden).
+class AccessibleContainerInterface : public QAccessibleWidget {
+public:
+    explicit AccessibleContainerInterface(QWidget* widget, QAccessible::Role role = QAccessible::Client);
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+protected:
+    // The child widgets that are elements, in Qt's order.
+    QList<QWidget*> shownChildWidgets() const;
+};
+
 // The interface of every AccessibleView.
-class AccessibleViewInterface : public QAccessibleWidget {
+class AccessibleViewInterface : public AccessibleContainerInterface {
 public:
     AccessibleViewInterface(QWidget* widget, AccessibleView* view);
 
@@ -55,6 +74,14 @@ private:
     mutable AccessibilityPaintedChildren m_painted;
 };
 
-// Makes our views' interfaces, lets accessibility take keyboard focus away from a widget, and makes a press of a
-// plain button click it at once. Once per process; the root view calls it.
+// Makes our views' interfaces (and plain widgets' ones, which leave hidden children out), lets accessibility take
+// keyboard focus away from a widget, and makes a press of a plain button click it at once. Once per process; the
+// root view calls it.
 void installViewAccessibility();
+
+// Setters that tell accessibility only of a real change: Qt announces every call of its own setters.
+void setAccessibleNameIfChanged(QWidget* widget, const QString& name);
+void setAccessibleDescriptionIfChanged(QWidget* widget, const QString& description);
+void setToolTipIfChanged(QWidget* widget, const QString& toolTip);
+// Announces a change of the checked or selected state (whichever `changed` names) of a widget's element.
+void announceAccessibleStateChange(QWidget* widget, QAccessible::State changed);

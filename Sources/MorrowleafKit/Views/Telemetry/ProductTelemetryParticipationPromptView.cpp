@@ -89,6 +89,8 @@ ProductTelemetryParticipationPromptView::ProductTelemetryParticipationPromptView
     m_subtitle->setFont(systemFont(13));
     m_subtitle->setColor(ProductTelemetryDisclosureView::secondaryColor());
     m_subtitle->setText(QStringLiteral("参加前，请了解以下数据处理说明。"));
+    setAccessibleName(m_title->text());
+    setAccessibleDescription(m_subtitle->text());
 
     m_join = choiceButton(this, AccessibilityLabels::joinProductTelemetry,
                           AccessibilityIdentifiers::telemetryParticipationJoin);
@@ -111,6 +113,8 @@ void ProductTelemetryParticipationPromptView::refreshDisclosure() {
     const auto& disclosure = m_runtime.productTelemetryDisclosure();
     if (disclosure) {
         auto* area = new QScrollArea(this);
+        // Its content takes the focus; the area itself is no Tab stop.
+        area->setFocusPolicy(Qt::NoFocus);
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Views/Style/ApplicationModalSurface.h"
+#include "Views/Style/ViewAccessibility.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +18,7 @@ class StyledButton;
 // high (none without a statement), and the join and decline buttons sharing the row. The buttons call the runtime;
 // the card changes nothing else and goes when the runtime's choice is no longer open. The join button has keyboard
 // focus when the card is shown.
-class ProductTelemetryParticipationPromptView : public QWidget, public ModalSurfaceView {
+class ProductTelemetryParticipationPromptView : public QWidget, public ModalSurfaceView, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -35,6 +36,8 @@ public:
     QScrollArea* disclosureArea() const { return m_disclosure; }
 
     ApplicationModalSurface modalSurface() const override;
+    // A dialog named by its title.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
     void paintSurfaceShadow(QPainter& painter, const QRectF& frame) const override;
 
 protected:
