@@ -18,9 +18,9 @@
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
 #include "Views/Style/WrappedTextLabel.h"
+#include "Views/Style/TransparentScrollArea.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
@@ -186,16 +186,9 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     connect(m_close, &QAbstractButton::clicked, this, &DateInspectorView::close);
     m_header->installEventFilter(this);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
+    m_scroll = new TransparentScrollArea(this);
     m_content = new QWidget();
-    m_scroll->setWidget(m_content);
-    // The scroll area turns the filling on; the panel's glass shows through instead.
-    m_content->setAutoFillBackground(false);
+    m_scroll->setContent(m_content);
     m_scroll->viewport()->installEventFilter(this);
 
     m_summary = new AccessibleWidget(QAccessible::Grouping, m_content);
@@ -486,6 +479,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_row->paintOpacity());
         const QRectF bounds(rect());
         const QColor tint = activityQColor(m_row->row().colorHex);
         const QPainterPath shape = [&] {
@@ -554,16 +548,15 @@ DateInspectorActivityRow::DateInspectorActivityRow(ApplicationRuntime& runtime, 
     m_name->setPaint([this](QPainter& painter, const QRectF& bounds) {
         const QFont font = systemFont(14, QFont::DemiBold);
         painter.setFont(font);
+        painter.setOpacity(paintOpacity());
         painter.setPen(CalendarHomeStyle::color("#4B4852"));
         const QString name = QFontMetrics(font).elidedText(QString::fromStdString(m_row.activityName), Qt::ElideRight,
                                                            static_cast<int>(bounds.width()));
         painter.drawText(bounds, Qt::AlignLeft | Qt::AlignVCenter, name);
     });
     m_status = new StyledTextLabel(m_description);
-    m_status->setColor(CalendarHomeStyle::color("#97929C"));
     m_availability = new WrappedTextLabel(m_description);
     m_availability->setFont(systemFont(11));
-    m_availability->setColor(CalendarHomeStyle::color("#97929C"));
 
     const std::array<const char*, 3> titles{"None", "Partial", "Complete"};
     const std::array<const char*, 3> symbols{"minus", "circle.lefthalf.filled", "checkmark"};
@@ -610,16 +603,9 @@ void DateInspectorActivityRow::refresh(bool animated) {
     const QString name = QString::fromStdString(m_row.activityName);
     setAccessibleName(name);
     setEnabled(m_row.isRecordable);
-    if (m_row.isRecordable) {
-        setGraphicsEffect(nullptr);
-    } else {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-        if (effect == nullptr) {
-            effect = new QGraphicsOpacityEffect(this);
-            setGraphicsEffect(effect);
-        }
-        effect->setOpacity(0.65);
-    }
+    const QColor secondary = CalendarHomeStyle::withOpacity(CalendarHomeStyle::color("#97929C"), paintOpacity());
+    m_status->setColor(secondary);
+    m_availability->setColor(secondary);
     m_description->setToolTip(isMotionReduced() ? QStringLiteral("Progress changes without animation")
                                                 : QStringLiteral("Progress changes with animation"));
     m_name->setAccessibleName(name + QStringLiteral(", completion progress"));
@@ -726,6 +712,7 @@ void DateInspectorActivityRow::resizeEvent(QResizeEvent*) {
 void DateInspectorActivityRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(paintOpacity());
     const QRectF marker(0, m_description->y() + (m_description->height() - markerHeight) / 2.0, markerWidth,
                         markerHeight);
     painter.setPen(Qt::NoPen);

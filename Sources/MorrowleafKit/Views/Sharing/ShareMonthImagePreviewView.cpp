@@ -13,7 +13,7 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
-#include "Views/Style/OverlayScrollBar.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
@@ -321,15 +321,9 @@ public:
         m_count = styledLabel(this, CalendarHomeStyle::color("#4C4960"));
         m_unit = styledLabel(this, CalendarHomeStyle::color("#777380"));
 
-        m_scroll = new QScrollArea(this);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setWidgetResizable(false);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        styleOverlayScrollBar(m_scroll);
+        m_scroll = new TransparentScrollArea(this);
         m_legend = new QWidget();
-        m_scroll->setWidget(m_legend);
-        m_legend->setAutoFillBackground(false);
+        m_scroll->setContent(m_legend);
         // The rows follow the viewport's width, which the scroll bar's coming and going changes.
         m_scroll->viewport()->installEventFilter(this);
         m_empty = new FontTextLabel(m_legend);
@@ -431,7 +425,7 @@ private:
     StyledTextLabel* m_count;
     StyledTextLabel* m_unit;
     QRectF m_rule;
-    QScrollArea* m_scroll;
+    TransparentScrollArea* m_scroll;
     QWidget* m_legend;
     FontTextLabel* m_empty;
     std::vector<LegendRow*> m_rows;

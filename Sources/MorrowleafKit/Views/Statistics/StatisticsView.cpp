@@ -12,7 +12,7 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
-#include "Views/Style/OverlayScrollBar.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/PlainButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
 #include "Views/Style/StyledButton.h"
@@ -673,21 +673,11 @@ StatisticsView::StatisticsView(ApplicationRuntime& runtime, QWidget* parent) : Q
     setObjectName(qText(AccessibilityIdentifiers::statisticsRoot));
     setAccessibleName(qText(AccessibilityLabels::statistics));
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new TransparentScrollArea(this);
     m_scroll->setObjectName(qText(AccessibilityIdentifiers::statisticsScroll));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setWidgetResizable(false);
-    // The page background stays put behind the scrolling column.
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    styleOverlayScrollBar(m_scroll);
 
     m_column = new QWidget();
-    m_scroll->setWidget(m_column);
-    // Set after setWidget, which turns it on.
-    m_column->setAutoFillBackground(false);
+    m_scroll->setContent(m_column);
     // The column follows the viewport's width, which the scroll bar's coming and going changes.
     m_scroll->viewport()->installEventFilter(this);
 
