@@ -36,10 +36,10 @@ protected:
 
     // Starts Xvfb on a free display; its number comes on its standard output once it takes connections.
     void startDisplay() {
-        m_display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
+        m_display.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
         ASSERT_TRUE(m_display.waitForStarted(10000)) << "Xvfb (package xvfb) did not start";
         QByteArray output;
         while (!output.contains('\n')) {
@@ -169,9 +169,12 @@ TEST_F(PointerDragTest, TheWindowCarriesItsIconAndDraggingTheSecondRowAboveTheFi
     constexpr int steps = 12;
     for (int step = 1; step <= steps; ++step) {
         const QPoint point = second + (first - second) * step / steps + QPoint(0, step == 1 ? 6 : 0);
-        drag << "mousemove" << "--sync" << number(point.x()) << number(point.y());
+        drag << "mousemove"
+             << "--sync" << number(point.x()) << number(point.y());
     }
-    drag << "mousemove" << "--sync" << number(first.x() + 3) << number(first.y()) << "mouseup" << "1";
+    drag << "mousemove"
+         << "--sync" << number(first.x() + 3) << number(first.y()) << "mouseup"
+         << "1";
     xdotool(drag);
 
     const std::vector<std::string> expected{"Activity 2", "Activity 1", "Activity 3"};

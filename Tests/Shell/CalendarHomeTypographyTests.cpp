@@ -16,12 +16,11 @@ TEST(CalendarHomeTypographyTests, RegistersTheFacesOfTheResourceFolderOnce) {
     EXPECT_EQ(registration.fontFolder.filename(), "CalendarFonts");
     EXPECT_EQ(registration.fontFolder.parent_path().filename(), "Morrowleaf_MorrowleafKit.bundle");
 
-    const std::vector<std::string> names = {"CalendarManrope-Regular",     "CalendarManrope-Medium",
-                                            "CalendarManrope-SemiBold",    "CalendarManrope-Bold",
-                                            "CalendarNotoSansSC-Regular",  "CalendarNotoSansSC-Medium",
-                                            "CalendarNotoSansSC-SemiBold", "CalendarNotoSansSC-Bold",
-                                            "CalendarInter-Regular",       "CalendarInter-Medium",
-                                            "CalendarInter-SemiBold",      "CalendarInter-Bold"};
+    const std::vector<std::string> names = {
+        "CalendarManrope-Regular",     "CalendarManrope-Medium",     "CalendarManrope-SemiBold",
+        "CalendarManrope-Bold",        "CalendarNotoSansSC-Regular", "CalendarNotoSansSC-Medium",
+        "CalendarNotoSansSC-SemiBold", "CalendarNotoSansSC-Bold",    "CalendarInter-Regular",
+        "CalendarInter-Medium",        "CalendarInter-SemiBold",     "CalendarInter-Bold"};
     ASSERT_EQ(registration.faces.size(), names.size());
     for (std::size_t index = 0; index < names.size(); ++index) {
         const auto& face = registration.faces[index];

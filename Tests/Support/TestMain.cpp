@@ -1,12 +1,12 @@
 #include <QCoreApplication>
 #include <QString>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <gtest/gtest.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <unistd.h>
 
 #if __has_include(<QGuiApplication>)
 #include <QGuiApplication>

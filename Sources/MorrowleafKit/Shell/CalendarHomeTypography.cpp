@@ -104,9 +104,8 @@ std::string_view CalendarHomeTypography::familyName(Family family) {
 QString CalendarHomeTypography::systemFontFamily() {
     const auto& faces = registeredFonts().faces;
     const auto first = faces.begin() + static_cast<std::ptrdiff_t>(faceIndex(Family::inter, Weight::regular));
-    return std::any_of(first, first + 4, [](const RegisteredFace& face) { return face.isRegistered(); })
-               ? first->family
-               : QString();
+    return std::any_of(first, first + 4, [](const RegisteredFace& face) { return face.isRegistered(); }) ? first->family
+                                                                                                         : QString();
 }
 
 std::string CalendarHomeTypography::faceName(Family family, Weight weight) {

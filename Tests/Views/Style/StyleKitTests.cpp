@@ -2,9 +2,9 @@
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/ModalCloseButtonStyle.h"
+#include "Views/Style/OverlayScrollBar.h"
 #include "Views/Style/StatisticsPickerButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
-#include "Views/Style/OverlayScrollBar.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/TransparentScrollArea.h"
 

@@ -223,7 +223,8 @@ void ActivityPresetManagementView::refresh() {
     }
     m_placeholders.clear();
     if (const std::optional<Uuid>& dragged = m_session->sourceID(); dragged && !editing && row(*dragged) != nullptr) {
-        const auto preset = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == *dragged; });
+        const auto preset =
+            std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == *dragged; });
         auto* placeholder = new AccessibleWidget(QAccessible::Graphic, m_content);
         placeholder->setAccessibleName(QStringLiteral("Dragging, ") + QString::fromStdString(preset->name));
         placeholder->setPaint([](QPainter& painter, const QRectF& bounds) {

@@ -17,8 +17,8 @@
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
-#include "Views/Style/WrappedTextLabel.h"
 #include "Views/Style/TransparentScrollArea.h"
+#include "Views/Style/WrappedTextLabel.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

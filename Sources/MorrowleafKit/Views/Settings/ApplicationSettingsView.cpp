@@ -15,8 +15,8 @@
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
-#include "Views/Style/WrappedTextLabel.h"
 #include "Views/Style/TransparentScrollArea.h"
+#include "Views/Style/WrappedTextLabel.h"
 #include "Views/Telemetry/ProductTelemetryDisclosureView.h"
 
 #include <QFontMetricsF>

@@ -13,11 +13,11 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
-#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QApplication>
@@ -324,7 +324,7 @@ public:
         m_scroll = new TransparentScrollArea(this);
         m_legend = new QWidget();
         m_scroll->setContent(m_legend);
-        // The rows follow the viewport's width, which the scroll bar's coming and going changes.
+        // The rows follow the viewport's width.
         m_scroll->viewport()->installEventFilter(this);
         m_empty = new FontTextLabel(m_legend);
         m_empty->setFont(FontTextLabel::styledFont(13, Weight::regular));

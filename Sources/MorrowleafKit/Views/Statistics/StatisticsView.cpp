@@ -12,7 +12,6 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
-#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/PlainButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
 #include "Views/Style/StyledButton.h"
@@ -20,6 +19,7 @@
 #include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QEvent>
@@ -678,7 +678,7 @@ StatisticsView::StatisticsView(ApplicationRuntime& runtime, QWidget* parent) : Q
 
     m_column = new QWidget();
     m_scroll->setContent(m_column);
-    // The column follows the viewport's width, which the scroll bar's coming and going changes.
+    // The column follows the viewport's width.
     m_scroll->viewport()->installEventFilter(this);
 
     // The mode region: back, title and controls.

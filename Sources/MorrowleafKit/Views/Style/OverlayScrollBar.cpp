@@ -1,6 +1,7 @@
 #include "Views/Style/OverlayScrollBar.h"
 
-OverlayScrollBar::OverlayScrollBar(QScrollBar* source, QWidget* area) : QScrollBar(Qt::Vertical, area), m_source(source) {
+OverlayScrollBar::OverlayScrollBar(QScrollBar* source, QWidget* area)
+    : QScrollBar(Qt::Vertical, area), m_source(source) {
     setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
         "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.22); border-radius: 4px; min-height: 32px; }"

@@ -7,9 +7,9 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
-#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Telemetry/ProductTelemetryDisclosureView.h"
 
 #include <QApplication>
