@@ -10,9 +10,11 @@
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Shell/ApplicationRootView.h"
 #include "Views/Shell/PrimaryShell.h"
+#include "Views/Style/SystemFont.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLocale>
 #include <QScreen>
@@ -68,6 +70,11 @@ int MorrowleafApp::main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillory"));
+    QApplication::setDesktopFileName(QStringLiteral("quillory"));
+    // Every window (the main one, dialogs, the save panel) shows the program's icon, and Qt's own widgets set
+    // their text in the system font's stand-in.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/Morrowleaf/ApplicationIcon.png")));
+    QApplication::setFont(systemFont(13));
     // Platform text in English for this process: no translators, the default locale en_US.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AccessibilityWindowRegistry::instance();

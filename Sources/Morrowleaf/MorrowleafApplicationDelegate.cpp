@@ -1,21 +1,9 @@
 #include "MorrowleafApplicationDelegate.h"
 
-#include "Accessibility/AccessibilityWindowRegistry.h"
+#include "Acceptance/Run/AcceptanceWindows.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QWidget>
-#include <QWindow>
-#include <algorithm>
-
-namespace {
-
-// A panel is a dialog (the save panel, the colour panel, an alert) or a transient window (tooltip, popup).
-bool canBecomeMainWindow(const QWidget* widget) {
-    return widget->isWindow() && qobject_cast<const QDialog*>(widget) == nullptr && widget->windowType() == Qt::Window;
-}
-
-} // namespace
 
 MorrowleafApplicationDelegate::MorrowleafApplicationDelegate(QObject* parent) : QObject(parent) {
     m_captureTimer.setInterval(captureIntervalMilliseconds);
@@ -44,24 +32,9 @@ void MorrowleafApplicationDelegate::attemptCapture() {
 }
 
 void MorrowleafApplicationDelegate::retainMainWindowIfAvailable() {
-    if (!m_mainWindow.isNull()) {
-        return;
-    }
-    // The application's windows in the order they were created.
-    const std::vector<QWindow*> order = AccessibilityWindowRegistry::instance().windows();
-    std::vector<QWidget*> candidates;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->windowHandle() != nullptr && canBecomeMainWindow(widget)) {
-            candidates.push_back(widget);
-        }
-    }
-    const auto position = [&order](const QWidget* widget) {
-        return std::find(order.begin(), order.end(), widget->windowHandle()) - order.begin();
-    };
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [&](const QWidget* first, const QWidget* second) { return position(first) < position(second); });
-    if (!candidates.empty()) {
-        m_mainWindow = candidates.front();
+    if (m_mainWindow.isNull()) {
+        // The oldest window that is no panel: the rule the acceptance run finds the main window by.
+        m_mainWindow = AcceptanceWindows::firstMainCapableWindow();
     }
 }
 

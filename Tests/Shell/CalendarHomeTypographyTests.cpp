@@ -11,15 +11,16 @@ using Typography = CalendarHomeTypography;
 using Family = Typography::Family;
 using Weight = Typography::Weight;
 
-TEST(CalendarHomeTypographyTests, RegistersTheEightFacesOfTheResourceFolderOnce) {
+TEST(CalendarHomeTypographyTests, RegistersTheFacesOfTheResourceFolderOnce) {
     const auto& registration = Typography::registeredFonts();
     EXPECT_EQ(registration.fontFolder.filename(), "CalendarFonts");
     EXPECT_EQ(registration.fontFolder.parent_path().filename(), "Morrowleaf_MorrowleafKit.bundle");
 
-    const std::vector<std::string> names = {"CalendarManrope-Regular",     "CalendarManrope-Medium",
-                                            "CalendarManrope-SemiBold",    "CalendarManrope-Bold",
-                                            "CalendarNotoSansSC-Regular",  "CalendarNotoSansSC-Medium",
-                                            "CalendarNotoSansSC-SemiBold", "CalendarNotoSansSC-Bold"};
+    const std::vector<std::string> names = {
+        "CalendarManrope-Regular",     "CalendarManrope-Medium",     "CalendarManrope-SemiBold",
+        "CalendarManrope-Bold",        "CalendarNotoSansSC-Regular", "CalendarNotoSansSC-Medium",
+        "CalendarNotoSansSC-SemiBold", "CalendarNotoSansSC-Bold",    "CalendarInter-Regular",
+        "CalendarInter-Medium",        "CalendarInter-SemiBold",     "CalendarInter-Bold"};
     ASSERT_EQ(registration.faces.size(), names.size());
     for (std::size_t index = 0; index < names.size(); ++index) {
         const auto& face = registration.faces[index];
@@ -34,6 +35,7 @@ TEST(CalendarHomeTypographyTests, RegistersTheEightFacesOfTheResourceFolderOnce)
     EXPECT_EQ(registration.faces[2].weight, QFont::DemiBold);
     EXPECT_EQ(registration.faces[6].family, "Noto Sans CJK SC");
     EXPECT_EQ(registration.faces[6].weight, QFont::Medium); // Noto Sans CJK has no semibold
+    EXPECT_EQ(Typography::systemFontFamily(), "Inter");
 
     // Later reads, from any thread, return what the first one registered and register nothing more.
     const Typography::Registration* fromWorker = nullptr;
@@ -60,6 +62,11 @@ TEST(CalendarHomeTypographyTests, FacesResolveToTheirFamilyAndWeight) {
              {Family::notoSansSC, Weight::medium, "Noto Sans CJK SC", QFont::Medium},
              {Family::notoSansSC, Weight::semibold, "Noto Sans CJK SC", QFont::Medium},
              {Family::notoSansSC, Weight::bold, "Noto Sans CJK SC", QFont::Bold},
+             // The system font's stand-in carries a true semibold and medium.
+             {Family::inter, Weight::regular, "Inter", QFont::Normal},
+             {Family::inter, Weight::medium, "Inter", QFont::Medium},
+             {Family::inter, Weight::semibold, "Inter", QFont::DemiBold},
+             {Family::inter, Weight::bold, "Inter", QFont::Bold},
          }) {
         const QFontInfo info(Typography::font(family, weight, 20));
         SCOPED_TRACE(Typography::faceName(family, weight));

@@ -1,8 +1,12 @@
 #include <QCoreApplication>
+#include <QString>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <unistd.h>
 
 #if __has_include(<QGuiApplication>)
 #include <QGuiApplication>
@@ -10,6 +14,28 @@
 #if __has_include(<QApplication>)
 #include <QApplication>
 #endif
+
+namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// What the headless platform plugin says of itself, and no code of ours can avoid: it has no window manager to
+// pass a window's size limits to or raise a window with ("This plugin does not support propagateSizeHints()",
+// "... raise()").
+bool isFromTheHeadlessPlatform(const QString& message) {
+    return message.startsWith(QLatin1String("This plugin does not support ")) && message.endsWith(QLatin1String("()"));
+}
+
+// A Qt warning is a fault of the code that provoked it: it fails the running test (or the run, outside one).
+void failOnQtWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    qtDefaultHandler(type, context, message);
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && !isFromTheHeadlessPlatform(message)) {
+        ADD_FAILURE() << "Qt " << (type == QtWarningMsg ? "warning" : "critical message") << " ("
+                      << (context.category != nullptr ? context.category : "default") << "): " << message.toStdString();
+    }
+}
+
+} // namespace
 
 // Every runner sees the same locale, time zone and (headless) display, whatever the machine says.
 int main(int argc, char** argv) {
@@ -22,10 +48,17 @@ int main(int argc, char** argv) {
     }
 #endif
     setenv("TZ", "America/New_York", 1);
+    // Qt wants a private runtime folder; a machine without a session has none.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const std::string folder = "/tmp/morrowleaf-tests-runtime-" + std::to_string(getuid());
+        mkdir(folder.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/New_York"));
 
+    qtDefaultHandler = qInstallMessageHandler(failOnQtWarning);
     MORROWLEAF_TEST_APPLICATION application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

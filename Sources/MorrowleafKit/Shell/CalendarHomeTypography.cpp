@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <array>
 #include <system_error>
 
@@ -25,7 +26,7 @@ struct FaceSource {
 using Family = CalendarHomeTypography::Family;
 using Weight = CalendarHomeTypography::Weight;
 
-constexpr std::array<FaceSource, 8> faceSources = {{
+constexpr std::array<FaceSource, 12> faceSources = {{
     {Family::manrope, Weight::regular, "Manrope", QFont::Normal},
     {Family::manrope, Weight::medium, "Manrope", QFont::Medium},
     {Family::manrope, Weight::semibold, "Manrope", QFont::DemiBold},
@@ -34,10 +35,14 @@ constexpr std::array<FaceSource, 8> faceSources = {{
     {Family::notoSansSC, Weight::medium, "Noto Sans CJK SC", QFont::Medium},
     {Family::notoSansSC, Weight::semibold, "Noto Sans CJK SC", QFont::Medium},
     {Family::notoSansSC, Weight::bold, "Noto Sans CJK SC", QFont::Bold},
+    {Family::inter, Weight::regular, "Inter", QFont::Normal},
+    {Family::inter, Weight::medium, "Inter", QFont::Medium},
+    {Family::inter, Weight::semibold, "Inter", QFont::DemiBold},
+    {Family::inter, Weight::bold, "Inter", QFont::Bold},
 }};
 
 std::size_t faceIndex(Family family, Weight weight) {
-    return (family == Family::manrope ? 0 : 4) + static_cast<std::size_t>(weight);
+    return 4 * static_cast<std::size_t>(family) + static_cast<std::size_t>(weight);
 }
 
 bool isDirectory(const std::filesystem::path& path) {
@@ -85,7 +90,22 @@ std::string_view CalendarHomeTypography::faceSuffix(Weight weight) {
 }
 
 std::string_view CalendarHomeTypography::familyName(Family family) {
-    return family == Family::manrope ? "CalendarManrope" : "CalendarNotoSansSC";
+    switch (family) {
+    case Family::manrope:
+        return "CalendarManrope";
+    case Family::notoSansSC:
+        return "CalendarNotoSansSC";
+    case Family::inter:
+        return "CalendarInter";
+    }
+    return "CalendarManrope";
+}
+
+QString CalendarHomeTypography::systemFontFamily() {
+    const auto& faces = registeredFonts().faces;
+    const auto first = faces.begin() + static_cast<std::ptrdiff_t>(faceIndex(Family::inter, Weight::regular));
+    return std::any_of(first, first + 4, [](const RegisteredFace& face) { return face.isRegistered(); }) ? first->family
+                                                                                                         : QString();
 }
 
 std::string CalendarHomeTypography::faceName(Family family, Weight weight) {

@@ -8,16 +8,17 @@
 #include <string_view>
 #include <vector>
 
-// The application's two font families, registered from the resource bundle, and the rule that sets text
-// in them: ASCII in Manrope, every other character in Noto Sans SC.
+// The application's font families, registered from the resource bundle, and the rule that sets text in its own
+// two: ASCII in Manrope, every other character in Noto Sans SC. The third, Inter, stands in for the platform's
+// system font.
 class CalendarHomeTypography {
 public:
     enum class Weight { regular, medium, semibold, bold };
-    enum class Family { manrope, notoSansSC };
+    enum class Family { manrope, notoSansSC, inter };
 
     // "Regular", "Medium", "SemiBold", "Bold".
     static std::string_view faceSuffix(Weight weight);
-    // "CalendarManrope" or "CalendarNotoSansSC".
+    // "CalendarManrope", "CalendarNotoSansSC" or "CalendarInter".
     static std::string_view familyName(Family family);
     // Family name, "-" and face suffix: the face's name and the stem of its file.
     static std::string faceName(Family family, Weight weight);
@@ -36,12 +37,16 @@ public:
 
     struct Registration {
         std::filesystem::path fontFolder;  // empty when the resource bundle was found nowhere
-        std::vector<RegisteredFace> faces; // the eight faces, Manrope first, each family from Regular to Bold
+        std::vector<RegisteredFace> faces; // Manrope, Noto Sans SC and Inter, each family from Regular to Bold
     };
 
-    // Registers the eight faces for this process on first use, exactly once even when threads race;
+    // Registers the faces for this process on first use, exactly once even when threads race;
     // later calls only return what the first one did. A missing file is skipped.
     static const Registration& registeredFonts();
+
+    // The family that picks the system font's stand-in ("Inter"); empty when its files are missing, and the
+    // application's default font stands in.
+    static QString systemFontFamily();
 
     // The resource folder "CalendarFonts": beside the program, else where the build prepared it.
     static std::filesystem::path fontFolder();

@@ -4,12 +4,18 @@
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Records/ActivityPresetRow.h"
+#include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Shell/PrimaryShell.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <QColorDialog>
+#include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 
 namespace {
 
@@ -345,6 +351,165 @@ TEST_F(ActivityReorderTest, ForeignOrMismatchedDragsAndDragsDuringAnEditAreRefus
     EXPECT_FALSE(session.targetID());
     EXPECT_FALSE(ActivityReorderSession::startsDrag({0, 0}, {3.9, 0}));
     EXPECT_TRUE(ActivityReorderSession::startsDrag({0, 0}, {2.4, 3.2}));
+}
+
+// ---- A drag as the platform delivers it: its events sent to the window, which routes them to the rows ----------
+
+class ActivityDragTest : public ActivityViewsTest {
+protected:
+    ActivityPresetManagementView& list() { return *root().primaryShell()->activityPage()->list(); }
+    QScrollBar& bar() { return *list().scrollArea()->verticalScrollBar(); }
+
+    // The activities page over a store of its own holding `count` activities.
+    void showList(int count, const std::string& storeName, QSize size = QSize(1360, 780)) {
+        auto config = september();
+        config.storeURL = folder() / (storeName + ".store");
+        seed(config, [count](LocalPersistence& store) {
+            for (int number = 1; number <= count; ++number) {
+                addActivity(store, number, gregorianDay(2026, 9, 1));
+            }
+        });
+        show(config, size);
+        runtime().select(PrimaryPage::activity);
+        settle();
+    }
+
+    // What pressing activity `number` and travelling past the threshold leaves before the platform takes over.
+    void startDragging(int number) {
+        list().reorderSession().setSourceID(testID(number));
+        m_data.reset(ActivityReorderInteractionView::dragData(testID(number), list().reorderSession()));
+        settle();
+    }
+
+    // A point of the window over the middle of activity `number`'s row.
+    QPoint centreOf(int number) {
+        const ActivityPresetRow* row = list().row(testID(number));
+        return row->mapTo(&window(), row->rect().center());
+    }
+
+    // A point of the window over a row, inside the viewport's band from `top` to `bottom` (viewport coordinates).
+    // The list scrolls in its top and bottom 24 points.
+    std::optional<QPoint> rowPointBetween(int top, int bottom) {
+        QWidget* viewport = list().scrollArea()->viewport();
+        for (int y = top; y < bottom; ++y) {
+            const QPoint point = viewport->mapTo(&window(), QPoint(viewport->width() / 2, y));
+            if (qobject_cast<ActivityReorderInteractionView*>(window().childAt(point)) != nullptr) {
+                return point;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool enter(QPoint at) {
+        QDragEnterEvent event(at, Qt::MoveAction, m_data.get(), Qt::LeftButton, Qt::NoModifier);
+        return deliver(event);
+    }
+    bool moveTo(QPoint at) {
+        QDragMoveEvent event(at, Qt::MoveAction, m_data.get(), Qt::LeftButton, Qt::NoModifier);
+        return deliver(event);
+    }
+    bool drop(QPoint at) {
+        QDropEvent event(at, Qt::MoveAction, m_data.get(), Qt::LeftButton, Qt::NoModifier);
+        return deliver(event);
+    }
+    void leave() {
+        QDragLeaveEvent event;
+        deliver(event);
+    }
+
+    std::unique_ptr<QMimeData> m_data;
+
+private:
+    bool deliver(QEvent& event) {
+        QCoreApplication::sendEvent(window().windowHandle(), &event);
+        settle();
+        return event.isAccepted();
+    }
+};
+
+TEST_F(ActivityDragTest, ADragMovedAcrossRowsAndDroppedTakesTheTargetsPlaceOrNoneOnItsOwnRow) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        int dragged;
+        std::vector<int> over; // the rows the pointer crosses, the last one the drop's
+        Names order;
+    };
+    const Case cases[] = {
+        {"above", 2, {2, 3, 1}, {"Activity 2", "Activity 1", "Activity 3", "Activity 4"}},
+        {"below", 1, {1, 2, 3, 4}, {"Activity 2", "Activity 3", "Activity 4", "Activity 1"}},
+        {"own row", 3, {3, 4, 3}, {"Activity 1", "Activity 2", "Activity 3", "Activity 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showList(4, c.name);
+        startDragging(c.dragged);
+        EXPECT_TRUE(enter(centreOf(c.over.front())));
+        for (const int number : c.over) {
+            EXPECT_TRUE(moveTo(centreOf(number)));
+            // The row under the pointer is the target, never the dragged one's own.
+            EXPECT_EQ(list().reorderSession().targetID(),
+                      number == c.dragged ? std::nullopt : std::optional(testID(number)));
+        }
+        EXPECT_TRUE(drop(centreOf(c.over.back())));
+        EXPECT_EQ(names(), c.order);
+        EXPECT_FALSE(list().reorderSession().targetID());
+    }
+}
+
+TEST_F(ActivityDragTest, LeavingTheListDropsTheTargetAndADragFromElsewhereIsRefused) {
+    showList(3, "list");
+    startDragging(1);
+    EXPECT_TRUE(enter(centreOf(2)));
+    EXPECT_TRUE(moveTo(centreOf(3)));
+    EXPECT_EQ(list().reorderSession().targetID(), testID(3));
+    leave();
+    EXPECT_FALSE(list().reorderSession().targetID());
+
+    // The same identifier, but not carried by a drag of this list.
+    ActivityReorderSession elsewhere;
+    m_data.reset(ActivityReorderInteractionView::dragData(testID(1), elsewhere));
+    EXPECT_FALSE(enter(centreOf(2)));
+    EXPECT_FALSE(moveTo(centreOf(3)));
+    EXPECT_FALSE(list().reorderSession().targetID());
+    leave();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Activity 1", "Activity 2", "Activity 3"}));
+}
+
+TEST_F(ActivityDragTest, ADragInTheMarginsScrollsTheListAndDropsOnTheRowItBroughtIntoView) {
+    showList(20, "long", QSize(920, 680));
+    const int height = list().scrollArea()->viewport()->height();
+    ASSERT_GT(bar().maximum(), 0);
+    ASSERT_EQ(bar().value(), 0);
+    startDragging(2);
+    EXPECT_TRUE(enter(centreOf(3)));
+
+    // Each move over a row in the bottom margin scrolls on, until the last row has left the margin.
+    const auto bottomBand = [&] { return rowPointBetween(height - 20, height); };
+    const auto topBand = [&] { return rowPointBetween(0, 20); };
+    while (const std::optional<QPoint> point = bottomBand()) {
+        const int previous = bar().value();
+        EXPECT_TRUE(moveTo(*point));
+        ASSERT_GT(bar().value(), previous);
+    }
+    QWidget* viewport = list().scrollArea()->viewport();
+    const ActivityPresetRow* last = list().row(testID(20));
+    EXPECT_TRUE(viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->size())));
+    // In the middle nothing scrolls; the top margin scrolls back, the bottom one on again.
+    const int scrolled = bar().value();
+    EXPECT_TRUE(moveTo(*rowPointBetween(height / 2, height)));
+    EXPECT_EQ(bar().value(), scrolled);
+    ASSERT_TRUE(topBand());
+    EXPECT_TRUE(moveTo(*topBand()));
+    EXPECT_LT(bar().value(), scrolled);
+    ASSERT_TRUE(bottomBand());
+    EXPECT_TRUE(moveTo(*bottomBand()));
+    EXPECT_EQ(bar().value(), scrolled);
+
+    EXPECT_TRUE(moveTo(centreOf(20)));
+    EXPECT_TRUE(drop(centreOf(20)));
+    EXPECT_EQ(names().back(), "Activity 2");
+    EXPECT_EQ(names()[1], "Activity 3");
 }
 
 } // namespace

@@ -141,6 +141,11 @@ TEST_F(DateInspectorViewTest, RowsBeforeTheTrackingStartAndDeletedActivitiesAreR
     EXPECT_EQ(level(2), std::nullopt);
     // Activity 1 and the deleted activity's record count; activity 2 does not.
     EXPECT_TRUE(byLabel(QStringLiteral("Recorded 1/2")));
+
+    // The panel fades out over its faded rows: painted, with no painter's complaint.
+    window().repaint();
+    pressLabel(QStringLiteral("Done recording"));
+    EXPECT_TRUE(waitFor([&] { return !find(Id::dateInspectorPanel).has_value(); }));
 }
 
 TEST_F(DateInspectorViewTest, DoneAndTheCloseButtonCloseItAndGoToActivitiesShowsThatPage) {

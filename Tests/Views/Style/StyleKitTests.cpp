@@ -3,13 +3,18 @@
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/ModalCloseButtonStyle.h"
+#include "Views/Style/OverlayScrollBar.h"
 #include "Views/Style/StatisticsPickerButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Style/TransparentScrollArea.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +126,41 @@ TEST(StyleKitTests, SymbolsAreDrawnByNameAndUnknownNamesDrawNothing) {
     painter.end();
     EXPECT_EQ(image, blank);
     EXPECT_TRUE(SymbolPainter::knows("xmark"));
+}
+
+TEST(StyleKitTests, TheOverlayBarLiesOverTheContentOnlyWhileThereIsSomethingToScrollAndScrollsTheArea) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* area = new TransparentScrollArea(&window);
+    area->setGeometry(window.rect());
+    auto* content = new QWidget();
+    content->resize(300, 100);
+    area->setContent(content);
+    window.show();
+    QApplication::processEvents();
+    OverlayScrollBar* bar = area->overlayBar();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(area->viewport()->width(), 300);
+    EXPECT_FALSE(content->autoFillBackground());
+
+    // Taller content: the bar shows over the right edge, and the content keeps its width.
+    content->resize(300, 1000);
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(area->viewport()->width(), 300);
+    EXPECT_EQ(bar->geometry(), QRect(300 - OverlayScrollBar::thickness, 0, OverlayScrollBar::thickness, 200));
+    EXPECT_EQ(bar->maximum(), area->verticalScrollBar()->maximum());
+
+    // Either bar moves the other; the wheel over the content moves both.
+    area->verticalScrollBar()->setValue(50);
+    EXPECT_EQ(bar->value(), 50);
+    bar->setValue(120);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 120);
+    QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+    EXPECT_GT(bar->value(), 120);
+    EXPECT_EQ(bar->value(), area->verticalScrollBar()->value());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Style/TransparentScrollArea.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,19 +78,11 @@ ActivityPresetManagementView::ActivityPresetManagementView(ApplicationRuntime& r
                                                            ActivityReorderSession* reorderSession, QWidget* parent)
     : QWidget(parent), m_runtime(runtime), m_session(reorderSession) {
     m_session->setParent(this);
-    m_scroll = new QScrollArea(this);
-    // Its content takes the focus; the area itself is no Tab stop.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll = new TransparentScrollArea(this);
     m_scroll->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityScroll));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget();
     m_content->installEventFilter(this);
-    m_scroll->setWidget(m_content);
-    // The scroll area turns the filling on; the page's background shows through instead.
-    m_content->setAutoFillBackground(false);
+    m_scroll->setContent(m_content);
     m_scroll->viewport()->installEventFilter(this);
 
     m_empty = new AccessibleWidget(QAccessible::Grouping, m_content);
@@ -197,37 +190,49 @@ void ActivityPresetManagementView::refresh() {
     }
     m_rows = rows;
 
-    // Drag overlays and the placeholder only while nothing is edited.
-    for (ActivityReorderInteractionView* overlay : m_overlays) {
-        overlay->hide();
-        overlay->deleteLater();
+    // Drag overlays and the placeholder only while nothing is edited. An overlay lives as long as its activity is
+    // listed: a drag under way holds the one it is over as its target, and the one it started from as its source.
+    std::vector<ActivityReorderInteractionView*> overlays;
+    if (!editing) {
+        for (const VisibleActivityPreset& preset : presets) {
+            const auto found = std::find_if(m_overlays.begin(), m_overlays.end(), [&](const auto* overlay) {
+                return overlay->preset() && overlay->preset()->id == preset.id;
+            });
+            ActivityReorderInteractionView* overlay = nullptr;
+            if (found != m_overlays.end()) {
+                overlay = *found;
+                m_overlays.erase(found);
+            } else {
+                overlay = new ActivityReorderInteractionView(m_runtime, *m_session, m_content);
+                overlay->setScrollArea(m_scroll);
+            }
+            overlay->setPreset(preset);
+            overlay->setRow(row(preset.id));
+            overlay->show();
+            overlays.push_back(overlay);
+        }
     }
-    m_overlays.clear();
+    for (ActivityReorderInteractionView* gone : m_overlays) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_overlays = overlays;
     for (auto& [id, placeholder] : m_placeholders) {
         placeholder->hide();
         placeholder->deleteLater();
     }
     m_placeholders.clear();
-    if (!editing) {
-        for (std::size_t index = 0; index < presets.size(); ++index) {
-            const VisibleActivityPreset& preset = presets[index];
-            if (m_session->sourceID() == preset.id) {
-                auto* placeholder = new AccessibleWidget(QAccessible::Graphic, m_content);
-                placeholder->setAccessibleName(QStringLiteral("Dragging, ") + QString::fromStdString(preset.name));
-                placeholder->setPaint([](QPainter& painter, const QRectF& bounds) {
-                    painter.fillPath(roundedRectanglePath(bounds, ActivityPresetRow::cornerRadius),
-                                     CalendarHomeStyle::color("#F1F0EF"));
-                });
-                placeholder->show();
-                m_placeholders[preset.id] = placeholder;
-            }
-            auto* overlay = new ActivityReorderInteractionView(m_runtime, *m_session, m_content);
-            overlay->setPreset(preset);
-            overlay->setRow(m_rows[index]);
-            overlay->setScrollArea(m_scroll);
-            overlay->show();
-            m_overlays.push_back(overlay);
-        }
+    if (const std::optional<Uuid>& dragged = m_session->sourceID(); dragged && !editing && row(*dragged) != nullptr) {
+        const auto preset =
+            std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == *dragged; });
+        auto* placeholder = new AccessibleWidget(QAccessible::Graphic, m_content);
+        placeholder->setAccessibleName(QStringLiteral("Dragging, ") + QString::fromStdString(preset->name));
+        placeholder->setPaint([](QPainter& painter, const QRectF& bounds) {
+            painter.fillPath(roundedRectanglePath(bounds, ActivityPresetRow::cornerRadius),
+                             CalendarHomeStyle::color("#F1F0EF"));
+        });
+        placeholder->show();
+        m_placeholders[*dragged] = placeholder;
     }
     m_empty->setVisible(presets.empty() && !adding);
     m_add->setEnabled(!editing);

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Platform/Uuid.h"
+#include "Views/Style/TransparentScrollArea.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,6 @@ class ActivityPresetRow;
 class ActivityReorderInteractionView;
 class ActivityReorderSession;
 class ApplicationRuntime;
-class QScrollArea;
 class StyledButton;
 
 // The scrolling list of the activities page: a row per current activity in order, the new activity's row while one
@@ -57,7 +57,7 @@ private:
     ApplicationRuntime& m_runtime;
     ActivityReorderSession* m_session;
     bool m_wasEditing = false;
-    QScrollArea* m_scroll;
+    TransparentScrollArea* m_scroll;
     QWidget* m_content;
     AccessibleWidget* m_empty;
     std::vector<ActivityPresetRow*> m_rows;

@@ -28,15 +28,20 @@ constexpr int hotSpotX = 26;
 constexpr int autoscrollMargin = 24;
 constexpr int autoscrollStep = 12;
 
+// The list a drag started from travels with its data: a drag inside this process delivers the very object the
+// drag was given, while one from elsewhere carries no such property.
+constexpr const char* sessionProperty = "reorderSession";
+
 ActivityReorderSession::DragInfo dragInfo(const QDropEvent* event) {
     ActivityReorderSession::DragInfo info;
-    if (const auto* source = qobject_cast<const ActivityReorderInteractionView*>(event->source())) {
-        info.sourceSession = source->property("reorderSession").value<ActivityReorderSession*>();
-    }
     info.offersMove = (event->possibleActions() & Qt::MoveAction) != 0;
     const QMimeData* data = event->mimeData();
+    if (data == nullptr) {
+        return info;
+    }
+    info.sourceSession = data->property(sessionProperty).value<ActivityReorderSession*>();
     const QString type = QString::fromLatin1(ActivityReorderSession::pasteboardType);
-    if (data != nullptr && data->hasFormat(type)) {
+    if (data->hasFormat(type)) {
         info.payload = QString::fromUtf8(data->data(type)).toStdString();
     }
     return info;
@@ -49,7 +54,6 @@ ActivityReorderInteractionView::ActivityReorderInteractionView(ApplicationRuntim
     : QWidget(parent), m_runtime(&runtime), m_session(session) {
     setAcceptDrops(true);
     setAttribute(Qt::WA_Hover);
-    setProperty("reorderSession", QVariant::fromValue(&session));
     AccessibilityIdentity::setHidden(this, true);
     connect(&m_session, &ActivityReorderSession::changed, this, &ActivityReorderInteractionView::updateMask);
 }
@@ -101,11 +105,8 @@ void ActivityReorderInteractionView::startDrag(QPointF location) {
     if (image.isNull()) {
         return;
     }
-    auto* payload = new QMimeData();
-    payload->setData(QString::fromLatin1(ActivityReorderSession::pasteboardType),
-                     QByteArray::fromStdString(m_preset->id.uuidString()));
     auto* drag = new QDrag(this);
-    drag->setMimeData(payload);
+    drag->setMimeData(dragData(m_preset->id, m_session));
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(hotSpotX, previewHeight / 2));
     (void)location;
@@ -128,7 +129,8 @@ void ActivityReorderInteractionView::autoscroll(QPointF location) {
         return;
     }
     QWidget* viewport = m_scrollArea->viewport();
-    const QPoint inViewport = viewport->mapFrom(this, location.toPoint());
+    // The viewport holds this overlay (through the list's content): map upwards, from the overlay to it.
+    const QPoint inViewport = mapTo(viewport, location.toPoint());
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     if (inViewport.y() < autoscrollMargin) {
         bar->setValue(bar->value() - autoscrollStep);
@@ -138,11 +140,18 @@ void ActivityReorderInteractionView::autoscroll(QPointF location) {
 }
 
 void ActivityReorderInteractionView::dragEnterEvent(QDragEnterEvent* event) {
+    // A pointer that enters this row in the list's edge scrolls the list as one that moves over it does.
+    autoscroll(event->position());
+    m_enterLocation = event->position();
     hover(event);
 }
 
 void ActivityReorderInteractionView::dragMoveEvent(QDragMoveEvent* event) {
-    autoscroll(event->position());
+    // Qt may follow an enter with a move at the same place: one step of scrolling for the two.
+    if (m_enterLocation != event->position()) {
+        autoscroll(event->position());
+    }
+    m_enterLocation.reset();
     hover(event);
 }
 
@@ -190,6 +199,14 @@ void ActivityReorderInteractionView::leaveEvent(QEvent* event) {
         m_row->setOverlayHovered(false);
     }
     QWidget::leaveEvent(event);
+}
+
+QMimeData* ActivityReorderInteractionView::dragData(const Uuid& presetID, ActivityReorderSession& session) {
+    auto* data = new QMimeData();
+    data->setData(QString::fromLatin1(ActivityReorderSession::pasteboardType),
+                  QByteArray::fromStdString(presetID.uuidString()));
+    data->setProperty(sessionProperty, QVariant::fromValue(&session));
+    return data;
 }
 
 QPixmap ActivityReorderInteractionView::dragPreview(const VisibleActivityPreset& preset, double scale) {

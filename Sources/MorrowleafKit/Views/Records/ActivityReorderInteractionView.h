@@ -7,13 +7,14 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 #include <optional>
 
 class ActivityPresetRow;
 class ActivityReorderSession;
 class ApplicationRuntime;
-#include <QScrollArea>
+class QMimeData;
 
 // Laid over a stored activity's row while nothing is edited: a click on it opens the row's editor, a press that
 // travels 4 points drags the row (the private type carrying its identifier), and it takes drops from rows of the
@@ -37,6 +38,9 @@ public:
     // Keeps the delete strip free unless a drag is under way.
     void updateMask();
 
+    // What a drag of this activity carries: its identifier under the private type, and the list it started from.
+    // The caller owns it (a drag takes it over).
+    static QMimeData* dragData(const Uuid& presetID, ActivityReorderSession& session);
     // The drag image of an activity: its handle, colour and name on a white card, 260 × 52 points.
     static QPixmap dragPreview(const VisibleActivityPreset& preset, double scale);
 
@@ -65,5 +69,6 @@ private:
     QPointer<ActivityPresetRow> m_row;
     QPointer<QScrollArea> m_scrollArea;
     std::optional<QPointF> m_pressLocation;
+    std::optional<QPointF> m_enterLocation;
     bool m_isDragging = false;
 };

@@ -17,10 +17,10 @@
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/WrappedTextLabel.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
@@ -187,18 +187,9 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     connect(m_close, &QAbstractButton::clicked, this, &DateInspectorView::close);
     m_header->installEventFilter(this);
 
-    m_scroll = new QScrollArea(this);
-    // Its content takes the focus; the area itself is no Tab stop.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
+    m_scroll = new TransparentScrollArea(this);
     m_content = new QWidget();
-    m_scroll->setWidget(m_content);
-    // The scroll area turns the filling on; the panel's glass shows through instead.
-    m_content->setAutoFillBackground(false);
+    m_scroll->setContent(m_content);
     m_scroll->viewport()->installEventFilter(this);
 
     m_summary = new AccessibleWidget(QAccessible::Grouping, m_content);
@@ -505,6 +496,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_row->paintOpacity());
         const QRectF bounds(rect());
         const QColor tint = activityQColor(m_row->row().colorHex);
         const QPainterPath shape = [&] {
@@ -573,16 +565,15 @@ DateInspectorActivityRow::DateInspectorActivityRow(ApplicationRuntime& runtime, 
     m_name->setPaint([this](QPainter& painter, const QRectF& bounds) {
         const QFont font = systemFont(14, QFont::DemiBold);
         painter.setFont(font);
+        painter.setOpacity(paintOpacity());
         painter.setPen(CalendarHomeStyle::color("#4B4852"));
         const QString name = QFontMetrics(font).elidedText(QString::fromStdString(m_row.activityName), Qt::ElideRight,
                                                            static_cast<int>(bounds.width()));
         painter.drawText(bounds, Qt::AlignLeft | Qt::AlignVCenter, name);
     });
     m_status = new StyledTextLabel(m_description);
-    m_status->setColor(CalendarHomeStyle::color("#97929C"));
     m_availability = new WrappedTextLabel(m_description);
     m_availability->setFont(systemFont(11));
-    m_availability->setColor(CalendarHomeStyle::color("#97929C"));
 
     const std::array<const char*, 3> titles{"None", "Partial", "Complete"};
     const std::array<const char*, 3> symbols{"minus", "circle.lefthalf.filled", "checkmark"};
@@ -629,16 +620,9 @@ void DateInspectorActivityRow::refresh(bool animated) {
     const QString name = QString::fromStdString(m_row.activityName);
     setAccessibleNameIfChanged(this, name);
     setEnabled(m_row.isRecordable);
-    if (m_row.isRecordable) {
-        setGraphicsEffect(nullptr);
-    } else {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-        if (effect == nullptr) {
-            effect = new QGraphicsOpacityEffect(this);
-            setGraphicsEffect(effect);
-        }
-        effect->setOpacity(0.65);
-    }
+    const QColor secondary = CalendarHomeStyle::withOpacity(CalendarHomeStyle::color("#97929C"), paintOpacity());
+    m_status->setColor(secondary);
+    m_availability->setColor(secondary);
     setToolTipIfChanged(m_description, isMotionReduced() ? QStringLiteral("Progress changes without animation")
                                                          : QStringLiteral("Progress changes with animation"));
     setAccessibleNameIfChanged(m_name, name + QStringLiteral(", completion progress"));
@@ -745,6 +729,7 @@ void DateInspectorActivityRow::resizeEvent(QResizeEvent*) {
 void DateInspectorActivityRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(paintOpacity());
     const QRectF marker(0, m_description->y() + (m_description->height() - markerHeight) / 2.0, markerWidth,
                         markerHeight);
     painter.setPen(Qt::NoPen);

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Core/ActivityRecord.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QAbstractButton>
@@ -14,7 +15,6 @@
 
 class AccessibleWidget;
 class ApplicationRuntime;
-class QScrollArea;
 class StyledButton;
 class StyledTextLabel;
 class WrappedTextLabel;
@@ -75,7 +75,7 @@ private:
     StyledTextLabel* m_dateLabel;
     StyledButton* m_close;
 
-    QScrollArea* m_scroll;
+    TransparentScrollArea* m_scroll;
     QWidget* m_content;
     AccessibleWidget* m_summary;
     StyledTextLabel* m_activitiesHeading;
@@ -103,6 +103,9 @@ public:
 
     void setRow(VisibleDateInspectorRow row);
     const VisibleDateInspectorRow& row() const { return m_row; }
+    // A row that cannot be recorded paints itself and its parts faded. It paints the fade itself rather than through
+    // an opacity effect: the panel fades as a whole, and Qt's effects do not nest.
+    double paintOpacity() const { return m_row.isRecordable ? 1.0 : 0.65; }
     int heightForWidth(int width) const override;
     bool isMotionReduced() const;
 

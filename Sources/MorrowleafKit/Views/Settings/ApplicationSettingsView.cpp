@@ -15,6 +15,7 @@
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/WrappedTextLabel.h"
 #include "Views/Telemetry/ProductTelemetryDisclosureView.h"
 
@@ -131,13 +132,7 @@ ApplicationSettingsView::ApplicationSettingsView(ApplicationRuntime& runtime, QW
         QString::fromUtf8(AccessibilityLabels::closeSettings), ModalCloseButtonStyle::Variant::settings,
         [this] { m_runtime.dismissSettings(); }, this);
 
-    m_clearingScroll = new QScrollArea(this);
-    // Its content takes the focus; the area itself is no Tab stop.
-    m_clearingScroll->setFocusPolicy(Qt::NoFocus);
-    m_clearingScroll->setFrameShape(QFrame::NoFrame);
-    m_clearingScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_clearingScroll->setAutoFillBackground(false);
-    m_clearingScroll->viewport()->setAutoFillBackground(false);
+    m_clearingScroll = new TransparentScrollArea(this);
     m_clearing = new QWidget(this);
     m_clearing->setAutoFillBackground(false);
 
@@ -243,22 +238,14 @@ void ApplicationSettingsView::refreshTelemetry() {
             m_join->setLabelText(StyledText("参加匿名使用改进", 13, Weight::medium));
             connect(m_join, &QAbstractButton::clicked, this, [this] { m_runtime.joinProductTelemetry(); });
         }
-        m_disclosureScroll = new QScrollArea(m_telemetry);
-        // Its content takes the focus; the area itself is no Tab stop.
-        m_disclosureScroll->setFocusPolicy(Qt::NoFocus);
-        m_disclosureScroll->setFrameShape(QFrame::NoFrame);
-        m_disclosureScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_disclosureScroll = new TransparentScrollArea(m_telemetry);
         m_disclosureScroll->setWidgetResizable(true);
-        m_disclosureScroll->viewport()->setAutoFillBackground(false);
-        m_disclosureScroll->setWidget(new ProductTelemetryDisclosureView(*disclosure));
-        m_disclosureScroll->widget()->setAutoFillBackground(false);
+        m_disclosureScroll->setContent(new ProductTelemetryDisclosureView(*disclosure));
         m_telemetry->show();
     }
     // The clearing section scrolls whenever there is a disclosure, whatever the participation.
     if (disclosure.has_value() && m_clearingScroll->widget() != m_clearing) {
-        m_clearingScroll->setWidget(m_clearing);
-        // The scroll area turns the filling on; the panel's surface shows through instead.
-        m_clearing->setAutoFillBackground(false);
+        m_clearingScroll->setContent(m_clearing);
     } else if (!disclosure.has_value() && m_clearing->parentWidget() != this) {
         m_clearingScroll->takeWidget();
         m_clearing->setParent(this);

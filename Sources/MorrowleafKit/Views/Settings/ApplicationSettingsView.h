@@ -6,13 +6,13 @@
 #include "Core/HistoryClearingScope.h"
 #include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Style/ViewAccessibility.h"
+#include "Views/Style/TransparentScrollArea.h"
 
 #include <QWidget>
 #include <array>
 
 class AccessibleWidget;
 class ApplicationRuntime;
-class QScrollArea;
 class StyledButton;
 class StyledTextLabel;
 class WrappedTextLabel;
@@ -66,9 +66,9 @@ private:
     AccessibleWidget* m_telemetryHeading = nullptr;
     AccessibleWidget* m_telemetryStatus = nullptr;
     StyledButton* m_join = nullptr;
-    QScrollArea* m_disclosureScroll = nullptr;
+    TransparentScrollArea* m_disclosureScroll = nullptr;
 
-    QScrollArea* m_clearingScroll;
+    TransparentScrollArea* m_clearingScroll;
     QWidget* m_clearing;
     AccessibleWidget* m_icon;
     StyledTextLabel* m_clearTitle;

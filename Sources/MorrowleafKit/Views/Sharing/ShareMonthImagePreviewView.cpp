@@ -13,11 +13,11 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
-#include "Views/Style/OverlayScrollBar.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QApplication>
@@ -321,18 +321,10 @@ public:
         m_count = styledLabel(this, CalendarHomeStyle::color("#4C4960"));
         m_unit = styledLabel(this, CalendarHomeStyle::color("#777380"));
 
-        m_scroll = new QScrollArea(this);
-        // Its content takes the focus; the area itself is no Tab stop.
-        m_scroll->setFocusPolicy(Qt::NoFocus);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setWidgetResizable(false);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        styleOverlayScrollBar(m_scroll);
+        m_scroll = new TransparentScrollArea(this);
         m_legend = new QWidget();
-        m_scroll->setWidget(m_legend);
-        m_legend->setAutoFillBackground(false);
-        // The rows follow the viewport's width, which the scroll bar's coming and going changes.
+        m_scroll->setContent(m_legend);
+        // The rows follow the viewport's width.
         m_scroll->viewport()->installEventFilter(this);
         m_empty = new FontTextLabel(m_legend);
         m_empty->setFont(FontTextLabel::styledFont(13, Weight::regular));
@@ -433,7 +425,7 @@ private:
     StyledTextLabel* m_count;
     StyledTextLabel* m_unit;
     QRectF m_rule;
-    QScrollArea* m_scroll;
+    TransparentScrollArea* m_scroll;
     QWidget* m_legend;
     FontTextLabel* m_empty;
     std::vector<LegendRow*> m_rows;

@@ -8,6 +8,7 @@
 #include "Views/Style/PlainButtonStyle.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Style/SystemFont.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -23,11 +24,8 @@ constexpr int itemSpacing = 16;
 constexpr int minimumSpacer = 24;
 constexpr int closeSide = 20;
 
-QFont platformFont(QFont::Weight weight) {
-    QFont font = QApplication::font();
-    font.setWeight(weight);
-    return font;
-}
+// The platform's headline and body texts: 13 points, the headline semibold.
+constexpr double textSize = 13;
 
 // The platform's primary label colour.
 QColor labelColor() {
@@ -41,7 +39,7 @@ MilestoneBanner::MilestoneBanner(ApplicationRuntime& runtime, QWidget* parent) :
     setFixedHeight(bannerHeight);
 
     m_summary = new QLabel(this);
-    m_summary->setFont(platformFont(QFont::Bold));
+    m_summary->setFont(systemFont(textSize, QFont::DemiBold));
     QPalette palette = m_summary->palette();
     palette.setColor(QPalette::WindowText, labelColor());
     m_summary->setPalette(palette);
@@ -69,7 +67,7 @@ void MilestoneBanner::setBanner(const VisibleMilestoneBanner& banner) {
     }
     m_banner = banner;
     const QString share = QString::fromStdString(banner.shareActionLabel);
-    const QFont shareFont = platformFont(QFont::DemiBold);
+    const QFont shareFont = systemFont(textSize, QFont::DemiBold);
     m_share->setAccessibleLabel(share);
     m_share->setLabel(
         [share, shareFont](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {

@@ -13,7 +13,6 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
-#include "Views/Style/OverlayScrollBar.h"
 #include "Views/Style/PlainButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
 #include "Views/Style/StyledButton.h"
@@ -21,6 +20,7 @@
 #include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QEvent>
@@ -675,25 +675,12 @@ StatisticsView::StatisticsView(ApplicationRuntime& runtime, QWidget* parent) : Q
     setObjectName(qText(AccessibilityIdentifiers::statisticsRoot));
     setAccessibleName(qText(AccessibilityLabels::statistics));
 
-    m_scroll = new QScrollArea(this);
-    // Its content takes the focus; the area itself is no Tab stop.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll = new TransparentScrollArea(this);
     m_scroll->setObjectName(qText(AccessibilityIdentifiers::statisticsScroll));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Shown exactly when the column is taller than the page (relayout decides it).
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(false);
-    // The page background stays put behind the scrolling column.
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    styleOverlayScrollBar(m_scroll);
 
     m_column = new QWidget();
-    m_scroll->setWidget(m_column);
-    // Set after setWidget, which turns it on.
-    m_column->setAutoFillBackground(false);
-    // The column follows the viewport's width, which the scroll bar's coming and going changes.
+    m_scroll->setContent(m_column);
+    // The column follows the viewport's width.
     m_scroll->viewport()->installEventFilter(this);
 
     // The mode region: back, title and controls.

@@ -5,6 +5,7 @@
 
 #include "Core/CalendarDate.h"
 #include "Statistics/StatisticsValues.h"
+#include "Views/Style/TransparentScrollArea.h"
 
 #include <QWidget>
 #include <array>
@@ -14,7 +15,6 @@
 
 class ApplicationRuntime;
 class FontTextLabel;
-class QScrollArea;
 class StatisticsMonthSelector;
 class StyledButton;
 class StyledTextLabel;
@@ -78,7 +78,7 @@ private:
     int m_rowBuildCount = 0;
     bool m_isLayingOut = false;
 
-    QScrollArea* m_scroll;
+    TransparentScrollArea* m_scroll;
     QWidget* m_column;
 
     QWidget* m_modeRegion;

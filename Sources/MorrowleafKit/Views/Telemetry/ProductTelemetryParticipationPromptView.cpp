@@ -7,9 +7,9 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
 #include "Views/Style/FontTextLabel.h"
-#include "Views/Style/OverlayScrollBar.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Telemetry/ProductTelemetryDisclosureView.h"
 
 #include <QApplication>
@@ -112,17 +112,9 @@ void ProductTelemetryParticipationPromptView::refreshDisclosure() {
     delete m_disclosure;
     const auto& disclosure = m_runtime.productTelemetryDisclosure();
     if (disclosure) {
-        auto* area = new QScrollArea(this);
-        // Its content takes the focus; the area itself is no Tab stop.
-        area->setFocusPolicy(Qt::NoFocus);
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto* area = new TransparentScrollArea(this);
         area->setWidgetResizable(true);
-        area->viewport()->setAutoFillBackground(false);
-        styleOverlayScrollBar(area);
-        area->setWidget(new ProductTelemetryDisclosureView(*disclosure));
-        area->widget()->setAutoFillBackground(false);
+        area->setContent(new ProductTelemetryDisclosureView(*disclosure));
         area->show();
         m_disclosure = area;
     }
