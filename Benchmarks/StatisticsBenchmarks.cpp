@@ -7,13 +7,14 @@
 // times that pass.
 //
 // The same reads are measured once more through the runtime, over an on-disk store holding those records, against
-// the same pass over the runtime's own snapshot: the runtime keeps one presentation, and so one memo, for its life.
-// The runtime's first read is what opening the statistics page costs right after start-up: the monthly rows and
-// the summary of a runtime just made on the store.
+// the same pass over the runtime's own snapshot: the runtime keeps one presentation, and so one memo, for its life,
+// and an index of the records by day that it keeps up to date with each change, so that a month's read looks at
+// that month's days alone. The runtime's first read is what opening the statistics page costs right after
+// start-up: the monthly rows and the summary of a runtime just made on the store.
+//
+// Both reads are measured again over thirty years of the same records: the monthly read through the runtime
+// should cost what it costs over ten (the ratio near 1), every other read at most three times as much.
 
-#include "Core/LocalPersistence.h"
-#include "Core/StoredActivityPreset.h"
-#include "Core/StoredActivityRecord.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Statistics/StatisticsPresentation.h"
 #include "Support/RatioReporter.h"
@@ -44,11 +45,16 @@ CalendarMonthPresentation monthPresentation(const std::string& identifier) {
 
 using Workload = TenYearsOfRecords;
 
-const Workload& workload(const std::string& identifier) {
-    static std::map<std::string, Workload> workloads;
-    auto found = workloads.find(identifier);
+// The history lengths measured, in years.
+constexpr int shortHistory = 10;
+constexpr int longHistory = 30;
+
+const Workload& workload(const std::string& identifier, int years = shortHistory) {
+    static std::map<std::pair<std::string, int>, Workload> workloads;
+    const auto key = std::make_pair(identifier, years);
+    auto found = workloads.find(key);
     if (found == workloads.end()) {
-        found = workloads.emplace(identifier, TenYearsOfRecords::make(monthPresentation(identifier).calendar())).first;
+        found = workloads.emplace(key, TenYearsOfRecords::make(monthPresentation(identifier).calendar(), years)).first;
     }
     return found->second;
 }
@@ -98,8 +104,8 @@ std::int64_t readPage(const StatisticsPresentation& statistics, const Workload& 
     return static_cast<std::int64_t>(rows.size()) + summary.recordingDayCount;
 }
 
-void statisticsPage(benchmark::State& state, const std::string& identifier, StatisticsMode mode) {
-    const auto& work = workload(identifier);
+void statisticsPage(benchmark::State& state, const std::string& identifier, StatisticsMode mode, int years) {
+    const auto& work = workload(identifier, years);
     const auto months = monthPresentation(identifier);
     const StatisticsPresentation statistics(months);
     readPage(statistics, work, mode);
@@ -122,63 +128,29 @@ struct RuntimeOnStore {
 
     // Another runtime on the same store, as a new start of the program would make, with statistics shown.
     std::unique_ptr<ApplicationRuntime> restarted() const {
-        auto fresh =
-            std::make_unique<ApplicationRuntime>(configuration, [now = now] { return now.addingSeconds(12 * 3600); });
+        auto fresh = std::make_unique<ApplicationRuntime>(configuration, [now = now] { return now; });
         fresh->showStatistics();
         fresh->selectStatisticsMonth(month);
         return fresh;
     }
 
-    RuntimeOnStore(const std::string& identifier, const Workload& work) : month(work.month) {
-        configuration.today = work.today;
-        configuration.localeIdentifier = "en_US";
-        configuration.calendarIdentifier = *applicationCalendarIdentifier(identifier);
-        configuration.firstWeekday = 2;
-        configuration.timeZoneIdentifier = zone;
-        configuration.storeURL = folder.path().toStdString() + "/Morrowleaf/Morrowleaf.store";
-        configuration.outputDirectory = folder.path().toStdString();
-        configuration.applicationMetadata = ApplicationBundleMetadata{"Quillory", std::nullopt, "1.0.0"};
-        {
-            LocalPersistence filling(configuration.storeURL, configuration.calendar(), work.today.era,
-                                     preservesEraIdentity(configuration.calendarIdentifier), std::nullopt);
-            ModelContext& context = filling.modelContainer().mainContext();
-            std::int64_t order = 0;
-            for (const auto& preset : work.snapshot.activityPresets) {
-                context.insert(std::make_shared<StoredActivityPreset>(preset.id, preset.name, preset.colorHex, order++,
-                                                                      preset.trackingStart));
-            }
-            for (const auto& ended : work.snapshot.endedActivitySeries) {
-                context.insert(std::make_shared<StoredActivityPreset>(ended.activitySeriesID, ended.activityName,
-                                                                      ended.colorHex, order++, ended.trackingStart));
-            }
-            for (const auto& record : work.snapshot.activityRecords) {
-                context.insert(std::make_shared<StoredActivityRecord>(record.activitySeriesID, record.date,
-                                                                      record.completionLevel));
-            }
-            for (const auto& history : work.snapshot.historySnapshots) {
-                context.insert(std::make_shared<StoredActivityRecord>(history.activitySeriesID, history.date,
-                                                                      history.completionLevel));
-            }
-            context.save();
-            const auto current = static_cast<std::int64_t>(work.snapshot.activityPresets.size());
-            for (const auto& ended : work.snapshot.endedActivitySeries) {
-                filling.deleteActivityPreset(ended.activitySeriesID, current, ended.trackingEnd, std::nullopt);
-            }
-        }
-        now = *work.today.representedDate(configuration.calendar());
+    RuntimeOnStore(const std::string& identifier, const Workload& work)
+        : configuration(TenYearsOfRecords::configuration(identifier, folder.path().toStdString())),
+          now(work.todayNoon(configuration.calendar())), month(work.month) {
+        work.writeStore(configuration);
         runtime = restarted();
     }
 };
 
-std::map<std::string, std::unique_ptr<RuntimeOnStore>>& runtimes() {
-    static std::map<std::string, std::unique_ptr<RuntimeOnStore>> made;
+std::map<std::pair<std::string, int>, std::unique_ptr<RuntimeOnStore>>& runtimes() {
+    static std::map<std::pair<std::string, int>, std::unique_ptr<RuntimeOnStore>> made;
     return made;
 }
 
-ApplicationRuntime& runtimeOnStore(const std::string& identifier) {
-    auto& made = runtimes()[identifier];
+ApplicationRuntime& runtimeOnStore(const std::string& identifier, int years = shortHistory) {
+    auto& made = runtimes()[std::make_pair(identifier, years)];
     if (!made) {
-        made = std::make_unique<RuntimeOnStore>(identifier, workload(identifier));
+        made = std::make_unique<RuntimeOnStore>(identifier, workload(identifier, years));
     }
     return *made->runtime;
 }
@@ -191,8 +163,8 @@ std::int64_t readRuntimePage(ApplicationRuntime& runtime, StatisticsMode mode) {
     return static_cast<std::int64_t>(rows.size()) + summary.recordingDayCount;
 }
 
-void runtimeStatisticsPage(benchmark::State& state, const std::string& identifier, StatisticsMode mode) {
-    ApplicationRuntime& runtime = runtimeOnStore(identifier);
+void runtimeStatisticsPage(benchmark::State& state, const std::string& identifier, StatisticsMode mode, int years) {
+    ApplicationRuntime& runtime = runtimeOnStore(identifier, years);
     readRuntimePage(runtime, mode);
     for (auto _ : state) {
         benchmark::DoNotOptimize(readRuntimePage(runtime, mode));
@@ -203,7 +175,7 @@ void runtimeStatisticsPage(benchmark::State& state, const std::string& identifie
 // Each time a runtime just made on the store, whose statistics have read nothing yet; only the read is timed.
 void runtimeFirstRead(benchmark::State& state, const std::string& identifier) {
     runtimeOnStore(identifier);
-    const RuntimeOnStore& made = *runtimes()[identifier];
+    const RuntimeOnStore& made = *runtimes()[std::make_pair(identifier, shortHistory)];
     for (auto _ : state) {
         state.PauseTiming();
         auto runtime = made.restarted();
@@ -225,6 +197,11 @@ void firstRead(benchmark::State& state, const std::string& identifier) {
     }
 }
 
+// Ten years, the usual workload, are named without a suffix.
+std::string suffix(int years) {
+    return years == shortHistory ? "" : "/" + std::to_string(years) + "years";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -237,10 +214,13 @@ int main(int argc, char** argv) {
             recordPass(state, workload(identifier).snapshot);
         })->Unit(benchmark::kMillisecond);
         for (const auto mode : allStatisticsModes) {
-            benchmark::RegisterBenchmark((prefix + std::string(rawValue(mode))).c_str(), [identifier, mode](
-                                                                                             benchmark::State& state) {
-                statisticsPage(state, identifier, mode);
-            })->Unit(benchmark::kMillisecond);
+            for (const int years : {shortHistory, longHistory}) {
+                benchmark::RegisterBenchmark((prefix + std::string(rawValue(mode)) + suffix(years)).c_str(),
+                                             [identifier, mode, years](benchmark::State& state) {
+                                                 statisticsPage(state, identifier, mode, years);
+                                             })
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
         benchmark::RegisterBenchmark((prefix + "firstRead").c_str(),
                                      [identifier](benchmark::State& state) { firstRead(state, identifier); })
@@ -252,10 +232,13 @@ int main(int argc, char** argv) {
             recordPass(state, runtimeOnStore(identifier).recording().snapshot());
         })->Unit(benchmark::kMillisecond);
         for (const auto mode : allStatisticsModes) {
-            benchmark::RegisterBenchmark(
-                (runtimePrefix + std::string(rawValue(mode))).c_str(),
-                [identifier, mode](benchmark::State& state) { runtimeStatisticsPage(state, identifier, mode); })
-                ->Unit(benchmark::kMillisecond);
+            for (const int years : {shortHistory, longHistory}) {
+                benchmark::RegisterBenchmark((runtimePrefix + std::string(rawValue(mode)) + suffix(years)).c_str(),
+                                             [identifier, mode, years](benchmark::State& state) {
+                                                 runtimeStatisticsPage(state, identifier, mode, years);
+                                             })
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
         benchmark::RegisterBenchmark((runtimePrefix + "firstRead").c_str(),
                                      [identifier](benchmark::State& state) { runtimeFirstRead(state, identifier); })
@@ -275,6 +258,15 @@ int main(int argc, char** argv) {
                     reporter.printRatio(layer + " " + identifier + " " + std::string(rawValue(mode)) +
                                             ": rows and summary / one pass over the records",
                                         prefix + std::string(rawValue(mode)), prefix + "recordPass");
+                }
+            }
+            for (const auto mode : allStatisticsModes) {
+                for (const std::string layer : {"statistics", "runtimeStatistics"}) {
+                    const auto name = layer + "/" + identifier + "/" + std::string(rawValue(mode));
+                    reporter.printRatio(layer + " " + identifier + " " + std::string(rawValue(mode)) + ": " +
+                                            std::to_string(longHistory) + " years / " + std::to_string(shortHistory) +
+                                            " years",
+                                        name + suffix(longHistory), name);
                 }
             }
         }

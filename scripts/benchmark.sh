@@ -11,5 +11,7 @@ for benchmark in "$build"/Benchmarks/*Benchmarks; do
     echo "== $(basename "$benchmark")"
     "$benchmark" "$@"
 done
+echo "== Repeated image previews"
+"$build/Benchmarks/SharePreviewMemory"
 echo "== Start-up"
 MORROWLEAF_SKIP_BUILD=1 "$root/scripts/measure-startup.sh"

@@ -1,5 +1,8 @@
 #include "TenYearsOfRecords.h"
 
+#include "Core/LocalPersistence.h"
+#include "Core/StoredActivityPreset.h"
+#include "Core/StoredActivityRecord.h"
 #include "Shell/CalendarMonthPresentation.h"
 
 #include <algorithm>
@@ -16,8 +19,8 @@ Instant gregorianDay(std::int64_t year, std::int64_t month, std::int64_t day) {
 
 } // namespace
 
-// Every activity recorded on most days from April 2016 to March 2026, partial on every third day.
-TenYearsOfRecords TenYearsOfRecords::make(const Calendar& calendar) {
+// Every activity recorded on most days from April 2016 (by default) to March 2026, partial on every third day.
+TenYearsOfRecords TenYearsOfRecords::make(const Calendar& calendar, int years) {
     const bool preservingEra = CalendarMonthPresentation::keepsEra(calendar);
     const auto date = [&](Instant instant) { return *CalendarDate::from(instant, calendar, preservingEra); };
     TenYearsOfRecords workload;
@@ -26,7 +29,8 @@ TenYearsOfRecords TenYearsOfRecords::make(const Calendar& calendar) {
     const CalendarDate deletion = date(gregorianDay(2024, 6, 30));
 
     std::vector<CalendarDate> days;
-    for (Instant day = gregorianDay(2016, 4, 1); day <= gregorianDay(2026, 3, 20); day = *calendar.addingDays(1, day)) {
+    for (Instant day = gregorianDay(2026 - years, 4, 1); day <= gregorianDay(2026, 3, 20);
+         day = *calendar.addingDays(1, day)) {
         days.push_back(date(day));
     }
     std::vector<VisibleActivityRecord> records;
@@ -68,4 +72,52 @@ TenYearsOfRecords TenYearsOfRecords::make(const Calendar& calendar) {
     }
     workload.snapshot = ActivityRecordingSnapshot::make(std::move(presets), records, std::move(endedSeries));
     return workload;
+}
+
+ApplicationConfiguration TenYearsOfRecords::configuration(const std::string& identifier,
+                                                          const std::filesystem::path& folder) {
+    ApplicationConfiguration configuration;
+    configuration.localeIdentifier = "en_US";
+    configuration.calendarIdentifier = *applicationCalendarIdentifier(identifier);
+    configuration.firstWeekday = 2;
+    configuration.timeZoneIdentifier = zone;
+    const Calendar calendar = configuration.calendar();
+    configuration.today =
+        *CalendarDate::from(gregorianDay(2026, 3, 20), calendar, CalendarMonthPresentation::keepsEra(calendar));
+    configuration.storeURL = folder / "Morrowleaf" / "Morrowleaf.store";
+    configuration.outputDirectory = folder;
+    configuration.applicationMetadata = ApplicationBundleMetadata{"Quillory", std::nullopt, "1.0.0"};
+    return configuration;
+}
+
+void TenYearsOfRecords::writeStore(const ApplicationConfiguration& configuration) const {
+    LocalPersistence filling(configuration.storeURL, configuration.calendar(), today.era,
+                             preservesEraIdentity(configuration.calendarIdentifier), std::nullopt);
+    ModelContext& context = filling.modelContainer().mainContext();
+    std::int64_t order = 0;
+    for (const auto& preset : snapshot.activityPresets) {
+        context.insert(std::make_shared<StoredActivityPreset>(preset.id, preset.name, preset.colorHex, order++,
+                                                              preset.trackingStart));
+    }
+    for (const auto& ended : snapshot.endedActivitySeries) {
+        context.insert(std::make_shared<StoredActivityPreset>(ended.activitySeriesID, ended.activityName,
+                                                              ended.colorHex, order++, ended.trackingStart));
+    }
+    for (const auto& record : snapshot.activityRecords) {
+        context.insert(
+            std::make_shared<StoredActivityRecord>(record.activitySeriesID, record.date, record.completionLevel));
+    }
+    for (const auto& history : snapshot.historySnapshots) {
+        context.insert(
+            std::make_shared<StoredActivityRecord>(history.activitySeriesID, history.date, history.completionLevel));
+    }
+    context.save();
+    const auto current = static_cast<std::int64_t>(snapshot.activityPresets.size());
+    for (const auto& ended : snapshot.endedActivitySeries) {
+        filling.deleteActivityPreset(ended.activitySeriesID, current, ended.trackingEnd, std::nullopt);
+    }
+}
+
+Instant TenYearsOfRecords::todayNoon(const Calendar& calendar) const {
+    return today.representedDate(calendar)->addingSeconds(12 * 3600);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 bool FirstFrameProbe::isRequested() {
     return std::getenv(exitVariable) != nullptr || std::getenv(screenshotVariable) != nullptr;
@@ -44,6 +45,11 @@ bool FirstFrameProbe::eventFilter(QObject*, QEvent* event) {
 
 void FirstFrameProbe::finish() {
     std::printf("first-frame %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    // The CPU every thread of the process has spent so far.
+    timespec cpu{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0) {
+        std::printf("first-frame-cpu-ms %lld\n", static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000);
+    }
     std::fflush(stdout);
     if (!m_screenshotFile.isEmpty() && !m_window.isNull()) {
         if (!m_window->grab().save(m_screenshotFile, "PNG")) {

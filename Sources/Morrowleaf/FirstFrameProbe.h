@@ -9,9 +9,9 @@
 #include <QWidget>
 
 // For scripts that start the program to look at it or to time it, not for people: once `painted` has drawn its
-// first frame, writes "first-frame <milliseconds since the epoch>" to standard output, saves the window as a PNG
-// when a file is given, waits a second for the process to settle, writes "idle-rss-kb <resident memory>" and
-// quits the application.
+// first frame, writes "first-frame <milliseconds since the epoch>" and "first-frame-cpu-ms <the process's CPU
+// milliseconds>" to standard output, saves the window as a PNG when a file is given, waits a second for the process
+// to settle, writes "idle-rss-kb <resident memory>" and quits the application.
 class FirstFrameProbe : public QObject {
     Q_OBJECT
 

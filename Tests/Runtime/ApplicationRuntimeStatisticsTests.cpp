@@ -1,6 +1,8 @@
 #include "Runtime/RuntimeTestSupport.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
+#include <random>
 
 namespace {
 
@@ -345,6 +347,109 @@ TEST_F(ApplicationRuntimeStatisticsTests, AChineseMonthIsChosenByTheGregorianMon
         EXPECT_TRUE(picker.monthChoices[static_cast<std::size_t>(month - 1)].isSelected);
     }
     EXPECT_GE(chosen, 10);
+}
+
+// The runtime follows its records change by change for the statistics; a presentation of its own over the same
+// snapshot reads every record afresh. Both must give the same rows and summaries, for every month the changes touch
+// and for all time, after each kind of change, in either calendar.
+TEST_F(ApplicationRuntimeStatisticsTests, StatisticsFollowedChangeByChangeEqualAFreshReadAfterEveryChange) {
+    auto config = configuration();
+    seedRecords(config);
+    auto runtime = makeRuntime(config);
+    std::mt19937 random(7);
+    std::vector<CalendarDate> days;
+    std::vector<YearMonth> months;
+    const auto useCalendar = [&] {
+        days.clear();
+        months.clear();
+        for (Instant day = noonOf(2025, 12, 20); day <= now; day = *newYorkGregorian.addingDays(1, day)) {
+            days.push_back(*CalendarDate::from(day, config.calendar(), config.today.era.has_value()));
+            if (std::find(months.begin(), months.end(), days.back().yearMonth()) == months.end()) {
+                months.push_back(days.back().yearMonth());
+            }
+        }
+    };
+    useCalendar();
+
+    const auto expectFresh = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        const CalendarMonthPresentation monthPresentation(config.calendar(), config.presentationCalendar());
+        const StatisticsPresentation fresh(monthPresentation);
+        const auto& snapshot = runtime->recording().snapshot();
+        const auto today = *CalendarDate::from(now, config.calendar(), config.today.era.has_value());
+        runtime->selectStatisticsMode(StatisticsMode::monthly);
+        for (const auto& month : months) {
+            runtime->selectStatisticsMonth(month);
+            EXPECT_EQ(runtime->monthlyStatisticsRows(), fresh.monthlyStatisticsRows(snapshot, month, today));
+            EXPECT_EQ(runtime->statisticsSummary(),
+                      fresh.statisticsSummary(StatisticsMode::monthly, snapshot, month, today));
+        }
+        runtime->selectStatisticsMode(StatisticsMode::lifetime);
+        EXPECT_EQ(runtime->lifetimeStatisticsRows(), fresh.lifetimeStatisticsRows(snapshot, today));
+        EXPECT_EQ(runtime->statisticsSummary(),
+                  fresh.statisticsSummary(StatisticsMode::lifetime, snapshot, today.yearMonth(), today));
+    };
+    // Records, changes the level of, or clears one record of a current activity on a day it can be recorded (an
+    // activity starting after today has none).
+    const auto changeRecords = [&](int count) {
+        const auto recordable = [&](const VisibleActivityPreset& preset) {
+            std::vector<CalendarDate> result;
+            std::copy_if(days.begin(), days.end(), std::back_inserter(result), [&](const CalendarDate& day) {
+                const auto order = day.comparison(preset.trackingStart, config.calendar());
+                return order && *order >= 0;
+            });
+            return result;
+        };
+        for (int change = 0; change < count; ++change) {
+            std::vector<std::pair<Uuid, std::vector<CalendarDate>>> choices;
+            for (const auto& preset : runtime->activityPresets()) {
+                if (auto dates = recordable(preset); !dates.empty()) {
+                    choices.emplace_back(preset.id, std::move(dates));
+                }
+            }
+            if (choices.empty()) {
+                return;
+            }
+            const auto& [id, dates] = choices[random() % choices.size()];
+            const auto date = dates[random() % dates.size()];
+            const auto kind = random() % 3;
+            runtime->selectCalendarMonth(date.yearMonth());
+            runtime->activateCalendarDate(date);
+            if (kind == 0) {
+                runtime->clearActivityRecord(id);
+            } else {
+                runtime->setCompletionLevel(kind == 1 ? CompletionLevel::complete : CompletionLevel::partial, id);
+            }
+            runtime->closeDateInspector();
+            expectFresh("change " + std::to_string(change) + " of " + date.persistenceValue());
+        }
+    };
+
+    expectFresh("start");
+    changeRecords(25);
+    runtime->requestActivityPresetDeletion(testID(1));
+    runtime->confirmActivityPresetDeletion();
+    ASSERT_TRUE(
+        std::any_of(runtime->endedActivitySeries().begin(), runtime->endedActivitySeries().end(),
+                    [](const VisibleEndedActivitySeries& ended) { return ended.activitySeriesID == testID(1); }));
+    expectFresh("deleted activity");
+    changeRecords(10);
+
+    // The same store in the Chinese calendar.
+    runtime.reset();
+    const auto chinese = configuration({}, ApplicationCalendarIdentifier::chinese);
+    config = configuration(*CalendarDate::from(now, chinese.calendar(), true), ApplicationCalendarIdentifier::chinese);
+    runtime = makeRuntime(config);
+    useCalendar();
+    expectFresh("chinese calendar");
+    changeRecords(20);
+
+    for (const auto scope : {HistoryClearingScope::history, HistoryClearingScope::all}) {
+        runtime->requestHistoryClearing(scope);
+        scope == HistoryClearingScope::history ? runtime->clearHistory() : runtime->clearAllData();
+        expectFresh("cleared " + std::string(rawValue(scope)));
+        changeRecords(5);
+    }
 }
 
 } // namespace

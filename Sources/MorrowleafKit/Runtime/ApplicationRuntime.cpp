@@ -257,14 +257,22 @@ const ApplicationRuntime::SnapshotIndex& ApplicationRuntime::snapshotIndex() con
     if (m_snapshotIndex && m_snapshotIndex->generation + 1 == generation) {
         if (const auto change = m_persistence->lastActivityRecordChange()) {
             auto& days = m_snapshotIndex->entriesByDate;
+            auto& statistics = m_snapshotIndex->statistics;
             if (change->removed) {
                 m_snapshotIndex->months.removeRecord(change->removed->address, change->removed->date);
+                if (statistics) {
+                    m_statisticsPresentation->removeRecord(*statistics, change->removed->address,
+                                                           change->removed->date);
+                }
                 if (const auto day = days.find(change->removed->date); day != days.end() && --day->second == 0) {
                     days.erase(day);
                 }
             }
             if (change->added) {
                 m_snapshotIndex->months.addRecord(*change->addedKey, *change->added);
+                if (statistics) {
+                    m_statisticsPresentation->addRecord(*statistics, *change->added);
+                }
                 ++days[change->added->date];
             }
             m_snapshotIndex->generation = generation;
@@ -282,4 +290,13 @@ const ApplicationRuntime::SnapshotIndex& ApplicationRuntime::snapshotIndex() con
     }
     m_snapshotIndex = std::move(index);
     return *m_snapshotIndex;
+}
+
+const StatisticsRecordIndex& ApplicationRuntime::statisticsRecordIndex() const {
+    snapshotIndex();
+    auto& statistics = m_snapshotIndex->statistics;
+    if (!statistics) {
+        statistics = m_statisticsPresentation->recordIndex(snapshot());
+    }
+    return *statistics;
 }

@@ -446,6 +446,8 @@ private:
         CalendarMonthRecordIndex months;
         // Records and history entries per day.
         std::unordered_map<CalendarDate, std::int64_t> entriesByDate;
+        // Made at the first monthly statistics read, then kept up to date alongside.
+        std::optional<StatisticsRecordIndex> statistics;
     };
 
     // Stores an observed value and notifies only when it differs.
@@ -494,6 +496,7 @@ private:
 
     const ActivityRecordingSnapshot& snapshot() const;
     const SnapshotIndex& snapshotIndex() const;
+    const StatisticsRecordIndex& statisticsRecordIndex() const;
     // The milestone to store with recording `level` (none: clearing) for the activity on `date`, from the current
     // state; after another connection's change, the stored milestone is read again first.
     std::optional<PersistedMilestoneRecognition> recordingMilestone(std::optional<CompletionLevel> level,

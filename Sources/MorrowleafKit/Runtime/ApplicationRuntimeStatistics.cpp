@@ -172,7 +172,8 @@ void ApplicationRuntime::dismissStatisticsPicker() {
 }
 
 std::vector<VisibleStatisticsRow> ApplicationRuntime::monthlyStatisticsRows() const {
-    return m_statisticsPresentation->monthlyStatisticsRows(snapshot(), m_selectedStatisticsMonth, today());
+    return m_statisticsPresentation->monthlyStatisticsRows(snapshot(), m_selectedStatisticsMonth, today(),
+                                                           &statisticsRecordIndex());
 }
 
 std::vector<VisibleStatisticsRow> ApplicationRuntime::lifetimeStatisticsRows() const {
@@ -180,8 +181,9 @@ std::vector<VisibleStatisticsRow> ApplicationRuntime::lifetimeStatisticsRows() c
 }
 
 VisibleStatisticsSummary ApplicationRuntime::statisticsSummary() const {
-    return m_statisticsPresentation->statisticsSummary(m_selectedStatisticsMode, snapshot(), m_selectedStatisticsMonth,
-                                                       today());
+    return m_statisticsPresentation->statisticsSummary(
+        m_selectedStatisticsMode, snapshot(), m_selectedStatisticsMonth, today(),
+        m_selectedStatisticsMode == StatisticsMode::monthly ? &statisticsRecordIndex() : nullptr);
 }
 
 std::string ApplicationRuntime::statisticsHeading() const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <malloc.h>
 #include <stdexcept>
 
 SharePreview::SharePreview(Calendar calendar, Calendar presentationCalendar, RenderStep render, WriteStep write,
@@ -231,6 +232,13 @@ std::string SharePreview::fileName(const VisibleShareMonth& month) const {
 }
 
 Task<ShareMonthImageRenderer::Result> SharePreview::renderInBackground(VisibleShareMonth month) {
+    // The picture's pixels (21 MB) and its decoded copy are allocated and freed on worker threads. Freeing the
+    // first such buffer makes glibc raise its mmap threshold above that size, so every later one comes from a
+    // worker's arena, which keeps the pages once freed: resident memory grew by tens of megabytes with each
+    // preview. A fixed threshold (glibc's initial one) keeps large buffers mapped on their own and unmapped when
+    // freed.
+    static const bool largeBuffersMapped = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+    (void)largeBuffersMapped;
     // The worker gets its own copy of the month. The work is a named local: GCC 12 mishandles a
     // capturing lambda that is a temporary inside a co_await expression.
     auto work = [copy = std::make_shared<const VisibleShareMonth>(std::move(month))] {

@@ -3,6 +3,7 @@
 #include "Statistics/CalendarDayStarts.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -43,11 +44,31 @@ public:
             m_dates.clear();
             m_months.clear();
             m_dayStarts.clear();
+            m_monthDays.clear();
+            m_lastMonthDays = nullptr;
         }
     }
 
-    // Every record of every read comes through here, so the usual dates are kept in a flat table.
+    // Every record of every read comes through here. A series' records come by date, so most follow one of the
+    // same month: the days of the month last asked for are at hand, which keeps a long history's reads linear
+    // where a table of every day would outgrow the processor's caches.
     DayStart dayStart(const CalendarDate& date) {
+        if (date.day < 1 || date.day > maximumDay) {
+            return storedDayStart(date);
+        }
+        if (m_lastMonthDays == nullptr || m_lastMonth != date.yearMonth()) {
+            m_lastMonth = date.yearMonth();
+            m_lastMonthDays = &m_monthDays[m_lastMonth];
+        }
+        auto& day = (*m_lastMonthDays)[static_cast<std::size_t>(date.day - 1)];
+        if (!day) {
+            day = storedDayStart(date);
+        }
+        return *day;
+    }
+
+    // The flat table of the usual dates.
+    DayStart storedDayStart(const CalendarDate& date) {
         const auto key = packedKey(date);
         if (!key) {
             if (const auto found = m_otherDays.find(date); found != m_otherDays.end()) {
@@ -172,8 +193,14 @@ private:
         return day;
     }
 
+    static constexpr std::int64_t maximumDay = 31;
+
     Calendar m_calendar;
     Calendar m_civilCalendar;
+    // The days of each month asked for, and of the last one.
+    std::unordered_map<YearMonth, std::array<std::optional<DayStart>, maximumDay>> m_monthDays;
+    YearMonth m_lastMonth;
+    std::array<std::optional<DayStart>, maximumDay>* m_lastMonthDays = nullptr;
     // The first conversion of each day, month by month.
     CalendarDayStarts m_dayStarts;
     // A power of two in size, at most half full.
@@ -274,13 +301,21 @@ private:
     }
 };
 
-// Calls `visit(group, record)` for each record whose identifier has a group. The store lists records by record key,
-// so runs of one identifier are looked up once.
+template <typename Entry> const Entry& entryOf(const Entry& entry) {
+    return entry;
+}
+template <typename Entry> const Entry& entryOf(const Entry* entry) {
+    return *entry;
+}
+
+// Calls `visit(group, record)` for each record (or record address) whose identifier has a group. The store lists
+// records by record key, so runs of one identifier are looked up once.
 template <typename Records, typename Visit>
 void forEachGroupedRecord(const Records& records, const std::unordered_map<Uuid, std::size_t>& groups, Visit&& visit) {
     const Uuid* lastIdentifier = nullptr;
     std::size_t lastGroup = none;
-    for (const auto& record : records) {
+    for (const auto& entry : records) {
+        const auto& record = entryOf(entry);
         if (lastIdentifier == nullptr ||
             std::memcmp(record.activitySeriesID.bytes().data(), lastIdentifier->bytes().data(), 16) != 0) {
             lastIdentifier = &record.activitySeriesID;
@@ -311,12 +346,13 @@ struct StatisticsRowsResult {
     std::int64_t recordingDayCount = 0;
 };
 
-// The rows of every series that `reportingInterval` gives an interval, from one pass over the records. With
-// `countingDays`, the same pass collects the distinct days recorded within the rows' reporting dates.
+// The rows of every series that `reportingInterval` gives an interval, from one pass over the records: all of
+// them, or with `recordIndex` only the days within the rows' bounds. With `countingDays`, the same pass collects the
+// distinct days recorded within the rows' reporting dates.
 template <typename ReportingInterval>
 StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, StatisticsMode mode,
                                     const ReportingInterval& reportingInterval, bool countingDays,
-                                    StatisticsCalendarMemo& memo) {
+                                    StatisticsCalendarMemo& memo, const StatisticsRecordIndex* recordIndex) {
     const StatisticsSeriesList list(snapshot);
     // Day starts as seconds; an empty range (start above end) takes no record.
     struct Bounds {
@@ -361,18 +397,10 @@ StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, S
     }
 
     std::vector<std::int64_t> groupRecordCounts(list.firstSeries.size(), 0);
-    std::vector<std::uint8_t> recordedDays(countingDays ? memo.dayCount() : 0, 0);
+    std::vector<std::uint8_t> recordedDays(countingDays && recordIndex == nullptr ? memo.dayCount() : 0, 0);
     std::int64_t recordingDayCount = 0;
-    const auto count = [&](std::size_t group, const auto& record) {
-        ++groupRecordCounts[group];
-        if (!groupHasWork[group]) {
-            return;
-        }
-        const auto day = memo.dayStart(record.date);
-        if (!day.instant) {
-            return;
-        }
-        const double seconds = day.instant->secondsSinceReferenceDate;
+    // `ordinal` numbers the record's distinct day.
+    const auto countAt = [&](std::size_t group, const auto& record, double seconds, std::uint32_t ordinal) {
         const bool isPartial = record.completionLevel == CompletionLevel::partial;
         for (auto index = list.firstSeries[group]; index != none; index = list.nextSeries[index]) {
             const auto& range = bounds[index];
@@ -383,16 +411,55 @@ StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, S
                 tally.weightedSum += isPartial ? 0.5 : 1.0;
             }
             if (range.countedStart <= seconds && seconds <= range.countedEnd) {
-                if (day.ordinal >= recordedDays.size()) {
-                    recordedDays.resize(std::max<std::size_t>(day.ordinal + 1, recordedDays.size() * 2), 0);
+                if (ordinal >= recordedDays.size()) {
+                    recordedDays.resize(std::max<std::size_t>(ordinal + 1, recordedDays.size() * 2), 0);
                 }
-                recordingDayCount += recordedDays[day.ordinal] == 0 ? 1 : 0;
-                recordedDays[day.ordinal] = 1;
+                recordingDayCount += recordedDays[ordinal] == 0 ? 1 : 0;
+                recordedDays[ordinal] = 1;
             }
         }
     };
-    forEachGroupedRecord(snapshot.activityRecords, list.presetGroups, count);
-    forEachGroupedRecord(snapshot.historySnapshots, list.endedGroups, count);
+    if (recordIndex == nullptr) {
+        const auto count = [&](std::size_t group, const auto& record) {
+            ++groupRecordCounts[group];
+            if (!groupHasWork[group]) {
+                return;
+            }
+            const auto day = memo.dayStart(record.date);
+            if (day.instant) {
+                countAt(group, record, day.instant->secondsSinceReferenceDate, day.ordinal);
+            }
+        };
+        forEachGroupedRecord(snapshot.activityRecords, list.presetGroups, count);
+        forEachGroupedRecord(snapshot.historySnapshots, list.endedGroups, count);
+    } else {
+        // Only an ended series' count is read, and only whether it is zero.
+        for (const auto& [id, group] : list.endedGroups) {
+            if (const auto found = recordIndex->historyCounts.find(id); found != recordIndex->historyCounts.end()) {
+                groupRecordCounts[group] = found->second;
+            }
+        }
+        // No record outside every row's bounds counts, so the days outside them are skipped.
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -std::numeric_limits<double>::infinity();
+        for (const auto& range : bounds) {
+            lowest = std::min({lowest, range.start, range.countedStart});
+            highest = std::max({highest, range.end, range.countedEnd});
+        }
+        std::uint32_t ordinal = 0;
+        const auto first = recordIndex->days.lower_bound(lowest);
+        const auto end = lowest <= highest ? recordIndex->days.upper_bound(highest) : first;
+        for (auto day = first; day != end; ++day, ++ordinal) {
+            const double seconds = day->first;
+            const auto count = [&](std::size_t group, const auto& record) {
+                if (groupHasWork[group]) {
+                    countAt(group, record, seconds, ordinal);
+                }
+            };
+            forEachGroupedRecord(day->second.records, list.presetGroups, count);
+            forEachGroupedRecord(day->second.histories, list.endedGroups, count);
+        }
+    }
 
     StatisticsRowsResult result;
     result.recordingDayCount = recordingDayCount;
@@ -430,7 +497,8 @@ StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, S
 }
 
 StatisticsRowsResult monthlyRows(const ActivityRecordingSnapshot& snapshot, const YearMonth& month,
-                                 const CalendarDate& today, bool countingDays, StatisticsCalendarMemo& memo) {
+                                 const CalendarDate& today, bool countingDays, StatisticsCalendarMemo& memo,
+                                 const StatisticsRecordIndex* index) {
     const auto span = memo.monthSpan(month);
     if (!span.start || !span.lastDay) {
         return {};
@@ -463,7 +531,7 @@ StatisticsRowsResult monthlyRows(const ActivityRecordingSnapshot& snapshot, cons
         }
         return StatisticsReportingInterval{*startDate, *endDate, start, end};
     };
-    return statisticsRows(snapshot, StatisticsMode::monthly, interval, countingDays, memo);
+    return statisticsRows(snapshot, StatisticsMode::monthly, interval, countingDays, memo, index);
 }
 
 StatisticsRowsResult lifetimeRows(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today,
@@ -478,7 +546,7 @@ StatisticsRowsResult lifetimeRows(const ActivityRecordingSnapshot& snapshot, con
         }
         return StatisticsReportingInterval{*series.trackingStart, endDate, *start, *end};
     };
-    return statisticsRows(snapshot, StatisticsMode::lifetime, interval, countingDays, memo);
+    return statisticsRows(snapshot, StatisticsMode::lifetime, interval, countingDays, memo, nullptr);
 }
 
 std::vector<VisibleStatisticsRow> visibleRows(StatisticsRowsResult&& result) {
@@ -514,10 +582,10 @@ StatisticsPresentation::~StatisticsPresentation() = default;
 
 std::vector<VisibleStatisticsRow>
 StatisticsPresentation::monthlyStatisticsRows(const ActivityRecordingSnapshot& snapshot,
-                                              const YearMonth& selectedStatisticsMonth,
-                                              const CalendarDate& today) const {
+                                              const YearMonth& selectedStatisticsMonth, const CalendarDate& today,
+                                              const StatisticsRecordIndex* recordIndex) const {
     m_memo->trim();
-    return visibleRows(monthlyRows(snapshot, selectedStatisticsMonth, today, false, *m_memo));
+    return visibleRows(monthlyRows(snapshot, selectedStatisticsMonth, today, false, *m_memo, recordIndex));
 }
 
 std::vector<VisibleStatisticsRow>
@@ -530,10 +598,11 @@ StatisticsPresentation::lifetimeStatisticsRows(const ActivityRecordingSnapshot& 
 VisibleStatisticsSummary StatisticsPresentation::statisticsSummary(StatisticsMode mode,
                                                                    const ActivityRecordingSnapshot& snapshot,
                                                                    const YearMonth& selectedStatisticsMonth,
-                                                                   const CalendarDate& today) const {
+                                                                   const CalendarDate& today,
+                                                                   const StatisticsRecordIndex* recordIndex) const {
     m_memo->trim();
     const auto result = mode == StatisticsMode::monthly
-                            ? monthlyRows(snapshot, selectedStatisticsMonth, today, true, *m_memo)
+                            ? monthlyRows(snapshot, selectedStatisticsMonth, today, true, *m_memo, recordIndex)
                             : lifetimeRows(snapshot, today, true, *m_memo);
 
     VisibleStatisticsSummary summary;
@@ -568,6 +637,40 @@ VisibleStatisticsSummary StatisticsPresentation::statisticsSummary(StatisticsMod
         summary.mostConsistentActivity = *candidate;
     }
     return summary;
+}
+
+StatisticsRecordIndex StatisticsPresentation::recordIndex(const ActivityRecordingSnapshot& snapshot) const {
+    m_memo->trim();
+    StatisticsRecordIndex index;
+    for (const auto& record : snapshot.activityRecords) {
+        addRecord(index, record);
+    }
+    for (const auto& history : snapshot.historySnapshots) {
+        ++index.historyCounts[history.activitySeriesID];
+        if (const auto day = m_memo->representedDate(history.date)) {
+            index.days[day->secondsSinceReferenceDate].histories.push_back(&history);
+        }
+    }
+    return index;
+}
+
+void StatisticsPresentation::addRecord(StatisticsRecordIndex& index, const VisibleActivityRecord& record) const {
+    if (const auto day = m_memo->representedDate(record.date)) {
+        index.days[day->secondsSinceReferenceDate].records.push_back(&record);
+    }
+}
+
+void StatisticsPresentation::removeRecord(StatisticsRecordIndex& index, const VisibleActivityRecord* address,
+                                          const CalendarDate& date) const {
+    const auto day = m_memo->representedDate(date);
+    const auto found = day ? index.days.find(day->secondsSinceReferenceDate) : index.days.end();
+    if (found == index.days.end()) {
+        return;
+    }
+    std::erase(found->second.records, address);
+    if (found->second.records.empty() && found->second.histories.empty()) {
+        index.days.erase(found);
+    }
 }
 
 std::string StatisticsPresentation::statisticsHeading(StatisticsMode mode,

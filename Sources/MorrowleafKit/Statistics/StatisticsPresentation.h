@@ -7,9 +7,11 @@
 #include "Statistics/StatisticsValues.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class StatisticsCalendarMemo;
@@ -24,6 +26,21 @@ struct StatisticsPickerState {
     std::int64_t yearBlockStart = 0;
 
     bool operator==(const StatisticsPickerState&) const = default;
+};
+
+// The records and history entries of one snapshot by the start of their day in one calendar, so that a month's
+// statistics look only at that month's days. Refers to the entries of the snapshot's lists, as the month grid's
+// index does: valid for as long as it is kept up to date with every change of that snapshot. Made and changed by
+// the StatisticsPresentation of its calendar; entries whose day the calendar does not have are left out.
+struct StatisticsRecordIndex {
+    struct Day {
+        std::vector<const VisibleActivityRecord*> records;
+        std::vector<const VisibleHistorySnapshot*> histories;
+    };
+    // By day start, in seconds since the reference date.
+    std::map<double, Day> days;
+    // History entries per identifier, those left out included: a deleted activity without any has no row.
+    std::unordered_map<Uuid, std::int64_t> historyCounts;
 };
 
 // The statistics page's figures, computed from the state the runtime passes in. Days are counted in the configured
@@ -41,16 +58,28 @@ public:
 
     // One row per series with days in the month up to today, current activities first, then ended ones, each
     // by list position, historical order and identifier text. Empty when the month or today has no days here.
+    // With `recordIndex` (made by this presentation from this very snapshot and kept up to date with it) only the
+    // month's days are looked at; the result is the same.
     std::vector<VisibleStatisticsRow> monthlyStatisticsRows(const ActivityRecordingSnapshot& snapshot,
                                                             const YearMonth& selectedStatisticsMonth,
-                                                            const CalendarDate& today) const;
+                                                            const CalendarDate& today,
+                                                            const StatisticsRecordIndex* recordIndex = nullptr) const;
     // One row per series from its tracking start to today, or to its tracking end once deleted.
+    // All time reads every record anyway, and reads the snapshot's lists faster than an index by day.
     std::vector<VisibleStatisticsRow> lifetimeStatisticsRows(const ActivityRecordingSnapshot& snapshot,
                                                              const CalendarDate& today) const;
-    // The summary of the mode's rows.
+    // The summary of the mode's rows; `recordIndex` serves the monthly one as it serves the monthly rows.
     VisibleStatisticsSummary statisticsSummary(StatisticsMode mode, const ActivityRecordingSnapshot& snapshot,
-                                               const YearMonth& selectedStatisticsMonth,
-                                               const CalendarDate& today) const;
+                                               const YearMonth& selectedStatisticsMonth, const CalendarDate& today,
+                                               const StatisticsRecordIndex* recordIndex = nullptr) const;
+
+    // The index of `snapshot`'s entries in this presentation's calendar.
+    StatisticsRecordIndex recordIndex(const ActivityRecordingSnapshot& snapshot) const;
+    // A record added to the snapshot's `activityRecords`.
+    void addRecord(StatisticsRecordIndex& index, const VisibleActivityRecord& record) const;
+    // A record that left it: the address it had, and its date.
+    void removeRecord(StatisticsRecordIndex& index, const VisibleActivityRecord* address,
+                      const CalendarDate& date) const;
     // "Every little effort adds up." for all time; otherwise the Gregorian month that holds the middle of the
     // selected month, abbreviated, and ", beautifully recorded.".
     std::string statisticsHeading(StatisticsMode mode, const YearMonth& selectedStatisticsMonth) const;
