@@ -16,6 +16,13 @@ PrimaryShell::PrimaryShell(ApplicationRuntime& runtime, QWidget* parent)
     m_blurredPage->hide();
     setObjectName(QString::fromUtf8(AccessibilityIdentifiers::primaryShell));
     connect(&m_runtime, &ApplicationRuntime::selectedPageChanged, this, &PrimaryShell::showSelectedPage);
+    // The pages show the runtime's state alone: the blurred picture is taken again only when that changes (recording
+    // a day under the date inspector redraws its cell), never by looking at the page.
+    connect(&m_runtime, &ApplicationRuntime::stateChanged, this, [this] {
+        if (m_blurRadius > 0) {
+            m_blurredPage->invalidate();
+        }
+    });
     showSelectedPage();
 }
 
