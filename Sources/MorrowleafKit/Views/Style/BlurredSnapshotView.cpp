@@ -12,14 +12,14 @@ namespace {
 
 // The standard deviation, in pixels, of the Gaussian that QGraphicsBlurEffect's quality blur of `radius` approaches.
 double sigmaOf(double radius) {
-    return 0.6 * (radius + 1);
+    return radius / 3;
 }
 
 // The scale at which the blur is worked out: small enough to be cheap, large enough that the blur still spans a few
 // of its pixels, so that scaling it back up smoothly shows no steps.
 double workingScale(double sigma) {
     for (const double scale : {0.25, 0.5}) {
-        if (sigma * scale >= 2) {
+        if (sigma * scale >= 1) {
             return scale;
         }
     }

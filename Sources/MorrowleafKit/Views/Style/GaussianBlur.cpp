@@ -1,6 +1,7 @@
 #include "Views/Style/GaussianBlur.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -52,6 +53,44 @@ void boxBlurLine(const uchar* source, uchar* target, int count, int stride, int 
     }
 }
 
+// The same box blur down every column at once, a row at a time, so that memory is read in order.
+void boxBlurColumns(const QImage& source, QImage& target, int radius) {
+    const int height = source.height();
+    const auto count = static_cast<std::size_t>(source.width() * (source.depth() / 8));
+    if (radius <= 0) {
+        for (int y = 0; y < height; ++y) {
+            std::copy_n(source.constScanLine(y), count, target.scanLine(y));
+        }
+        return;
+    }
+    const int window = 2 * radius + 1;
+    std::vector<int> sums(count, 0);
+    for (int y = 0; y <= radius && y < height; ++y) {
+        const uchar* row = source.constScanLine(y);
+        for (std::size_t x = 0; x < count; ++x) {
+            sums[x] += row[x];
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        uchar* out = target.scanLine(y);
+        for (std::size_t x = 0; x < count; ++x) {
+            out[x] = static_cast<uchar>((sums[x] + window / 2) / window);
+        }
+        if (y - radius >= 0) {
+            const uchar* leaving = source.constScanLine(y - radius);
+            for (std::size_t x = 0; x < count; ++x) {
+                sums[x] -= leaving[x];
+            }
+        }
+        if (y + radius + 1 < height) {
+            const uchar* entering = source.constScanLine(y + radius + 1);
+            for (std::size_t x = 0; x < count; ++x) {
+                sums[x] += entering[x];
+            }
+        }
+    }
+}
+
 } // namespace
 
 void GaussianBlur::apply(QImage& image, double sigma) {
@@ -62,16 +101,15 @@ void GaussianBlur::apply(QImage& image, double sigma) {
     QImage scratch(image.size(), image.format());
     const int width = image.width();
     const int height = image.height();
-    const auto stride = static_cast<int>(image.bytesPerLine());
     for (const int size : boxSizes(sigma)) {
         const int radius = (size - 1) / 2;
         for (int y = 0; y < height; ++y) {
+            const uchar* source = image.constScanLine(y);
+            uchar* target = scratch.scanLine(y);
             for (int channel = 0; channel < channels; ++channel) {
-                boxBlurLine(image.constScanLine(y) + channel, scratch.scanLine(y) + channel, width, channels, radius);
+                boxBlurLine(source + channel, target + channel, width, channels, radius);
             }
         }
-        for (int x = 0; x < width * channels; ++x) {
-            boxBlurLine(scratch.constBits() + x, image.bits() + x, height, stride, radius);
-        }
+        boxBlurColumns(scratch, image, radius);
     }
 }
