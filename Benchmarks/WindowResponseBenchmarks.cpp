@@ -7,8 +7,8 @@
 // the same event on the store without records.
 // The fades (motion on, full gregorian store): the date inspector, the statistics page and the activities page's
 // toast, in and out: the number of repaints, the longest frame (the longest span from the input or a repaint's
-// end to the next repaint's end) and the time to the last repaint. Goal: no frame over 33 ms, and each within
-// 1.25 times its designed length.
+// end to the next repaint's end), the longest repaint itself and the time to the last repaint. Goal: no frame over
+// 33 ms, and each within 1.25 times its designed length.
 
 #include "Accessibility/AccessibilityElement.h"
 #include "Accessibility/AccessibilityWalk.h"
@@ -65,6 +65,7 @@ std::vector<std::string> eventOrder;
 struct FadeSample {
     int frames = 0;
     double longestFrame = 0;
+    double longestPaint = 0;
     double firstFrame = 0;
     double length = 0;
 };
@@ -280,6 +281,7 @@ FadeSample fadeOf(Window& window, const std::function<void()>& input) {
     double previous = start;
     for (const auto& frame : frames) {
         sample.longestFrame = std::max(sample.longestFrame, frame.end - previous);
+        sample.longestPaint = std::max(sample.longestPaint, frame.end - frame.start);
         previous = frame.end;
     }
     if (!frames.empty()) {
@@ -356,22 +358,24 @@ void printSummary(const RatioReporter&) {
                     median(emptyCpu), empty > 0 ? full / empty : 0.0, fullReal.size(), met ? "" : "  <- over");
     }
     std::printf("\nFades (full gregorian store, motion on): medians; goal longest <= 33 ms, length <= 1.25 x designed\n");
-    std::printf("%-22s %8s %8s %10s %10s %10s %9s\n", "fade", "frames", "longest", "worst", "first", "length",
-                "designed");
+    std::printf("%-22s %8s %8s %10s %8s %10s %10s %9s\n", "fade", "frames", "longest", "worst", "paint", "first",
+                "length", "designed");
     for (const std::string& name : fadeOrder) {
-        std::vector<double> frames, longest, first, length;
+        std::vector<double> frames, longest, paint, first, length;
         double worst = 0;
         for (const FadeSample& sample : fadeSamples[name]) {
             frames.push_back(sample.frames);
             longest.push_back(sample.longestFrame);
+            paint.push_back(sample.longestPaint);
             first.push_back(sample.firstFrame);
             length.push_back(sample.length);
             worst = std::max(worst, sample.longestFrame);
         }
         const double designed = designedFade.at(name);
         const bool met = median(longest) <= 2 * frameBudget && median(length) <= 1.25 * designed;
-        std::printf("%-22s %8.0f %8.1f %10.1f %10.1f %10.1f %9.0f %s\n", name.c_str(), median(frames),
-                    median(longest), worst, median(first), median(length), designed, met ? "" : "  <- over");
+        std::printf("%-22s %8.0f %8.1f %10.1f %8.1f %10.1f %10.1f %9.0f %s\n", name.c_str(), median(frames),
+                    median(longest), worst, median(paint), median(first), median(length), designed,
+                    met ? "" : "  <- over");
     }
 }
 
