@@ -150,6 +150,7 @@ ApplicationRootView::ApplicationRootView(ApplicationRuntime& runtime, QWidget* p
             layerView(Layer::dateInspector)->hide();
             delete m_datePanel;
         }
+        m_shell->setHeldAsPicture(false);
     });
 
     m_expiryTimer.setSingleShot(true);
@@ -395,6 +396,7 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
     m_dateInspectorShown = wanted;
     const bool animated = !isMotionReduced() && isVisible() && shown;
     m_dateAnimation.stop();
+    m_shell->setHeldAsPicture(animated && !wanted);
     if (wanted) {
         if (m_datePanel.isNull()) {
             m_datePanel = new DateInspectorView(m_runtime, *inspector, view);

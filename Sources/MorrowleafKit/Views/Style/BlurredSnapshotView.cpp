@@ -57,7 +57,7 @@ void BlurredSnapshotView::resizeEvent(QResizeEvent*) {
 QImage BlurredSnapshotView::picture() const {
     const qreal ratio = devicePixelRatioF();
     const QSize full = (QSizeF(size()) * ratio).toSize();
-    if (m_source == nullptr || m_radius <= 0 || full.isEmpty()) {
+    if (m_source == nullptr || full.isEmpty()) {
         return QImage();
     }
     const double sigma = sigmaOf(m_radius * ratio);
@@ -77,7 +77,7 @@ QImage BlurredSnapshotView::picture() const {
 }
 
 void BlurredSnapshotView::paintEvent(QPaintEvent* event) {
-    if (m_blurred.isNull() && m_source != nullptr && m_radius > 0) {
+    if (m_blurred.isNull() && m_source != nullptr) {
         m_blurred = picture();
         // Taken at the first paint after a change; a change spreads as far as the blur reaches, beyond the part being
         // repainted now, so the rest follows.

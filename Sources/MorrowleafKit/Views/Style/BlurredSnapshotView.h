@@ -24,7 +24,7 @@ public:
 
     BlurredSnapshotView(Underlay underlay, QWidget* parent);
 
-    // `radius` as QGraphicsBlurEffect takes it; a null source or a radius of 0 shows the underlay alone.
+    // `radius` as QGraphicsBlurEffect takes it; a radius of 0 shows the source sharp, a null source the underlay alone.
     void setSource(QWidget* source, double radius);
     QWidget* source() const { return m_source; }
     double radius() const { return m_radius; }
