@@ -29,16 +29,17 @@ ApplicationToastView::ApplicationToastView(QWidget* parent)
 
 void ApplicationToastView::setShown(bool shown, bool animated) {
     const double target = shown ? 1 : 0;
-    if (shown == m_isShown && (m_fade.state() == QAbstractAnimation::Running || m_presence == target)) {
-        return;
-    }
     m_isShown = shown;
     m_fade.stop();
     if (shown) {
-        show();
+        if (isHidden()) {
+            // Comes in from nothing.
+            setPresence(0);
+            show();
+        }
         raise();
     }
-    if (!animated) {
+    if (!animated || isHidden() || m_presence == target) {
         setPresence(target);
         setVisible(shown);
         return;

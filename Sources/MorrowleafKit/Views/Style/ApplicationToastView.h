@@ -44,7 +44,7 @@ public:
     // In over fadeMilliseconds (from where it is now), or out and then hidden; at once when not animated.
     void setShown(bool shown, bool animated);
     bool isShown() const { return m_isShown; }
-    // From 0 (out) to 1 (in); the capsule is painted at this opacity.
+    // From 0 (out) to 1 (in, also for a toast simply shown); the capsule is painted at this opacity.
     double presence() const { return m_presence; }
 
     // The capsule in the widget's coordinates, and the line as drawn in it.
@@ -74,7 +74,7 @@ private:
     QColor m_titleColor;
     QFont m_titleFont;
     int m_maximumCapsuleWidth = QWIDGETSIZE_MAX;
-    bool m_isShown = false;
-    double m_presence = 0;
+    bool m_isShown = true;
+    double m_presence = 1;
     QVariantAnimation m_fade;
 };
