@@ -8,12 +8,10 @@
 //   weighed against the size of the store file (goal: 3 times).
 // The benchmarks run several times, interleaved; the ratios of the medians are printed at the end.
 
-#include "Core/LocalPersistence.h"
-#include "Core/StoredActivityPreset.h"
-#include "Core/StoredActivityRecord.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Support/RatioReporter.h"
 #include "Support/RawSqliteCommit.h"
+#include "Support/TenYearStore.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -30,28 +28,7 @@
 
 namespace {
 
-constexpr int activityCount = 20;
-constexpr const char* zone = "America/New_York";
-
-Instant gregorianNoon(std::int64_t year, std::int64_t month, std::int64_t day) {
-    return CalendarDate::make(year, month, day)
-        .representedDate(Calendar::gregorian("en_US", zone, 1))
-        ->addingSeconds(12 * 3600);
-}
-
-ApplicationConfiguration storeConfiguration(ApplicationCalendarIdentifier identifier, const std::string& folder) {
-    ApplicationConfiguration configuration;
-    configuration.localeIdentifier = "en_US";
-    configuration.calendarIdentifier = identifier;
-    configuration.firstWeekday = 2;
-    configuration.timeZoneIdentifier = zone;
-    configuration.storeURL = folder + "/Morrowleaf/Morrowleaf.store";
-    configuration.outputDirectory = folder;
-    configuration.applicationMetadata = ApplicationBundleMetadata{"Quillory", std::nullopt, "1.0.0"};
-    configuration.today =
-        *CalendarDate::from(gregorianNoon(2026, 3, 31), configuration.calendar(), preservesEraIdentity(identifier));
-    return configuration;
-}
+using TenYearStore::gregorianNoon;
 
 std::unique_ptr<ApplicationRuntime> makeRuntime(const ApplicationConfiguration& configuration) {
     return std::make_unique<ApplicationRuntime>(configuration, [] { return gregorianNoon(2026, 3, 31); });
@@ -62,40 +39,12 @@ std::unique_ptr<ApplicationRuntime> makeRuntime(const ApplicationConfiguration& 
 struct RuntimeOnStore {
     QTemporaryDir folder;
     ApplicationConfiguration configuration;
-    std::unique_ptr<ApplicationRuntime> runtime;
     std::size_t recordCount = 0;
+    std::unique_ptr<ApplicationRuntime> runtime;
 
     RuntimeOnStore(ApplicationCalendarIdentifier identifier, bool recorded)
-        : configuration(storeConfiguration(identifier, folder.path().toStdString())) {
-        fill(configuration, configuration.calendar(), preservesEraIdentity(identifier), recorded);
-        runtime = makeRuntime(configuration);
-    }
-
-    // Every activity on every day from April 2016 to March 2026, partial on every third day; one transaction.
-    void fill(const ApplicationConfiguration& settings, const Calendar& calendar, bool preservingEra, bool recorded) {
-        LocalPersistence filling(settings.storeURL, calendar, settings.today.era, preservingEra, std::nullopt);
-        std::vector<CalendarDate> days;
-        const Instant last = gregorianNoon(2026, 3, 31);
-        for (Instant day = gregorianNoon(2016, 4, 1); day <= last; day = *calendar.addingDays(1, day)) {
-            days.push_back(*CalendarDate::from(day, calendar, preservingEra));
-        }
-        ModelContext& context = filling.modelContainer().mainContext();
-        for (int number = 0; number < activityCount; ++number) {
-            char identifier[37];
-            std::snprintf(identifier, sizeof identifier, "7B0D1C5E-0000-4000-8000-%012d", number);
-            const Uuid id = *Uuid::fromString(identifier);
-            char color[16];
-            std::snprintf(color, sizeof color, "#0000%02d", number);
-            context.insert(std::make_shared<StoredActivityPreset>(id, "Activity " + std::to_string(number), color,
-                                                                  number, days.front()));
-            for (std::size_t index = 0; recorded && index < days.size(); ++index) {
-                context.insert(std::make_shared<StoredActivityRecord>(
-                    id, days[index], index % 3 == 0 ? CompletionLevel::partial : CompletionLevel::complete));
-                ++recordCount;
-            }
-        }
-        context.save();
-    }
+        : configuration(TenYearStore::configuration(identifier, folder.path().toStdString())),
+          recordCount(TenYearStore::fill(configuration, recorded)), runtime(makeRuntime(configuration)) {}
 };
 
 void calendarMonth(benchmark::State& state, ApplicationCalendarIdentifier identifier, bool recorded) {
@@ -216,7 +165,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--resident-memory-of") {
-        const auto runtime = makeRuntime(storeConfiguration(ApplicationCalendarIdentifier::gregorian, argv[2]));
+        const auto runtime = makeRuntime(TenYearStore::configuration(ApplicationCalendarIdentifier::gregorian, argv[2]));
         benchmark::DoNotOptimize(runtime->calendarMonth().days.size());
         std::printf("%lld\n", static_cast<long long>(residentKilobytes()));
         return 0;

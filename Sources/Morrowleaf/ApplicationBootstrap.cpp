@@ -1,8 +1,23 @@
 #include "ApplicationBootstrap.h"
 
+#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Sharing/PNGSavePanel.h"
+#include "Views/Shell/ApplicationRootView.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <algorithm>
+
+namespace {
+
+constexpr int defaultWidth = 1360;
+constexpr int defaultHeight = 780;
+
+} // namespace
 
 bool ApplicationBootstrap::isScreenshotRequested(const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(),
@@ -25,4 +40,27 @@ std::unique_ptr<ApplicationRuntime> ApplicationBootstrap::makeRuntime(Applicatio
     dependencies.shareImageDestination = &PNGSavePanel::choose;
     return std::make_unique<ApplicationRuntime>(std::move(configuration), nullptr, septemberScreenshot,
                                                 std::move(dependencies));
+}
+
+std::unique_ptr<QWidget> ApplicationBootstrap::makeMainWindow(ApplicationRuntime& runtime, ApplicationRootView*& root) {
+    auto window = std::make_unique<QWidget>();
+    window->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::mainWindow));
+    window->setWindowTitle(QStringLiteral("Quillory"));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    root = new ApplicationRootView(runtime, window.get());
+    layout->addWidget(root);
+
+    auto* quit = new QAction(QStringLiteral("Quit Quillory"), window.get());
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+    window->addAction(quit);
+
+    window->resize(defaultWidth, defaultHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        window->move(available.center() - QPoint(defaultWidth / 2, defaultHeight / 2));
+    }
+    return window;
 }

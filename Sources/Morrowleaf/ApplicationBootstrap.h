@@ -3,6 +3,10 @@
 #include "Core/ApplicationConfiguration.h"
 #include "Runtime/ApplicationRuntime.h"
 
+class ApplicationRootView;
+
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,5 +26,9 @@ bool isAcceptanceRun(const ProcessEnvironment& environment);
 // The errors of the configuration and of the store pass through.
 ApplicationConfiguration makeConfiguration(const ProcessEnvironment& environment);
 std::unique_ptr<ApplicationRuntime> makeRuntime(ApplicationConfiguration configuration, bool septemberScreenshot);
+// The one window: "main", titled "Quillory", 1360 × 780 and centred, no smaller than the root view allows, with the
+// root view over `runtime` as its content (set in `root`). Quit is the platform's ordinary Ctrl+Q; there is no
+// command that opens a second window.
+std::unique_ptr<QWidget> makeMainWindow(ApplicationRuntime& runtime, ApplicationRootView*& root);
 
 } // namespace ApplicationBootstrap

@@ -7,19 +7,15 @@
 
 #include "Acceptance/Run/AcceptanceProcessReporter.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Shell/ApplicationRootView.h"
 #include "Views/Shell/PrimaryShell.h"
 #include "Views/Style/SystemFont.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLocale>
-#include <QScreen>
 #include <QThreadPool>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -30,37 +26,9 @@
 
 namespace {
 
-constexpr int defaultWidth = 1360;
-constexpr int defaultHeight = 780;
-
 int failStart(const std::exception& error) {
     std::fprintf(stderr, "%s%s\n", ApplicationBootstrap::failurePrefix.data(), error.what());
     return 1;
-}
-
-// The one window: "main", titled "Quillory", 1360 × 780 and centred, no smaller than the root view allows. Quit is
-// the platform's ordinary Ctrl+Q; there is no command that opens a second window.
-std::unique_ptr<QWidget> makeMainWindow(ApplicationRuntime& runtime, ApplicationRootView*& root) {
-    auto window = std::make_unique<QWidget>();
-    window->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::mainWindow));
-    window->setWindowTitle(QStringLiteral("Quillory"));
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    root = new ApplicationRootView(runtime, window.get());
-    layout->addWidget(root);
-
-    auto* quit = new QAction(QStringLiteral("Quit Quillory"), window.get());
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit);
-    window->addAction(quit);
-
-    window->resize(defaultWidth, defaultHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        window->move(available.center() - QPoint(defaultWidth / 2, defaultHeight / 2));
-    }
-    return window;
 }
 
 } // namespace
@@ -108,7 +76,7 @@ int MorrowleafApp::main(int argc, char** argv) {
     }
 
     ApplicationRootView* root = nullptr;
-    std::unique_ptr<QWidget> window = makeMainWindow(*runtime, root);
+    std::unique_ptr<QWidget> window = ApplicationBootstrap::makeMainWindow(*runtime, root);
     // The acceptance run starts when the window first appears; showing it again later starts none.
     root->setFirstAppearanceHandler([&runtime, started = false]() mutable {
         if (!started) {

@@ -1,6 +1,9 @@
 #include "Accessibility/AccessibilityWalk.h"
 #include "Views/AccessibilityIdentifiers.h"
+#include "Views/Shell/ModalLayerView.h"
 #include "Views/Support/RootViewTest.h"
+
+#include <QStringList>
 
 namespace {
 
@@ -158,6 +161,27 @@ TEST_F(DateInspectorViewTest, DoneAndTheCloseButtonCloseItAndGoToActivitiesShows
     pressLabel(QStringLiteral("Done recording"));
     EXPECT_FALSE(runtime().selectedCalendarDate());
     EXPECT_TRUE(waitFor([&] { return !find(Id::dateInspectorPanel).has_value(); }));
+}
+
+// The panel fades as a picture of itself: read-only rows, which carry an opacity of their own, are never painted
+// inside another effect (which prints painter errors and draws them wrong).
+TEST_F(DateInspectorViewTest, FadingInAndOutOverReadOnlyRowsPrintsNoPainterErrors) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            // The offscreen platform's own notes on window features are not about painting.
+            if ((type == QtWarningMsg || type == QtCriticalMsg) && message.contains(QStringLiteral("aint"))) {
+                warnings << message;
+            }
+        });
+    showDay(10);
+    const ModalLayerView* layer = root().layerView(ApplicationRootView::Layer::dateInspector);
+    EXPECT_TRUE(waitFor([&] { return layer->presence() >= 1; }));
+    runtime().closeDateInspector();
+    EXPECT_TRUE(waitFor([&] { return !find(Id::dateInspectorPanel).has_value(); }));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -375,3 +375,23 @@ TEST_F(ApplicationRootViewTest, NothingOverlapsAtTheSmallestWindowNorInFullScree
 }
 
 } // namespace
+
+// The blurred picture is taken when a layer opens and again when the page really changes: a day recorded under the
+// date inspector shows in its cell.
+TEST_F(ApplicationRootViewTest, TheBlurredPageFollowsARecordMadeUnderTheLayer) {
+    auto config = september();
+    config.reduceMotionOverride = true;
+    seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
+    show(config);
+    const QRect cell = frame(element("calendar-day:" + gregorianDay(2026, 9, 3).persistenceValue())).toRect();
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 3));
+    ASSERT_TRUE(waitFor([this] { return root().primaryShell()->blurRadius() > 0; }));
+    const QImage before = window().grab(cell).toImage();
+
+    runtime().setCompletionLevel(CompletionLevel::complete, testID(1));
+    int difference = 0;
+    EXPECT_TRUE(waitFor([&] {
+        difference = largestDifference(window().grab(cell).toImage(), before);
+        return difference > 16;
+    })) << difference;
+}

@@ -14,7 +14,6 @@
 #include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QShowEvent>
 #include <cmath>
@@ -24,7 +23,6 @@ namespace {
 using Weight = CalendarHomeTypography::Weight;
 
 constexpr int toastBottom = 16;
-constexpr int toastMilliseconds = 180;
 
 // The finish-editing layer: the page's background, translucent, over the whole header bar.
 class VeilStyle : public ButtonStyle {
@@ -63,16 +61,8 @@ ActivityHomeView::ActivityHomeView(ApplicationRuntime& runtime, QWidget* parent)
     m_toast->setIcon("exclamationmark.circle.fill", CalendarHomeStyle::color("#C96A64"));
     m_toast->setTitleColor(CalendarHomeStyle::ink());
     m_toast->hide();
-    m_toastAnimation.setDuration(toastMilliseconds);
-    m_toastAnimation.setEasingCurve(QEasingCurve::OutQuad);
-    connect(&m_toastAnimation, &QVariantAnimation::valueChanged, this, [this] { relayout(); });
-    connect(&m_toastAnimation, &QVariantAnimation::finished, this, [this] {
-        if (!m_shownToast) {
-            m_toast->hide();
-        }
-        m_toast->setGraphicsEffect(nullptr);
-        relayout();
-    });
+    // In from the top edge as it fades in, and back out the same way.
+    connect(m_toast, &ApplicationToastView::presenceChanged, this, [this] { relayout(); });
 
     m_listHost = new QWidget(this);
     m_listHost->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::primaryContent));
@@ -114,32 +104,12 @@ void ActivityHomeView::updateToast() {
     if (wanted == m_shownToast) {
         return;
     }
-    const bool wasShown = m_shownToast.has_value();
     m_shownToast = wanted;
     if (wanted) {
         m_toast->setMessage(*wanted);
-        m_toast->show();
-        m_toast->raise();
     }
-    if (wasShown == wanted.has_value()) {
-        relayout();
-        return;
-    }
-    m_toastAnimation.stop();
-    if (isMotionReduced() || !isVisible()) {
-        m_toast->setVisible(wanted.has_value());
-        m_toast->setGraphicsEffect(nullptr);
-        relayout();
-        return;
-    }
-    // In from the top edge with a fade, and back out the same way.
-    auto* fade = new QGraphicsOpacityEffect(m_toast);
-    m_toast->setGraphicsEffect(fade);
-    m_toastAnimation.setStartValue(wanted ? 0.0 : 1.0);
-    m_toastAnimation.setEndValue(wanted ? 1.0 : 0.0);
-    connect(&m_toastAnimation, &QVariantAnimation::valueChanged, fade,
-            [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
-    m_toastAnimation.start();
+    m_toast->setShown(wanted.has_value(), !isMotionReduced() && isVisible());
+    relayout();
 }
 
 void ActivityHomeView::restartToastExpiry() {
@@ -199,10 +169,7 @@ void ActivityHomeView::relayout() {
     m_toast->setMaximumCapsuleWidth(toastMaximumWidth(width()));
     const QSize toast = m_toast->sizeHint();
     const int restingTop = headerHeight - toastBottom - toast.height() + ApplicationToastView::shadowMargin;
-    double shown = 1;
-    if (m_toastAnimation.state() == QAbstractAnimation::Running) {
-        shown = m_toastAnimation.currentValue().toDouble();
-    }
+    const double shown = m_toast->presence();
     const int y = static_cast<int>(std::lround(-toast.height() + (restingTop + toast.height()) * shown));
     m_toast->setGeometry((width() - toast.width()) / 2, y, toast.width(), toast.height());
     m_toast->raise();

@@ -7,7 +7,6 @@
 #include "Platform/Uuid.h"
 
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 
@@ -65,6 +64,5 @@ private:
     ActivityPresetManagementView* m_list;
     QWidget* m_listHost;
     Task<void> m_expiry;
-    QVariantAnimation m_toastAnimation;
     std::optional<QString> m_shownToast;
 };

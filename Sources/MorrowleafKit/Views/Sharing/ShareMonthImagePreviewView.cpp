@@ -21,7 +21,6 @@
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -46,7 +45,6 @@ constexpr double stageCornerRadius = 24;
 constexpr double artworkCornerRadius = 20;
 constexpr double artworkShare = 0.88;
 constexpr int toastMaximumWidth = 440;
-constexpr int toastMilliseconds = 180;
 // The picture is kept at most this wide once decoded; the stage never shows it wider.
 constexpr int decodedMaximumWidth = 1400;
 
@@ -482,17 +480,7 @@ ShareMonthImagePreviewView::ShareMonthImagePreviewView(ApplicationRuntime& runti
     m_toast->setTitleColor(CalendarHomeStyle::ink());
     m_toast->setMaximumCapsuleWidth(toastMaximumWidth);
     m_toast->hide();
-    m_toastAnimation.setDuration(toastMilliseconds);
-    m_toastAnimation.setEasingCurve(QEasingCurve::OutQuad);
-    connect(&m_toastAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_toastPresence = value.toDouble();
-        relayout();
-    });
-    connect(&m_toastAnimation, &QVariantAnimation::finished, this, [this] {
-        if (m_toastPresence <= 0) {
-            m_toast->hide();
-        }
-    });
+    connect(m_toast, &ApplicationToastView::presenceChanged, this, &ShareMonthImagePreviewView::relayout);
 
     const SharePreview& preview = m_runtime.sharePreview();
     connect(&preview, &SharePreview::stateChanged, this, &ShareMonthImagePreviewView::refresh);
@@ -579,24 +567,10 @@ void ShareMonthImagePreviewView::refreshFailure() {
     if (failure) {
         m_toast->setMessage(QString::fromStdString(failure->message));
     }
-    const double target = shown ? 1 : 0;
-    if (m_toastPresence == target && m_toastAnimation.state() != QAbstractAnimation::Running) {
-        return;
-    }
-    if (shown) {
-        m_toast->show();
-        m_toast->raise();
-    }
-    m_toastAnimation.stop();
-    if (SystemAccessibilitySettings::isMotionReduced(m_runtime.configuration().reduceMotionOverride) || !isVisible()) {
-        m_toastPresence = target;
-        m_toast->setVisible(shown);
-        relayout();
-        return;
-    }
-    m_toastAnimation.setStartValue(m_toastPresence);
-    m_toastAnimation.setEndValue(target);
-    m_toastAnimation.start();
+    const bool animated =
+        !SystemAccessibilitySettings::isMotionReduced(m_runtime.configuration().reduceMotionOverride) && isVisible();
+    m_toast->setShown(shown, animated);
+    relayout();
 }
 
 void ShareMonthImagePreviewView::save() {
@@ -649,19 +623,9 @@ void ShareMonthImagePreviewView::relayout() {
     // The toast lies centred over the header, coming down from the top edge as it fades in.
     const QSize toast = m_toast->sizeHint();
     const double centredTop = (headerHeight - toast.height()) / 2.0;
-    const double top = centredTop - (1 - m_toastPresence) * (centredTop + toast.height());
+    const double top = centredTop - (1 - m_toast->presence()) * (centredTop + toast.height());
     m_toast->setGeometry((width() - toast.width()) / 2, static_cast<int>(std::lround(top)), toast.width(),
                          toast.height());
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_toast->graphicsEffect());
-    if (m_toastPresence < 1) {
-        if (effect == nullptr) {
-            effect = new QGraphicsOpacityEffect(m_toast);
-            m_toast->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(m_toastPresence);
-    } else if (effect != nullptr) {
-        m_toast->setGraphicsEffect(nullptr);
-    }
 
     m_separatorTop = headerHeight;
     const int contentTop = headerHeight + 1 + contentPadding;

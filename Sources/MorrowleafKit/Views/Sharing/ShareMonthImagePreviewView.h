@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 
@@ -65,8 +64,6 @@ private:
     StyledTextLabel* m_eyebrow;
     StyledTextLabel* m_title;
     ApplicationToastView* m_toast;
-    QVariantAnimation m_toastAnimation;
-    double m_toastPresence = 0;
     int m_separatorTop = 0;
     ShareMonthPreviewParts::Stage* m_stage;
     ShareMonthPreviewParts::Summary* m_summary;

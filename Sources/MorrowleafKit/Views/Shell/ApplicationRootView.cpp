@@ -17,13 +17,13 @@
 #include "Views/Shell/SystemClockObserver.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/PictureOpacityEffect.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/ViewAccessibility.h"
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -45,19 +45,6 @@ constexpr const char* storeAlertTitle = "Unable to save";
 
 QString text(std::string_view value) {
     return QString::fromUtf8(value);
-}
-
-void setOpacity(QWidget* widget, std::optional<double> opacity) {
-    if (!opacity) {
-        widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (effect == nullptr) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(*opacity);
 }
 
 } // namespace
@@ -113,13 +100,13 @@ ApplicationRootView::ApplicationRootView(ApplicationRuntime& runtime, QWidget* p
     m_statisticsFade.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_statisticsFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const double shown = value.toDouble();
-        setOpacity(m_statistics, shown);
-        setOpacity(m_shell, 1 - shown);
+        PictureOpacityEffect::apply(m_statistics, shown);
+        PictureOpacityEffect::apply(m_shell, 1 - shown);
     });
     connect(&m_statisticsFade, &QVariantAnimation::finished, this, [this] {
         const bool statistics = m_shownStatistics.value_or(false);
-        setOpacity(m_statistics, std::nullopt);
-        setOpacity(m_shell, std::nullopt);
+        PictureOpacityEffect::apply(m_statistics, std::nullopt);
+        PictureOpacityEffect::apply(m_shell, std::nullopt);
         m_statistics->setVisible(statistics);
         m_shell->setVisible(!statistics);
     });
@@ -153,17 +140,18 @@ ApplicationRootView::ApplicationRootView(ApplicationRuntime& runtime, QWidget* p
         const double presence = value.toDouble();
         layerView(Layer::dateInspector)->setPresence(presence);
         if (!m_datePanel.isNull()) {
-            setOpacity(m_datePanel, presence);
+            PictureOpacityEffect::apply(m_datePanel, presence);
         }
     });
     connect(&m_dateAnimation, &QVariantAnimation::finished, this, [this] {
         if (!m_datePanel.isNull()) {
-            setOpacity(m_datePanel, std::nullopt);
+            PictureOpacityEffect::apply(m_datePanel, std::nullopt);
         }
         if (!m_dateInspectorShown) {
             layerView(Layer::dateInspector)->hide();
             delete m_datePanel;
         }
+        m_shell->setHeldAsPicture(false);
     });
 
     m_expiryTimer.setSingleShot(true);
@@ -240,8 +228,8 @@ void ApplicationRootView::updateMainContent() {
     m_shownStatistics = statistics;
     m_statisticsFade.stop();
     if (first || isMotionReduced() || !isVisible()) {
-        setOpacity(m_statistics, std::nullopt);
-        setOpacity(m_shell, std::nullopt);
+        PictureOpacityEffect::apply(m_statistics, std::nullopt);
+        PictureOpacityEffect::apply(m_shell, std::nullopt);
         m_statistics->setVisible(statistics);
         m_shell->setVisible(!statistics);
         return;
@@ -409,6 +397,7 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
     m_dateInspectorShown = wanted;
     const bool animated = !isMotionReduced() && isVisible() && shown;
     m_dateAnimation.stop();
+    m_shell->setHeldAsPicture(animated && !wanted);
     if (wanted) {
         if (m_datePanel.isNull()) {
             m_datePanel = new DateInspectorView(m_runtime, *inspector, view);
@@ -423,7 +412,7 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
         m_dateAnimation.setStartValue(wanted ? 1.0 : 0.0);
         view->setPresence(wanted ? 1.0 : 0.0);
         if (!m_datePanel.isNull()) {
-            setOpacity(m_datePanel, std::nullopt);
+            PictureOpacityEffect::apply(m_datePanel, std::nullopt);
         }
         if (!wanted) {
             view->hide();

@@ -8,6 +8,7 @@
 #include "Views/Style/CalendarHomeBackground.h"
 
 #include <QPainter>
+#include <algorithm>
 
 PrimaryShell::PrimaryShell(ApplicationRuntime& runtime, QWidget* parent)
     : QWidget(parent), m_runtime(runtime), m_calendarPage(new CalendarHomeView(runtime, false, this)),
@@ -16,6 +17,13 @@ PrimaryShell::PrimaryShell(ApplicationRuntime& runtime, QWidget* parent)
     m_blurredPage->hide();
     setObjectName(QString::fromUtf8(AccessibilityIdentifiers::primaryShell));
     connect(&m_runtime, &ApplicationRuntime::selectedPageChanged, this, &PrimaryShell::showSelectedPage);
+    // The pages show the runtime's state alone: the blurred picture is taken again only when that changes (recording
+    // a day under the date inspector redraws its cell), never by looking at the page.
+    connect(&m_runtime, &ApplicationRuntime::stateChanged, this, [this] {
+        if (m_blurredPage->isVisibleTo(this)) {
+            m_blurredPage->invalidate();
+        }
+    });
     showSelectedPage();
 }
 
@@ -29,9 +37,7 @@ void PrimaryShell::showSelectedPage() {
     QWidget* other = current == m_calendarPage ? static_cast<QWidget*>(m_activityPage) : m_calendarPage;
     other->hide();
     current->show();
-    const double radius = m_blurRadius;
-    m_blurRadius = -1;
-    setBlurRadius(radius);
+    updateBlurredPage();
 }
 
 void PrimaryShell::setFullScreen(bool isFullScreen) {
@@ -39,17 +45,27 @@ void PrimaryShell::setFullScreen(bool isFullScreen) {
 }
 
 void PrimaryShell::setBlurRadius(double radius) {
-    if (radius == m_blurRadius) {
-        return;
+    if (radius != m_blurRadius) {
+        m_blurRadius = radius;
+        updateBlurredPage();
     }
-    m_blurRadius = radius;
-    if (radius <= 0) {
+}
+
+void PrimaryShell::setHeldAsPicture(bool held) {
+    if (held != m_isHeld) {
+        m_isHeld = held;
+        updateBlurredPage();
+    }
+}
+
+void PrimaryShell::updateBlurredPage() {
+    if (m_blurRadius <= 0 && !m_isHeld) {
         m_blurredPage->hide();
         m_blurredPage->setSource(nullptr, 0);
         return;
     }
     // Qt's blur radius spreads about half as far as the platform's of the same number.
-    m_blurredPage->setSource(currentPage(), 2 * radius);
+    m_blurredPage->setSource(currentPage(), 2 * std::max(0.0, m_blurRadius));
     m_blurredPage->setGeometry(rect());
     m_blurredPage->raise();
     m_blurredPage->show();

@@ -27,6 +27,9 @@ public:
     // In points; 0 takes the blur away.
     void setBlurRadius(double radius);
     double blurRadius() const { return m_blurRadius; }
+    // While a layer fades out over it, the page is shown as a picture (sharp once the blur is gone): a frame of the
+    // fade then copies the picture instead of painting the whole page again.
+    void setHeldAsPicture(bool held);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,10 +37,12 @@ protected:
 
 private:
     void showSelectedPage();
+    void updateBlurredPage();
 
     ApplicationRuntime& m_runtime;
     CalendarHomeView* m_calendarPage;
     ActivityHomeView* m_activityPage;
     BlurredSnapshotView* m_blurredPage;
     double m_blurRadius = 0;
+    bool m_isHeld = false;
 };

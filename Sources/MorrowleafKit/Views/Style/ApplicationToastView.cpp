@@ -16,6 +16,45 @@ ApplicationToastView::ApplicationToastView(QWidget* parent)
       m_titleFont(systemFont(13, QFont::Medium)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    m_fade.setDuration(fadeMilliseconds);
+    m_fade.setEasingCurve(QEasingCurve::OutQuad);
+    connect(&m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setPresence(value.toDouble()); });
+    connect(&m_fade, &QVariantAnimation::finished, this, [this] {
+        if (!m_isShown) {
+            hide();
+        }
+    });
+}
+
+void ApplicationToastView::setShown(bool shown, bool animated) {
+    const double target = shown ? 1 : 0;
+    m_isShown = shown;
+    m_fade.stop();
+    if (shown) {
+        if (isHidden()) {
+            // Comes in from nothing.
+            setPresence(0);
+            show();
+        }
+        raise();
+    }
+    if (!animated || isHidden() || m_presence == target) {
+        setPresence(target);
+        setVisible(shown);
+        return;
+    }
+    m_fade.setStartValue(m_presence);
+    m_fade.setEndValue(target);
+    m_fade.start();
+}
+
+void ApplicationToastView::setPresence(double presence) {
+    if (presence != m_presence) {
+        m_presence = presence;
+        update();
+        Q_EMIT presenceChanged(presence);
+    }
 }
 
 void ApplicationToastView::setMessage(const QString& message) {
@@ -82,7 +121,11 @@ QString ApplicationToastView::displayedText() const {
 }
 
 void ApplicationToastView::paintEvent(QPaintEvent*) {
+    if (m_presence <= 0) {
+        return;
+    }
     QPainter painter(this);
+    painter.setOpacity(m_presence);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF capsule(capsuleRect());

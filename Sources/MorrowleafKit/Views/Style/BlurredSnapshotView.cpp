@@ -1,13 +1,32 @@
 #include "Views/Style/BlurredSnapshotView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "Views/Style/GaussianBlur.h"
 
-#include <QGraphicsBlurEffect>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The standard deviation, in pixels, of the Gaussian that QGraphicsBlurEffect's quality blur of `radius` approaches.
+double sigmaOf(double radius) {
+    return radius / 3;
+}
+
+// The scale at which the blur is worked out: small enough to be cheap, large enough that the blur still spans a few
+// of its pixels, so that scaling it back up smoothly shows no steps.
+double workingScale(double sigma) {
+    for (const double scale : {0.25, 0.5}) {
+        if (sigma * scale >= 1) {
+            return scale;
+        }
+    }
+    return 1;
+}
+
+} // namespace
 
 BlurredSnapshotView::BlurredSnapshotView(Underlay underlay, QWidget* parent)
     : QWidget(parent), m_underlay(std::move(underlay)) {
@@ -22,51 +41,47 @@ void BlurredSnapshotView::setSource(QWidget* source, double radius) {
     }
     m_source = source;
     m_radius = radius;
-    m_rendered = QImage();
+    invalidate();
+}
+
+void BlurredSnapshotView::invalidate() {
     m_blurred = QImage();
     update();
 }
 
-QImage BlurredSnapshotView::blurred(const QImage& image, double radius) {
-    QImage plain = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const qreal ratio = plain.devicePixelRatio();
-    plain.setDevicePixelRatio(1);
-    QGraphicsScene scene;
-    QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(plain));
-    auto* effect = new QGraphicsBlurEffect;
-    effect->setBlurRadius(radius * ratio);
-    effect->setBlurHints(QGraphicsBlurEffect::QualityHint);
-    item->setGraphicsEffect(effect);
-    QImage result(plain.size(), QImage::Format_ARGB32_Premultiplied);
-    result.fill(Qt::transparent);
-    {
-        QPainter painter(&result);
-        scene.render(&painter, QRectF(result.rect()), QRectF(plain.rect()));
+void BlurredSnapshotView::resizeEvent(QResizeEvent*) {
+    invalidate();
+}
+
+// The source at full size, painted at the working scale of the blur only: the blur takes out the detail anyway.
+QImage BlurredSnapshotView::picture() const {
+    const qreal ratio = devicePixelRatioF();
+    const QSize full = (QSizeF(size()) * ratio).toSize();
+    if (m_source == nullptr || full.isEmpty()) {
+        return QImage();
     }
+    const double sigma = sigmaOf(m_radius * ratio);
+    const double scale = workingScale(sigma);
+    QImage small((QSizeF(full) * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    small.fill(Qt::transparent);
+    {
+        QPainter painter(&small);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(scale * ratio, scale * ratio);
+        m_source->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    GaussianBlur::apply(small, sigma * scale);
+    QImage result = scale < 1 ? small.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : small;
     result.setDevicePixelRatio(ratio);
     return result;
 }
 
-QImage BlurredSnapshotView::rendered() const {
-    const qreal ratio = devicePixelRatioF();
-    QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    if (m_source != nullptr && m_radius > 0) {
-        m_source->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    }
-    return image;
-}
-
 void BlurredSnapshotView::paintEvent(QPaintEvent* event) {
-    // The source may have changed anywhere; what changed spreads as far as the blur reaches, beyond the part being
-    // repainted now, so a change found here repaints the whole view next.
-    QImage image = rendered();
-    if (image != m_rendered || m_blurred.isNull()) {
-        const bool shown = !m_blurred.isNull();
-        m_rendered = std::move(image);
-        m_blurred = m_radius > 0 ? blurred(m_rendered, m_radius) : m_rendered;
-        if (shown && event->region() != QRegion(rect())) {
+    if (m_blurred.isNull() && m_source != nullptr) {
+        m_blurred = picture();
+        // Taken at the first paint after a change; a change spreads as far as the blur reaches, beyond the part being
+        // repainted now, so the rest follows.
+        if (event->region() != QRegion(rect())) {
             update();
         }
     }
@@ -74,5 +89,7 @@ void BlurredSnapshotView::paintEvent(QPaintEvent* event) {
     if (m_underlay) {
         m_underlay(painter, QRectF(rect()));
     }
-    painter.drawImage(QPointF(0, 0), m_blurred);
+    if (!m_blurred.isNull()) {
+        painter.drawImage(QPointF(0, 0), m_blurred);
+    }
 }

@@ -11,9 +11,11 @@
 class QPainter;
 
 // Another widget shown blurred in its place: it lies over that widget with the same geometry, takes no clicks and is
-// no element. The whole widget is rendered and blurred at once whenever any part of it is repainted, so the blur is
-// the same everywhere; Qt's graphics effect blurs only the part being repainted, which shows as patches on screen
-// and as stripes in a grab. What lies behind the widget is painted first by `underlay`: the view is opaque.
+// no element. The picture is taken and blurred whole when the source is set, and again at the next paint after
+// `invalidate` (whoever knows that the source changed says so; the source is not looked at otherwise), so the blur
+// is the same everywhere and a repaint only draws the picture. The blur works on a copy at a reduced resolution,
+// which looks the same as a blur of the whole at full resolution. What lies behind the widget is painted first by
+// `underlay`: the view is opaque.
 class BlurredSnapshotView : public QWidget {
     Q_OBJECT
 
@@ -22,23 +24,22 @@ public:
 
     BlurredSnapshotView(Underlay underlay, QWidget* parent);
 
-    // `radius` as QGraphicsBlurEffect takes it; a null source or a radius of 0 shows the underlay alone.
+    // `radius` as QGraphicsBlurEffect takes it; a radius of 0 shows the source sharp, a null source the underlay alone.
     void setSource(QWidget* source, double radius);
     QWidget* source() const { return m_source; }
     double radius() const { return m_radius; }
-
-    // The image blurred whole, edges fading into transparency, as QGraphicsBlurEffect's quality blur does.
-    static QImage blurred(const QImage& image, double radius);
+    // The source changed: a new picture at the next paint.
+    void invalidate();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QImage rendered() const;
+    QImage picture() const;
 
     Underlay m_underlay;
     QPointer<QWidget> m_source;
     double m_radius = 0;
-    QImage m_rendered;
     QImage m_blurred;
 };

@@ -1,0 +1,12 @@
+#pragma once
+
+class QImage;
+
+// A blur that approaches a Gaussian of standard deviation `sigma` pixels with three box blurs, each channel on its
+// own; what lies beyond the image counts as transparent, so edges fade out. For images of one byte a pixel
+// (Format_Alpha8, Format_Grayscale8) or four (Format_ARGB32_Premultiplied and the like).
+namespace GaussianBlur {
+
+void apply(QImage& image, double sigma);
+
+} // namespace GaussianBlur
