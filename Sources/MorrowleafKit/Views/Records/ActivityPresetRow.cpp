@@ -241,6 +241,7 @@ void ActivityPresetRow::updateField() {
         connect(field, &QLineEdit::returnPressed, this,
                 [this] { RuntimeAction::perform([this] { m_runtime.submitActivityPresetEdit(); }); });
         m_field = field;
+        m_chooser->setTextField(field);
         field->show();
     }
     m_field->setAccessibleName(QStringLiteral("Activity name, ") +
@@ -253,6 +254,15 @@ void ActivityPresetRow::updateField() {
         m_field->setText(name);
         m_isApplyingRuntimeText = false;
     }
+}
+
+std::vector<QWidget*> ActivityPresetRow::focusOrder() const {
+    std::vector<QWidget*> order{const_cast<ActivityPresetRow*>(this), m_field.data()};
+    for (QWidget* choice : m_chooser->choiceButtons()) {
+        order.push_back(choice);
+    }
+    order.push_back(m_delete);
+    return order;
 }
 
 void ActivityPresetRow::beginEditing() {

@@ -49,6 +49,8 @@ public:
     QSize sizeHint() const override { return QSize(panelWidth, 680); }
 
     StyledButton* closeButton() const { return m_close; }
+    // Keyboard focus to the close button, once the panel takes input.
+    void placeFocus();
     const std::vector<DateInspectorActivityRow*>& rows() const { return m_rows; }
 
 protected:
@@ -103,6 +105,8 @@ public:
     const VisibleDateInspectorRow& row() const { return m_row; }
     int heightForWidth(int width) const override;
     bool isMotionReduced() const;
+    // None, Partial and Complete.
+    std::vector<QWidget*> choiceButtons() const;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
 
