@@ -157,6 +157,9 @@ TEST_F(ActivityViewsTest, AnInvalidColourTextIsRefusedAtSubmitAndAPanelLeftOpenF
     settle();
     ASSERT_FALSE(runtime().activityPresetEditSession());
     EXPECT_EQ(ActivityColorWell::activeWell(), nullptr);
+    // The panel goes with the edit it chose for.
+    EXPECT_FALSE(ActivityColorWell::panel().isVisible());
+    ActivityColorWell::panel().show();
 
     runtime().beginActivityPresetEditing(testID(2));
     settle();

@@ -4,11 +4,16 @@
 #include "Core/ActivityPreset.h"
 #include "Records/ActivityColor.h"
 #include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/SymbolPainter.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace {
 
@@ -21,6 +26,43 @@ QPointer<ActivityColorWell>& currentWell() {
     static QPointer<ActivityColorWell> well;
     return well;
 }
+
+QPointer<QColorDialog>& sharedPanel() {
+    static QPointer<QColorDialog> dialog;
+    return dialog;
+}
+
+// Puts keyboard input back in the text field a colour was chosen for.
+void focusTextField(QWidget* field) {
+    if (field != nullptr && !field->hasFocus()) {
+        field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// Return in the panel goes to the text field of the well it chooses for (which submits the edit), once the panel's
+// own controls have passed it on.
+class PanelReturnKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !isActivationKey(*static_cast<QKeyEvent*>(event))) {
+            return false;
+        }
+        ActivityColorWell* well = currentWell();
+        QWidget* field = well != nullptr ? well->textField() : nullptr;
+        if (field == nullptr) {
+            return false;
+        }
+        field->window()->activateWindow();
+        field->setFocus(Qt::OtherFocusReason);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QKeyEvent press(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(field, &press);
+        return true;
+    }
+};
 
 QString text(std::string_view value) {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
@@ -46,7 +88,7 @@ int ActivityColorWell::liveCount() {
 }
 
 QColorDialog& ActivityColorWell::panel() {
-    static QPointer<QColorDialog> dialog;
+    QPointer<QColorDialog>& dialog = sharedPanel();
     if (dialog.isNull()) {
         dialog = new QColorDialog();
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -55,8 +97,10 @@ QColorDialog& ActivityColorWell::panel() {
         QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog, [](const QColor& color) {
             if (ActivityColorWell* well = currentWell()) {
                 well->colorChanged(color);
+                focusTextField(well->textField());
             }
         });
+        dialog->installEventFilter(new PanelReturnKey(dialog));
     }
     return *dialog;
 }
@@ -78,12 +122,21 @@ void ActivityColorWell::activate() {
         dialog.setCurrentColor(m_color);
     }
     dialog.show();
+    // Above the window it chooses for, not lost behind it.
+    if (QWindow* handle = dialog.windowHandle(); handle != nullptr && window()->windowHandle() != nullptr) {
+        handle->setTransientParent(window()->windowHandle());
+    }
     dialog.raise();
 }
 
 void ActivityColorWell::deactivate() {
-    if (currentWell() == this) {
-        currentWell() = nullptr;
+    if (currentWell() != this) {
+        return;
+    }
+    currentWell() = nullptr;
+    // The edit it chose for has ended: a colour picked later would go nowhere.
+    if (QColorDialog* dialog = sharedPanel().data(); dialog != nullptr && dialog->isVisible()) {
+        dialog->hide();
     }
 }
 
@@ -140,7 +193,10 @@ public:
         announceAccessibleStateChange(this, changed);
     }
     bool isAccessiblyPressable() const override { return true; }
-    void accessiblePress() override {
+    void accessiblePress() override { activate(); }
+
+    // A swatch chooses its colour; the custom control opens the panel (its well takes the pointer's clicks).
+    void activate() {
         if (!isEnabled() || !m_chooser->isInteractive()) {
             return;
         }
@@ -169,6 +225,42 @@ protected:
             painter.setPen(QPen(CalendarHomeStyle::color("#565362"), 2));
             painter.drawEllipse(swatch.adjusted(-3, -3, 3, 3));
         }
+        if (m_focusLook.isShown(*this)) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(CalendarHomeStyle::withOpacity(CalendarHomeStyle::accent(), 0.8), 2));
+            painter.drawEllipse(bounds.adjusted(1, 1, -1, -1));
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        // Space and Return, the keys that press a focused control.
+        if ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) || isActivationKey(*event)) {
+            event->accept();
+            if (!event->isAutoRepeat()) {
+                activate();
+            }
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space) {
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyReleaseEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        m_focusLook.pointerPressed();
+        QAbstractButton::mousePressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        m_focusLook.focusIn(*event);
+        QAbstractButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractButton::focusOutEvent(event);
+        update();
     }
     bool hitButton(const QPoint& position) const override {
         const QPointF centre = QRectF(rect()).center();
@@ -180,6 +272,7 @@ private:
     ActivityColorChooser* m_chooser;
     const ActivityPresetPalette::PaletteColor* m_color;
     bool m_wasSelected = false;
+    KeyboardFocusLook m_focusLook;
 };
 
 // ---- The chooser ----------------------------------------------------------------------------------------------
@@ -195,6 +288,7 @@ ActivityColorChooser::ActivityColorChooser(QWidget* parent) : QWidget(parent) {
             connect(choice, &QAbstractButton::clicked, this, [this, hex] {
                 if (m_isInteractive && m_onSelect) {
                     m_onSelect(hex);
+                    focusTextField(m_textField);
                 }
             });
         }
@@ -252,6 +346,17 @@ void ActivityColorChooser::setOnSelect(std::function<void(const std::string&)> o
     }
 }
 
+void ActivityColorChooser::setTextField(QWidget* field) {
+    m_textField = field;
+    if (!m_well.isNull()) {
+        m_well->setTextField(field);
+    }
+}
+
+std::vector<QWidget*> ActivityColorChooser::choiceButtons() const {
+    return {m_choices.begin(), m_choices.end()};
+}
+
 void ActivityColorChooser::refresh() {
     const QString context = QString::fromStdString(m_contextName);
     for (std::size_t index = 0; index < m_choices.size(); ++index) {
@@ -274,6 +379,7 @@ void ActivityColorChooser::refresh() {
     AccessibilityIdentity::setHidden(this, !m_isInteractive);
     if (m_isInteractive && m_well.isNull()) {
         m_well = new ActivityColorWell(m_onSelect, m_choices.back());
+        m_well->setTextField(m_textField);
         m_well->setGeometry(4, 4, 24, 24);
         m_well->show();
     } else if (!m_isInteractive && !m_well.isNull()) {

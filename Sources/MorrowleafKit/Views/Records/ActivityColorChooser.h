@@ -13,13 +13,15 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QColorDialog;
 
 // The hidden control under an activity row's custom colour: a click opens the one shared colour panel (the
 // application's own, never the platform's, without opacity) on the well's colour, and the panel's colours come back
 // to the well that opened it last, as long as that well exists and has not been deactivated. A well exists only
-// while its row is being edited.
+// while its row is being edited; the panel closes when its well goes. Keyboard input stays with the well's text
+// field: a colour chosen puts focus there, and Return in the panel goes there.
 class ActivityColorWell : public QWidget, public ColorWell {
     Q_OBJECT
 
@@ -37,6 +39,8 @@ public:
     void setColor(const QColor& color);
     const QColor& color() const { return m_color; }
     void setOnSelect(std::function<void(const std::string&)> onSelect) { m_onSelect = std::move(onSelect); }
+    void setTextField(QWidget* field) { m_textField = field; }
+    QWidget* textField() const { return m_textField; }
     // Opens the panel for this well.
     void activate();
     // The panel stops sending colours here.
@@ -54,6 +58,7 @@ private:
 
     QColor m_color;
     std::function<void(const std::string&)> m_onSelect;
+    QPointer<QWidget> m_textField;
 };
 
 // The strip of colour choices of an activity row: the seven palette swatches and a custom-colour control whose well
@@ -80,7 +85,11 @@ public:
     void setInteractive(bool interactive);
     bool isInteractive() const { return m_isInteractive; }
     void setOnSelect(std::function<void(const std::string&)> onSelect);
+    // The text field keyboard input goes back to once a colour is chosen.
+    void setTextField(QWidget* field);
     ActivityColorWell* well() const { return m_well; }
+    // The seven swatches and the custom control, in order.
+    std::vector<QWidget*> choiceButtons() const;
 
     QSize sizeHint() const override;
 
@@ -93,6 +102,7 @@ private:
     std::string m_contextName;
     bool m_isInteractive = false;
     std::function<void(const std::string&)> m_onSelect;
+    QPointer<QWidget> m_textField;
     std::array<Choice*, 8> m_choices{};
     QPointer<ActivityColorWell> m_well;
 };

@@ -10,11 +10,14 @@
 #include "Views/Style/ApplicationCircleButtonStyle.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/TransparentScrollArea.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -236,7 +239,42 @@ void ActivityPresetManagementView::refresh() {
     }
     m_empty->setVisible(presets.empty() && !adding);
     m_add->setEnabled(!editing);
+    // Tab follows the list as drawn: row by row, then Add activity.
+    std::vector<QWidget*> order;
+    for (const ActivityPresetRow* row : m_rows) {
+        const std::vector<QWidget*> controls = row->focusOrder();
+        order.insert(order.end(), controls.begin(), controls.end());
+    }
+    order.push_back(m_add);
+    KeyboardFocus::setOrder(order);
     relayout();
+    const std::optional<VisibleActivityPresetEditSession> ended =
+        m_shownSession && !editing ? m_shownSession : std::nullopt;
+    m_shownSession = session;
+    if (ended) {
+        keepFocusAfterEdit(*ended);
+    }
+}
+
+// The edited row's field is going: focus moves to the activity's row when it stays and takes focus, else to Add
+// activity (a new activity was saved or dropped, or the row was deleted), unless it is elsewhere already.
+void ActivityPresetManagementView::keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended) {
+    const QWidget* focused = QApplication::focusWidget();
+    const ActivityPresetRow* edited = row(ended.activitySeriesID.value_or(ended.id));
+    // Lost: nowhere, on a hidden or dead control, on the list's own frame, or left in the edited row.
+    const bool lost =
+        focused == nullptr || !focused->isVisible() ||
+        (isAncestorOf(focused) && (!m_content->isAncestorOf(focused) || (focused->focusPolicy() & Qt::TabFocus) == 0 ||
+                                   (edited != nullptr && edited->isAncestorOf(focused))));
+    if (!lost || !isVisible()) {
+        return;
+    }
+    ActivityPresetRow* stays = ended.activitySeriesID ? row(*ended.activitySeriesID) : nullptr;
+    if (stays != nullptr && (stays->focusPolicy() & Qt::TabFocus) != 0 && stays->isVisible()) {
+        stays->setFocus(Qt::OtherFocusReason);
+    } else if (m_add->isEnabled()) {
+        m_add->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ActivityPresetManagementView::relayout() {

@@ -3,12 +3,14 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
+#include "Core/ActivityPreset.h"
 #include "Platform/Uuid.h"
 #include "Views/Style/TransparentScrollArea.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <vector>
 
 class AccessibleWidget;
@@ -50,6 +52,7 @@ protected:
 
 private:
     void refresh();
+    void keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended);
     void relayout();
     void updateVeil();
     void paintContent(QPainter& painter);
@@ -57,6 +60,8 @@ private:
     ApplicationRuntime& m_runtime;
     ActivityReorderSession* m_session;
     bool m_wasEditing = false;
+    // The edit shown at the last refresh: when it ends, focus goes to a control that stays.
+    std::optional<VisibleActivityPresetEditSession> m_shownSession;
     TransparentScrollArea* m_scroll;
     QWidget* m_content;
     AccessibleWidget* m_empty;

@@ -248,6 +248,7 @@ void ActivityPresetRow::updateField() {
             RuntimeAction::perform([this] { m_runtime.submitActivityPresetEdit(); });
         });
         m_field = field;
+        m_chooser->setTextField(field);
         field->show();
     }
     setAccessibleNameIfChanged(m_field, QStringLiteral("Activity name, ") + (m_preset ? QString::fromStdString(m_preset->name)
@@ -260,6 +261,15 @@ void ActivityPresetRow::updateField() {
         m_field->setText(name);
         m_isApplyingRuntimeText = false;
     }
+}
+
+std::vector<QWidget*> ActivityPresetRow::focusOrder() const {
+    std::vector<QWidget*> order{const_cast<ActivityPresetRow*>(this), m_field.data()};
+    for (QWidget* choice : m_chooser->choiceButtons()) {
+        order.push_back(choice);
+    }
+    order.push_back(m_delete);
+    return order;
 }
 
 void ActivityPresetRow::beginEditing() {

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AccessibleWidget;
 class ActivityColorChooser;
@@ -53,6 +54,8 @@ public:
     StyledButton* deleteButton() const { return m_delete; }
     bool isDeleteShown() const;
 
+    // The row and its controls in the order they are drawn: the name field, the colours, the delete button.
+    std::vector<QWidget*> focusOrder() const;
     // Opens the editor of this row's activity when nothing is edited and no row is dragged.
     void beginEditing();
     // Focuses the name field and puts the caret after its last character, now and, when the field is not ready,

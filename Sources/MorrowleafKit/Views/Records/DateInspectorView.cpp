@@ -20,8 +20,11 @@
 #include "Views/Style/TransparentScrollArea.h"
 #include "Views/Style/WrappedTextLabel.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -332,6 +335,15 @@ void DateInspectorView::rebuildRows() {
         row->show();
         m_rows.push_back(row);
     }
+    // Tab follows the panel from top to bottom: the rows' choices come before Done.
+    std::vector<QWidget*> order{m_close, m_goToActivities};
+    for (const DateInspectorActivityRow* row : m_rows) {
+        for (QWidget* choice : row->choiceButtons()) {
+            order.push_back(choice);
+        }
+    }
+    order.push_back(m_done);
+    KeyboardFocus::setOrder(order);
 }
 
 void DateInspectorView::relayout() {
@@ -447,9 +459,13 @@ void DateInspectorView::resizeEvent(QResizeEvent*) {
 void DateInspectorView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
-        // Keyboard focus starts on the close button.
-        QTimer::singleShot(0, m_close, [close = m_close] { close->setFocus(Qt::OtherFocusReason); });
+        placeFocus();
     }
+}
+
+void DateInspectorView::placeFocus() {
+    // Keyboard focus starts on the close button.
+    QTimer::singleShot(0, m_close, [close = m_close] { close->setFocus(Qt::OtherFocusReason); });
 }
 
 // ---- One row ---------------------------------------------------------------------------------------------------
@@ -461,6 +477,7 @@ public:
         : QAbstractButton(row), m_row(row), m_title(title, 11, Weight::medium), m_symbol(symbol) {
         setFocusPolicy(Qt::TabFocus);
     }
+    bool showsFocus() const { return m_focusLook.isShown(*this); }
 
     void setChoiceSelected(bool selected) {
         if (m_isSelected == selected) {
@@ -523,6 +540,30 @@ protected:
                             SymbolPainter::Weight::medium);
         m_title.draw(painter, QRectF(left + symbolWidth + 5, bounds.top(), m_title.width(), bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, foreground);
+        if (showsFocus()) {
+            strokeInside(painter, bounds, 8, 2, CalendarHomeStyle::withOpacity(CalendarHomeStyle::accent(), 0.8));
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (isActivationKey(*event) && !event->isAutoRepeat()) {
+            event->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        m_focusLook.pointerPressed();
+        QAbstractButton::mousePressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        m_focusLook.focusIn(*event);
+        QAbstractButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractButton::focusOutEvent(event);
+        update();
     }
     bool hitButton(const QPoint& position) const override {
         QPainterPath shape;
@@ -534,6 +575,7 @@ private:
     DateInspectorActivityRow* m_row;
     StyledText m_title;
     const char* m_symbol;
+    KeyboardFocusLook m_focusLook;
     bool m_isSelected = false;
     double m_selection = 0;
 };
@@ -598,6 +640,10 @@ DateInspectorActivityRow::DateInspectorActivityRow(ApplicationRuntime& runtime, 
     });
     m_previousChoice = choiceOf(m_row.completionLevel);
     refresh(false);
+}
+
+std::vector<QWidget*> DateInspectorActivityRow::choiceButtons() const {
+    return {m_choices.begin(), m_choices.end()};
 }
 
 bool DateInspectorActivityRow::isMotionReduced() const {

@@ -49,6 +49,8 @@ public:
     QSize sizeHint() const override { return QSize(panelWidth, 680); }
 
     StyledButton* closeButton() const { return m_close; }
+    // Keyboard focus to the close button, once the panel takes input.
+    void placeFocus();
     const std::vector<DateInspectorActivityRow*>& rows() const { return m_rows; }
     // A dialog named by its title.
     QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
@@ -108,6 +110,8 @@ public:
     double paintOpacity() const { return m_row.isRecordable ? 1.0 : 0.65; }
     int heightForWidth(int width) const override;
     bool isMotionReduced() const;
+    // None, Partial and Complete.
+    std::vector<QWidget*> choiceButtons() const;
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
 

@@ -18,6 +18,7 @@
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/PictureOpacityEffect.h"
+#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/ViewAccessibility.h"
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
@@ -29,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <climits>
@@ -206,6 +208,69 @@ void ApplicationRootView::updateFromRuntime() {
     m_shell->setBlurRadius(shellBlurRadius(m_runtime, SystemAccessibilitySettings::reduceTransparency()));
     updateAlerts();
     updateExpiry(false);
+    updateLayerFocus();
+}
+
+void ApplicationRootView::updateLayerFocus() {
+    const Layer shown = modalLayer(m_runtime);
+    std::array<bool, 6> up{};
+    up[static_cast<std::size_t>(shown)] = shown != Layer::dateInspector || m_runtime.selectedCalendarDate();
+    up[5] = shown == Layer::settings && m_runtime.isHistoryClearingConfirmationPresented();
+    for (std::size_t layer = 0; layer < up.size(); ++layer) {
+        if (up[layer] == m_layerWasUp[layer]) {
+            continue;
+        }
+        m_layerWasUp[layer] = up[layer];
+        if (up[layer]) {
+            // The control whose press opened the layer; else whatever held focus outside the layers.
+            QWidget* opener = KeyboardFocus::lastPressed();
+            if (opener == nullptr || opener->window() != window()) {
+                opener = QApplication::focusWidget();
+            }
+            const bool outside = opener != nullptr && opener->window() == window() &&
+                                 std::none_of(m_layers.begin(), m_layers.end(), [opener, layer](ModalLayerView* view) {
+                                     return view->isAncestorOf(opener) && layer != 5;
+                                 });
+            // The day that opened the date inspector gets focus back from the month view.
+            m_layerOpeners[layer] =
+                outside && layer != static_cast<std::size_t>(Layer::dateInspector) ? opener : nullptr;
+        } else {
+            returnFocus(m_layerOpeners[layer]);
+            m_layerOpeners[layer].clear();
+        }
+    }
+}
+
+void ApplicationRootView::returnFocus(QPointer<QWidget> opener) {
+    // Once the layer has gone and what lies beneath takes input again.
+    QTimer::singleShot(0, this, [this, opener] {
+        if (modalLayer(m_runtime) != Layer::dateInspector && modalLayer(m_runtime) != Layer::settings) {
+            return;
+        }
+        const auto takesFocus = [this](const QWidget* widget) {
+            return widget != nullptr && widget->window() == window() && widget->isVisible() && widget->isEnabled() &&
+                   (widget->focusPolicy() & Qt::TabFocus) != 0;
+        };
+        if (takesFocus(opener)) {
+            opener->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (isPrimaryInteractionBlocked(m_runtime)) {
+            return;
+        }
+        // Focus left in a layer that is going is no place to stay.
+        QWidget* focused = QApplication::focusWidget();
+        if (takesFocus(focused) && std::none_of(m_layers.begin(), m_layers.end(), [focused](ModalLayerView* view) {
+                return view->isAncestorOf(focused);
+            })) {
+            return;
+        }
+        // The opener went (a deleted activity): focus enters the page shown.
+        QWidget* entry = m_runtime.isStatisticsPresented() ? nullptr : m_shell->focusEntry();
+        if (takesFocus(entry)) {
+            entry->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 void ApplicationRootView::updateBanner() {
@@ -403,6 +468,9 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
             m_datePanel = new DateInspectorView(m_runtime, *inspector, view);
             m_datePanel->setObjectName(text(AccessibilityIdentifiers::dateInspectorPanel));
             m_datePanel->show();
+        } else {
+            // Opened again while still leaving: the panel stays, and focus goes back into it.
+            static_cast<DateInspectorView*>(m_datePanel.data())->placeFocus();
         }
         view->setGeometry(rect());
         view->show();

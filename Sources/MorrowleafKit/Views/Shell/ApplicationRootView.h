@@ -87,6 +87,8 @@ private:
     void updateDateInspectorLayer(bool shown);
     void showSimpleLayer(Layer layer, bool shown);
     void updateAlerts();
+    void updateLayerFocus();
+    void returnFocus(QPointer<QWidget> opener);
     void updateExpiry(bool rearm);
     void setPrimaryWindowFullScreen(bool isFullScreen);
     bool handleEscape();
@@ -114,6 +116,11 @@ private:
     QPointer<QWidget> m_datePanel;
     QVariantAnimation m_dateAnimation;
     bool m_dateInspectorShown = false;
+
+    // Per layer (the clearing confirmation last, as a sixth): whether it was up at the last update, and the control
+    // that opened it, which takes keyboard focus back when it closes.
+    std::array<bool, 6> m_layerWasUp{};
+    std::array<QPointer<QWidget>, 6> m_layerOpeners{};
 
     QPointer<QMessageBox> m_milestoneAlert;
     QPointer<QMessageBox> m_telemetryAlert;

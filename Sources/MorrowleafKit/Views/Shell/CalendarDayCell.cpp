@@ -5,9 +5,11 @@
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
+#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
@@ -285,6 +287,16 @@ void CalendarDayCell::leaveEvent(QEvent* event) {
     m_isHovered = false;
     updateLift();
     QAbstractButton::leaveEvent(event);
+}
+
+void CalendarDayCell::keyPressEvent(QKeyEvent* event) {
+    // Return opens the day as Space does.
+    if (isActivationKey(*event) && !event->isAutoRepeat() && kind() != Kind::future) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void CalendarDayCell::focusInEvent(QFocusEvent* event) {

@@ -147,6 +147,7 @@ void CalendarMonthView::reload() {
     }
     const Metrics layout = metrics(QSizeF(size()), m_isFullScreen);
     const std::optional<bool> reduceMotion = m_runtime.configuration().reduceMotionOverride;
+    const std::optional<CalendarDate> focused = focusedDate();
     for (std::size_t index = 0; index < m_cells.size(); ++index) {
         CalendarDayCell* cell = m_cells[index];
         if (index >= month.days.size()) {
@@ -159,8 +160,34 @@ void CalendarMonthView::reload() {
                      isSelected, reduceMotion);
         cell->show();
     }
+    if (focused) {
+        keepFocusOn(*focused);
+    }
     relayout();
     QWidget::update();
+}
+
+// Cells stand for whichever days their places show, so focus follows the date, not the place: to the cell that
+// shows the focused date now, or away from the grid when no cell can take it.
+void CalendarMonthView::keepFocusOn(const CalendarDate& date) {
+    CalendarDayCell* holder = nullptr;
+    CalendarDayCell* target = nullptr;
+    for (CalendarDayCell* cell : m_cells) {
+        if (cell->hasFocus()) {
+            holder = cell;
+        }
+        if (cell->day().date == date && cell->focusPolicy() != Qt::NoFocus && cell->isVisibleTo(this)) {
+            target = cell;
+        }
+    }
+    if (holder == nullptr || holder == target) {
+        return;
+    }
+    if (target != nullptr) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else {
+        holder->clearFocus();
+    }
 }
 
 void CalendarMonthView::relayout() {

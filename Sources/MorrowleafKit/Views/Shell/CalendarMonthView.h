@@ -62,6 +62,7 @@ private:
     void relayout();
     void selectedCalendarDateChanged();
     void activate(CalendarDayCell* cell);
+    void keepFocusOn(const CalendarDate& date);
 
     ApplicationRuntime& m_runtime;
     bool m_isFullScreen = false;

@@ -39,6 +39,10 @@ QSize PrimaryPageSwitcher::sizeHint() const {
     return QSize(2 * segmentWidth + 2 * padding, segmentHeight + 2 * padding);
 }
 
+StyledButton* PrimaryPageSwitcher::selectedSegment() const {
+    return m_segments[m_runtime.selectedPage() == PrimaryPage::activity ? 0 : 1];
+}
+
 void PrimaryPageSwitcher::refresh() {
     const bool reduced = SystemAccessibilitySettings::isMotionReduced(m_runtime.configuration().reduceMotionOverride);
     setToolTip(QString::fromUtf8(reduced ? AccessibilityLabels::pagesChangeWithoutAnimation

@@ -24,6 +24,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The segment of the page shown.
+    StyledButton* selectedSegment() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

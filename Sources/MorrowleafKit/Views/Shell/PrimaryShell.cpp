@@ -4,10 +4,14 @@
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Shell/CalendarHomeView.h"
+#include "Views/Shell/PrimaryPageSwitcher.h"
 #include "Views/Style/BlurredSnapshotView.h"
 #include "Views/Style/CalendarHomeBackground.h"
+#include "Views/Style/StyledButton.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 PrimaryShell::PrimaryShell(ApplicationRuntime& runtime, QWidget* parent)
@@ -32,11 +36,28 @@ QWidget* PrimaryShell::currentPage() const {
                                                              : static_cast<QWidget*>(m_activityPage);
 }
 
+QWidget* PrimaryShell::focusEntry() const {
+    const auto* switcher = currentPage()->findChild<PrimaryPageSwitcher*>();
+    return switcher != nullptr ? switcher->selectedSegment() : nullptr;
+}
+
 void PrimaryShell::showSelectedPage() {
     QWidget* current = currentPage();
     QWidget* other = current == m_calendarPage ? static_cast<QWidget*>(m_activityPage) : m_calendarPage;
+    const bool switched = other->isVisible();
     other->hide();
     current->show();
+    if (switched) {
+        // Focus enters the new page once it takes input; while a layer still blocks it, the layer gives focus back.
+        QTimer::singleShot(0, this, [shell = QPointer<PrimaryShell>(this), page = QPointer<QWidget>(current)] {
+            if (shell.isNull() || page.isNull() || shell->currentPage() != page) {
+                return;
+            }
+            if (QWidget* entry = shell->focusEntry(); entry != nullptr && entry->isVisible() && entry->isEnabled()) {
+                entry->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    }
     updateBlurredPage();
 }
 

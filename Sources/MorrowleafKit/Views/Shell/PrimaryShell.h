@@ -22,6 +22,8 @@ public:
     CalendarHomeView* calendarPage() const { return m_calendarPage; }
     ActivityHomeView* activityPage() const { return m_activityPage; }
     QWidget* currentPage() const;
+    // Where keyboard focus enters the page shown: its page switcher's selected segment.
+    QWidget* focusEntry() const;
 
     void setFullScreen(bool isFullScreen);
     // In points; 0 takes the blur away.

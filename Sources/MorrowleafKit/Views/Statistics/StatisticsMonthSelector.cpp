@@ -8,6 +8,7 @@
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
+#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SymbolPainter.h"
 
@@ -17,6 +18,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -154,8 +157,14 @@ void StatisticsMonthSelector::closePopover() {
         return;
     }
     QWidget* popover = m_popover;
+    // Focus inside the picker goes back to the selector that opened it.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused != nullptr && popover->isAncestorOf(focused);
     m_popover.clear();
     m_picker = nullptr;
+    if (hadFocus && isVisible() && isEnabled()) {
+        setFocus(Qt::OtherFocusReason);
+    }
     // The press or key that closed it may still be on its way through it.
     popover->hide();
     popover->deleteLater();
@@ -185,6 +194,31 @@ bool StatisticsMonthSelector::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         m_runtime.dismissStatisticsPicker();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // While it is open, Tab and Backtab go round the picker's own controls.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool backwards =
+            key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier) != 0);
+        if ((key->key() != Qt::Key_Tab && !backwards) ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) {
+            return false;
+        }
+        const std::vector<QWidget*> chain = KeyboardFocus::chain(m_picker);
+        if (chain.empty()) {
+            return true;
+        }
+        const auto current = std::find(chain.begin(), chain.end(), QApplication::focusWidget());
+        QWidget* target = nullptr;
+        if (current == chain.end()) {
+            target = backwards ? chain.back() : chain.front();
+        } else if (backwards) {
+            target = current == chain.begin() ? chain.back() : *std::prev(current);
+        } else {
+            target = std::next(current) == chain.end() ? chain.front() : *std::next(current);
+        }
+        target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress) {

@@ -6,6 +6,7 @@
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/FontTextLabel.h"
+#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StatisticsPickerButtonStyle.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
@@ -133,6 +134,13 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
     m_today->setGeometry(0, panelHeight - todayHeight, panelWidth, todayHeight);
     connect(m_today, &QAbstractButton::clicked, this,
             [this] { RuntimeAction::perform([this] { m_runtime.selectTodayInStatisticsPicker(); }); });
+
+    // Tab reads the header as drawn: Previous, Choose year, Next; then the cells and Today.
+    std::vector<QWidget*> order{m_previous, m_chooseYear, m_next};
+    order.insert(order.end(), m_months.begin(), m_months.end());
+    order.insert(order.end(), m_years.begin(), m_years.end());
+    order.push_back(m_today);
+    KeyboardFocus::setOrder(order);
 
     for (auto signal :
          {&ApplicationRuntime::statisticsPickerModeChanged, &ApplicationRuntime::statisticsPickerDisplayedYearChanged,

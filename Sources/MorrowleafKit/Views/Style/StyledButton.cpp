@@ -4,12 +4,15 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 StyledButton::StyledButton(std::shared_ptr<const ButtonStyle> style, QWidget* parent)
     : QAbstractButton(parent), m_style(std::move(style)), m_labelColor(CalendarHomeStyle::ink()) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    // Before any action the button runs: a layer it opens knows where to give focus back.
+    connect(this, &QAbstractButton::clicked, this, [this] { KeyboardFocus::notePressed(this); });
     m_hoverAnimation.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_hover = value.toDouble();
@@ -62,7 +65,7 @@ ButtonState StyledButton::buttonState() const {
     ButtonState state;
     state.isPressed = isDown();
     state.isHovered = m_isHovered;
-    state.isFocused = hasFocus() && m_showsFocus;
+    state.isFocused = m_focusLook.isShown(*this);
     state.isEnabled = isEnabled();
     state.hover = m_hover;
     return state;
@@ -115,8 +118,14 @@ bool StyledButton::hitButton(const QPoint& position) const {
     return m_style->hitShape(QRectF(rect())).contains(QPointF(position));
 }
 
+void StyledButton::mousePressEvent(QMouseEvent* event) {
+    m_focusLook.pointerPressed();
+    QAbstractButton::mousePressEvent(event);
+    update();
+}
+
 void StyledButton::focusInEvent(QFocusEvent* event) {
-    m_showsFocus = event->reason() != Qt::ActiveWindowFocusReason;
+    m_focusLook.focusIn(*event);
     QAbstractButton::focusInEvent(event);
     update();
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Views/Style/ButtonStyle.h"
+#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/ViewAccessibility.h"
 
@@ -13,7 +14,7 @@
 #include <memory>
 
 // A button drawn by a ButtonStyle around a painted label. It takes keyboard focus from the keyboard only and draws
-// its focus itself (through the style), not for the focus a window's activation hands its first control; its
+// its focus itself (through the style) only as KeyboardFocus says; its
 // accessibility label is also its tooltip unless given another, and an accessibility press clicks it at once.
 class StyledButton : public QAbstractButton, public AccessibleView {
     Q_OBJECT
@@ -52,6 +53,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& position) const override;
+    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -63,8 +65,7 @@ private:
     Label m_label;
     QColor m_labelColor;
     bool m_isHovered = false;
-    // Focus that a window's activation hands the first control shows no ring: only focus moved there does.
-    bool m_showsFocus = false;
+    KeyboardFocusLook m_focusLook;
     bool m_selectedTrait = false;
     bool m_hasSelectedTrait = false;
     QString m_accessibleValue;
