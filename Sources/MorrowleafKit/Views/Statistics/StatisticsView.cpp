@@ -888,16 +888,9 @@ void StatisticsView::relayout() {
         }
         return top;
     };
-    // The scroll bar takes its width from the viewport and so moves the centred column. Left to the scroll area, it
-    // comes only after the page has shown (its check of the column's height is queued), and the page would shift
-    // after it appeared; decided here, from the height the column takes, the page shows in its final place.
-    const int fullWidth = m_scroll->width();
-    const bool scrolls = layOutColumn(fullWidth) > m_scroll->height();
-    if (scrolls) {
-        // Narrower, the column is no shorter: the bar stays.
-        layOutColumn(fullWidth - m_scroll->verticalScrollBar()->sizeHint().width());
-    }
-    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // The slim bar lies over the column and takes no width from it, so the column shows in its final place whether
+    // the page scrolls or not.
+    layOutColumn(m_scroll->width());
     m_selector->placePopover();
     m_isLayingOut = false;
 }
