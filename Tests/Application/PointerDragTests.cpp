@@ -142,6 +142,13 @@ TEST_F(PointerDragTest, TheWindowCarriesItsIconAndDraggingTheSecondRowAboveTheFi
     m_program->environment().insert(QStringLiteral("DISPLAY"), m_displayName);
     m_program->environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_program->environment().insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"), configurationFile);
+    // The X keyboard library copies a keymap name with strndup from a buffer that is not NUL-terminated, which is
+    // correct but trips the sanitizer's strict string checks, when there are any: not a fault of the program's.
+    if (const QString sanitizer = m_program->environment().value(QStringLiteral("ASAN_OPTIONS"));
+        !sanitizer.isEmpty()) {
+        m_program->environment().insert(QStringLiteral("ASAN_OPTIONS"),
+                                        sanitizer + QStringLiteral(":strict_string_checks=0"));
+    }
     QProcess& program = m_program->start();
     ASSERT_EQ(program.state(), QProcess::Running);
 
