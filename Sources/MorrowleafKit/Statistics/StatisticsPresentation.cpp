@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -642,13 +643,22 @@ VisibleStatisticsSummary StatisticsPresentation::statisticsSummary(StatisticsMod
 StatisticsRecordIndex StatisticsPresentation::recordIndex(const ActivityRecordingSnapshot& snapshot) const {
     m_memo->trim();
     StatisticsRecordIndex index;
+    // Both lists come series by series, each by date: a day usually goes right after the one before.
+    auto next = index.days.end();
     for (const auto& record : snapshot.activityRecords) {
-        addRecord(index, record);
+        if (const auto day = m_memo->representedDate(record.date)) {
+            const auto placed = index.days.try_emplace(next, day->secondsSinceReferenceDate);
+            placed->second.records.push_back(&record);
+            next = std::next(placed);
+        }
     }
+    next = index.days.end();
     for (const auto& history : snapshot.historySnapshots) {
         ++index.historyCounts[history.activitySeriesID];
         if (const auto day = m_memo->representedDate(history.date)) {
-            index.days[day->secondsSinceReferenceDate].histories.push_back(&history);
+            const auto placed = index.days.try_emplace(next, day->secondsSinceReferenceDate);
+            placed->second.histories.push_back(&history);
+            next = std::next(placed);
         }
     }
     return index;
