@@ -54,11 +54,15 @@ void StyledButton::setSelectedTrait(bool selected) {
     m_selectedTrait = selected;
     QAccessible::State changed;
     changed.selected = true;
+    changed.checked = true;
     announceAccessibleStateChange(this, changed);
 }
 
 void StyledButton::updateAccessibleState(QAccessible::State& state) const {
     state.selected = m_selectedTrait;
+    // Qt's platform bridge announces a checked change, not a selected one: a choice is both.
+    state.checkable = m_hasSelectedTrait;
+    state.checked = m_selectedTrait;
 }
 
 ButtonState StyledButton::buttonState() const {
