@@ -121,12 +121,15 @@ void ActivityColorWell::activate() {
         const QSignalBlocker blocker(dialog);
         dialog.setCurrentColor(m_color);
     }
+    const bool wasOpen = dialog.isVisible();
     dialog.show();
     // Above the window it chooses for, not lost behind it.
     if (QWindow* handle = dialog.windowHandle(); handle != nullptr && window()->windowHandle() != nullptr) {
         handle->setTransientParent(window()->windowHandle());
     }
-    dialog.raise();
+    if (wasOpen) {
+        dialog.raise();
+    }
 }
 
 void ActivityColorWell::deactivate() {
@@ -169,6 +172,14 @@ public:
         return m_color != nullptr ? m_chooser->selectedHex() == m_color->hex : isCustomColor(m_chooser->selectedHex());
     }
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleValue() const override {
+        return isChoiceSelected() ? QStringLiteral("Selected") : QStringLiteral("Not selected");
+    }
+    void updateAccessibleState(QAccessible::State& state) const override { state.selected = isChoiceSelected(); }
+    bool isAccessiblyPressable() const override { return true; }
+    void accessiblePress() override { activate(); }
+
     // A swatch chooses its colour; the custom control opens the panel (its well takes the pointer's clicks).
     void activate() {
         if (!m_chooser->isInteractive()) {
@@ -180,14 +191,6 @@ public:
             well->activate();
         }
     }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
-    QString accessibleValue() const override {
-        return isChoiceSelected() ? QStringLiteral("Selected") : QStringLiteral("Not selected");
-    }
-    void updateAccessibleState(QAccessible::State& state) const override { state.selected = isChoiceSelected(); }
-    bool isAccessiblyPressable() const override { return true; }
-    void accessiblePress() override { activate(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
