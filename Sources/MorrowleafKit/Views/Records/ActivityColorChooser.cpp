@@ -121,12 +121,15 @@ void ActivityColorWell::activate() {
         const QSignalBlocker blocker(dialog);
         dialog.setCurrentColor(m_color);
     }
+    const bool wasOpen = dialog.isVisible();
     dialog.show();
     // Above the window it chooses for, not lost behind it.
     if (QWindow* handle = dialog.windowHandle(); handle != nullptr && window()->windowHandle() != nullptr) {
         handle->setTransientParent(window()->windowHandle());
     }
-    dialog.raise();
+    if (wasOpen) {
+        dialog.raise();
+    }
 }
 
 void ActivityColorWell::deactivate() {

@@ -241,7 +241,7 @@ void ActivityPresetManagementView::refresh() {
     m_add->setEnabled(!editing);
     // Tab follows the list as drawn: row by row, then Add activity.
     std::vector<QWidget*> order;
-    for (const ActivityPresetRow* row : m_rows) {
+    for (ActivityPresetRow* row : m_rows) {
         const std::vector<QWidget*> controls = row->focusOrder();
         order.insert(order.end(), controls.begin(), controls.end());
     }

@@ -263,8 +263,8 @@ void ActivityPresetRow::updateField() {
     }
 }
 
-std::vector<QWidget*> ActivityPresetRow::focusOrder() const {
-    std::vector<QWidget*> order{const_cast<ActivityPresetRow*>(this), m_field.data()};
+std::vector<QWidget*> ActivityPresetRow::focusOrder() {
+    std::vector<QWidget*> order{this, m_field.data()};
     for (QWidget* choice : m_chooser->choiceButtons()) {
         order.push_back(choice);
     }

@@ -55,7 +55,7 @@ public:
     bool isDeleteShown() const;
 
     // The row and its controls in the order they are drawn: the name field, the colours, the delete button.
-    std::vector<QWidget*> focusOrder() const;
+    std::vector<QWidget*> focusOrder();
     // Opens the editor of this row's activity when nothing is edited and no row is dragged.
     void beginEditing();
     // Focuses the name field and puts the caret after its last character, now and, when the field is not ready,

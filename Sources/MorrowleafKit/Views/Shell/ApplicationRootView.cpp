@@ -215,29 +215,30 @@ void ApplicationRootView::updateLayerFocus() {
     const Layer shown = modalLayer(m_runtime);
     std::array<bool, 6> up{};
     up[static_cast<std::size_t>(shown)] = shown != Layer::dateInspector || m_runtime.selectedCalendarDate();
-    up[5] = shown == Layer::settings && m_runtime.isHistoryClearingConfirmationPresented();
-    for (std::size_t layer = 0; layer < up.size(); ++layer) {
-        if (up[layer] == m_layerWasUp[layer]) {
+    up[clearingConfirmationSlot] = shown == Layer::settings && m_runtime.isHistoryClearingConfirmationPresented();
+    for (std::size_t slot = 0; slot < up.size(); ++slot) {
+        if (up[slot] == m_layerWasUp[slot]) {
             continue;
         }
-        m_layerWasUp[layer] = up[layer];
-        if (up[layer]) {
-            // The control whose press opened the layer; else whatever held focus outside the layers.
-            QWidget* opener = KeyboardFocus::lastPressed();
-            if (opener == nullptr || opener->window() != window()) {
-                opener = QApplication::focusWidget();
-            }
-            const bool outside = opener != nullptr && opener->window() == window() &&
-                                 std::none_of(m_layers.begin(), m_layers.end(), [opener, layer](ModalLayerView* view) {
-                                     return view->isAncestorOf(opener) && layer != 5;
-                                 });
-            // The day that opened the date inspector gets focus back from the month view.
-            m_layerOpeners[layer] =
-                outside && layer != static_cast<std::size_t>(Layer::dateInspector) ? opener : nullptr;
-        } else {
-            returnFocus(m_layerOpeners[layer]);
-            m_layerOpeners[layer].clear();
+        m_layerWasUp[slot] = up[slot];
+        if (!up[slot]) {
+            returnFocus(m_layerOpeners[slot]);
+            m_layerOpeners[slot].clear();
+            continue;
         }
+        // The control whose press opened the layer; else whatever held focus.
+        QWidget* opener = KeyboardFocus::lastPressed();
+        if (opener == nullptr || opener->window() != window()) {
+            opener = QApplication::focusWidget();
+        }
+        const bool inLayer = std::any_of(m_layers.begin(), m_layers.end(),
+                                         [opener](const ModalLayerView* view) { return view->isAncestorOf(opener); });
+        // The clearing confirmation opens from the settings layer; the others from beneath the layers. The day
+        // that opened the date inspector gets focus back from the month view.
+        const bool fits = opener != nullptr && opener->window() == window() &&
+                          (slot == clearingConfirmationSlot || !inLayer) &&
+                          slot != static_cast<std::size_t>(Layer::dateInspector);
+        m_layerOpeners[slot] = fits ? opener : nullptr;
     }
 }
 

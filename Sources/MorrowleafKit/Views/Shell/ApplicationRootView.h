@@ -119,6 +119,7 @@ private:
 
     // Per layer (the clearing confirmation last, as a sixth): whether it was up at the last update, and the control
     // that opened it, which takes keyboard focus back when it closes.
+    static constexpr std::size_t clearingConfirmationSlot = 5;
     std::array<bool, 6> m_layerWasUp{};
     std::array<QPointer<QWidget>, 6> m_layerOpeners{};
 
