@@ -19,7 +19,7 @@
 #include "Support/RatioReporter.h"
 #include "Support/TenYearStore.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/ApplicationRootView.h"
+#include "Views/Root/ApplicationRootView.h"
 
 #include <QDir>
 #include <QLocale>

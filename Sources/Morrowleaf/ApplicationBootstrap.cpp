@@ -2,7 +2,7 @@
 
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Sharing/PNGSavePanel.h"
-#include "Views/Shell/ApplicationRootView.h"
+#include "Views/Root/ApplicationRootView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,8 +7,8 @@
 
 #include "Acceptance/Run/AcceptanceProcessReporter.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
-#include "Views/Shell/ApplicationRootView.h"
-#include "Views/Shell/PrimaryShell.h"
+#include "Views/Root/ApplicationRootView.h"
+#include "Views/Root/PrimaryShell.h"
 #include "Views/Style/SystemFont.h"
 
 #include <QApplication>

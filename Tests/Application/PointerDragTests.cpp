@@ -4,9 +4,9 @@
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Records/ActivityPresetRow.h"
-#include "Views/Shell/ApplicationRootView.h"
-#include "Views/Shell/PrimaryPageSwitcher.h"
-#include "Views/Shell/PrimaryShell.h"
+#include "Views/Root/ApplicationRootView.h"
+#include "Views/Common/PrimaryPageSwitcher.h"
+#include "Views/Root/PrimaryShell.h"
 #include "Views/Style/StyledButton.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "Views/Records/ActivityPresetRow.h"
 #include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
-#include "Views/Shell/PrimaryShell.h"
+#include "Views/Root/PrimaryShell.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #include "Accessibility/AccessibilityWalk.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/ModalLayerView.h"
+#include "Views/Common/ModalLayerView.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "Views/Shell/CalendarDayCell.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/CalendarMonthView.h"
-#include "Views/Shell/PrimaryShell.h"
+#include "Views/Root/PrimaryShell.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <cmath>

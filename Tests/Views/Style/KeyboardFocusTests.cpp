@@ -4,7 +4,7 @@
 #include "Views/Shell/CalendarDayCell.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/CalendarMonthView.h"
-#include "Views/Shell/PrimaryShell.h"
+#include "Views/Root/PrimaryShell.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Support/RootViewTest.h"

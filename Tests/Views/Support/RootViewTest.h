@@ -2,7 +2,7 @@
 
 #include "Accessibility/AccessibilityElement.h"
 #include "Runtime/RuntimeTestSupport.h"
-#include "Views/Shell/ApplicationRootView.h"
+#include "Views/Root/ApplicationRootView.h"
 
 #include <QSize>
 #include <QWidget>

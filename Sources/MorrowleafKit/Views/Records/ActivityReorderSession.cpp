@@ -1,7 +1,7 @@
 #include "Views/Records/ActivityReorderSession.h"
 
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "Records/DateInspectorPresentation.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 #include "Views/Style/AccessibleWidget.h"
 #include "Views/Style/ApplicationCircleButtonStyle.h"
 #include "Views/Style/ApplicationGlassSurface.h"

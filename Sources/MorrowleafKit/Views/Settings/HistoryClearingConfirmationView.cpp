@@ -2,7 +2,7 @@
 
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 
 HistoryClearingConfirmationView::Content HistoryClearingConfirmationView::content(ApplicationRuntime& runtime) {
     const HistoryClearingScope scope = runtime.historyClearingScope();

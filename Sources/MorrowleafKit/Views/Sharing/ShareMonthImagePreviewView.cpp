@@ -4,7 +4,7 @@
 #include "Platform/Task.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 #include "Views/Style/ApplicationModalCloseButton.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/ApplicationPrimaryButtonStyle.h"

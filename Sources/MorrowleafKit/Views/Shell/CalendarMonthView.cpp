@@ -3,7 +3,7 @@
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Shell/CalendarDayCell.h"
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/StyledTextLabel.h"
 

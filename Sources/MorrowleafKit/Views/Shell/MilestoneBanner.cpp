@@ -2,7 +2,7 @@
 
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/PlainButtonStyle.h"

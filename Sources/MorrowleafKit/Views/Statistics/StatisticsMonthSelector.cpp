@@ -2,7 +2,7 @@
 
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 #include "Views/Statistics/StatisticsYearMonthPicker.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/ButtonStyle.h"

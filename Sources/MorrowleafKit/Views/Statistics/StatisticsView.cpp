@@ -4,7 +4,7 @@
 #include "Records/ApplicationText.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 #include "Views/Statistics/StatisticsMonthSelector.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/ButtonStyle.h"

@@ -1,4 +1,4 @@
-#include "Views/Shell/ModalBackdrop.h"
+#include "Views/Common/ModalBackdrop.h"
 
 #include "Views/Style/CalendarHomeStyle.h"
 

@@ -1,10 +1,10 @@
-#include "Views/Shell/PrimaryShell.h"
+#include "Views/Root/PrimaryShell.h"
 
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Shell/CalendarHomeView.h"
-#include "Views/Shell/PrimaryPageSwitcher.h"
+#include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Style/BlurredSnapshotView.h"
 #include "Views/Style/CalendarHomeBackground.h"
 #include "Views/Style/StyledButton.h"

@@ -1,4 +1,4 @@
-#include "Views/Shell/RuntimeAction.h"
+#include "Views/Common/RuntimeAction.h"
 
 #include "Runtime/ApplicationRuntimeFailure.h"
 

@@ -1,7 +1,7 @@
-#include "Views/Shell/ModalLayerView.h"
+#include "Views/Common/ModalLayerView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
-#include "Views/Shell/ModalBackdrop.h"
+#include "Views/Common/ModalBackdrop.h"
 #include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
