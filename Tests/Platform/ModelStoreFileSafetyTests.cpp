@@ -1,6 +1,7 @@
 #include "ModelStoreTestModels.h"
 #include "Platform/ModelStore.h"
 #include "Support/FailingSqliteFileSystem.h"
+#include "Support/FileBytes.h"
 #include "Support/SqliteFile.h"
 
 #include <QTemporaryDir>
@@ -22,16 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << bytes;
-}
 
 std::unique_ptr<ModelContainer> openStore(const fs::path& path) {
     return std::make_unique<ModelContainer>(
@@ -104,7 +95,7 @@ TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChan
         {"moved away", [](const fs::path& store, const fs::path& aside) { fs::rename(store, aside); }},
         {"replaced by another file",
          [](const fs::path& store, const fs::path& aside) {
-             writeFile(aside, "another file");
+             writeFileBytes(aside, "another file");
              fs::rename(aside, store);
          }},
     };
@@ -118,8 +109,8 @@ TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChan
         insert(context, "before", 1);
 
         item.fault(store, aside);
-        const std::string atPath = fs::exists(store) ? readFile(store) : std::string();
-        const std::string log = fs::exists(store.string() + "-wal") ? readFile(store.string() + "-wal") : "";
+        const std::string atPath = fs::exists(store) ? readFileBytes(store) : std::string();
+        const std::string log = fs::exists(store.string() + "-wal") ? readFileBytes(store.string() + "-wal") : "";
         for (const char* key : {"after", "again"}) {
             context.insert(std::make_shared<TestEntry>(key, 2));
             try {
@@ -131,8 +122,8 @@ TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChan
             EXPECT_FALSE(context.hasChanges());
         }
         container.reset();
-        EXPECT_TRUE((fs::exists(store) ? readFile(store) : std::string()) == atPath);
-        EXPECT_TRUE((fs::exists(store.string() + "-wal") ? readFile(store.string() + "-wal") : "") == log);
+        EXPECT_TRUE((fs::exists(store) ? readFileBytes(store) : std::string()) == atPath);
+        EXPECT_TRUE((fs::exists(store.string() + "-wal") ? readFileBytes(store.string() + "-wal") : "") == log);
     }
 }
 
@@ -159,7 +150,7 @@ TEST_F(ModelStoreFileSafetyTests, ARefusedFileAndItsLogStayByteForByte) {
         fs::copy_file(ours.string() + "-shm", leftovers / "shm");
     }
     // A page of the file that the -wal has no newer copy of: damage there is read.
-    const std::string log = readFile(leftovers / "wal");
+    const std::string log = readFileBytes(leftovers / "wal");
     std::set<std::uint32_t> logged;
     for (std::size_t frame = 32; frame + 24 <= log.size(); frame += 24 + 4096) {
         const auto* header = reinterpret_cast<const unsigned char*>(log.data() + frame);
@@ -192,25 +183,25 @@ TEST_F(ModelStoreFileSafetyTests, ARefusedFileAndItsLogStayByteForByte) {
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         const fs::path path = folder() / "Refused.store";
-        std::string bytes = readFile(item.file);
+        std::string bytes = readFileBytes(item.file);
         if (item.change) {
             item.change(bytes);
         }
-        writeFile(path, bytes);
+        writeFileBytes(path, bytes);
         fs::copy_file(leftovers / "wal", path.string() + "-wal", fs::copy_options::overwrite_existing);
         if (item.withIndex) {
             fs::copy_file(leftovers / "shm", path.string() + "-shm", fs::copy_options::overwrite_existing);
         }
-        const std::string file = readFile(path);
-        const std::string logBytes = readFile(path.string() + "-wal");
-        const std::string index = item.withIndex ? readFile(path.string() + "-shm") : std::string();
+        const std::string file = readFileBytes(path);
+        const std::string logBytes = readFileBytes(path.string() + "-wal");
+        const std::string index = item.withIndex ? readFileBytes(path.string() + "-shm") : std::string();
 
         EXPECT_THROW(openStore(path), ModelStoreError);
-        EXPECT_TRUE(readFile(path) == file);
-        EXPECT_TRUE(readFile(path.string() + "-wal") == logBytes);
+        EXPECT_TRUE(readFileBytes(path) == file);
+        EXPECT_TRUE(readFileBytes(path.string() + "-wal") == logBytes);
         EXPECT_EQ(fs::exists(path.string() + "-shm"), item.withIndex);
         if (item.withIndex) {
-            EXPECT_TRUE(readFile(path.string() + "-shm") == index);
+            EXPECT_TRUE(readFileBytes(path.string() + "-shm") == index);
         }
         fs::remove(path);
         fs::remove(path.string() + "-wal");

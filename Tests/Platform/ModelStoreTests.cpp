@@ -1,6 +1,7 @@
 #include "ModelStoreCrashWorkload.h"
 #include "ModelStoreTestModels.h"
 #include "Platform/ModelStore.h"
+#include "Support/FileBytes.h"
 #include "Support/KilledWriter.h"
 #include "Support/SqliteFile.h"
 
@@ -34,16 +35,6 @@ struct StoredEntry {
 
 std::ostream& operator<<(std::ostream& stream, const StoredEntry& entry) {
     return stream << entry.key << "@" << entry.position << ":" << entry.name.substr(0, 20);
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << bytes;
 }
 
 std::unique_ptr<ModelContainer> openStore(const fs::path& path, ModelSchemaVersion version = {1, 0, 0}) {
@@ -359,17 +350,17 @@ TEST_F(ModelStoreTests, RefusesForeignDamagedOrNewerFilesAndLeavesThemAsTheyWere
         }
         container->mainContext().save();
     }
-    std::string bytes = readFile(damaged);
+    std::string bytes = readFileBytes(damaged);
     ASSERT_GT(bytes.size(), 8u * 4096u);
     std::fill(bytes.begin() + 5 * 4096, bytes.begin() + 6 * 4096, '\xA5');
-    writeFile(damaged, bytes);
+    writeFileBytes(damaged, bytes);
 
     const fs::path foreign = folder() / "Notes.txt";
     std::string text;
     for (int line = 0; line < 200; ++line) {
         text += "This is a shopping list, not a store.\n";
     }
-    writeFile(foreign, text);
+    writeFileBytes(foreign, text);
 
     const fs::path newer = folder() / "Newer.store";
     openStore(newer, {1, 1, 0})->mainContext();
@@ -390,16 +381,16 @@ TEST_F(ModelStoreTests, RefusesForeignDamagedOrNewerFilesAndLeavesThemAsTheyWere
     };
     for (const auto& [path, expected] : cases) {
         SCOPED_TRACE(path.filename().string());
-        const std::string original = readFile(path);
+        const std::string original = readFileBytes(path);
         EXPECT_EQ(failureCase([&] { openStore(path); }), expected);
-        EXPECT_EQ(readFile(path), original);
+        EXPECT_EQ(readFileBytes(path), original);
         EXPECT_FALSE(fs::exists(path.string() + "-wal"));
     }
 }
 
 TEST_F(ModelStoreTests, OpensAnEmptyFileAsAnEmptyStoreAndFailsWhereNoFileCanBe) {
     const fs::path empty = folder() / "Empty.store";
-    writeFile(empty, "");
+    writeFileBytes(empty, "");
     {
         auto container = openStore(empty);
         EXPECT_TRUE(container->mainContext().fetch<TestEntry>().empty());
@@ -421,7 +412,7 @@ TEST_F(ModelStoreTests, OpensAnEmptyFileAsAnEmptyStoreAndFailsWhereNoFileCanBe) 
     EXPECT_EQ(storedEntries(folder() / uriLike).size(), 1u);
 
     const fs::path plainFile = folder() / "Plain";
-    writeFile(plainFile, "x");
+    writeFileBytes(plainFile, "x");
     const std::vector<fs::path> impossible = {
         folder() / "Missing" / "Test.store",
         folder(),
@@ -432,7 +423,7 @@ TEST_F(ModelStoreTests, OpensAnEmptyFileAsAnEmptyStoreAndFailsWhereNoFileCanBe) 
         EXPECT_EQ(failureCase([&] { openStore(path); }), ModelStoreError::Case::cannotOpen);
     }
     EXPECT_FALSE(fs::exists(folder() / "Missing"));
-    EXPECT_EQ(readFile(plainFile), "x");
+    EXPECT_EQ(readFileBytes(plainFile), "x");
     if (geteuid() != 0) {
         const fs::path locked = folder() / "Locked";
         fs::create_directory(locked);
@@ -551,7 +542,7 @@ TEST_F(ModelStoreTests, StampsItsOwnFilesOpensUnstampedOnesOfItsOwnAndRefusesOth
     runSql(foreign.back(), "PRAGMA application_id = 99");
     for (const auto& path : foreign) {
         SCOPED_TRACE(path.filename().string());
-        const std::string original = readFile(path);
+        const std::string original = readFileBytes(path);
         try {
             openStampedStore(path);
             ADD_FAILURE() << "opened";
@@ -559,7 +550,7 @@ TEST_F(ModelStoreTests, StampsItsOwnFilesOpensUnstampedOnesOfItsOwnAndRefusesOth
             EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignDatabase);
             EXPECT_NE(error.message().find(path.string()), std::string::npos) << error.message();
         }
-        EXPECT_EQ(readFile(path), original);
+        EXPECT_EQ(readFileBytes(path), original);
         EXPECT_FALSE(fs::exists(path.string() + "-wal"));
     }
 }

@@ -5,6 +5,7 @@
 #include "Records/ActivityColor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/KeyboardFocus.h"
+#include "Views/Style/KeyboardFocusButton.h"
 #include "Views/Style/SymbolPainter.h"
 
 #include <QColorDialog>
@@ -161,10 +162,10 @@ void ActivityColorWell::colorChanged(const QColor& color) {
 // ---- One choice -----------------------------------------------------------------------------------------------
 
 // A swatch of one palette colour, or (without one) the custom control with its pencil.
-class ActivityColorChooser::Choice : public QAbstractButton, public AccessibleView {
+class ActivityColorChooser::Choice : public KeyboardFocusButton, public AccessibleView {
 public:
     Choice(ActivityColorChooser* chooser, const ActivityPresetPalette::PaletteColor* color)
-        : QAbstractButton(chooser), m_chooser(chooser), m_color(color) {
+        : KeyboardFocusButton(chooser), m_chooser(chooser), m_color(color) {
         setFixedSize(itemSide, itemSide);
     }
 
@@ -190,10 +191,7 @@ public:
             return;
         }
         m_wasSelected = selected;
-        QAccessible::State changed;
-        changed.checked = true;
-        changed.selected = true;
-        announceAccessibleStateChange(this, changed);
+        announceSelectionChange(this);
     }
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override { activate(); }
@@ -228,7 +226,7 @@ protected:
             painter.setPen(QPen(CalendarHomeStyle::color("#565362"), 2));
             painter.drawEllipse(swatch.adjusted(-3, -3, 3, 3));
         }
-        if (m_focusLook.isShown(*this)) {
+        if (showsKeyboardFocus()) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(CalendarHomeStyle::withOpacity(CalendarHomeStyle::accent(), 0.8), 2));
             painter.drawEllipse(bounds.adjusted(1, 1, -1, -1));
@@ -252,19 +250,6 @@ protected:
         }
         QAbstractButton::keyReleaseEvent(event);
     }
-    void mousePressEvent(QMouseEvent* event) override {
-        m_focusLook.pointerPressed();
-        QAbstractButton::mousePressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        m_focusLook.focusIn(*event);
-        QAbstractButton::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QAbstractButton::focusOutEvent(event);
-        update();
-    }
     bool hitButton(const QPoint& position) const override {
         const QPointF centre = QRectF(rect()).center();
         const QPointF offset = QPointF(position) - centre;
@@ -275,7 +260,6 @@ private:
     ActivityColorChooser* m_chooser;
     const ActivityPresetPalette::PaletteColor* m_color;
     bool m_wasSelected = false;
-    KeyboardFocusLook m_focusLook;
 };
 
 // ---- The chooser ----------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/ApplicationPrimaryButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
+#include "Views/Style/KeyboardFocusButton.h"
 #include "Views/Style/StyledButton.h"
 #include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SymbolPainter.h"
@@ -471,23 +472,19 @@ void DateInspectorView::placeFocus() {
 // ---- One row ---------------------------------------------------------------------------------------------------
 
 // One of the three choices: a symbol and a title, washed in the activity's colour while selected.
-class DateInspectorActivityRow::ChoiceButton : public QAbstractButton, public AccessibleView {
+class DateInspectorActivityRow::ChoiceButton : public KeyboardFocusButton, public AccessibleView {
 public:
     ChoiceButton(DateInspectorActivityRow* row, const char* title, const char* symbol)
-        : QAbstractButton(row), m_row(row), m_title(title, 11, Weight::medium), m_symbol(symbol) {
+        : KeyboardFocusButton(row), m_row(row), m_title(title, 11, Weight::medium), m_symbol(symbol) {
         setFocusPolicy(Qt::TabFocus);
     }
-    bool showsFocus() const { return m_focusLook.isShown(*this); }
 
     void setChoiceSelected(bool selected) {
         if (m_isSelected == selected) {
             return;
         }
         m_isSelected = selected;
-        QAccessible::State changed;
-        changed.checked = true;
-        changed.selected = true;
-        announceAccessibleStateChange(this, changed);
+        announceSelectionChange(this);
     }
     // How much of the selected look it shows, from 0 to 1.
     void setSelection(double selection) {
@@ -540,7 +537,7 @@ protected:
                             SymbolPainter::Weight::medium);
         m_title.draw(painter, QRectF(left + symbolWidth + 5, bounds.top(), m_title.width(), bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, foreground);
-        if (showsFocus()) {
+        if (showsKeyboardFocus()) {
             strokeInside(painter, bounds, 8, 2, CalendarHomeStyle::withOpacity(CalendarHomeStyle::accent(), 0.8));
         }
     }
@@ -552,19 +549,6 @@ protected:
         }
         QAbstractButton::keyPressEvent(event);
     }
-    void mousePressEvent(QMouseEvent* event) override {
-        m_focusLook.pointerPressed();
-        QAbstractButton::mousePressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        m_focusLook.focusIn(*event);
-        QAbstractButton::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QAbstractButton::focusOutEvent(event);
-        update();
-    }
     bool hitButton(const QPoint& position) const override {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
@@ -575,7 +559,6 @@ private:
     DateInspectorActivityRow* m_row;
     StyledText m_title;
     const char* m_symbol;
-    KeyboardFocusLook m_focusLook;
     bool m_isSelected = false;
     double m_selection = 0;
 };

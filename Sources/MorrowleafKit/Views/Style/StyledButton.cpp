@@ -52,10 +52,7 @@ void StyledButton::setSelectedTrait(bool selected) {
         return;
     }
     m_selectedTrait = selected;
-    QAccessible::State changed;
-    changed.selected = true;
-    changed.checked = true;
-    announceAccessibleStateChange(this, changed);
+    announceSelectionChange(this);
 }
 
 void StyledButton::updateAccessibleState(QAccessible::State& state) const {
@@ -69,7 +66,7 @@ ButtonState StyledButton::buttonState() const {
     ButtonState state;
     state.isPressed = isDown();
     state.isHovered = m_isHovered;
-    state.isFocused = m_focusLook.isShown(*this);
+    state.isFocused = showsKeyboardFocus();
     state.isEnabled = isEnabled();
     state.hover = m_hover;
     return state;
@@ -120,23 +117,6 @@ void StyledButton::setHovered(bool hovered) {
 
 bool StyledButton::hitButton(const QPoint& position) const {
     return m_style->hitShape(QRectF(rect())).contains(QPointF(position));
-}
-
-void StyledButton::mousePressEvent(QMouseEvent* event) {
-    m_focusLook.pointerPressed();
-    QAbstractButton::mousePressEvent(event);
-    update();
-}
-
-void StyledButton::focusInEvent(QFocusEvent* event) {
-    m_focusLook.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void StyledButton::focusOutEvent(QFocusEvent* event) {
-    QAbstractButton::focusOutEvent(event);
-    update();
 }
 
 void StyledButton::changeEvent(QEvent* event) {

@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Views/Style/ButtonStyle.h"
-#include "Views/Style/KeyboardFocus.h"
+#include "Views/Style/KeyboardFocusButton.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/ViewAccessibility.h"
 
@@ -16,7 +16,7 @@
 // A button drawn by a ButtonStyle around a painted label. It takes keyboard focus from the keyboard only and draws
 // its focus itself (through the style) only as KeyboardFocus says; its
 // accessibility label is also its tooltip unless given another, and an accessibility press clicks it at once.
-class StyledButton : public QAbstractButton, public AccessibleView {
+class StyledButton : public KeyboardFocusButton, public AccessibleView {
     Q_OBJECT
 
 public:
@@ -53,9 +53,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& position) const override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -65,7 +62,6 @@ private:
     Label m_label;
     QColor m_labelColor;
     bool m_isHovered = false;
-    KeyboardFocusLook m_focusLook;
     bool m_selectedTrait = false;
     bool m_hasSelectedTrait = false;
     QString m_accessibleValue;

@@ -241,3 +241,10 @@ void announceAccessibleStateChange(QWidget* widget, QAccessible::State changed) 
         QAccessible::updateAccessibility(&event);
     }
 }
+
+void announceSelectionChange(QWidget* widget) {
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    announceAccessibleStateChange(widget, changed);
+}

@@ -85,3 +85,6 @@ void setAccessibleDescriptionIfChanged(QWidget* widget, const QString& descripti
 void setToolTipIfChanged(QWidget* widget, const QString& toolTip);
 // Announces a change of the checked or selected state (whichever `changed` names) of a widget's element.
 void announceAccessibleStateChange(QWidget* widget, QAccessible::State changed);
+// Announces that one of exclusive choices became or stopped being the chosen one. Qt's platform bridge announces a
+// checked change, not a selected one, so a choice reports both.
+void announceSelectionChange(QWidget* widget);
