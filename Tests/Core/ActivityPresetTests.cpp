@@ -70,21 +70,27 @@ TEST(ActivityPresetTests, ColoursAreSixAsciiHexDigitsInUpperCase) {
 
 TEST(ActivityPresetTests, ManagementErrorsCarryTheirFeedbackAndCompareByCase) {
     using Case = ActivityPresetManagementError::Case;
-    const std::pair<Case, std::string_view> feedback[] = {
-        {Case::nameRequired, "Enter an activity name"},
-        {Case::duplicateName, "This activity name is already in use"},
-        {Case::duplicateColor, "This color is already in use"},
-        {Case::invalidColor, "Choose a valid color"},
-        {Case::presetNotFound, "Activity not found"},
-        {Case::invalidOrder, "Unable to move the activity to this position"},
+    const struct {
+        Case errorCase;
+        std::string_view feedback;
+        const char* name;
+    } cases[] = {
+        {Case::nameRequired, "Enter an activity name", "ActivityPresetManagementError.nameRequired"},
+        {Case::duplicateName, "This activity name is already in use", "ActivityPresetManagementError.duplicateName"},
+        {Case::duplicateColor, "This color is already in use", "ActivityPresetManagementError.duplicateColor"},
+        {Case::invalidColor, "Choose a valid color", "ActivityPresetManagementError.invalidColor"},
+        {Case::presetNotFound, "Activity not found", "ActivityPresetManagementError.presetNotFound"},
+        {Case::invalidOrder, "Unable to move the activity to this position",
+         "ActivityPresetManagementError.invalidOrder"},
     };
     std::unordered_set<ActivityPresetManagementError> distinct;
-    for (const auto& [errorCase, text] : feedback) {
-        const ActivityPresetManagementError error(errorCase);
-        EXPECT_EQ(error.feedback(), text);
-        EXPECT_STREQ(error.what(), std::string(text).c_str());
+    for (const auto& item : cases) {
+        const ActivityPresetManagementError error(item.errorCase);
+        EXPECT_EQ(error.feedback(), item.feedback);
+        // The error itself names its case; the feedback is the runtime's to show.
+        EXPECT_STREQ(error.what(), item.name);
         distinct.insert(error);
-        distinct.insert(ActivityPresetManagementError(errorCase));
+        distinct.insert(ActivityPresetManagementError(item.errorCase));
     }
     EXPECT_EQ(distinct.size(), 6U);
     EXPECT_NE(ActivityPresetManagementError::duplicateName(), ActivityPresetManagementError::duplicateColor());

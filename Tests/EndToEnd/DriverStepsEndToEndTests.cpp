@@ -76,7 +76,7 @@ TEST_F(DriverStepsEndToEndTest, AnActivityIsMovedThenDeletedIntoHistoryAndASecon
         Interaction::ConfirmActivityPresetDeletion{},
     });
     EXPECT_THAT(text, HasSubstr("confirmActivityPresetDeletion"));
-    EXPECT_THAT(text, HasSubstr(carried(ActivityPresetManagementError::presetNotFound().what())));
+    EXPECT_THAT(text, HasSubstr(carried("MorrowleafKit.ActivityPresetManagementError.presetNotFound")));
 
     // The first confirmation's effect stays: the activity ended, its record kept as history.
     EXPECT_THAT(presetNames(), ElementsAre("Activity 3", "Activity 1"));
