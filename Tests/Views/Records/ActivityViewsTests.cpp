@@ -98,8 +98,13 @@ TEST_F(ActivityViewsTest, ARefusedNameShowsItsToastForThreeSecondsOfTheRuntimesC
     now = now.addingSeconds(1.6);
     EXPECT_TRUE(waitFor([&] { return !runtime().activityValidationToastMessage().has_value(); }));
     EXPECT_TRUE(waitFor([&] { return !find(Id::activityValidationToast).has_value(); }));
-    // Only the toast expires; the editor keeps its message.
+    // Only the toast expires; the editor keeps its message, and its field says it to a screen reader.
     EXPECT_EQ(runtime().activityValidationFeedback(), std::optional<std::string>("Enter an activity name"));
+    EXPECT_EQ(help(element(nameFieldIdentifier(session->id))), QStringLiteral("Enter an activity name"));
+    typeName(session->id, QStringLiteral("Stretch"));
+    runtime().clearActivityValidationFeedback();
+    settle();
+    EXPECT_EQ(help(element(nameFieldIdentifier(session->id))), QString());
 }
 
 TEST_F(ActivityViewsTest, RenamingAndRecolouringInlineWithOneWellOnlyWhileARowIsEdited) {

@@ -100,6 +100,9 @@ ActivityPresetRow::ActivityPresetRow(ApplicationRuntime& runtime, std::optional<
         SymbolPainter::draw(painter, "trash", rect, color, 13);
     });
     connect(m_delete, &QAbstractButton::clicked, this, &ActivityPresetRow::pressDelete);
+    // While a validation message stands, the name field says so to a screen reader, as the toast shows it.
+    connect(&m_runtime, &ApplicationRuntime::activityValidationFeedbackChanged, this,
+            &ActivityPresetRow::updateFieldValidation);
     m_dropTargetAnimation.setDuration(dropTargetMilliseconds);
     m_dropTargetAnimation.setEasingCurve(QEasingCurve::OutQuad);
     connect(&m_dropTargetAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -255,12 +258,21 @@ void ActivityPresetRow::updateField() {
                                                                                       : QStringLiteral("New activity")));
     m_field->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditNamePrefix) +
                            QString::fromStdString(rowID().uuidString()));
+    updateFieldValidation();
     // The runtime echoes what was typed: writing it back would move the caret.
     if (m_field->text() != name) {
         m_isApplyingRuntimeText = true;
         m_field->setText(name);
         m_isApplyingRuntimeText = false;
     }
+}
+
+void ActivityPresetRow::updateFieldValidation() {
+    if (m_field.isNull()) {
+        return;
+    }
+    const std::optional<std::string>& feedback = m_runtime.activityValidationFeedback();
+    setAccessibleDescriptionIfChanged(m_field, feedback ? QString::fromStdString(*feedback) : QString());
 }
 
 std::vector<QWidget*> ActivityPresetRow::focusOrder() {

@@ -84,6 +84,7 @@ private:
     void refresh();
     void relayout();
     void updateField();
+    void updateFieldValidation();
     void pressDelete();
     void setHovered();
 
