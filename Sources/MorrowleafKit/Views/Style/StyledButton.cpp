@@ -8,7 +8,7 @@
 #include <QPainter>
 
 StyledButton::StyledButton(std::shared_ptr<const ButtonStyle> style, QWidget* parent)
-    : QAbstractButton(parent), m_style(std::move(style)), m_labelColor(CalendarHomeStyle::ink()) {
+    : KeyboardFocusButton(parent), m_style(std::move(style)), m_labelColor(CalendarHomeStyle::ink()) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     // Before any action the button runs: a layer it opens knows where to give focus back.
