@@ -3,6 +3,7 @@
 #include "Views/Statistics/StatisticsMonthSelector.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Statistics/StatisticsYearMonthPicker.h"
+#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <QAbstractScrollArea>
@@ -313,9 +314,9 @@ TEST_F(StatisticsViewTest, ThePageAppearsWhereItStaysWhetherItScrollsOrNot) {
         // The scroll area's own checks are queued: let them run.
         settle();
         EXPECT_EQ(frame(Id::statisticsModeRegion), shown) << item.window.width() << "x" << item.window.height();
-        auto* scroll = window().findChild<QScrollArea*>(qText(Id::statisticsScroll));
+        auto* scroll = window().findChild<TransparentScrollArea*>(qText(Id::statisticsScroll));
         ASSERT_NE(scroll, nullptr);
-        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), item.scrolls) << item.window.height();
+        EXPECT_EQ(scroll->overlayBar()->isVisible(), item.scrolls) << item.window.height();
         EXPECT_EQ(scroll->widget()->height() > scroll->viewport()->height(), item.scrolls) << item.window.height();
     }
 }

@@ -47,8 +47,17 @@ bool setWidgetFocus(QObject* object, bool focused) {
 
 // A plain button clicks at once; our own views press themselves through their interface.
 bool pressWidget(QObject* object) {
+    if (auto* view = dynamic_cast<AccessibleView*>(object)) {
+        if (!view->isAccessiblyPressable()) {
+            return false;
+        }
+        // Handed on whatever the view's state, though a disabled view lists no press: it swallows the press itself,
+        // so that a check of disabled controls sees what the view does with it.
+        view->accessiblePress();
+        return true;
+    }
     auto* button = qobject_cast<QAbstractButton*>(object);
-    if (button == nullptr || dynamic_cast<AccessibleView*>(object) != nullptr) {
+    if (button == nullptr) {
         return false;
     }
     // The button itself swallows a press while disabled, as it does a click.
