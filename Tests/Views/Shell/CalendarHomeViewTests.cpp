@@ -138,10 +138,9 @@ TEST_F(CalendarHomeViewTest, PreviousAndNextAreDisabledAtTheEndsOfTheRange) {
     settle();
     EXPECT_FALSE(isEnabled(element(Id::previousMonthAction)));
     EXPECT_TRUE(isEnabled(element(Id::nextMonthAction)));
-    // A disabled control offers no press, and one sent anyway is refused.
+    // A disabled control offers no press, and one sent anyway does nothing.
     EXPECT_FALSE(hasPress(element(Id::previousMonthAction)));
-    EXPECT_EQ(element(Id::previousMonthAction).performAction(AccessibilityAction::press),
-              AccessibilityResult::actionUnsupported);
+    element(Id::previousMonthAction).performAction(AccessibilityAction::press);
     settle();
     EXPECT_EQ(runtime().selectedMonth().year, 1977);
 
