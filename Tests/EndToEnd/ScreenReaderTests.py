@@ -321,8 +321,11 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(self.absent("dialog", "Settings"))
         self.press(self.find("push button", "Cancel", within=confirmation))
         settings = self.find("dialog", "Settings")
-        self.press(self.find("push button", "Close settings", within=settings))
+        self.key(0xFF1B)  # Escape
         wait_for("settings closed", lambda: self.absent("dialog", "Settings"))
+        # Focus goes back to the control that opened the layer.
+        wait_for("focus back on Open settings", lambda: self.focused() is not None
+                 and self.focused().name == "Open settings")
 
     def test_07_the_image_preview_is_a_named_dialog(self):
         self.press(self.find("push button", "Share month image"))
@@ -330,6 +333,8 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertFalse([node for node in descendants(preview) if node.name == "SHAREABLE MONTH"])
         self.press(self.find("push button", "Close image preview", within=preview))
         wait_for("the preview closed", lambda: self.absent("dialog", "Your month in view"))
+        wait_for("focus back on Share month image", lambda: self.focused() is not None
+                 and self.focused().name == "Share month image")
 
     def test_08_statistics_selects_its_range_and_month(self):
         self.press(self.find("push button", "View statistics"))
@@ -337,6 +342,18 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(has_state(monthly, pyatspi.STATE_SELECTED))
         selector = next(node for node in self.shown() if node.description.endswith("Choose statistics month"))
         self.assertEqual(selector.description, "Mar 2026. Choose statistics month")
+        self.press(selector)
+        # The picker takes the focus while open, and Escape gives it back to the selector.
+        def inside_picker(node):
+            while node is not None:
+                if node.name == "Statistics month picker":
+                    return True
+                node = node.parent
+            return False
+        wait_for("focus inside the picker", lambda: inside_picker(self.focused()))
+        self.key(0xFF1B)  # Escape
+        wait_for("focus back on the selector", lambda: self.focused() is not None
+                 and self.focused().description.endswith("Choose statistics month"))
         self.press(selector)
         march = self.find("push button", "Mar 2026")
         self.assertTrue(has_state(march, pyatspi.STATE_SELECTED))
