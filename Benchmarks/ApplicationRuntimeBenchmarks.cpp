@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--resident-memory-of") {
-        const auto runtime = makeRuntime(TenYearStore::configuration(ApplicationCalendarIdentifier::gregorian, argv[2]));
+        const auto runtime =
+            makeRuntime(TenYearStore::configuration(ApplicationCalendarIdentifier::gregorian, argv[2]));
         benchmark::DoNotOptimize(runtime->calendarMonth().days.size());
         std::printf("%lld\n", static_cast<long long>(residentKilobytes()));
         return 0;

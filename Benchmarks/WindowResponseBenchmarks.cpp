@@ -254,8 +254,8 @@ double clickRound(Window& window, const std::string& calendar, const std::string
 std::map<std::string, std::unique_ptr<Window>> windows;
 
 Window& windowFor(ApplicationCalendarIdentifier calendar, bool recorded, bool reduceMotion) {
-    const std::string key = std::string(rawValue(calendar)) + (recorded ? "/recorded" : "/empty") +
-                            (reduceMotion ? "/still" : "/moving");
+    const std::string key =
+        std::string(rawValue(calendar)) + (recorded ? "/recorded" : "/empty") + (reduceMotion ? "/still" : "/moving");
     std::unique_ptr<Window>& window = windows[key];
     if (!window) {
         window = std::make_unique<Window>(calendar, recorded, reduceMotion);
@@ -304,12 +304,10 @@ void fades(benchmark::State& state) {
     for (auto _ : state) {
         double total = 0;
         total += note("dateInspector:open", fadeOf(window, clickOn(window.byIdentifier(openableDay(runtime)))));
-        total += note("dateInspector:close",
-                      fadeOf(window, clickOn(window.byLabel(QStringLiteral("Close daily records")))));
-        total += note("statistics:open",
-                      fadeOf(window, clickOn(window.byIdentifier(qText(Id::statisticsAction)))));
-        total += note("statistics:close",
-                      fadeOf(window, clickOn(window.byLabel(QStringLiteral("Back to Calendar")))));
+        total +=
+            note("dateInspector:close", fadeOf(window, clickOn(window.byLabel(QStringLiteral("Close daily records")))));
+        total += note("statistics:open", fadeOf(window, clickOn(window.byIdentifier(qText(Id::statisticsAction)))));
+        total += note("statistics:close", fadeOf(window, clickOn(window.byLabel(QStringLiteral("Back to Calendar")))));
         // The toast: a name left empty is refused when editing ends; the toast goes by itself 3 s later.
         runtime.select(PrimaryPage::activity);
         application()->runUntilQuiet(fadeQuiet);
@@ -339,8 +337,7 @@ double median(std::vector<double> values) {
 
 void printSummary(const RatioReporter&) {
     std::printf("\nClick to end of repaint, medians in ms (goal: full <= %.1f and full/empty <= 1.2)\n", frameBudget);
-    std::printf("%-34s %9s %9s %9s %9s %7s %5s\n", "event", "full", "full CPU", "empty", "empty CPU", "ratio",
-                "n");
+    std::printf("%-34s %9s %9s %9s %9s %7s %5s\n", "event", "full", "full CPU", "empty", "empty CPU", "ratio", "n");
     for (const std::string& key : eventOrder) {
         std::vector<double> fullReal, fullCpu, emptyReal, emptyCpu;
         for (const Sample& sample : clickSamples[key]["recorded"]) {
@@ -357,7 +354,8 @@ void printSummary(const RatioReporter&) {
         std::printf("%-34s %9.2f %9.2f %9.2f %9.2f %7.2f %5zu %s\n", key.c_str(), full, median(fullCpu), empty,
                     median(emptyCpu), empty > 0 ? full / empty : 0.0, fullReal.size(), met ? "" : "  <- over");
     }
-    std::printf("\nFades (full gregorian store, motion on): medians; goal longest <= 33 ms, length <= 1.25 x designed\n");
+    std::printf(
+        "\nFades (full gregorian store, motion on): medians; goal longest <= 33 ms, length <= 1.25 x designed\n");
     std::printf("%-22s %8s %8s %10s %8s %10s %10s %9s\n", "fade", "frames", "longest", "worst", "paint", "first",
                 "length", "designed");
     for (const std::string& name : fadeOrder) {
@@ -400,9 +398,8 @@ int main(int argc, char** argv) {
     for (const auto calendar : {ApplicationCalendarIdentifier::gregorian, ApplicationCalendarIdentifier::chinese}) {
         for (const bool recorded : {true, false}) {
             const std::string name = "clicks/" + std::string(rawValue(calendar)) + (recorded ? "/recorded" : "/empty");
-            benchmark::RegisterBenchmark(name.c_str(), [calendar, recorded](benchmark::State& state) {
-                clicks(state, calendar, recorded);
-            })
+            benchmark::RegisterBenchmark(
+                name.c_str(), [calendar, recorded](benchmark::State& state) { clicks(state, calendar, recorded); })
                 ->UseManualTime()
                 ->Iterations(3)
                 ->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 #include "ApplicationBootstrap.h"
 
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Sharing/PNGSavePanel.h"
 #include "Views/Root/ApplicationRootView.h"
+#include "Views/Sharing/PNGSavePanel.h"
 
 #include <QAction>
 #include <QApplication>

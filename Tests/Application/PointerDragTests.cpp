@@ -1,11 +1,11 @@
 #include "Application/ProgramRun.h"
 #include "Runtime/RuntimeTestSupport.h"
 #include "Support/SqliteFile.h"
+#include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Records/ActivityPresetRow.h"
 #include "Views/Root/ApplicationRootView.h"
-#include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Style/StyledButton.h"
 

@@ -220,4 +220,3 @@ struct VisibleProductTelemetryState {
 
 void to_json(nlohmann::json& json, const VisibleProductTelemetryState& state);
 void from_json(const nlohmann::json& json, VisibleProductTelemetryState& state);
-

@@ -1,8 +1,8 @@
 #include "Views/AccessibilityIdentifiers.h"
+#include "Views/Root/PrimaryShell.h"
 #include "Views/Shell/CalendarDayCell.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/CalendarMonthView.h"
-#include "Views/Root/PrimaryShell.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <cmath>

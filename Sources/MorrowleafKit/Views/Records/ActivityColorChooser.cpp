@@ -350,8 +350,8 @@ void ActivityColorChooser::refresh() {
         Choice* choice = m_choices[index];
         if (index < ActivityPresetPalette::colors.size()) {
             const QString name = text(ActivityPresetPalette::colors[index].name);
-            setAccessibleNameIfChanged(choice, QStringLiteral("Choose activity color, ") + name +
-                                                   QStringLiteral(", ") + context);
+            setAccessibleNameIfChanged(choice, QStringLiteral("Choose activity color, ") + name + QStringLiteral(", ") +
+                                                   context);
             setToolTipIfChanged(choice, QStringLiteral("Choose ") + name + QStringLiteral(" for ") + context);
         } else {
             setAccessibleNameIfChanged(choice, QStringLiteral("Open system color panel, ") + context);

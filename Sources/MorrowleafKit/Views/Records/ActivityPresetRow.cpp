@@ -3,8 +3,8 @@
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Records/ActivityColorChooser.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Records/ActivityColorChooser.h"
 #include "Views/Style/AccessibleWidget.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
@@ -254,8 +254,9 @@ void ActivityPresetRow::updateField() {
         m_chooser->setTextField(field);
         field->show();
     }
-    setAccessibleNameIfChanged(m_field, QStringLiteral("Activity name, ") + (m_preset ? QString::fromStdString(m_preset->name)
-                                                                                      : QStringLiteral("New activity")));
+    setAccessibleNameIfChanged(m_field,
+                               QStringLiteral("Activity name, ") + (m_preset ? QString::fromStdString(m_preset->name)
+                                                                             : QStringLiteral("New activity")));
     m_field->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditNamePrefix) +
                            QString::fromStdString(rowID().uuidString()));
     updateFieldValidation();
@@ -382,7 +383,8 @@ void ActivityPresetRow::mouseReleaseEvent(QMouseEvent* event) {
 void ActivityPresetRow::keyPressEvent(QKeyEvent* event) {
     const bool activates = hasFocus() && !m_isReturnSpent &&
                            (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier);
-    if (activates && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (activates &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         beginEditing();
         return;
     }

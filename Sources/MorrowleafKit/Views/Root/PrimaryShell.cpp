@@ -2,9 +2,9 @@
 
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
+#include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Shell/CalendarHomeView.h"
-#include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Style/BlurredSnapshotView.h"
 #include "Views/Style/CalendarHomeBackground.h"
 #include "Views/Style/StyledButton.h"

@@ -2,9 +2,9 @@
 
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/CalendarMonthView.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Shell/CalendarMonthView.h"
 #include "Views/Shell/URLOpener.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"

@@ -2,8 +2,8 @@
 
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Shell/CalendarDayCell.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Shell/CalendarDayCell.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/StyledTextLabel.h"
 

@@ -28,7 +28,8 @@ QAccessibleInterface* viewFactory(const QString& className, QObject* object) {
 // The child widgets Qt's own interfaces list as elements.
 bool isElementWidget(const QWidget* widget) {
     return !widget->isWindow() && qobject_cast<const QFocusFrame*>(widget) == nullptr &&
-           qobject_cast<const QMenu*>(widget) == nullptr && widget->objectName() != QLatin1StringView("qt_rubberband") &&
+           qobject_cast<const QMenu*>(widget) == nullptr &&
+           widget->objectName() != QLatin1StringView("qt_rubberband") &&
            widget->objectName() != QLatin1StringView("qt_spinbox_lineedit");
 }
 
@@ -127,8 +128,8 @@ QString AccessibleViewInterface::text(QAccessible::Text t) const {
     case QAccessible::Description: {
         const QString help =
             widget()->accessibleDescription().isEmpty() ? widget()->toolTip() : widget()->accessibleDescription();
-        return AccessibilityIdentity::description(m_view->isAccessibleValueAState() ? QString() : m_view->accessibleValue(),
-                                                  help);
+        return AccessibilityIdentity::description(
+            m_view->isAccessibleValueAState() ? QString() : m_view->accessibleValue(), help);
     }
     default:
         return QAccessibleWidget::text(t);
