@@ -1,5 +1,6 @@
 #include "Platform/Calendar.h"
 
+#include "Platform/BoundedMemo.h"
 #include "Platform/CalendarLocale.h"
 
 #include <limits>
@@ -30,6 +31,20 @@ void moveToStartOfDay(icu::Calendar& calendar) {
     calendar.set(UCAL_MILLISECOND, 0);
 }
 
+struct ComponentsHash {
+    std::size_t operator()(const DateComponents& components) const noexcept {
+        std::size_t seed = 0;
+        const auto mix = [&seed](std::size_t value) {
+            seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+        };
+        for (const auto& field : {components.era, components.year, components.month, components.day}) {
+            mix(field ? std::hash<std::int64_t>()(*field) : 0x5bd1e995U);
+        }
+        mix(components.isLeapMonth ? (*components.isLeapMonth ? 2 : 1) : 0);
+        return seed;
+    }
+};
+
 } // namespace
 
 struct Calendar::Implementation {
@@ -40,6 +55,12 @@ struct Calendar::Implementation {
     int firstWeekday = 1;
     std::unique_ptr<icu::Calendar> calendar;
     mutable std::mutex mutex;
+    // The month grid, the date inspector and the statistics ask for the same days over and over, and the lunisolar
+    // systems work out each one astronomically; the answers never change for this system, locale, zone and first
+    // weekday. Guarded by `mutex`.
+    BoundedMemo<DateComponents, std::optional<Instant>, ComponentsHash> dates;
+    BoundedMemo<Instant, DateComponents> componentsByInstant;
+    BoundedMemo<Instant, std::optional<Instant>> dayStarts;
 
     Implementation() = default;
     Implementation(const Implementation& other)
@@ -75,11 +96,13 @@ struct Calendar::Implementation {
     }
 
     std::optional<Instant> startOfDay(Instant instant) {
-        if (!setInstant(instant)) {
-            return std::nullopt;
-        }
-        moveToStartOfDay(*calendar);
-        return currentInstant();
+        return dayStarts.value(instant, [&]() -> std::optional<Instant> {
+            if (!setInstant(instant)) {
+                return std::nullopt;
+            }
+            moveToStartOfDay(*calendar);
+            return currentInstant();
+        });
     }
 };
 
@@ -154,37 +177,41 @@ std::optional<Instant> Calendar::date(const DateComponents& components) const {
     }
     auto& implementation = *m_implementation;
     std::lock_guard lock(implementation.mutex);
-    auto& calendar = *implementation.calendar;
-    calendar.clear();
-    if (components.era) {
-        calendar.set(UCAL_ERA, static_cast<std::int32_t>(*components.era));
-    }
-    calendar.set(UCAL_YEAR, static_cast<std::int32_t>(*components.year));
-    calendar.set(UCAL_MONTH, static_cast<std::int32_t>(*components.month - 1));
-    calendar.set(UCAL_DATE, static_cast<std::int32_t>(*components.day));
-    if (components.isLeapMonth) {
-        calendar.set(UCAL_IS_LEAP_MONTH, *components.isLeapMonth ? 1 : 0);
-    }
-    return implementation.currentInstant();
+    return implementation.dates.value(components, [&] {
+        auto& calendar = *implementation.calendar;
+        calendar.clear();
+        if (components.era) {
+            calendar.set(UCAL_ERA, static_cast<std::int32_t>(*components.era));
+        }
+        calendar.set(UCAL_YEAR, static_cast<std::int32_t>(*components.year));
+        calendar.set(UCAL_MONTH, static_cast<std::int32_t>(*components.month - 1));
+        calendar.set(UCAL_DATE, static_cast<std::int32_t>(*components.day));
+        if (components.isLeapMonth) {
+            calendar.set(UCAL_IS_LEAP_MONTH, *components.isLeapMonth ? 1 : 0);
+        }
+        return implementation.currentInstant();
+    });
 }
 
 DateComponents Calendar::components(Instant instant) const {
     auto& implementation = *m_implementation;
     std::lock_guard lock(implementation.mutex);
-    DateComponents components;
-    if (!implementation.setInstant(instant)) {
+    return implementation.componentsByInstant.value(instant, [&] {
+        DateComponents components;
+        if (!implementation.setInstant(instant)) {
+            return components;
+        }
+        components.era = implementation.field(UCAL_ERA);
+        components.year = implementation.field(UCAL_YEAR);
+        if (const auto month = implementation.field(UCAL_MONTH)) {
+            components.month = *month + 1;
+        }
+        components.day = implementation.field(UCAL_DATE);
+        if (const auto leap = implementation.field(UCAL_IS_LEAP_MONTH)) {
+            components.isLeapMonth = *leap != 0;
+        }
         return components;
-    }
-    components.era = implementation.field(UCAL_ERA);
-    components.year = implementation.field(UCAL_YEAR);
-    if (const auto month = implementation.field(UCAL_MONTH)) {
-        components.month = *month + 1;
-    }
-    components.day = implementation.field(UCAL_DATE);
-    if (const auto leap = implementation.field(UCAL_IS_LEAP_MONTH)) {
-        components.isLeapMonth = *leap != 0;
-    }
-    return components;
+    });
 }
 
 std::optional<int> Calendar::weekday(Instant instant) const {

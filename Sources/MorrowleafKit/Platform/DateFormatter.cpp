@@ -1,4 +1,5 @@
 #include "Platform/DateFormatter.h"
+#include "Platform/BoundedMemo.h"
 #include "Platform/CalendarLocale.h"
 
 #include <mutex>
@@ -35,6 +36,8 @@ struct DateFormatter::Implementation {
     std::unique_ptr<icu::SimpleDateFormat> format;
     std::string pattern;
     std::mutex mutex;
+    // The month grid formats the same days on every reload; the text of an instant never changes. Guarded by `mutex`.
+    BoundedMemo<Instant, std::string> texts;
 };
 
 DateFormatter::DateFormatter(std::unique_ptr<Implementation> implementation)
@@ -73,9 +76,11 @@ DateFormatter DateFormatter::withPattern(const Calendar& calendar, std::string_v
 
 std::string DateFormatter::string(Instant instant) const {
     std::lock_guard lock(m_implementation->mutex);
-    icu::UnicodeString text;
-    m_implementation->format->format(instant.unixMilliseconds(), text);
-    return toUtf8(text);
+    return m_implementation->texts.value(instant, [&] {
+        icu::UnicodeString text;
+        m_implementation->format->format(instant.unixMilliseconds(), text);
+        return toUtf8(text);
+    });
 }
 
 const std::string& DateFormatter::pattern() const {

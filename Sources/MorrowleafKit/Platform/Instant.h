@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <compare>
+#include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 
 // A point in time as seconds since 2001-01-01 00:00:00 UTC, the form every stored and reported instant takes.
@@ -21,6 +24,14 @@ struct Instant {
     double secondsSince(Instant other) const { return secondsSinceReferenceDate - other.secondsSinceReferenceDate; }
 
     auto operator<=>(const Instant&) const = default;
+};
+
+template <> struct std::hash<Instant> {
+    std::size_t operator()(Instant instant) const noexcept {
+        // −0 and +0 are one instant.
+        const double seconds = instant.secondsSinceReferenceDate == 0 ? 0.0 : instant.secondsSinceReferenceDate;
+        return std::hash<std::uint64_t>()(std::bit_cast<std::uint64_t>(seconds));
+    }
 };
 
 void to_json(nlohmann::json& json, const Instant& instant);

@@ -7,14 +7,17 @@
 #include "Views/Style/StatisticsPickerButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
 #include "Views/Style/StyledButton.h"
+#include "Views/Style/StyledText.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/TransparentScrollArea.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +164,51 @@ TEST(StyleKitTests, TheOverlayBarLiesOverTheContentOnlyWhileThereIsSomethingToSc
     QApplication::sendEvent(area->viewport(), &wheel);
     EXPECT_GT(bar->value(), 120);
     EXPECT_EQ(bar->value(), area->verticalScrollBar()->value());
+}
+
+} // namespace
+
+namespace {
+
+// Styled text is shaped once and then only placed: it measures and draws as the painter's own text drawing of the
+// same runs does, Latin, Chinese, mixed and tracked.
+TEST(StyleKitTests, StyledTextDrawsAndMeasuresAsThePainterDrawsItsRuns) {
+    struct Case {
+        const char* text;
+        double tracking;
+    };
+    for (const Case& sample :
+         {Case{"Tuesday, September 9", 0}, Case{"跑步 Run 12", 0}, Case{"M T W", 0.6}, Case{"十月初三", -0.3}}) {
+        const StyledText text(sample.text, 15, CalendarHomeTypography::Weight::semibold, sample.tracking);
+        double width = 0;
+        for (const auto& run : text.runs()) {
+            width += QFontMetricsF(run.font).horizontalAdvance(run.text);
+        }
+        EXPECT_NEAR(text.width(), width, 0.01) << sample.text;
+
+        const auto draw = [&](const std::function<void(QPainter&)>& paint) {
+            QImage image(320, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            paint(painter);
+            return image;
+        };
+        const QRectF box(4, 0, 300, 40);
+        const QImage drawn =
+            draw([&](QPainter& painter) { text.draw(painter, box, Qt::AlignLeft | Qt::AlignVCenter, Qt::black); });
+        const QImage expected = draw([&](QPainter& painter) {
+            double x = box.left();
+            const double baseline = box.center().y() + (text.ascent() - text.descent()) / 2;
+            painter.setPen(Qt::black);
+            for (const auto& run : text.runs()) {
+                painter.setFont(run.font);
+                painter.drawText(QPointF(x, baseline), run.text);
+                x += QFontMetricsF(run.font).horizontalAdvance(run.text);
+            }
+        });
+        EXPECT_EQ(drawn, expected) << sample.text;
+        EXPECT_NE(drawn, draw([](QPainter&) {})) << sample.text;
+    }
 }
 
 } // namespace

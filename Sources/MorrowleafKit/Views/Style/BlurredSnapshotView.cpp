@@ -5,8 +5,10 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -41,48 +43,120 @@ void BlurredSnapshotView::setSource(QWidget* source, double radius) {
     }
     m_source = source;
     m_radius = radius;
+    // Another source or blur: nothing of the last picture carries over.
+    m_sharp = QImage();
     invalidate();
 }
 
 void BlurredSnapshotView::invalidate() {
-    m_blurred = QImage();
+    m_isStale = true;
     update();
 }
 
-void BlurredSnapshotView::resizeEvent(QResizeEvent*) {
-    invalidate();
+void BlurredSnapshotView::resizeEvent(QResizeEvent* event) {
+    if (event->size() != event->oldSize()) {
+        m_sharp = QImage();
+        invalidate();
+    }
 }
 
-// The source at full size, painted at the working scale of the blur only: the blur takes out the detail anyway.
-QImage BlurredSnapshotView::picture() const {
+QRect BlurredSnapshotView::takePicture() {
+    m_isStale = false;
     const qreal ratio = devicePixelRatioF();
     const QSize full = (QSizeF(size()) * ratio).toSize();
     if (m_source == nullptr || full.isEmpty()) {
-        return QImage();
+        m_sharp = m_spare = m_soft = m_blurred = QImage();
+        return rect();
     }
+    // The source at full size, painted at the working scale of the blur only: the blur takes out the detail anyway.
     const double sigma = sigmaOf(m_radius * ratio);
     const double scale = workingScale(sigma);
-    QImage small((QSizeF(full) * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    small.fill(Qt::transparent);
+    const QSize small = (QSizeF(full) * scale).toSize().expandedTo(QSize(1, 1));
+    // Painted into the buffer the picture before last was painted into, so that no fresh memory is touched.
+    QImage sharp = std::exchange(m_spare, QImage());
+    if (sharp.size() != small) {
+        sharp = QImage(small, QImage::Format_ARGB32_Premultiplied);
+    }
+    sharp.fill(Qt::transparent);
     {
-        QPainter painter(&small);
+        QPainter painter(&sharp);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.scale(scale * ratio, scale * ratio);
         m_source->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     }
-    GaussianBlur::apply(small, sigma * scale);
-    QImage result = scale < 1 ? small.scaled(full, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : small;
-    result.setDevicePixelRatio(ratio);
-    return result;
+
+    const bool whole = m_sharp.size() != sharp.size() || m_blurred.size() != full;
+    QRect changed = sharp.rect();
+    if (!whole) {
+        changed = QRect();
+        for (int y = 0; y < sharp.height(); ++y) {
+            const auto* before = reinterpret_cast<const quint32*>(m_sharp.constScanLine(y));
+            const auto* after = reinterpret_cast<const quint32*>(sharp.constScanLine(y));
+            if (std::equal(after, after + sharp.width(), before)) {
+                continue;
+            }
+            int left = 0;
+            while (before[left] == after[left]) {
+                ++left;
+            }
+            int right = sharp.width() - 1;
+            while (before[right] == after[right]) {
+                --right;
+            }
+            changed |= QRect(QPoint(left, y), QPoint(right, y));
+        }
+    }
+    m_spare = std::exchange(m_sharp, sharp);
+    if (changed.isEmpty()) {
+        return QRect();
+    }
+
+    // What the change reaches through the blur, blurred with as much around it again so that it comes out as in a blur
+    // of the whole.
+    const double smallSigma = sigma * scale;
+    const int reach = GaussianBlur::reach(smallSigma);
+    const QRect reached = changed.adjusted(-reach, -reach, reach, reach) & sharp.rect();
+    const QRect read = reached.adjusted(-reach, -reach, reach, reach) & sharp.rect();
+    QImage part = sharp.copy(read);
+    GaussianBlur::apply(part, smallSigma);
+    if (whole) {
+        m_soft = part;
+        if (m_blurred.size() != full) {
+            m_blurred = QImage(full, QImage::Format_ARGB32_Premultiplied);
+        }
+    } else {
+        QPainter painter(&m_soft);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(reached.topLeft(), part, reached.translated(-read.topLeft()));
+    }
+    // Every full-size pixel whose stretch reads a changed pixel of the small copy, with a pixel to spare for the
+    // rounding of the small copy's size. The whole copy is stretched over the whole picture and only the area is
+    // drawn, so each pixel comes out as in a stretch of the whole.
+    const double stretch = 1 / scale;
+    const QRect area = QRect(QPoint(static_cast<int>(std::floor((reached.left() - 2) * stretch)),
+                                    static_cast<int>(std::floor((reached.top() - 2) * stretch))),
+                             QPoint(static_cast<int>(std::ceil((reached.right() + 3) * stretch)),
+                                    static_cast<int>(std::ceil((reached.bottom() + 3) * stretch)))) &
+                       QRect(QPoint(), full);
+    m_blurred.setDevicePixelRatio(1);
+    {
+        QPainter painter(&m_blurred);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipRect(area);
+        painter.drawImage(QRectF(QPointF(), QSizeF(full)), m_soft, QRectF(m_soft.rect()));
+    }
+    m_blurred.setDevicePixelRatio(ratio);
+    return QRectF(QRectF(area).topLeft() / ratio, QRectF(area).size() / ratio).toAlignedRect() & rect();
 }
 
 void BlurredSnapshotView::paintEvent(QPaintEvent* event) {
-    if (m_blurred.isNull() && m_source != nullptr) {
-        m_blurred = picture();
+    if (m_isStale) {
         // Taken at the first paint after a change; a change spreads as far as the blur reaches, beyond the part being
         // repainted now, so the rest follows.
-        if (event->region() != QRegion(rect())) {
-            update();
+        const QRect changed = takePicture();
+        if (!(QRegion(changed) - event->region()).isEmpty()) {
+            update(changed);
         }
     }
     QPainter painter(this);

@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -26,29 +28,47 @@ std::vector<int> boxSizes(double sigma) {
     return sizes;
 }
 
-void boxBlurLine(const uchar* source, uchar* target, int count, int stride, int radius) {
+// Division by the window's size as a multiply and a shift: exact for every sum a window of fewer than 4096 bytes
+// can hold, and several times faster than dividing each byte.
+class Divider {
+public:
+    explicit Divider(int window)
+        : m_half(static_cast<std::uint64_t>(window / 2)),
+          m_multiplier(((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(window) - 1) /
+                       static_cast<std::uint64_t>(window)) {}
+    uchar operator()(int sum) const {
+        return static_cast<uchar>(((static_cast<std::uint64_t>(sum) + m_half) * m_multiplier) >> 32);
+    }
+
+private:
+    std::uint64_t m_half;
+    std::uint64_t m_multiplier;
+};
+
+// One row, all of a pixel's channels side by side.
+template <int Channels> void boxBlurRow(const uchar* source, uchar* target, int count, int radius) {
     if (radius <= 0) {
-        for (int index = 0; index < count; ++index) {
-            target[index * stride] = source[index * stride];
-        }
+        std::copy_n(source, static_cast<std::size_t>(count) * Channels, target);
         return;
     }
-    const int window = 2 * radius + 1;
-    int sum = 0;
-    for (int index = -radius; index <= radius; ++index) {
-        if (index >= 0 && index < count) {
-            sum += source[index * stride];
+    const Divider divide(2 * radius + 1);
+    std::array<int, Channels> sums{};
+    for (int index = 0; index <= radius && index < count; ++index) {
+        for (int channel = 0; channel < Channels; ++channel) {
+            sums[channel] += source[index * Channels + channel];
         }
     }
     for (int index = 0; index < count; ++index) {
-        target[index * stride] = static_cast<uchar>((sum + window / 2) / window);
         const int leaving = index - radius;
         const int entering = index + radius + 1;
-        if (leaving >= 0) {
-            sum -= source[leaving * stride];
-        }
-        if (entering < count) {
-            sum += source[entering * stride];
+        for (int channel = 0; channel < Channels; ++channel) {
+            target[index * Channels + channel] = divide(sums[channel]);
+            if (leaving >= 0) {
+                sums[channel] -= source[leaving * Channels + channel];
+            }
+            if (entering < count) {
+                sums[channel] += source[entering * Channels + channel];
+            }
         }
     }
 }
@@ -63,7 +83,7 @@ void boxBlurColumns(const QImage& source, QImage& target, int radius) {
         }
         return;
     }
-    const int window = 2 * radius + 1;
+    const Divider divide(2 * radius + 1);
     std::vector<int> sums(count, 0);
     for (int y = 0; y <= radius && y < height; ++y) {
         const uchar* row = source.constScanLine(y);
@@ -74,7 +94,7 @@ void boxBlurColumns(const QImage& source, QImage& target, int radius) {
     for (int y = 0; y < height; ++y) {
         uchar* out = target.scanLine(y);
         for (std::size_t x = 0; x < count; ++x) {
-            out[x] = static_cast<uchar>((sums[x] + window / 2) / window);
+            out[x] = divide(sums[x]);
         }
         if (y - radius >= 0) {
             const uchar* leaving = source.constScanLine(y - radius);
@@ -104,12 +124,23 @@ void GaussianBlur::apply(QImage& image, double sigma) {
     for (const int size : boxSizes(sigma)) {
         const int radius = (size - 1) / 2;
         for (int y = 0; y < height; ++y) {
-            const uchar* source = image.constScanLine(y);
-            uchar* target = scratch.scanLine(y);
-            for (int channel = 0; channel < channels; ++channel) {
-                boxBlurLine(source + channel, target + channel, width, channels, radius);
+            if (channels == 4) {
+                boxBlurRow<4>(image.constScanLine(y), scratch.scanLine(y), width, radius);
+            } else {
+                boxBlurRow<1>(image.constScanLine(y), scratch.scanLine(y), width, radius);
             }
         }
         boxBlurColumns(scratch, image, radius);
     }
+}
+
+int GaussianBlur::reach(double sigma) {
+    if (sigma <= 0) {
+        return 0;
+    }
+    int total = 0;
+    for (const int size : boxSizes(sigma)) {
+        total += (size - 1) / 2;
+    }
+    return total;
 }

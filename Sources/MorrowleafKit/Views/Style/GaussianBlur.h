@@ -8,5 +8,8 @@ class QImage;
 namespace GaussianBlur {
 
 void apply(QImage& image, double sigma);
+// How many pixels away, at most, a pixel still changes another's value under `apply`: a part of an image blurred
+// with this many pixels around it comes out as it would in the whole.
+int reach(double sigma);
 
 } // namespace GaussianBlur

@@ -2,7 +2,15 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
+
+namespace {
+
+// Wide enough that a line of styled text never wraps.
+constexpr double unboundedWidth = 1e6;
+
+} // namespace
 
 StyledText::StyledText(std::string_view text, double size, CalendarHomeTypography::Weight weight, double tracking)
     : m_runs(CalendarHomeTypography::text(text, size, weight)) {
@@ -10,10 +18,27 @@ StyledText::StyledText(std::string_view text, double size, CalendarHomeTypograph
         if (tracking != 0) {
             run.font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
         }
+        QTextLayout layout(run.text, run.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(unboundedWidth);
+        }
+        layout.endLayout();
+        Shaped shaped;
+        if (line.isValid()) {
+            shaped.glyphs = line.glyphRuns();
+            shaped.advance = line.horizontalAdvance();
+            shaped.ascent = line.ascent();
+        }
         const QFontMetricsF metrics(run.font);
-        m_width += metrics.horizontalAdvance(run.text);
+        m_width += shaped.advance;
         m_ascent = std::max(m_ascent, metrics.ascent());
         m_descent = std::max(m_descent, metrics.descent());
+        m_shaped.push_back(std::move(shaped));
     }
 }
 
@@ -32,10 +57,11 @@ void StyledText::draw(QPainter& painter, const QRectF& rect, Qt::Alignment align
     }
     painter.save();
     painter.setPen(color);
-    for (const auto& run : m_runs) {
-        painter.setFont(run.font);
-        painter.drawText(QPointF(x, baseline), run.text);
-        x += QFontMetricsF(run.font).horizontalAdvance(run.text);
+    for (const Shaped& shaped : m_shaped) {
+        for (const QGlyphRun& glyphs : shaped.glyphs) {
+            painter.drawGlyphRun(QPointF(x, baseline - shaped.ascent), glyphs);
+        }
+        x += shaped.advance;
     }
     painter.restore();
 }

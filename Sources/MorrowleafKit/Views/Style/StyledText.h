@@ -3,13 +3,16 @@
 #include "Shell/CalendarHomeTypography.h"
 
 #include <QColor>
+#include <QGlyphRun>
+#include <QList>
 #include <QRectF>
 #include <string_view>
+#include <vector>
 
 class QPainter;
 
 // Text in the application's faces on one line (CalendarHomeTypography::text), with letter tracking: the unit views
-// measure and draw styled text with.
+// measure and draw styled text with. It is shaped once, when made; drawing only places the glyphs.
 class StyledText {
 public:
     StyledText() = default;
@@ -27,7 +30,14 @@ public:
     void draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QColor& color) const;
 
 private:
+    struct Shaped {
+        QList<QGlyphRun> glyphs;
+        double advance = 0;
+        double ascent = 0;
+    };
+
     CalendarHomeTypography::StyledText m_runs;
+    std::vector<Shaped> m_shaped;
     double m_width = 0;
     double m_ascent = 0;
     double m_descent = 0;
