@@ -129,8 +129,11 @@ TEST_F(ApplicationAcceptanceHarnessTests, TheBannerShareStartsOnlyOnceTheCallerY
 
     harness.activateControl("Share your progress →");
     EXPECT_EQ(harness.visibleState().visibleTexts.size(), 60u + 3); // the banner, no preview yet
-    EXPECT_TRUE(runEventLoopUntil([&] { return harness.visibleState().shareImagePreview.has_value(); }));
-    EXPECT_EQ(harness.visibleState().milestoneBanner, std::nullopt);
+    // Then the preview takes the banner's place.
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        const auto state = harness.visibleState();
+        return state.shareImagePreview.has_value() && !state.milestoneBanner.has_value();
+    }));
 }
 
 TEST_F(ApplicationAcceptanceHarnessTests, ClosingTheBannerMarksItHandled) {

@@ -2,6 +2,7 @@
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/SharePNGSaving.h"
 #include "AcceptanceRun/Support/DriverStepTest.h"
+#include "Sharing/SharePreview.h"
 #include "Views/Sharing/PNGSavePanel.h"
 
 #include <QApplication>
@@ -61,6 +62,9 @@ protected:
         ApplicationRuntime::Dependencies dependencies;
         dependencies.shareImageRender = &fakeRender;
         dependencies.shareImageDestination = &PNGSavePanel::choose;
+        // A failure's message stays until the next save: what the test reads must not expire while a busy machine
+        // runs it.
+        dependencies.shareImageFailureSleep = [](double) { return SharePreview::sleepSeconds(3600); };
         show(configuration, QSize(1360, 780), std::move(dependencies));
     }
 

@@ -7,9 +7,13 @@
 #include <chrono>
 #include <functional>
 
+// Waits on a state, not on a time: the bound only ends a wait for something that is not coming, so it is
+// generous enough for a busy machine running a sanitized build.
+inline constexpr std::chrono::milliseconds stateWaitBound = std::chrono::seconds(60);
+
 // Runs the event loop until `condition` holds or `timeout` passes; true when it held.
 inline bool runEventLoopUntil(const std::function<bool()>& condition,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                              std::chrono::milliseconds timeout = stateWaitBound) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!condition()) {
@@ -31,7 +35,7 @@ inline void runEventLoopFor(std::chrono::milliseconds duration) {
 }
 
 // Waits for a task to finish and returns its result (rethrowing its error).
-template <typename T> T awaitTask(const Task<T>& task, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+template <typename T> T awaitTask(const Task<T>& task, std::chrono::milliseconds timeout = stateWaitBound) {
     if (!runEventLoopUntil([&] { return task.isDone(); }, timeout)) {
         throw std::runtime_error("The task did not finish in time");
     }

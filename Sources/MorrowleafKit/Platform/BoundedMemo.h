@@ -23,6 +23,8 @@ public:
         return computed;
     }
 
+    void clear() { m_values.clear(); }
+
 private:
     std::size_t m_limit;
     std::unordered_map<Key, Value, Hash> m_values;

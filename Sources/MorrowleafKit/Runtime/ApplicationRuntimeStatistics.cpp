@@ -1,5 +1,7 @@
 #include "Runtime/ApplicationRuntime.h"
 
+#include "Core/LocalPersistence.h"
+
 #include <algorithm>
 
 void ApplicationRuntime::setStatisticsPresented(bool presented) {
@@ -176,14 +178,36 @@ std::vector<VisibleStatisticsRow> ApplicationRuntime::monthlyStatisticsRows() co
                                                            &statisticsRecordIndex());
 }
 
+ApplicationRuntime::LifetimeStatistics& ApplicationRuntime::lifetimeStatistics() const {
+    (void)snapshot();
+    const std::uint64_t generation = m_persistence->snapshotGeneration();
+    const CalendarDate currentDay = today();
+    if (!m_lifetimeStatistics || m_lifetimeStatistics->generation != generation ||
+        m_lifetimeStatistics->today != currentDay) {
+        m_lifetimeStatistics = LifetimeStatistics{generation, currentDay, std::nullopt, std::nullopt};
+    }
+    return *m_lifetimeStatistics;
+}
+
 std::vector<VisibleStatisticsRow> ApplicationRuntime::lifetimeStatisticsRows() const {
-    return m_statisticsPresentation->lifetimeStatisticsRows(snapshot(), today());
+    auto& lifetime = lifetimeStatistics();
+    if (!lifetime.rows) {
+        lifetime.rows = m_statisticsPresentation->lifetimeStatisticsRows(snapshot(), lifetime.today);
+    }
+    return *lifetime.rows;
 }
 
 VisibleStatisticsSummary ApplicationRuntime::statisticsSummary() const {
-    return m_statisticsPresentation->statisticsSummary(
-        m_selectedStatisticsMode, snapshot(), m_selectedStatisticsMonth, today(),
-        m_selectedStatisticsMode == StatisticsMode::monthly ? &statisticsRecordIndex() : nullptr);
+    if (m_selectedStatisticsMode == StatisticsMode::monthly) {
+        return m_statisticsPresentation->statisticsSummary(
+            m_selectedStatisticsMode, snapshot(), m_selectedStatisticsMonth, today(), &statisticsRecordIndex());
+    }
+    auto& lifetime = lifetimeStatistics();
+    if (!lifetime.summary) {
+        lifetime.summary = m_statisticsPresentation->statisticsSummary(
+            StatisticsMode::lifetime, snapshot(), m_selectedStatisticsMonth, lifetime.today, nullptr);
+    }
+    return *lifetime.summary;
 }
 
 std::string ApplicationRuntime::statisticsHeading() const {

@@ -2,6 +2,7 @@
 
 #include "Views/Style/GaussianBlur.h"
 
+#include <QByteArray>
 #include <QCache>
 #include <QImage>
 #include <QPaintDevice>
@@ -11,13 +12,21 @@
 
 namespace {
 
-QString cacheKey(const QPainterPath& shape, QRectF bounds, const QColor& color, double radius, double scale) {
+// The shape relative to its bounds, to a hundredth of a point, with what else decides the picture; built on every
+// paint of every card, so raw bytes rather than text.
+QByteArray cacheKey(const QPainterPath& shape, QRectF bounds, const QColor& color, double radius, double scale) {
     // The image is drawn in the opaque colour; its alpha is applied as opacity when drawing.
-    QString key = QStringLiteral("%1:%2:%3:%4").arg(color.rgb()).arg(radius).arg(scale).arg(shape.elementCount());
+    const auto hundredths = [](double value) { return static_cast<qint32>(std::lround(value * 100)); };
+    QByteArray key;
+    key.reserve(16 + shape.elementCount() * 8);
+    const auto append = [&key](qint32 value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    append(static_cast<qint32>(color.rgb()));
+    append(hundredths(radius));
+    append(hundredths(scale));
     for (int index = 0; index < shape.elementCount(); ++index) {
         const QPainterPath::Element element = shape.elementAt(index);
-        key +=
-            QStringLiteral(":%1,%2").arg(element.x - bounds.left(), 0, 'f', 2).arg(element.y - bounds.top(), 0, 'f', 2);
+        append(hundredths(element.x - bounds.left()));
+        append(hundredths(element.y - bounds.top()) * 4 + static_cast<qint32>(element.type));
     }
     return key;
 }
@@ -35,8 +44,8 @@ void DropShadow::paint(QPainter& painter, const QPainterPath& shape, const QColo
     const double margin = std::ceil(3 * sigma) + 1;
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
 
-    static QCache<QString, QImage> cache(64 * 1024 * 1024);
-    const QString key = cacheKey(shape, bounds, color, radius, scale);
+    static QCache<QByteArray, QImage> cache(64 * 1024 * 1024);
+    const QByteArray key = cacheKey(shape, bounds, color, radius, scale);
     QImage shadow;
     if (const QImage* cached = cache.object(key)) {
         shadow = *cached;

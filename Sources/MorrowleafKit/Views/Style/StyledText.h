@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Platform/BoundedMemo.h"
 #include "Shell/CalendarHomeTypography.h"
 
 #include <QColor>
 #include <QGlyphRun>
 #include <QList>
 #include <QRectF>
+#include <QString>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +38,12 @@ private:
         double advance = 0;
         double ascent = 0;
     };
+    struct ShapeCache {
+        std::mutex mutex;
+        BoundedMemo<QString, std::vector<Shaped>> shapes{2048};
+    };
+    static ShapeCache& shapeCache();
+    static Shaped shape(const QString& text, const QFont& font);
 
     CalendarHomeTypography::StyledText m_runs;
     std::vector<Shaped> m_shaped;
