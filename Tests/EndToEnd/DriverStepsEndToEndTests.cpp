@@ -4,6 +4,7 @@
 
 #include <QImageReader>
 #include <QString>
+#include <algorithm>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <regex>
@@ -155,6 +156,12 @@ TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowCom
         bool reduceMotion;
         bool inspectorMoves;
     };
+    const std::vector<AcceptanceAccessibilityError> transitionVerdicts = {
+        AcceptanceAccessibilityError::dateInspectorTransitionNotObserved(),
+        AcceptanceAccessibilityError::unexpectedDateInspectorTransition(),
+        AcceptanceAccessibilityError::statisticsTransitionNotObserved(),
+        AcceptanceAccessibilityError::unexpectedStatisticsTransition(),
+    };
     std::string starved;
     for (const Case& item : {Case{true, false}, Case{false, true}}) {
         // The statistics page only fades, with motion or without.
@@ -169,8 +176,14 @@ TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowCom
             EXPECT_EQ(report.presentedMainContent, "Statistics") << item.reduceMotion;
             EXPECT_TRUE(report.applicationRegionFrames.contains("root")) << item.reduceMotion;
         } catch (const ApplicationAcceptanceError& error) {
-            const std::optional<int> samples = lastSampleCount(error.what());
-            if (samples && *samples < 2) {
+            // Only a transition verdict can come of starved sampling; any other failure is judged as it is.
+            const std::string text = error.what();
+            const bool isTransitionVerdict = std::any_of(
+                transitionVerdicts.begin(), transitionVerdicts.end(), [&](const AcceptanceAccessibilityError& verdict) {
+                    return text.find(verdict.debugDescription()) != std::string::npos;
+                });
+            const std::optional<int> samples = lastSampleCount(text);
+            if (isTransitionVerdict && samples && *samples < 2) {
                 starved += std::string("\n") + error.what();
                 continue;
             }
