@@ -30,6 +30,7 @@ public:
     static constexpr double canvasWidth = 1400;
     static double canvasHeight(const VisibleShareMonth& month);
     static constexpr double scale = 2;
-    // The PNG's zlib compression level (0 to 9): every image is encoded at this one level.
-    static constexpr int compressionLevel = 6;
+    // The PNG's zlib compression level (0 to 9): every image is encoded at this one level. Level 1 encodes in
+    // about half the time of zlib's default 6 for a file about a half larger (some 1.3 MB for a full month).
+    static constexpr int compressionLevel = 1;
 };
