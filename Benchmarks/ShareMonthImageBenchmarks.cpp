@@ -2,6 +2,7 @@
 // compression level, in the same run. The painting should cost less than half the encoding, so that a
 // render stays within 1.5 times an encode.
 
+#include "Platform/Task.h"
 #include "Sharing/ShareMonthImageRenderer.h"
 #include "Shell/CalendarHomeTypography.h"
 #include "Support/RatioReporter.h"
@@ -9,7 +10,6 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -92,11 +92,10 @@ const VisibleShareMonth& month() {
     return value;
 }
 
-// The preview renders on a worker of the global pool, where Qt paints and converts on that one thread;
-// each benchmark runs its work there too.
+// The preview renders on a background worker; each benchmark runs its work on one too.
 template <typename Work> void onWorker(Work work) {
-    QThreadPool::globalInstance()->start(work);
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundWorkers().start(work);
+    backgroundWorkers().waitForDone();
 }
 
 void BM_Render(benchmark::State& state) {

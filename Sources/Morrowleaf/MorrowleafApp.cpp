@@ -15,7 +15,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLocale>
-#include <QThreadPool>
+#include "Platform/Task.h"
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +93,7 @@ int MorrowleafApp::main(int argc, char** argv) {
 
     const int status = QApplication::exec();
     // Rendering work may still hold the runtime's preview: let it end before the objects it reports to.
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundWorkers().waitForDone();
     window.reset();
     runtime.reset();
     return status;

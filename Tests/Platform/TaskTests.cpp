@@ -1,9 +1,15 @@
 #include "Platform/Task.h"
 #include "Support/EventLoop.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSemaphore>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -64,6 +70,47 @@ TEST(TaskTests, BackgroundWorkResumesOnTheMainThread) {
     auto cancelled = []() -> Task<int> { co_return co_await runInBackground([] { return 1; }); }();
     cancelled.cancel();
     EXPECT_THROW(awaitTask(cancelled), CancellationError);
+}
+
+// Holds a background worker until `release` lets it go, or for a minute at most.
+Task<void> occupyWorker(QSemaphore* release, std::atomic<int>* started, std::atomic<int>* heldTooLong) {
+    auto held = runInBackground([release, started, heldTooLong] {
+        ++*started;
+        if (!release->tryAcquire(1, 60'000)) {
+            ++*heldTooLong;
+        }
+    });
+    co_await held;
+}
+
+// Qt's raster engine splits a large translucent fill over its global thread pool and waits for the parts: work of
+// ours on that pool would hold up the window's paint for as long as it runs.
+TEST(TaskTests, ATranslucentFillOnTheMainThreadEndsWhileEveryBackgroundWorkerIsBusy) {
+    QSemaphore release;
+    std::atomic<int> started = 0;
+    std::atomic<int> heldTooLong = 0;
+    const int workers = backgroundWorkers().maxThreadCount();
+    std::vector<Task<void>> occupied;
+    for (int index = 0; index < workers; ++index) {
+        occupied.push_back(occupyWorker(&release, &started, &heldTooLong));
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return started == workers; }));
+
+    QImage page(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(10.5, 10.5, 1100, 700), 24, 24);
+        painter.fillPath(card, QColor(0, 0, 255, 128));
+    }
+    release.release(workers);
+    for (const auto& task : occupied) {
+        awaitTask(task);
+    }
+    EXPECT_EQ(heldTooLong, 0) << "the fill waited for the background work to end";
+    EXPECT_EQ(page.pixelColor(600, 400), QColor(127, 127, 255));
 }
 
 } // namespace

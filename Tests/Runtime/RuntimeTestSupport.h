@@ -6,7 +6,7 @@
 #include "Support/EventLoop.h"
 #include "Support/TelemetrySamples.h"
 
-#include <QThreadPool>
+#include "Platform/Task.h"
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ protected:
 
     void TearDown() override {
         // Renders on the pool resume on the main thread; let them end before the next test.
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundWorkers().waitForDone();
         runEventLoopFor(std::chrono::milliseconds(5));
     }
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThreadPool>
+#include "Platform/Task.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,7 +61,7 @@ protected:
         }
         panelGate->opened = true;
         runEventLoopFor(std::chrono::milliseconds(20));
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundWorkers().waitForDone();
         runEventLoopFor(std::chrono::milliseconds(5));
     }
 

@@ -13,6 +13,11 @@ void postToMainThread(std::function<void()> work) {
     QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
+QThreadPool& backgroundWorkers() {
+    static QThreadPool workers;
+    return workers;
+}
+
 namespace TaskDetail {
 
 void StateBase::finish() {

@@ -27,6 +27,11 @@ public:
 // Runs `work` on the main thread's event loop, later; callable from any thread.
 void postToMainThread(std::function<void()> work);
 
+// The threads that run `runInBackground` work. Not Qt's global pool: the raster paint engine splits the main
+// thread's larger translucent fills over that pool and waits for them, so a long render there would hold up
+// every such paint of the window until it ended.
+QThreadPool& backgroundWorkers();
+
 namespace TaskDetail {
 
 struct StateBase {
@@ -195,7 +200,7 @@ public:
         m_state = handle.promise().baseState();
         auto outcome = m_outcome;
         auto resumption = std::make_shared<TaskDetail::Resumption>(handle);
-        QThreadPool::globalInstance()->start([work = std::move(m_work), outcome, resumption]() mutable {
+        backgroundWorkers().start([work = std::move(m_work), outcome, resumption]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work();

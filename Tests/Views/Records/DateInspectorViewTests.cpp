@@ -3,6 +3,8 @@
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Support/RootViewTest.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 
 namespace {
@@ -161,6 +163,44 @@ TEST_F(DateInspectorViewTest, DoneAndTheCloseButtonCloseItAndGoToActivitiesShows
     pressLabel(QStringLiteral("Done recording"));
     EXPECT_FALSE(runtime().selectedCalendarDate());
     EXPECT_TRUE(waitFor([&] { return !find(Id::dateInspectorPanel).has_value(); }));
+}
+
+// The panel of one opening serves the next: it must read as a new one would.
+TEST_F(DateInspectorViewTest, OpenedAgainForAnotherDayItShowsThatDayFromItsTopWithFocusOnClose) {
+    const auto config = configuration(gregorianDay(2026, 9, 14));
+    seed(config, [](LocalPersistence& store) {
+        for (int number = 1; number <= 12; ++number) {
+            addActivity(store, number, gregorianDay(2026, 9, 1));
+        }
+    });
+    show(config);
+    window().resize(window().minimumSize());
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
+    settle();
+    ASSERT_TRUE(waitFor([&] { return find(Id::dateInspectorPanel).has_value(); }));
+    pressLabel(QStringLiteral("Complete, Activity 1"));
+    auto* panel = window().findChild<QWidget*>(qText(Id::dateInspectorPanel));
+    ASSERT_NE(panel, nullptr);
+    auto* scroll = panel->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    pressLabel(QStringLiteral("Done recording"));
+    ASSERT_TRUE(waitFor([&] { return !find(Id::dateInspectorPanel).has_value(); }));
+
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 13));
+    settle();
+    ASSERT_TRUE(waitFor([&] { return find(Id::dateInspectorPanel).has_value(); }));
+    EXPECT_TRUE(byLabel(QString::fromStdString(runtime().dateInspector()->dateLabel)));
+    EXPECT_TRUE(byLabel(QStringLiteral("Recorded 0/12")));
+    EXPECT_EQ(value(*byLabel(QStringLiteral("Complete, Activity 1"))), QStringLiteral("Not selected"));
+    EXPECT_EQ(value(*byLabel(QStringLiteral("Clear record, Activity 1"))), QStringLiteral("Selected"));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(waitFor([&] {
+        const AccessibilityRead focused = byLabel(QStringLiteral("Close daily records"))->attribute(
+            AccessibilityAttribute::focused);
+        return focused.as<double>() != nullptr && *focused.as<double>() != 0;
+    }));
 }
 
 // The panel fades as a picture of itself: read-only rows, which carry an opacity of their own, are never painted

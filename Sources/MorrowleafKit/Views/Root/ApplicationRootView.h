@@ -85,6 +85,7 @@ private:
     void updateSettingsLayer(bool shown);
     void updateDeletionLayer(bool shown);
     void updateDateInspectorLayer(bool shown);
+    void hideDatePanel();
     void showSimpleLayer(Layer layer, bool shown);
     void updateAlerts();
     void updateLayerFocus();
