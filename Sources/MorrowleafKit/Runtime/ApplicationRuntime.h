@@ -529,15 +529,15 @@ private:
     std::unique_ptr<StatisticsPresentation> m_statisticsPresentation;
     std::unique_ptr<SharePreview> m_sharePreview;
     mutable std::optional<SnapshotIndex> m_snapshotIndex;
-    // All time reads every record: the rows and the summary are read once for each state of the records and day.
+    // All time reads every record: the rows and the summary are read together, once for each state of the records
+    // and day.
     struct LifetimeStatistics {
         std::uint64_t generation = 0;
         CalendarDate today;
-        std::optional<std::vector<VisibleStatisticsRow>> rows;
-        std::optional<VisibleStatisticsSummary> summary;
+        StatisticsPresentation::LifetimeStatistics reading;
     };
     mutable std::optional<LifetimeStatistics> m_lifetimeStatistics;
-    LifetimeStatistics& lifetimeStatistics() const;
+    const StatisticsPresentation::LifetimeStatistics& lifetimeStatistics() const;
 
     // Pages and months.
     PrimaryPage m_selectedPage = PrimaryPage::calendar;

@@ -178,23 +178,20 @@ std::vector<VisibleStatisticsRow> ApplicationRuntime::monthlyStatisticsRows() co
                                                            &statisticsRecordIndex());
 }
 
-ApplicationRuntime::LifetimeStatistics& ApplicationRuntime::lifetimeStatistics() const {
+const StatisticsPresentation::LifetimeStatistics& ApplicationRuntime::lifetimeStatistics() const {
     (void)snapshot();
     const std::uint64_t generation = m_persistence->snapshotGeneration();
     const CalendarDate currentDay = today();
     if (!m_lifetimeStatistics || m_lifetimeStatistics->generation != generation ||
         m_lifetimeStatistics->today != currentDay) {
-        m_lifetimeStatistics = LifetimeStatistics{generation, currentDay, std::nullopt, std::nullopt};
+        m_lifetimeStatistics =
+            LifetimeStatistics{generation, currentDay, m_statisticsPresentation->lifetimeStatistics(snapshot(), currentDay)};
     }
-    return *m_lifetimeStatistics;
+    return m_lifetimeStatistics->reading;
 }
 
 std::vector<VisibleStatisticsRow> ApplicationRuntime::lifetimeStatisticsRows() const {
-    auto& lifetime = lifetimeStatistics();
-    if (!lifetime.rows) {
-        lifetime.rows = m_statisticsPresentation->lifetimeStatisticsRows(snapshot(), lifetime.today);
-    }
-    return *lifetime.rows;
+    return lifetimeStatistics().rows;
 }
 
 VisibleStatisticsSummary ApplicationRuntime::statisticsSummary() const {
@@ -202,12 +199,7 @@ VisibleStatisticsSummary ApplicationRuntime::statisticsSummary() const {
         return m_statisticsPresentation->statisticsSummary(
             m_selectedStatisticsMode, snapshot(), m_selectedStatisticsMonth, today(), &statisticsRecordIndex());
     }
-    auto& lifetime = lifetimeStatistics();
-    if (!lifetime.summary) {
-        lifetime.summary = m_statisticsPresentation->statisticsSummary(
-            StatisticsMode::lifetime, snapshot(), m_selectedStatisticsMonth, lifetime.today, nullptr);
-    }
-    return *lifetime.summary;
+    return lifetimeStatistics().summary;
 }
 
 std::string ApplicationRuntime::statisticsHeading() const {

@@ -559,6 +559,42 @@ std::vector<VisibleStatisticsRow> visibleRows(StatisticsRowsResult&& result) {
     return visible;
 }
 
+// The totals of `result`'s rows, and the row recorded most consistently.
+VisibleStatisticsSummary summaryOf(const StatisticsRowsResult& result) {
+    VisibleStatisticsSummary summary;
+    summary.recordingDayCount = result.recordingDayCount;
+    for (const auto& ordered : result.rows) {
+        summary.recordedDayCount += ordered.row.recordedDayCount;
+        summary.reportingDayCount += ordered.row.reportingDayCount;
+    }
+    summary.recordingRate = summary.reportingDayCount == 0 ? 0.0
+                                                           : static_cast<double>(summary.recordedDayCount) /
+                                                                 static_cast<double>(summary.reportingDayCount);
+    summary.recordingRateText = StatisticsPresentation::statisticsPercentageText(summary.recordingRate * 100);
+
+    // The highest rate wins, compared exactly; a tie goes to the longer interval, a full tie to the earlier row.
+    const VisibleStatisticsRow* candidate = nullptr;
+    for (const auto& ordered : result.rows) {
+        const auto& row = ordered.row;
+        if (row.recordedDayCount == 0) {
+            continue;
+        }
+        if (candidate == nullptr) {
+            candidate = &row;
+            continue;
+        }
+        const auto challenger = row.recordedDayCount * candidate->reportingDayCount;
+        const auto holder = candidate->recordedDayCount * row.reportingDayCount;
+        if (challenger > holder || (challenger == holder && row.reportingDayCount > candidate->reportingDayCount)) {
+            candidate = &row;
+        }
+    }
+    if (candidate != nullptr) {
+        summary.mostConsistentActivity = *candidate;
+    }
+    return summary;
+}
+
 struct MonthSymbols {
     std::vector<std::string> abbreviated;
     std::vector<std::string> full;
@@ -602,42 +638,17 @@ VisibleStatisticsSummary StatisticsPresentation::statisticsSummary(StatisticsMod
                                                                    const CalendarDate& today,
                                                                    const StatisticsRecordIndex* recordIndex) const {
     m_memo->trim();
-    const auto result = mode == StatisticsMode::monthly
-                            ? monthlyRows(snapshot, selectedStatisticsMonth, today, true, *m_memo, recordIndex)
-                            : lifetimeRows(snapshot, today, true, *m_memo);
+    return summaryOf(mode == StatisticsMode::monthly
+                         ? monthlyRows(snapshot, selectedStatisticsMonth, today, true, *m_memo, recordIndex)
+                         : lifetimeRows(snapshot, today, true, *m_memo));
+}
 
-    VisibleStatisticsSummary summary;
-    summary.recordingDayCount = result.recordingDayCount;
-    for (const auto& ordered : result.rows) {
-        summary.recordedDayCount += ordered.row.recordedDayCount;
-        summary.reportingDayCount += ordered.row.reportingDayCount;
-    }
-    summary.recordingRate = summary.reportingDayCount == 0 ? 0.0
-                                                           : static_cast<double>(summary.recordedDayCount) /
-                                                                 static_cast<double>(summary.reportingDayCount);
-    summary.recordingRateText = statisticsPercentageText(summary.recordingRate * 100);
-
-    // The highest rate wins, compared exactly; a tie goes to the longer interval, a full tie to the earlier row.
-    const VisibleStatisticsRow* candidate = nullptr;
-    for (const auto& ordered : result.rows) {
-        const auto& row = ordered.row;
-        if (row.recordedDayCount == 0) {
-            continue;
-        }
-        if (candidate == nullptr) {
-            candidate = &row;
-            continue;
-        }
-        const auto challenger = row.recordedDayCount * candidate->reportingDayCount;
-        const auto holder = candidate->recordedDayCount * row.reportingDayCount;
-        if (challenger > holder || (challenger == holder && row.reportingDayCount > candidate->reportingDayCount)) {
-            candidate = &row;
-        }
-    }
-    if (candidate != nullptr) {
-        summary.mostConsistentActivity = *candidate;
-    }
-    return summary;
+StatisticsPresentation::LifetimeStatistics
+StatisticsPresentation::lifetimeStatistics(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today) const {
+    m_memo->trim();
+    StatisticsRowsResult result = lifetimeRows(snapshot, today, true, *m_memo);
+    VisibleStatisticsSummary summary = summaryOf(result);
+    return {visibleRows(std::move(result)), std::move(summary)};
 }
 
 StatisticsRecordIndex StatisticsPresentation::recordIndex(const ActivityRecordingSnapshot& snapshot) const {

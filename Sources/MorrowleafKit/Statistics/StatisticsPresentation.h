@@ -68,6 +68,12 @@ public:
     // All time reads every record anyway, and reads the snapshot's lists faster than an index by day.
     std::vector<VisibleStatisticsRow> lifetimeStatisticsRows(const ActivityRecordingSnapshot& snapshot,
                                                              const CalendarDate& today) const;
+    // The all-time rows and their summary from one reading of every record.
+    struct LifetimeStatistics {
+        std::vector<VisibleStatisticsRow> rows;
+        VisibleStatisticsSummary summary;
+    };
+    LifetimeStatistics lifetimeStatistics(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today) const;
     // The summary of the mode's rows; `recordIndex` serves the monthly one as it serves the monthly rows.
     VisibleStatisticsSummary statisticsSummary(StatisticsMode mode, const ActivityRecordingSnapshot& snapshot,
                                                const YearMonth& selectedStatisticsMonth, const CalendarDate& today,
