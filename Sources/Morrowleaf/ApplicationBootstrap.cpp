@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -43,6 +44,9 @@ std::unique_ptr<ApplicationRuntime> ApplicationBootstrap::makeRuntime(Applicatio
 }
 
 std::unique_ptr<QWidget> ApplicationBootstrap::makeMainWindow(ApplicationRuntime& runtime, ApplicationRootView*& root) {
+    // Qt splits the window's translucent fills over its global pool and waits for the parts. The window's fills are
+    // small: waking one helper costs less than waking a thread per core, and nothing of ours runs on that pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     auto window = std::make_unique<QWidget>();
     window->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::mainWindow));
     window->setWindowTitle(QStringLiteral("Quillory"));
