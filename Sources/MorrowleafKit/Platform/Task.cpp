@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 void postToMainThread(std::function<void()> work) {
     QCoreApplication* application = QCoreApplication::instance();
@@ -13,9 +14,20 @@ void postToMainThread(std::function<void()> work) {
     QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
+namespace {
+
+QThreadPool* workers = nullptr;
+
+} // namespace
+
 QThreadPool& backgroundWorkers() {
-    static QThreadPool workers;
-    return workers;
+    if (workers == nullptr) {
+        workers = new QThreadPool();
+        // The workers end with the application, not after it: a worker that painted text holds Qt font caches of its
+        // own, which must go while Qt's fonts are still there.
+        qAddPostRoutine([] { delete std::exchange(workers, nullptr); });
+    }
+    return *workers;
 }
 
 namespace TaskDetail {
