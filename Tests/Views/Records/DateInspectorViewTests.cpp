@@ -165,7 +165,7 @@ TEST_F(DateInspectorViewTest, DoneAndTheCloseButtonCloseItAndGoToActivitiesShows
     EXPECT_TRUE(waitFor([&] { return !find(Id::dateInspectorPanel).has_value(); }));
 }
 
-// The panel of one opening serves the next: it must read as a new one would.
+// A second opening reads as the first did: the new day, its own records, from the top, focus on close.
 TEST_F(DateInspectorViewTest, OpenedAgainForAnotherDayItShowsThatDayFromItsTopWithFocusOnClose) {
     const auto config = configuration(gregorianDay(2026, 9, 14));
     seed(config, [](LocalPersistence& store) {
@@ -195,6 +195,10 @@ TEST_F(DateInspectorViewTest, OpenedAgainForAnotherDayItShowsThatDayFromItsTopWi
     EXPECT_TRUE(byLabel(QStringLiteral("Recorded 0/12")));
     EXPECT_EQ(value(*byLabel(QStringLiteral("Complete, Activity 1"))), QStringLiteral("Not selected"));
     EXPECT_EQ(value(*byLabel(QStringLiteral("Clear record, Activity 1"))), QStringLiteral("Selected"));
+    panel = window().findChild<QWidget*>(qText(Id::dateInspectorPanel));
+    ASSERT_NE(panel, nullptr);
+    scroll = panel->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(waitFor([&] {
         const AccessibilityRead focused = byLabel(QStringLiteral("Close daily records"))->attribute(

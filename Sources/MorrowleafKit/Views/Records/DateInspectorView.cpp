@@ -460,8 +460,6 @@ void DateInspectorView::resizeEvent(QResizeEvent*) {
 void DateInspectorView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
-        // Shown again for another day, the panel starts from its top as a new one does.
-        m_scroll->verticalScrollBar()->setValue(0);
         placeFocus();
     }
 }

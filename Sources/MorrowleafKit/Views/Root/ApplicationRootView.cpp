@@ -151,7 +151,7 @@ ApplicationRootView::ApplicationRootView(ApplicationRuntime& runtime, QWidget* p
         }
         if (!m_dateInspectorShown) {
             layerView(Layer::dateInspector)->hide();
-            hideDatePanel();
+            delete m_datePanel;
         }
         m_shell->setHeldAsPicture(false);
     });
@@ -469,9 +469,6 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
             m_datePanel = new DateInspectorView(m_runtime, *inspector, view);
             m_datePanel->setObjectName(text(AccessibilityIdentifiers::dateInspectorPanel));
             m_datePanel->show();
-        } else if (m_datePanel->isHidden()) {
-            // The panel of the last opening, already showing this day's rows: it takes focus as it shows.
-            m_datePanel->show();
         } else {
             // Opened again while still leaving: the panel stays, and focus goes back into it.
             static_cast<DateInspectorView*>(m_datePanel.data())->placeFocus();
@@ -488,7 +485,7 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
         }
         if (!wanted) {
             view->hide();
-            hideDatePanel();
+            delete m_datePanel;
         }
         return;
     }
@@ -499,14 +496,6 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
         m_dateAnimation.setStartValue(0.0);
     }
     m_dateAnimation.start();
-}
-
-// The closed panel is kept for the next opening, which then only updates its rows: building a panel of every
-// activity's row costs more than a frame.
-void ApplicationRootView::hideDatePanel() {
-    if (!m_datePanel.isNull()) {
-        m_datePanel->hide();
-    }
 }
 
 void ApplicationRootView::updateAlerts() {

@@ -85,7 +85,6 @@ private:
     void updateSettingsLayer(bool shown);
     void updateDeletionLayer(bool shown);
     void updateDateInspectorLayer(bool shown);
-    void hideDatePanel();
     void showSimpleLayer(Layer layer, bool shown);
     void updateAlerts();
     void updateLayerFocus();
