@@ -7,6 +7,7 @@
 
 #include "Acceptance/Run/AcceptanceProcessReporter.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
+#include "Platform/Task.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Style/SystemFont.h"
@@ -15,7 +16,6 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLocale>
-#include "Platform/Task.h"
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>

@@ -184,8 +184,8 @@ const StatisticsPresentation::LifetimeStatistics& ApplicationRuntime::lifetimeSt
     const CalendarDate currentDay = today();
     if (!m_lifetimeStatistics || m_lifetimeStatistics->generation != generation ||
         m_lifetimeStatistics->today != currentDay) {
-        m_lifetimeStatistics =
-            LifetimeStatistics{generation, currentDay, m_statisticsPresentation->lifetimeStatistics(snapshot(), currentDay)};
+        m_lifetimeStatistics = LifetimeStatistics{generation, currentDay,
+                                                  m_statisticsPresentation->lifetimeStatistics(snapshot(), currentDay)};
     }
     return m_lifetimeStatistics->reading;
 }

@@ -201,8 +201,8 @@ TEST_F(DateInspectorViewTest, OpenedAgainForAnotherDayItShowsThatDayFromItsTopWi
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(waitFor([&] {
-        const AccessibilityRead focused = byLabel(QStringLiteral("Close daily records"))->attribute(
-            AccessibilityAttribute::focused);
+        const AccessibilityRead focused =
+            byLabel(QStringLiteral("Close daily records"))->attribute(AccessibilityAttribute::focused);
         return focused.as<double>() != nullptr && *focused.as<double>() != 0;
     }));
 }
