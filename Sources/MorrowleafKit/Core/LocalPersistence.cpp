@@ -421,6 +421,12 @@ void LocalPersistence::update(StoredRecordingData& data, SnapshotUpdate& update)
     bool changed = false;
     bool historyChanged = false;
     const VisibleActivityRecord* entry = m_snapshot.activityRecords.find(update.key);
+    if (entry) {
+        change.before = *entry;
+    }
+    if (current) {
+        change.after = *update.record;
+    }
     if (entry && (!current || entry->date != update.record->date)) {
         change.removed = ActivityRecordChange::Removal{entry, entry->date};
     }

@@ -158,6 +158,9 @@ public:
         // The record added, and its key in the list.
         const VisibleActivityRecord* added = nullptr;
         const std::string* addedKey = nullptr;
+        // What stood under the changed key before the change and what stands there now.
+        std::optional<VisibleActivityRecord> before;
+        std::optional<VisibleActivityRecord> after;
     };
     // Absent unless the current generation was made by such a change.
     std::optional<ActivityRecordChange> lastActivityRecordChange() const;

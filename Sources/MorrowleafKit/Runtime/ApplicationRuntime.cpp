@@ -275,6 +275,15 @@ const ApplicationRuntime::SnapshotIndex& ApplicationRuntime::snapshotIndex() con
                 }
                 ++days[change->added->date];
             }
+            if (m_lifetimeStatistics && m_lifetimeStatistics->generation + 1 == generation) {
+                if (m_statisticsPresentation->followRecordChange(m_lifetimeStatistics->tally, change->before,
+                                                                 change->after)) {
+                    m_lifetimeStatistics->generation = generation;
+                    m_lifetimeStatistics->reading.reset();
+                } else {
+                    m_lifetimeStatistics.reset();
+                }
+            }
             m_snapshotIndex->generation = generation;
             return *m_snapshotIndex;
         }

@@ -529,12 +529,12 @@ private:
     std::unique_ptr<StatisticsPresentation> m_statisticsPresentation;
     std::unique_ptr<SharePreview> m_sharePreview;
     mutable std::optional<SnapshotIndex> m_snapshotIndex;
-    // All time reads every record: the rows and the summary are read together, once for each state of the records
-    // and day.
+    // All time counts every record once for each day, and then follows the records change by change as the index
+    // does; the rows and the summary are read from its counts once for each state of the records.
     struct LifetimeStatistics {
         std::uint64_t generation = 0;
-        CalendarDate today;
-        StatisticsPresentation::LifetimeStatistics reading;
+        LifetimeStatisticsTally tally;
+        std::optional<StatisticsPresentation::LifetimeStatistics> reading;
     };
     mutable std::optional<LifetimeStatistics> m_lifetimeStatistics;
     const StatisticsPresentation::LifetimeStatistics& lifetimeStatistics() const;

@@ -179,15 +179,21 @@ std::vector<VisibleStatisticsRow> ApplicationRuntime::monthlyStatisticsRows() co
 }
 
 const StatisticsPresentation::LifetimeStatistics& ApplicationRuntime::lifetimeStatistics() const {
-    (void)snapshot();
+    // The index follows the last change, and the tally with it.
+    (void)snapshotIndex();
     const std::uint64_t generation = m_persistence->snapshotGeneration();
     const CalendarDate currentDay = today();
     if (!m_lifetimeStatistics || m_lifetimeStatistics->generation != generation ||
-        m_lifetimeStatistics->today != currentDay) {
-        m_lifetimeStatistics = LifetimeStatistics{generation, currentDay,
-                                                  m_statisticsPresentation->lifetimeStatistics(snapshot(), currentDay)};
+        m_lifetimeStatistics->tally.today() != currentDay) {
+        m_lifetimeStatistics.reset();
+        m_lifetimeStatistics.emplace(
+            LifetimeStatistics{generation, m_statisticsPresentation->lifetimeTally(snapshot(), currentDay), {}});
     }
-    return m_lifetimeStatistics->reading;
+    auto& reading = m_lifetimeStatistics->reading;
+    if (!reading) {
+        reading = m_statisticsPresentation->lifetimeStatistics(m_lifetimeStatistics->tally);
+    }
+    return *reading;
 }
 
 std::vector<VisibleStatisticsRow> ApplicationRuntime::lifetimeStatisticsRows() const {

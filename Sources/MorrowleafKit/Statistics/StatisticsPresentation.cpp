@@ -37,6 +37,7 @@ public:
         // The days of a few centuries; past this (dates from no calendar) it starts over.
         constexpr std::size_t limit = 1 << 17;
         if (m_usedSlots + m_otherDays.size() > limit || m_dates.size() > limit) {
+            ++m_epoch;
             m_slots.clear();
             m_usedSlots = 0;
             m_slotShift = 64;
@@ -99,6 +100,9 @@ public:
     }
 
     std::optional<Instant> representedDate(const CalendarDate& date) { return dayStart(date).instant; }
+
+    // Counts the times the days were numbered afresh.
+    std::uint64_t epoch() const { return m_epoch; }
 
     // The distinct instants numbered so far.
     std::size_t dayCount() const { return m_ordinals.size(); }
@@ -212,6 +216,7 @@ private:
     std::unordered_map<double, std::uint32_t> m_ordinals;
     std::unordered_map<DateKey, std::optional<CalendarDate>, DateKeyHash> m_dates;
     std::unordered_map<YearMonth, MonthSpan> m_months;
+    std::uint64_t m_epoch = 0;
 };
 
 namespace {
@@ -347,14 +352,12 @@ struct StatisticsRowsResult {
     std::int64_t recordingDayCount = 0;
 };
 
-// The rows of every series that `reportingInterval` gives an interval, from one pass over the records: all of
-// them, or with `recordIndex` only the days within the rows' bounds. With `countingDays`, the same pass collects the
-// distinct days recorded within the rows' reporting dates.
-template <typename ReportingInterval>
-StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, StatisticsMode mode,
-                                    const ReportingInterval& reportingInterval, bool countingDays,
-                                    StatisticsCalendarMemo& memo, const StatisticsRecordIndex* recordIndex) {
-    const StatisticsSeriesList list(snapshot);
+} // namespace
+
+// What the rows are summed from: every series with its reporting interval and the counts of its records in it, and
+// the counted records of each day. A record is counted in or out by itself, so a kept tally follows a change of one
+// record without reading the others.
+struct StatisticsTally {
     // Day starts as seconds; an empty range (start above end) takes no record.
     struct Bounds {
         double start = std::numeric_limits<double>::infinity();
@@ -368,13 +371,113 @@ StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, S
         std::int64_t partial = 0;
         double weightedSum = 0;
     };
-    std::vector<std::optional<StatisticsReportingInterval>> intervals(list.series.size());
-    std::vector<std::int64_t> reportingDayCounts(list.series.size(), 0);
-    std::vector<Bounds> bounds(list.series.size());
-    std::vector<Counts> counts(list.series.size());
-    std::vector<bool> groupHasWork(list.firstSeries.size(), false);
-    for (std::size_t index = 0; index < list.series.size(); ++index) {
-        auto interval = reportingInterval(list.series[index]);
+    // The series' own values are copied: a kept tally outlives the snapshot's lists it was made from.
+    struct Series {
+        Uuid activitySeriesID;
+        std::string activityName;
+        std::string colorHex;
+        std::int64_t order = 0;
+        std::int64_t historicalOrder = 0;
+        bool isEnded = false;
+        std::size_t group = 0;
+        std::optional<StatisticsReportingInterval> interval;
+        std::int64_t reportingDayCount = 0;
+        Bounds bounds;
+        Counts counts;
+    };
+
+    StatisticsMode mode = StatisticsMode::monthly;
+    std::vector<Series> series;
+    std::unordered_map<Uuid, std::size_t> presetGroups;
+    std::unordered_map<Uuid, std::size_t> endedGroups;
+    // The series of each group, chained in list order.
+    std::vector<std::size_t> firstSeries;
+    std::vector<std::size_t> nextSeries;
+    std::vector<bool> groupHasWork;
+    std::vector<std::int64_t> groupRecordCounts;
+    bool countingDays = false;
+    // By day ordinal, the records counted on the day.
+    std::vector<std::uint32_t> dayRecords;
+    std::int64_t recordingDayCount = 0;
+
+    // `record` of `group`, on the day that starts at `seconds` and has `ordinal`, counted in (+1) or out (−1).
+    template <typename Record>
+    void count(std::size_t group, const Record& record, double seconds, std::uint32_t ordinal, int sign) {
+        const bool isPartial = record.completionLevel == CompletionLevel::partial;
+        bool countsDay = false;
+        for (auto index = firstSeries[group]; index != none; index = nextSeries[index]) {
+            auto& entry = series[index];
+            const auto& range = entry.bounds;
+            if (range.start <= seconds && seconds <= range.end) {
+                entry.counts.recorded += sign;
+                entry.counts.partial += isPartial ? sign : 0;
+                entry.counts.weightedSum += sign * (isPartial ? 0.5 : 1.0);
+            }
+            countsDay = countsDay || (range.countedStart <= seconds && seconds <= range.countedEnd);
+        }
+        if (!countsDay) {
+            return;
+        }
+        if (ordinal >= dayRecords.size()) {
+            dayRecords.resize(std::max<std::size_t>(ordinal + 1, dayRecords.size() * 2), 0);
+        }
+        auto& records = dayRecords[ordinal];
+        if (sign > 0) {
+            recordingDayCount += records == 0 ? 1 : 0;
+            ++records;
+        } else if (records > 0) {
+            --records;
+            recordingDayCount -= records == 0 ? 1 : 0;
+        }
+    }
+};
+
+struct LifetimeStatisticsTally::Kept {
+    StatisticsTally tally;
+    CalendarDate today;
+    // The memo's day ordinals the tally's days are counted by.
+    std::uint64_t memoEpoch = 0;
+};
+
+LifetimeStatisticsTally::LifetimeStatisticsTally(std::unique_ptr<Kept> kept) : m_kept(std::move(kept)) {}
+LifetimeStatisticsTally::LifetimeStatisticsTally(LifetimeStatisticsTally&&) noexcept = default;
+LifetimeStatisticsTally& LifetimeStatisticsTally::operator=(LifetimeStatisticsTally&&) noexcept = default;
+LifetimeStatisticsTally::~LifetimeStatisticsTally() = default;
+
+const CalendarDate& LifetimeStatisticsTally::today() const {
+    return m_kept->today;
+}
+
+namespace {
+
+// Every series that `reportingInterval` gives an interval, with its records counted in one pass over the records:
+// all of them, or with `recordIndex` only the days within the rows' bounds. With `countingDays`, the same pass
+// collects the distinct days recorded within the rows' reporting dates.
+template <typename ReportingInterval>
+StatisticsTally tallied(const ActivityRecordingSnapshot& snapshot, StatisticsMode mode,
+                        const ReportingInterval& reportingInterval, bool countingDays, StatisticsCalendarMemo& memo,
+                        const StatisticsRecordIndex* recordIndex) {
+    const StatisticsSeriesList list(snapshot);
+    StatisticsTally tally;
+    tally.mode = mode;
+    tally.countingDays = countingDays;
+    tally.presetGroups = list.presetGroups;
+    tally.endedGroups = list.endedGroups;
+    tally.firstSeries = list.firstSeries;
+    tally.nextSeries = list.nextSeries;
+    tally.groupHasWork.assign(list.firstSeries.size(), false);
+    tally.groupRecordCounts.assign(list.firstSeries.size(), 0);
+    tally.series.reserve(list.series.size());
+    for (const auto& series : list.series) {
+        auto& entry = tally.series.emplace_back();
+        entry.activitySeriesID = *series.activitySeriesID;
+        entry.activityName = *series.activityName;
+        entry.colorHex = *series.colorHex;
+        entry.order = series.order;
+        entry.historicalOrder = series.historicalOrder;
+        entry.isEnded = series.isEnded;
+        entry.group = series.group;
+        auto interval = reportingInterval(series);
         if (!interval) {
             continue;
         }
@@ -382,119 +485,109 @@ StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, S
         if (!days) {
             continue;
         }
-        reportingDayCounts[index] = *days + 1;
-        bounds[index].start = interval->startDate.secondsSinceReferenceDate;
-        bounds[index].end = interval->endDate.secondsSinceReferenceDate;
+        entry.reportingDayCount = *days + 1;
+        entry.bounds.start = interval->startDate.secondsSinceReferenceDate;
+        entry.bounds.end = interval->endDate.secondsSinceReferenceDate;
         if (countingDays) {
             const auto countedStart = memo.representedDate(interval->start);
             const auto countedEnd = memo.representedDate(interval->end);
             if (countedStart && countedEnd) {
-                bounds[index].countedStart = countedStart->secondsSinceReferenceDate;
-                bounds[index].countedEnd = countedEnd->secondsSinceReferenceDate;
+                entry.bounds.countedStart = countedStart->secondsSinceReferenceDate;
+                entry.bounds.countedEnd = countedEnd->secondsSinceReferenceDate;
             }
         }
-        intervals[index] = std::move(interval);
-        groupHasWork[list.series[index].group] = true;
+        entry.interval = std::move(interval);
+        tally.groupHasWork[series.group] = true;
     }
 
-    std::vector<std::int64_t> groupRecordCounts(list.firstSeries.size(), 0);
-    std::vector<std::uint8_t> recordedDays(countingDays && recordIndex == nullptr ? memo.dayCount() : 0, 0);
-    std::int64_t recordingDayCount = 0;
-    // `ordinal` numbers the record's distinct day.
-    const auto countAt = [&](std::size_t group, const auto& record, double seconds, std::uint32_t ordinal) {
-        const bool isPartial = record.completionLevel == CompletionLevel::partial;
-        for (auto index = list.firstSeries[group]; index != none; index = list.nextSeries[index]) {
-            const auto& range = bounds[index];
-            if (range.start <= seconds && seconds <= range.end) {
-                auto& tally = counts[index];
-                ++tally.recorded;
-                tally.partial += isPartial ? 1 : 0;
-                tally.weightedSum += isPartial ? 0.5 : 1.0;
-            }
-            if (range.countedStart <= seconds && seconds <= range.countedEnd) {
-                if (ordinal >= recordedDays.size()) {
-                    recordedDays.resize(std::max<std::size_t>(ordinal + 1, recordedDays.size() * 2), 0);
-                }
-                recordingDayCount += recordedDays[ordinal] == 0 ? 1 : 0;
-                recordedDays[ordinal] = 1;
-            }
-        }
-    };
     if (recordIndex == nullptr) {
+        if (countingDays) {
+            tally.dayRecords.assign(memo.dayCount(), 0);
+        }
         const auto count = [&](std::size_t group, const auto& record) {
-            ++groupRecordCounts[group];
-            if (!groupHasWork[group]) {
+            ++tally.groupRecordCounts[group];
+            if (!tally.groupHasWork[group]) {
                 return;
             }
             const auto day = memo.dayStart(record.date);
             if (day.instant) {
-                countAt(group, record, day.instant->secondsSinceReferenceDate, day.ordinal);
+                tally.count(group, record, day.instant->secondsSinceReferenceDate, day.ordinal, 1);
             }
         };
-        forEachGroupedRecord(snapshot.activityRecords, list.presetGroups, count);
-        forEachGroupedRecord(snapshot.historySnapshots, list.endedGroups, count);
-    } else {
-        // Only an ended series' count is read, and only whether it is zero.
-        for (const auto& [id, group] : list.endedGroups) {
-            if (const auto found = recordIndex->historyCounts.find(id); found != recordIndex->historyCounts.end()) {
-                groupRecordCounts[group] = found->second;
-            }
-        }
-        // No record outside every row's bounds counts, so the days outside them are skipped.
-        double lowest = std::numeric_limits<double>::infinity();
-        double highest = -std::numeric_limits<double>::infinity();
-        for (const auto& range : bounds) {
-            lowest = std::min({lowest, range.start, range.countedStart});
-            highest = std::max({highest, range.end, range.countedEnd});
-        }
-        std::uint32_t ordinal = 0;
-        const auto first = recordIndex->days.lower_bound(lowest);
-        const auto end = lowest <= highest ? recordIndex->days.upper_bound(highest) : first;
-        for (auto day = first; day != end; ++day, ++ordinal) {
-            const double seconds = day->first;
-            const auto count = [&](std::size_t group, const auto& record) {
-                if (groupHasWork[group]) {
-                    countAt(group, record, seconds, ordinal);
-                }
-            };
-            forEachGroupedRecord(day->second.records, list.presetGroups, count);
-            forEachGroupedRecord(day->second.histories, list.endedGroups, count);
+        forEachGroupedRecord(snapshot.activityRecords, tally.presetGroups, count);
+        forEachGroupedRecord(snapshot.historySnapshots, tally.endedGroups, count);
+        return tally;
+    }
+    // Only an ended series' count is read, and only whether it is zero.
+    for (const auto& [id, group] : tally.endedGroups) {
+        if (const auto found = recordIndex->historyCounts.find(id); found != recordIndex->historyCounts.end()) {
+            tally.groupRecordCounts[group] = found->second;
         }
     }
+    // No record outside every row's bounds counts, so the days outside them are skipped; days are numbered by
+    // their place among the days read.
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    for (const auto& series : tally.series) {
+        lowest = std::min({lowest, series.bounds.start, series.bounds.countedStart});
+        highest = std::max({highest, series.bounds.end, series.bounds.countedEnd});
+    }
+    std::uint32_t ordinal = 0;
+    const auto first = recordIndex->days.lower_bound(lowest);
+    const auto end = lowest <= highest ? recordIndex->days.upper_bound(highest) : first;
+    for (auto day = first; day != end; ++day, ++ordinal) {
+        const double seconds = day->first;
+        const auto count = [&](std::size_t group, const auto& record) {
+            if (tally.groupHasWork[group]) {
+                tally.count(group, record, seconds, ordinal, 1);
+            }
+        };
+        forEachGroupedRecord(day->second.records, tally.presetGroups, count);
+        forEachGroupedRecord(day->second.histories, tally.endedGroups, count);
+    }
+    return tally;
+}
 
+StatisticsRowsResult rowsOf(const StatisticsTally& tally) {
     StatisticsRowsResult result;
-    result.recordingDayCount = recordingDayCount;
-    for (std::size_t index = 0; index < list.series.size(); ++index) {
-        const auto& series = list.series[index];
-        const auto& interval = intervals[index];
-        const auto& tally = counts[index];
+    result.recordingDayCount = tally.recordingDayCount;
+    for (const auto& series : tally.series) {
+        const auto& interval = series.interval;
+        const auto& counts = series.counts;
         // A deleted activity without history is gone from the statistics.
-        if (!interval || (series.isEnded && groupRecordCounts[series.group] == 0)) {
+        if (!interval || (series.isEnded && tally.groupRecordCounts[series.group] == 0)) {
             continue;
         }
         VisibleStatisticsRow row;
-        row.activitySeriesID = *series.activitySeriesID;
-        row.activityName = *series.activityName;
-        row.colorHex = *series.colorHex;
+        row.activitySeriesID = series.activitySeriesID;
+        row.activityName = series.activityName;
+        row.colorHex = series.colorHex;
         row.reportingStart = interval->start;
         row.reportingEnd = interval->end;
-        row.recordedDayCount = tally.recorded;
-        row.reportingDayCount = reportingDayCounts[index];
-        row.partialRecordedDayCount = tally.partial;
+        row.recordedDayCount = counts.recorded;
+        row.reportingDayCount = series.reportingDayCount;
+        row.partialRecordedDayCount = counts.partial;
         const auto reportingDays = static_cast<double>(row.reportingDayCount);
-        row.primaryPercentage = static_cast<double>(tally.recorded) / reportingDays * 100;
-        row.degreeAdjustedPercentage = tally.weightedSum / reportingDays * 100;
+        row.primaryPercentage = static_cast<double>(counts.recorded) / reportingDays * 100;
+        row.degreeAdjustedPercentage = counts.weightedSum / reportingDays * 100;
         row.primaryPercentageText = StatisticsPresentation::statisticsPercentageText(row.primaryPercentage);
         row.degreeAdjustedPercentageText =
             StatisticsPresentation::statisticsPercentageText(row.degreeAdjustedPercentage);
-        row.recordedDayFractionText = std::to_string(tally.recorded) + "/" + std::to_string(row.reportingDayCount);
+        row.recordedDayFractionText = std::to_string(counts.recorded) + "/" + std::to_string(row.reportingDayCount);
         row.isEnded = series.isEnded;
-        row.accessibilityLabel = accessibilityLabel(row, mode);
+        row.accessibilityLabel = accessibilityLabel(row, tally.mode);
         result.rows.push_back(
             OrderedStatisticsRow{series.order, series.historicalOrder, series.isEnded, std::move(row)});
     }
     std::sort(result.rows.begin(), result.rows.end(), listsBefore);
     return result;
+}
+
+template <typename ReportingInterval>
+StatisticsRowsResult statisticsRows(const ActivityRecordingSnapshot& snapshot, StatisticsMode mode,
+                                    const ReportingInterval& reportingInterval, bool countingDays,
+                                    StatisticsCalendarMemo& memo, const StatisticsRecordIndex* recordIndex) {
+    return rowsOf(tallied(snapshot, mode, reportingInterval, countingDays, memo, recordIndex));
 }
 
 StatisticsRowsResult monthlyRows(const ActivityRecordingSnapshot& snapshot, const YearMonth& month,
@@ -535,8 +628,8 @@ StatisticsRowsResult monthlyRows(const ActivityRecordingSnapshot& snapshot, cons
     return statisticsRows(snapshot, StatisticsMode::monthly, interval, countingDays, memo, index);
 }
 
-StatisticsRowsResult lifetimeRows(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today,
-                                  bool countingDays, StatisticsCalendarMemo& memo) {
+StatisticsTally lifetimeTallied(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today,
+                                bool countingDays, StatisticsCalendarMemo& memo) {
     const auto interval = [&](const StatisticsSeries& series) -> std::optional<StatisticsReportingInterval> {
         // A deleted activity ends on its tracking end, even one after today.
         const CalendarDate& endDate = series.trackingEnd ? *series.trackingEnd : today;
@@ -547,7 +640,12 @@ StatisticsRowsResult lifetimeRows(const ActivityRecordingSnapshot& snapshot, con
         }
         return StatisticsReportingInterval{*series.trackingStart, endDate, *start, *end};
     };
-    return statisticsRows(snapshot, StatisticsMode::lifetime, interval, countingDays, memo, nullptr);
+    return tallied(snapshot, StatisticsMode::lifetime, interval, countingDays, memo, nullptr);
+}
+
+StatisticsRowsResult lifetimeRows(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today,
+                                  bool countingDays, StatisticsCalendarMemo& memo) {
+    return rowsOf(lifetimeTallied(snapshot, today, countingDays, memo));
 }
 
 std::vector<VisibleStatisticsRow> visibleRows(StatisticsRowsResult&& result) {
@@ -643,10 +741,48 @@ VisibleStatisticsSummary StatisticsPresentation::statisticsSummary(StatisticsMod
                          : lifetimeRows(snapshot, today, true, *m_memo));
 }
 
-StatisticsPresentation::LifetimeStatistics
-StatisticsPresentation::lifetimeStatistics(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today) const {
+LifetimeStatisticsTally StatisticsPresentation::lifetimeTally(const ActivityRecordingSnapshot& snapshot,
+                                                              const CalendarDate& today) const {
     m_memo->trim();
-    StatisticsRowsResult result = lifetimeRows(snapshot, today, true, *m_memo);
+    auto kept = std::make_unique<LifetimeStatisticsTally::Kept>();
+    kept->tally = lifetimeTallied(snapshot, today, true, *m_memo);
+    kept->today = today;
+    kept->memoEpoch = m_memo->epoch();
+    return LifetimeStatisticsTally(std::move(kept));
+}
+
+bool StatisticsPresentation::followRecordChange(LifetimeStatisticsTally& tally,
+                                                const std::optional<VisibleActivityRecord>& before,
+                                                const std::optional<VisibleActivityRecord>& after) const {
+    m_memo->trim();
+    auto& kept = *tally.m_kept;
+    if (kept.memoEpoch != m_memo->epoch()) {
+        // The days are numbered afresh.
+        return false;
+    }
+    const auto count = [&](const VisibleActivityRecord& record, int sign) {
+        const auto group = kept.tally.presetGroups.find(record.activitySeriesID);
+        if (group == kept.tally.presetGroups.end()) {
+            return;
+        }
+        kept.tally.groupRecordCounts[group->second] += sign;
+        const auto day = m_memo->dayStart(record.date);
+        if (kept.tally.groupHasWork[group->second] && day.instant) {
+            kept.tally.count(group->second, record, day.instant->secondsSinceReferenceDate, day.ordinal, sign);
+        }
+    };
+    if (before) {
+        count(*before, -1);
+    }
+    if (after) {
+        count(*after, 1);
+    }
+    return true;
+}
+
+StatisticsPresentation::LifetimeStatistics
+StatisticsPresentation::lifetimeStatistics(const LifetimeStatisticsTally& tally) const {
+    StatisticsRowsResult result = rowsOf(tally.m_kept->tally);
     VisibleStatisticsSummary summary = summaryOf(result);
     return {visibleRows(std::move(result)), std::move(summary)};
 }

@@ -43,6 +43,24 @@ struct StatisticsRecordIndex {
     std::unordered_map<Uuid, std::int64_t> historyCounts;
 };
 
+// The all-time figures of one snapshot and day with the counts they are summed from, so that a change of one record
+// is counted in or out without reading the others. Made and followed by one StatisticsPresentation.
+class LifetimeStatisticsTally {
+public:
+    LifetimeStatisticsTally(LifetimeStatisticsTally&&) noexcept;
+    LifetimeStatisticsTally& operator=(LifetimeStatisticsTally&&) noexcept;
+    ~LifetimeStatisticsTally();
+
+    const CalendarDate& today() const;
+
+private:
+    friend class StatisticsPresentation;
+    struct Kept;
+    explicit LifetimeStatisticsTally(std::unique_ptr<Kept> kept);
+
+    std::unique_ptr<Kept> m_kept;
+};
+
 // The statistics page's figures, computed from the state the runtime passes in. Days are counted in the configured
 // calendar; the picker, its month names and the heading's month are Gregorian and English.
 //
@@ -68,12 +86,20 @@ public:
     // All time reads every record anyway, and reads the snapshot's lists faster than an index by day.
     std::vector<VisibleStatisticsRow> lifetimeStatisticsRows(const ActivityRecordingSnapshot& snapshot,
                                                              const CalendarDate& today) const;
-    // The all-time rows and their summary from one reading of every record.
+    // The all-time figures of `snapshot` as of `today`, counted from every record.
+    LifetimeStatisticsTally lifetimeTally(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today) const;
+    // Counts out what stood under one record key of the current activities' records before a change, and counts in
+    // what stands there after it; the change may have touched nothing else. False when the tally can no longer
+    // follow, and must be made afresh.
+    bool followRecordChange(LifetimeStatisticsTally& tally, const std::optional<VisibleActivityRecord>& before,
+                            const std::optional<VisibleActivityRecord>& after) const;
+    // The all-time rows and their summary, as `lifetimeStatisticsRows` and `statisticsSummary` give them for the
+    // tally's snapshot and day.
     struct LifetimeStatistics {
         std::vector<VisibleStatisticsRow> rows;
         VisibleStatisticsSummary summary;
     };
-    LifetimeStatistics lifetimeStatistics(const ActivityRecordingSnapshot& snapshot, const CalendarDate& today) const;
+    LifetimeStatistics lifetimeStatistics(const LifetimeStatisticsTally& tally) const;
     // The summary of the mode's rows; `recordIndex` serves the monthly one as it serves the monthly rows.
     VisibleStatisticsSummary statisticsSummary(StatisticsMode mode, const ActivityRecordingSnapshot& snapshot,
                                                const YearMonth& selectedStatisticsMonth, const CalendarDate& today,

@@ -5,7 +5,9 @@
 #include "Views/Shell/CalendarMonthView.h"
 #include "Views/Support/RootViewTest.h"
 
+#include <QImage>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -261,6 +263,60 @@ TEST_F(CalendarMonthViewTest, BarHeightScalesWithTheCellAndItsLines) {
               (150 - 32 - 6) / 2.0);
     // No lines, no grid.
     EXPECT_TRUE(CalendarDayCell::layout(dayWith(0, false), 150, 98, false).lineTracks.empty());
+}
+
+// Cards are drawn from pictures kept between paints: each change of a card's look shows at the next paint, and a
+// card back in an earlier state looks exactly as it did then.
+TEST_F(CalendarMonthViewTest, ACardShowsEveryChangeOfItsLookAndComesBackToItsEarlierPicture) {
+    auto config = configuration(gregorianDay(2026, 9, 14));
+    // The layer goes at once, and nothing under the pointer waits for it.
+    config.reduceMotionOverride = true;
+    seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
+    show(config);
+    auto* monthView = root().primaryShell()->calendarPage()->monthView();
+    const auto cellOn = [monthView](int dayNumber) -> CalendarDayCell* {
+        for (CalendarDayCell* cell : monthView->cells()) {
+            if (cell->day().date == gregorianDay(2026, 9, dayNumber)) {
+                return cell;
+            }
+        }
+        return nullptr;
+    };
+    CalendarDayCell* cell = cellOn(10);
+    CalendarDayCell* next = cellOn(11);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(next, nullptr);
+    const QRect area = cell->geometry() | next->geometry();
+    const auto picture = [&] { return monthView->grab(area).toImage(); };
+    const auto openAndClose = [&](const std::function<void()>& change) {
+        runtime().activateCalendarDate(gregorianDay(2026, 9, 10));
+        change();
+        runtime().closeDateInspector();
+    };
+    // A day closed last stays marked and takes the focus back.
+    openAndClose([] {});
+    ASSERT_TRUE(waitFor([&] { return cell->hasFocus() && cell->isSelected(); }));
+    const QImage plain = picture();
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    } changes[] = {
+        {"recorded", [&] { openAndClose([&] { runtime().setCompletionLevel(CompletionLevel::complete, testID(1)); }); },
+         [&] { openAndClose([&] { runtime().clearActivityRecord(testID(1)); }); }},
+        {"focus on the next day", [&] { next->setFocus(Qt::TabFocusReason); },
+         [&] { cell->setFocus(Qt::TabFocusReason); }},
+        {"lifted under the pointer", [&] { movePointerTo(frame(day(2026, 9, 11)).center()); },
+         [&] { movePointerTo(QPointF(2, 2)); }},
+    };
+    for (const auto& item : changes) {
+        SCOPED_TRACE(item.change);
+        item.apply();
+        ASSERT_TRUE(waitFor([&] { return picture() != plain; }));
+        item.undo();
+        EXPECT_TRUE(waitFor([&] { return picture() == plain; }));
+    }
 }
 
 } // namespace

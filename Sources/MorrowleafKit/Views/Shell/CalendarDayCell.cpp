@@ -49,7 +49,7 @@ CalendarDayCell::CalendarDayCell(QWidget* parent) : QAbstractButton(parent) {
     m_liftAnimation.setEasingCurve(QEasingCurve::OutQuad);
     connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_lift = value.toDouble();
-        Q_EMIT appearanceChanged();
+        changeAppearance();
     });
 }
 
@@ -69,7 +69,7 @@ void CalendarDayCell::setDay(VisibleCalendarDay day, QSizeF cellSize, bool isFul
     setFocusPolicy(kind() == Kind::openable ? Qt::TabFocus : Qt::NoFocus);
     updateLift();
     if (changed) {
-        Q_EMIT appearanceChanged();
+        changeAppearance();
     }
 }
 
@@ -179,11 +179,43 @@ QString CalendarDayCell::spokenLabel() const {
     return label;
 }
 
+QMargins CalendarDayCell::shadowReach() {
+    return {24, 24, 24, 32};
+}
+
+void CalendarDayCell::changeAppearance() {
+    m_card = QImage();
+    Q_EMIT appearanceChanged();
+}
+
 void CalendarDayCell::paintCard(QPainter& painter) const {
+    // A card is a few dozen antialiased shapes and texts; repaints of the page (a layer closing, the blur behind one)
+    // draw the picture of the card kept since it last changed.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != std::floor(ratio)) {
+        // A picture would not meet the device's pixels.
+        paintCardShapes(painter, geometry().topLeft());
+        return;
+    }
+    // The card's exact size may pass the cell's whole points by a fraction.
+    const QMargins reach = m_isSelected || m_lift > 0 ? shadowReach() : QMargins(2, 2, 2, 2);
+    const QRect area = QRect(QPoint(), geometry().size()).marginsAdded(reach);
+    const QSize pixels = area.size() * ratio;
+    if (m_card.size() != pixels || m_card.devicePixelRatio() != ratio) {
+        m_card = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_card.setDevicePixelRatio(ratio);
+        m_card.fill(Qt::transparent);
+        QPainter cardPainter(&m_card);
+        paintCardShapes(cardPainter, -area.topLeft());
+    }
+    painter.drawImage(geometry().topLeft() + area.topLeft(), m_card);
+}
+
+void CalendarDayCell::paintCardShapes(QPainter& painter, QPoint origin) const {
     const double s = sizeFactor(m_cellSize.height());
     const Layout parts = layout();
     painter.save();
-    painter.translate(geometry().topLeft());
+    painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -301,12 +333,12 @@ void CalendarDayCell::keyPressEvent(QKeyEvent* event) {
 
 void CalendarDayCell::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
-    Q_EMIT appearanceChanged();
+    changeAppearance();
 }
 
 void CalendarDayCell::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
-    Q_EMIT appearanceChanged();
+    changeAppearance();
 }
 
 void CalendarDayCell::changeEvent(QEvent* event) {
@@ -331,7 +363,7 @@ void CalendarDayCell::updateLift() {
     }
     if (isMotionReduced() || !isVisible()) {
         m_lift = target;
-        Q_EMIT appearanceChanged();
+        changeAppearance();
         return;
     }
     m_liftAnimation.setStartValue(m_lift);

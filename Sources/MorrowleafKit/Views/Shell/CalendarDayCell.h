@@ -7,6 +7,8 @@
 #include "Views/Style/ViewAccessibility.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QMargins>
 #include <QVariantAnimation>
 #include <optional>
 #include <vector>
@@ -71,6 +73,8 @@ public:
 
     // Draws the card where the cell lies in the painter's (the month view's) coordinates.
     void paintCard(QPainter& painter) const;
+    // How far beyond the cell a card's shadow may fall.
+    static QMargins shadowReach();
 
     QAccessible::Role accessibleRole() const override;
     bool isAccessiblyPressable() const override { return kind() != Kind::future; }
@@ -93,6 +97,10 @@ protected:
     bool hitButton(const QPoint& position) const override;
 
 private:
+    // The card's look changed: its picture is drawn again at the next paint.
+    void changeAppearance();
+    // The card itself, with the cell's top left at `origin` in the painter's coordinates.
+    void paintCardShapes(QPainter& painter, QPoint origin) const;
     void updateLift();
     double liftOffset() const;
 
@@ -105,4 +113,6 @@ private:
     // 0 at rest, 1 lifted; eases between the two.
     double m_lift = 0;
     QVariantAnimation m_liftAnimation;
+    // The card as last drawn, with room for its shadow when it has one.
+    mutable QImage m_card;
 };

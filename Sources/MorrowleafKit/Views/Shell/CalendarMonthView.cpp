@@ -71,8 +71,7 @@ CalendarMonthView::CalendarMonthView(ApplicationRuntime& runtime, QWidget* paren
     for (auto& cell : m_cells) {
         cell = new CalendarDayCell(this);
         connect(cell, &CalendarDayCell::appearanceChanged, this, [this, cell] {
-            // Shadows reach beyond the cell.
-            QWidget::update(cell->geometry().adjusted(-32, -32, 32, 40));
+            QWidget::update(cell->geometry().marginsAdded(CalendarDayCell::shadowReach()));
         });
         connect(cell, &QAbstractButton::clicked, this, [this, cell] { activate(cell); });
     }
