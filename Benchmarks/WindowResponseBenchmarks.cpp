@@ -393,6 +393,8 @@ void useLargeScreen() {
 int main(int argc, char** argv) {
     useLargeScreen();
     FrameTimingApplication app(argc, argv);
+    // A focused text field's blinking caret repaints the window on its own clock; its repaints are no response.
+    QApplication::setCursorFlashTime(0);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AccessibilityWindowRegistry::instance();
     for (const auto calendar : {ApplicationCalendarIdentifier::gregorian, ApplicationCalendarIdentifier::chinese}) {
