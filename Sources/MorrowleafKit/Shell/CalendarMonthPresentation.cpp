@@ -201,8 +201,12 @@ std::optional<Instant> CalendarMonthPresentation::startOfDay(const CalendarDate&
     return instant;
 }
 
+std::optional<DateInterval> CalendarMonthPresentation::monthInterval(const YearMonth& month) const {
+    return m_monthIntervals.value(month, [&] { return month.representedInterval(m_calendar); });
+}
+
 std::string CalendarMonthPresentation::localizedMonthTitle(const YearMonth& month) const {
-    const auto interval = month.representedInterval(m_calendar);
+    const auto interval = monthInterval(month);
     if (!interval) {
         return numericMonthTitle(month);
     }
@@ -219,7 +223,7 @@ std::string CalendarMonthPresentation::localizedDateTitle(const CalendarDate& da
 }
 
 std::optional<YearMonth> CalendarMonthPresentation::calendarSelectorYearMonth(const YearMonth& month) const {
-    const auto interval = month.representedInterval(m_calendar);
+    const auto interval = monthInterval(month);
     if (!interval) {
         return std::nullopt;
     }
@@ -320,7 +324,7 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
 
     // The supported calendars give every month an interval, a weekday and 42 countable days; should one ever
     // fail, the month keeps its texts and the days built so far.
-    const auto interval = selectedMonth.representedInterval(m_calendar);
+    const auto interval = monthInterval(selectedMonth);
     if (!interval) {
         month.monthTitle = numericMonthTitle(selectedMonth);
         return month;

@@ -5,6 +5,7 @@
 #include "Core/CalendarAnnotationPresentation.h"
 #include "Core/CalendarDate.h"
 #include "Platform/Calendar.h"
+#include "Platform/BoundedMemo.h"
 #include "Platform/DateFormatter.h"
 
 #include <cstdint>
@@ -163,6 +164,8 @@ public:
 
 private:
     std::optional<Instant> startOfDay(const CalendarDate& date) const;
+    // The month's interval, worked out once per month: in a lunisolar calendar it is a search over its days.
+    std::optional<DateInterval> monthInterval(const YearMonth& month) const;
 
     Calendar m_calendar;
     Calendar m_presentationCalendar;
@@ -177,4 +180,5 @@ private:
     std::vector<std::string> m_weekdayLabels;
     std::vector<std::string> m_weekdayAccessibilityLabels;
     mutable std::unordered_map<CalendarDate, std::optional<Instant>> m_startsOfDays;
+    mutable BoundedMemo<YearMonth, std::optional<DateInterval>> m_monthIntervals;
 };

@@ -1,11 +1,13 @@
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Root/PrimaryShell.h"
+#include "Views/Shell/CalendarActivityLine.h"
 #include "Views/Shell/CalendarDayCell.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/CalendarMonthView.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <functional>
 
@@ -316,6 +318,46 @@ TEST_F(CalendarMonthViewTest, ACardShowsEveryChangeOfItsLookAndComesBackToItsEar
         ASSERT_TRUE(waitFor([&] { return picture() != plain; }));
         item.undo();
         EXPECT_TRUE(waitFor([&] { return picture() == plain; }));
+    }
+}
+
+// A bar drawn from the picture kept for its look comes out as its shapes drawn in place do, at any fraction of a
+// pixel and on a screen of twice the density, within the rounding of blending in a different order.
+TEST(CalendarActivityLineTest, ABarFromItsKeptPictureLooksAsItsShapesDrawnInPlace) {
+    for (const double scale : {1.0, 2.0}) {
+        for (const QPointF place : {QPointF(10, 6), QPointF(10.3, 6.75), QPointF(11.5, 5.2)}) {
+            for (const double fraction : {0.0, 0.5, 1.0}) {
+                SCOPED_TRACE(testing::Message() << scale << " " << place.x() << "," << place.y() << " " << fraction);
+                VisibleActivityLine line;
+                line.colorHex = "#6A8DD8";
+                line.lengthFraction = fraction;
+                const CalendarActivityLine bar{line, 8};
+                const QRectF track(place, QSizeF(63.7, 8));
+                const auto drawn = [&](bool throughPicture) {
+                    QImage image(QSize(90, 24) * scale, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(scale);
+                    image.fill(QColor(250, 248, 245));
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    throughPicture ? bar.paint(painter, track) : bar.paintShapes(painter, track);
+                    return image;
+                };
+                // The first paint makes the picture; the second is drawn from it.
+                (void)drawn(true);
+                const QImage expected = drawn(false);
+                const QImage actual = drawn(true);
+                int worst = 0;
+                for (int y = 0; y < expected.height(); ++y) {
+                    for (int x = 0; x < expected.width(); ++x) {
+                        const QRgb a = expected.pixel(x, y);
+                        const QRgb b = actual.pixel(x, y);
+                        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                    }
+                }
+                EXPECT_LE(worst, 2);
+            }
+        }
     }
 }
 

@@ -14,5 +14,8 @@ struct CalendarActivityLine {
 
     // The bar within the track's rectangle: the line's fraction of its width, `height` high.
     QRectF barRect(const QRectF& track) const;
+    // Through a picture kept for every line of the same look, size and place within a pixel.
     void paint(QPainter& painter, const QRectF& track) const;
+    // The shapes themselves.
+    void paintShapes(QPainter& painter, const QRectF& track) const;
 };

@@ -1,5 +1,7 @@
 #include "Views/Shell/CalendarHomeView.h"
 
+#include "Platform/BoundedMemo.h"
+#include "Platform/DateFormatter.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
@@ -21,6 +23,8 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 namespace {
 
@@ -127,10 +131,13 @@ std::string CalendarHomeView::monthEyebrow(const ApplicationRuntime& runtime, co
     if (!interval) {
         return "CALENDAR, SOFTLY";
     }
-    static const std::string pattern = "MMMM";
-    const Calendar gregorian = Calendar::gregorian("en_US_POSIX", calendar.timeZoneIdentifier(), 1);
-    std::string name =
-        DateFormatter::withPattern(gregorian, pattern).string(interval->start.addingSeconds(interval->duration() / 2));
+    // A formatter is costly to make and every month shown asks for one.
+    static BoundedMemo<std::string, std::shared_ptr<const DateFormatter>> formatters(16);
+    const auto formatter = formatters.value(calendar.timeZoneIdentifier(), [&] {
+        return std::make_shared<const DateFormatter>(DateFormatter::withPattern(
+            Calendar::gregorian("en_US_POSIX", calendar.timeZoneIdentifier(), 1), std::string_view("MMMM")));
+    });
+    std::string name = formatter->string(interval->start.addingSeconds(interval->duration() / 2));
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char character) { return static_cast<char>(std::toupper(character)); });
     return name + ", SOFTLY";
