@@ -403,7 +403,8 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 name.c_str(), [calendar, recorded](benchmark::State& state) { clicks(state, calendar, recorded); })
                 ->UseManualTime()
-                ->Iterations(3)
+                // Short events drift by a tenth from round to round: fifteen rounds in all steady their medians.
+                ->Iterations(5)
                 ->Unit(benchmark::kMillisecond);
         }
     }

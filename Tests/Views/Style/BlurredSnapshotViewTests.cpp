@@ -45,7 +45,7 @@ QImage pictureOf(BlurredSnapshotView& view) {
     return view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// Radii that blur at full, half and quarter resolution.
+// No blur (a page held as a picture), and radii that blur at full, half and quarter resolution.
 class BlurredSnapshotViewTests : public testing::TestWithParam<double> {};
 
 TEST_P(BlurredSnapshotViewTests, APictureBroughtUpToDateInPartsIsThePictureTakenWhole) {
@@ -73,7 +73,23 @@ TEST_P(BlurredSnapshotViewTests, APictureBroughtUpToDateInPartsIsThePictureTaken
     EXPECT_NE(pictureOf(view), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Radii, BlurredSnapshotViewTests, testing::Values(2.0, 6.0, 24.0));
+INSTANTIATE_TEST_SUITE_P(Radii, BlurredSnapshotViewTests, testing::Values(0.0, 2.0, 6.0, 24.0));
+
+// A layer's blur comes and goes over a page held as a picture: each radius shows what a view made for it shows.
+TEST(BlurredSnapshotViewRadiusTests, EachRadiusInTurnShowsItsOwnPicture) {
+    TilePage page;
+    BlurredSnapshotView view(nullptr, nullptr);
+    view.resize(page.size());
+    view.show();
+    for (const double radius : {0.0, 6.0, 0.0, 2.0, 24.0, 0.0}) {
+        view.setSource(&page, radius);
+        BlurredSnapshotView fresh(nullptr, nullptr);
+        fresh.resize(page.size());
+        fresh.setSource(&page, radius);
+        fresh.show();
+        EXPECT_EQ(pictureOf(view), pictureOf(fresh)) << "radius " << radius;
+    }
+}
 
 TEST(GaussianBlurTests, AnEvenAreaKeepsItsValueAwayFromTheEdges) {
     for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_Alpha8}) {

@@ -5,10 +5,12 @@
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/DropShadow.h"
+#include "Views/Style/KeptPicture.h"
 #include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 
+#include <QByteArray>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStringList>
@@ -184,7 +186,7 @@ QMargins CalendarDayCell::shadowReach() {
 }
 
 void CalendarDayCell::changeAppearance() {
-    m_card = QImage();
+    m_isCardStale = true;
     Q_EMIT appearanceChanged();
 }
 
@@ -201,12 +203,16 @@ void CalendarDayCell::paintCard(QPainter& painter) const {
     const QMargins reach = m_isSelected || m_lift > 0 ? shadowReach() : QMargins(2, 2, 2, 2);
     const QRect area = QRect(QPoint(), geometry().size()).marginsAdded(reach);
     const QSize pixels = area.size() * ratio;
-    if (m_card.size() != pixels || m_card.devicePixelRatio() != ratio) {
-        m_card = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (m_isCardStale || m_card.size() != pixels || m_card.devicePixelRatio() != ratio) {
+        // Drawn again into the same memory when the size holds.
+        if (m_card.size() != pixels) {
+            m_card = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
         m_card.setDevicePixelRatio(ratio);
         m_card.fill(Qt::transparent);
         QPainter cardPainter(&m_card);
         paintCardShapes(cardPainter, -area.topLeft());
+        m_isCardStale = false;
     }
     painter.drawImage(geometry().topLeft() + area.topLeft(), m_card);
 }
@@ -219,13 +225,23 @@ void CalendarDayCell::paintCardShapes(QPainter& painter, QPoint origin) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QPainterPath card = roundedRectanglePath(parts.card, 16 + 4 * s);
+    const double cornerRadius = 16 + 4 * s;
+    const QPainterPath card = roundedRectanglePath(parts.card, cornerRadius);
     if (m_isSelected) {
         DropShadow::paint(painter, card, CalendarHomeStyle::color("#766BB1", 0.18), 14, QPointF(0, 8));
     } else if (m_lift > 0) {
         DropShadow::paint(painter, card, CalendarHomeStyle::color("#3B3949", 0.07 * m_lift), 12, QPointF(0, 6));
     }
-    painter.fillPath(card, cardBackground());
+    // The grid repeats a few cards of one size.
+    const QColor background = cardBackground();
+    QByteArray look;
+    for (const qint32 value :
+         {static_cast<qint32>(background.rgba()), static_cast<qint32>(std::lround(cornerRadius * 64))}) {
+        look.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    KeptPicture::draw(painter, parts.card, look, [&](QPainter& shapes, const QRectF& place) {
+        shapes.fillPath(roundedRectanglePath(place, cornerRadius), background);
+    });
     painter.setClipRect(parts.card);
 
     // The badge.

@@ -115,4 +115,5 @@ private:
     QVariantAnimation m_liftAnimation;
     // The card as last drawn, with room for its shadow when it has one.
     mutable QImage m_card;
+    mutable bool m_isCardStale = true;
 };

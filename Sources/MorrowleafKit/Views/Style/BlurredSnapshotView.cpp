@@ -111,9 +111,16 @@ QRect BlurredSnapshotView::takePicture() {
         return QRect();
     }
 
+    const double smallSigma = sigma * scale;
+    if (smallSigma <= 0 && scale == 1) {
+        // Held without a blur: the picture is the page as painted, shared rather than copied.
+        m_soft = QImage();
+        m_blurred = m_sharp;
+        m_blurred.setDevicePixelRatio(ratio);
+        return QRectF(QRectF(changed).topLeft() / ratio, QRectF(changed).size() / ratio).toAlignedRect() & rect();
+    }
     // What the change reaches through the blur, blurred with as much around it again so that it comes out as in a blur
     // of the whole.
-    const double smallSigma = sigma * scale;
     const int reach = GaussianBlur::reach(smallSigma);
     const QRect reached = changed.adjusted(-reach, -reach, reach, reach) & sharp.rect();
     const QRect read = reached.adjusted(-reach, -reach, reach, reach) & sharp.rect();
