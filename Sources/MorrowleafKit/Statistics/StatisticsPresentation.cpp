@@ -457,16 +457,16 @@ template <typename ReportingInterval>
 StatisticsTally tallied(const ActivityRecordingSnapshot& snapshot, StatisticsMode mode,
                         const ReportingInterval& reportingInterval, bool countingDays, StatisticsCalendarMemo& memo,
                         const StatisticsRecordIndex* recordIndex) {
-    const StatisticsSeriesList list(snapshot);
+    StatisticsSeriesList list(snapshot);
     StatisticsTally tally;
     tally.mode = mode;
     tally.countingDays = countingDays;
-    tally.presetGroups = list.presetGroups;
-    tally.endedGroups = list.endedGroups;
-    tally.firstSeries = list.firstSeries;
-    tally.nextSeries = list.nextSeries;
-    tally.groupHasWork.assign(list.firstSeries.size(), false);
-    tally.groupRecordCounts.assign(list.firstSeries.size(), 0);
+    tally.presetGroups = std::move(list.presetGroups);
+    tally.endedGroups = std::move(list.endedGroups);
+    tally.firstSeries = std::move(list.firstSeries);
+    tally.nextSeries = std::move(list.nextSeries);
+    tally.groupHasWork.assign(tally.firstSeries.size(), false);
+    tally.groupRecordCounts.assign(tally.firstSeries.size(), 0);
     tally.series.reserve(list.series.size());
     for (const auto& series : list.series) {
         auto& entry = tally.series.emplace_back();

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QPainter>
-#include <cmath>
 
 QRectF CalendarActivityLine::barRect(const QRectF& track) const {
     return QRectF(track.left(), track.top(), track.width() * line.lengthFraction, height);
@@ -29,9 +28,7 @@ void CalendarActivityLine::paintShapes(QPainter& painter, const QRectF& track) c
 
 void CalendarActivityLine::paint(QPainter& painter, const QRectF& track) const {
     // A month shows the same few bars (a colour, a length, one size) in every cell.
-    QByteArray look = QByteArray::fromStdString(line.colorHex);
-    const auto thousandths = static_cast<qint32>(std::lround(line.lengthFraction * 1000));
-    look.append(reinterpret_cast<const char*>(&thousandths), sizeof thousandths);
+    const QByteArray look = QByteArray::fromStdString(line.colorHex) + ' ' + QByteArray::number(line.lengthFraction);
     KeptPicture::draw(painter, QRectF(track.topLeft(), QSizeF(track.width(), height)), look,
                       [this](QPainter& shapes, const QRectF& place) { paintShapes(shapes, place); });
 }

@@ -234,11 +234,7 @@ void CalendarDayCell::paintCardShapes(QPainter& painter, QPoint origin) const {
     }
     // The grid repeats a few cards of one size.
     const QColor background = cardBackground();
-    QByteArray look;
-    for (const qint32 value :
-         {static_cast<qint32>(background.rgba()), static_cast<qint32>(std::lround(cornerRadius * 64))}) {
-        look.append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
+    const QByteArray look = QByteArray::number(background.rgba()) + ' ' + QByteArray::number(cornerRadius);
     KeptPicture::draw(painter, parts.card, look, [&](QPainter& shapes, const QRectF& place) {
         shapes.fillPath(roundedRectanglePath(place, cornerRadius), background);
     });
