@@ -331,6 +331,56 @@ TEST(CalendarMonthPresentationTests, PresentedDaysCutTheirLinesToTheCell) {
     EXPECT_FALSE(again.overflowLabel || again.overflowAccessibilityLabel || again.overflowAccessibilityIdentifier);
 }
 
+// A grid built for its cells holds exactly the presented days of the whole grid; built for its dates alone, the
+// same days without lines.
+TEST(CalendarMonthPresentationTests, AGridBuiltForItsCellsIsTheWholeGridPresented) {
+    ActivityRecordingSnapshot snapshot;
+    std::vector<VisibleActivityRecord> records;
+    for (std::int64_t order = 0; order < 10; ++order) {
+        const auto id = *Uuid::fromString("00000000-0000-4000-8000-0000000000" + std::to_string(10 + order));
+        snapshot.activityPresets.push_back(preset(id, "Activity", "#9B8ED0", order));
+        // Day d of March holds the first d activities: from no line to more than either cell shows.
+        for (std::int64_t day = order + 1; day <= 12; ++day) {
+            records.push_back({id, CalendarDate::make(2026, 3, day), CompletionLevel::complete});
+        }
+    }
+    snapshot.activityRecords = records;
+    snapshot.historySnapshots = {history(retiredLow, "Old low", 5, CalendarDate::make(2026, 3, 4),
+                                         CompletionLevel::complete)};
+    const CalendarMonthRecordIndex recordIndex(snapshot);
+    const auto monthPresentation = presentation("gregorian", 1);
+    const YearMonth march{std::nullopt, 2026, 3, false};
+    const auto today = CalendarDate::make(2026, 3, 20);
+    const auto whole = monthPresentation.calendarMonth(march, snapshot, today, &recordIndex);
+    const auto hiddenCount = [](const VisibleCalendarMonth& month) {
+        std::int64_t hidden = 0;
+        for (const auto& day : month.days) {
+            hidden += day.hiddenActivityLineCount;
+        }
+        return hidden;
+    };
+    for (const bool isFullScreen : {false, true}) {
+        SCOPED_TRACE(isFullScreen ? "full screen" : "window");
+        const auto cut = monthPresentation.calendarMonth(
+            march, snapshot, today, &recordIndex,
+            isFullScreen ? CalendarMonthLines::presentedFullScreen : CalendarMonthLines::presentedInWindow);
+        ASSERT_EQ(cut.days.size(), whole.days.size());
+        for (std::size_t index = 0; index < whole.days.size(); ++index) {
+            EXPECT_EQ(cut.days[index], whole.days[index].presented(isFullScreen)) << index;
+        }
+        EXPECT_GT(hiddenCount(cut), 0);
+        EXPECT_EQ(cut.monthTitle, whole.monthTitle);
+    }
+
+    const auto dates = monthPresentation.calendarMonth(march, snapshot, today, &recordIndex, CalendarMonthLines::none);
+    ASSERT_EQ(dates.days.size(), whole.days.size());
+    for (std::size_t index = 0; index < whole.days.size(); ++index) {
+        auto withoutLines = whole.days[index];
+        withoutLines.activityLines.clear();
+        EXPECT_EQ(dates.days[index], withoutLines) << index;
+    }
+}
+
 TEST(CalendarMonthPresentationTests, DayAndMonthJson) {
     VisibleCalendarDay day;
     day.date = CalendarDate::make(2026, 3, 2);

@@ -202,6 +202,8 @@ public:
 
     // The 42-day grid of the shown month with the lines of every record of its days.
     VisibleCalendarMonth calendarMonth() const;
+    // The same grid with each day as its cell presents it (`VisibleCalendarDay::presented`).
+    VisibleCalendarMonth presentedCalendarMonth(bool isFullScreen) const;
     std::string localizedMonthTitle(const YearMonth& month) const;
     std::string localizedDateTitle(const CalendarDate& date) const;
     std::optional<YearMonth> calendarSelectorYearMonth(const YearMonth& month) const;

@@ -119,6 +119,13 @@ VisibleCalendarMonth ApplicationRuntime::calendarMonth() const {
     return m_monthPresentation->calendarMonth(m_selectedMonth, snapshot(), today(), &index.months);
 }
 
+VisibleCalendarMonth ApplicationRuntime::presentedCalendarMonth(bool isFullScreen) const {
+    const auto& index = snapshotIndex();
+    return m_monthPresentation->calendarMonth(
+        m_selectedMonth, snapshot(), today(), &index.months,
+        isFullScreen ? CalendarMonthLines::presentedFullScreen : CalendarMonthLines::presentedInWindow);
+}
+
 std::string ApplicationRuntime::localizedMonthTitle(const YearMonth& month) const {
     return m_monthPresentation->localizedMonthTitle(month);
 }

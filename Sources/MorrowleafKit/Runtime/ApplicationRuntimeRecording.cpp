@@ -6,7 +6,9 @@
 #include <algorithm>
 
 void ApplicationRuntime::activateCalendarDate(const CalendarDate& date) {
-    const auto month = calendarMonth();
+    // Only the grid's dates are asked about.
+    const auto month =
+        m_monthPresentation->calendarMonth(m_selectedMonth, snapshot(), today(), nullptr, CalendarMonthLines::none);
     const bool visible = std::any_of(month.days.begin(), month.days.end(),
                                      [&](const VisibleCalendarDay& day) { return day.date == date; });
     if (!visible) {

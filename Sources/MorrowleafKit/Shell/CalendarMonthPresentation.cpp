@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
@@ -95,25 +96,32 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 } // namespace
 
-VisibleCalendarDay VisibleCalendarDay::presented(bool isFullScreen) const {
+std::size_t VisibleCalendarDay::presentedLineCount(std::size_t lineCount, bool isFullScreen) {
     const std::size_t limit = isFullScreen ? 8 : 4;
-    VisibleCalendarDay copy = *this;
-    if (activityLines.size() <= limit) {
-        copy.hiddenActivityLineCount = 0;
-        copy.overflowLabel.reset();
-        copy.overflowAccessibilityLabel.reset();
-        copy.overflowAccessibilityIdentifier.reset();
-        return copy;
+    return lineCount <= limit ? lineCount : limit - 1;
+}
+
+void VisibleCalendarDay::setHiddenActivityLineCount(std::int64_t hidden) {
+    hiddenActivityLineCount = std::max<std::int64_t>(hidden, 0);
+    if (hiddenActivityLineCount == 0) {
+        overflowLabel.reset();
+        overflowAccessibilityLabel.reset();
+        overflowAccessibilityIdentifier.reset();
+        return;
     }
-    copy.activityLines.resize(limit - 1);
-    const auto hidden = static_cast<std::int64_t>(activityLines.size() - (limit - 1));
     const std::string count = std::to_string(hidden);
-    copy.hiddenActivityLineCount = hidden;
-    copy.overflowLabel = "+" + count;
-    copy.overflowAccessibilityLabel = "+" + count + ", " + accessibilityLabel + ", " + count + " more activity records";
+    overflowLabel = "+" + count;
+    overflowAccessibilityLabel = "+" + count + ", " + accessibilityLabel + ", " + count + " more activity records";
     std::string identifier = accessibilityIdentifier;
     replaceAll(identifier, "calendar-day:", "calendar-overflow:");
-    copy.overflowAccessibilityIdentifier = std::move(identifier);
+    overflowAccessibilityIdentifier = std::move(identifier);
+}
+
+VisibleCalendarDay VisibleCalendarDay::presented(bool isFullScreen) const {
+    VisibleCalendarDay copy = *this;
+    const std::size_t kept = presentedLineCount(activityLines.size(), isFullScreen);
+    copy.activityLines.resize(kept);
+    copy.setHiddenActivityLineCount(static_cast<std::int64_t>(activityLines.size() - kept));
     return copy;
 }
 
@@ -316,7 +324,8 @@ const CalendarMonthRecordIndex::Entries* CalendarMonthRecordIndex::entries(const
 VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& selectedMonth,
                                                               const ActivityRecordingSnapshot& snapshot,
                                                               const CalendarDate& today,
-                                                              const CalendarMonthRecordIndex* recordIndex) const {
+                                                              const CalendarMonthRecordIndex* recordIndex,
+                                                              CalendarMonthLines lines) const {
     VisibleCalendarMonth month;
     month.yearMonth = selectedMonth;
     month.weekdayLabels = m_weekdayLabels;
@@ -371,6 +380,10 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
         dateTexts[index] = day.date.persistenceValue();
         day.accessibilityIdentifier = "calendar-day:" + dateTexts[index];
         month.days.push_back(std::move(day));
+    }
+
+    if (lines == CalendarMonthLines::none) {
+        return month;
     }
 
     // Only days of the shown month carry lines, so only records of that month are looked at, each once.
@@ -450,8 +463,15 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
 
         auto& day = month.days[index];
         const LineTexts texts{day.accessibilityLabel, dateTexts[index]};
-        day.activityLines.reserve(candidates.size());
-        for (const auto& candidate : candidates) {
+        // A cell shows a few of a day's lines; the others, two texts each, are not built for it.
+        std::size_t built = candidates.size();
+        if (lines != CalendarMonthLines::all) {
+            built = VisibleCalendarDay::presentedLineCount(candidates.size(),
+                                                           lines == CalendarMonthLines::presentedFullScreen);
+            day.setHiddenActivityLineCount(static_cast<std::int64_t>(candidates.size() - built));
+        }
+        day.activityLines.reserve(built);
+        for (const auto& candidate : std::span(candidates).first(built)) {
             auto [identifierText, inserted] = identifierTexts.try_emplace(*candidate.activitySeriesID);
             if (inserted) {
                 identifierText->second = candidate.activitySeriesID->uuidString();

@@ -36,6 +36,10 @@ struct VisibleCalendarDay {
     bool showsActivityLines() const { return !activityLines.empty() || hiddenActivityLineCount > 0; }
     // At most 8 lines in full screen and 4 otherwise; when more, the last place goes to a "+n" mark.
     VisibleCalendarDay presented(bool isFullScreen) const;
+    // How many of `lineCount` lines a presented day keeps.
+    static std::size_t presentedLineCount(std::size_t lineCount, bool isFullScreen);
+    // Sets the count of lines left out and the "+n" mark's texts, or clears them for 0.
+    void setHiddenActivityLineCount(std::int64_t hidden);
 
     bool operator==(const VisibleCalendarDay&) const = default;
 };
@@ -58,6 +62,16 @@ struct VisibleCalendarMonth {
 
 void to_json(nlohmann::json& json, const VisibleCalendarMonth& month);
 void from_json(const nlohmann::json& json, VisibleCalendarMonth& month);
+
+// Which of each day's lines a month grid is built with.
+enum class CalendarMonthLines {
+    all,
+    // As each day's `presented(false)` or `presented(true)` would keep them; the lines left out are never built.
+    presentedInWindow,
+    presentedFullScreen,
+    // Only the days: for a question about the grid's dates.
+    none,
+};
 
 // A month offered by the month picker: the configured month that holds the 15th of a Gregorian month.
 struct CalendarMonthChoice {
@@ -157,7 +171,8 @@ public:
     // looked at; the result is the same.
     VisibleCalendarMonth calendarMonth(const YearMonth& selectedMonth, const ActivityRecordingSnapshot& snapshot,
                                        const CalendarDate& today,
-                                       const CalendarMonthRecordIndex* recordIndex = nullptr) const;
+                                       const CalendarMonthRecordIndex* recordIndex = nullptr,
+                                       CalendarMonthLines lines = CalendarMonthLines::all) const;
 
     // True for the calendars whose dates keep their era ("chinese", "japanese", "roc").
     static bool keepsEra(const Calendar& calendar);

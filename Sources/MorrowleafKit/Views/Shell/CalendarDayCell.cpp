@@ -57,18 +57,25 @@ CalendarDayCell::CalendarDayCell(QWidget* parent) : QAbstractButton(parent) {
 
 void CalendarDayCell::setDay(VisibleCalendarDay day, QSizeF cellSize, bool isFullScreen, bool isSelected,
                              std::optional<bool> reduceMotion) {
-    const bool changed = !(m_day == day) || m_cellSize != cellSize || m_isFullScreen != isFullScreen ||
+    const bool isNewDay = !m_hasDay || !(m_day == day);
+    const bool changed = isNewDay || m_cellSize != cellSize || m_isFullScreen != isFullScreen ||
                          m_isSelected != isSelected || m_reduceMotion != reduceMotion;
-    m_day = std::move(day);
+    if (isNewDay) {
+        m_day = std::move(day);
+        m_hasDay = true;
+    }
     m_cellSize = cellSize;
     m_isFullScreen = isFullScreen;
     m_isSelected = isSelected;
     m_reduceMotion = reduceMotion;
-    setObjectName(QString::fromStdString(m_day.accessibilityIdentifier));
-    setAccessibleNameIfChanged(this, spokenLabel());
-    setAccessibleDescriptionIfChanged(this, recordedDescription());
-    // Only the openable days of the shown month take keyboard focus.
-    setFocusPolicy(kind() == Kind::openable ? Qt::TabFocus : Qt::NoFocus);
+    if (isNewDay) {
+        // Names and descriptions are spelled out again only for a new day: a reload sets all 42 days.
+        setObjectName(QString::fromStdString(m_day.accessibilityIdentifier));
+        setAccessibleNameIfChanged(this, spokenLabel());
+        setAccessibleDescriptionIfChanged(this, recordedDescription());
+        // Only the openable days of the shown month take keyboard focus.
+        setFocusPolicy(kind() == Kind::openable ? Qt::TabFocus : Qt::NoFocus);
+    }
     updateLift();
     if (changed) {
         changeAppearance();

@@ -105,6 +105,7 @@ private:
     double liftOffset() const;
 
     VisibleCalendarDay m_day;
+    bool m_hasDay = false;
     QSizeF m_cellSize;
     bool m_isFullScreen = false;
     bool m_isSelected = false;

@@ -132,7 +132,7 @@ void CalendarMonthView::activate(CalendarDayCell* cell) {
 }
 
 void CalendarMonthView::reload() {
-    const VisibleCalendarMonth month = m_runtime.calendarMonth();
+    VisibleCalendarMonth month = m_runtime.presentedCalendarMonth(m_isFullScreen);
     const int firstWeekday = static_cast<int>(m_runtime.configuration().firstWeekday);
     for (std::size_t column = 0; column < m_weekdays.size(); ++column) {
         StyledTextLabel* weekday = m_weekdays[column];
@@ -153,10 +153,10 @@ void CalendarMonthView::reload() {
             cell->hide();
             continue;
         }
-        const VisibleCalendarDay& day = month.days[index];
+        VisibleCalendarDay& day = month.days[index];
         const bool isSelected = m_highlightedDate ? *m_highlightedDate == day.date : day.isToday;
-        cell->setDay(day.presented(m_isFullScreen), QSizeF(layout.columnWidth, layout.cellHeight), m_isFullScreen,
-                     isSelected, reduceMotion);
+        cell->setDay(std::move(day), QSizeF(layout.columnWidth, layout.cellHeight), m_isFullScreen, isSelected,
+                     reduceMotion);
         cell->show();
     }
     if (focused) {
