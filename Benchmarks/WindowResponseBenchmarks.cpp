@@ -403,16 +403,18 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 name.c_str(), [calendar, recorded](benchmark::State& state) { clicks(state, calendar, recorded); })
                 ->UseManualTime()
-                // Short events drift by a tenth from round to round: fifteen rounds in all steady their medians.
-                ->Iterations(5)
+                ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::RegisterBenchmark("fades/gregorian/recorded", fades)
         ->UseManualTime()
-        ->Iterations(2)
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    const int status = runInterleavedBenchmarks(argc, argv, 3, printSummary);
+    // One round at a time, the stores in random turns: a slow spell of the machine (a neighbour's load, a frequency
+    // step) then falls on both stores of a ratio alike rather than on a run of one store's rounds. Fifteen rounds
+    // steady the medians of the short events.
+    const int status = runInterleavedBenchmarks(argc, argv, 15, printSummary);
     windows.clear();
     return status;
 }

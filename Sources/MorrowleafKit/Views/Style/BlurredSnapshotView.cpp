@@ -2,6 +2,7 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Style/GaussianBlur.h"
+#include "Views/Style/PictureMemory.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -75,7 +76,7 @@ QRect BlurredSnapshotView::takePicture() {
     // Painted into the buffer the picture before last was painted into, so that no fresh memory is touched.
     QImage sharp = std::exchange(m_spare, QImage());
     if (sharp.size() != small) {
-        sharp = QImage(small, QImage::Format_ARGB32_Premultiplied);
+        sharp = PictureMemory::image(small);
     }
     sharp.fill(Qt::transparent);
     {
@@ -124,12 +125,12 @@ QRect BlurredSnapshotView::takePicture() {
     const int reach = GaussianBlur::reach(smallSigma);
     const QRect reached = changed.adjusted(-reach, -reach, reach, reach) & sharp.rect();
     const QRect read = reached.adjusted(-reach, -reach, reach, reach) & sharp.rect();
-    QImage part = sharp.copy(read);
+    QImage part = PictureMemory::copy(sharp, read);
     GaussianBlur::apply(part, smallSigma);
     if (whole) {
         m_soft = part;
         if (m_blurred.size() != full) {
-            m_blurred = QImage(full, QImage::Format_ARGB32_Premultiplied);
+            m_blurred = PictureMemory::image(full);
         }
     } else {
         QPainter painter(&m_soft);

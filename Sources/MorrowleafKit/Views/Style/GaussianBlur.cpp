@@ -1,5 +1,7 @@
 #include "Views/Style/GaussianBlur.h"
 
+#include "Views/Style/PictureMemory.h"
+
 #include <QImage>
 #include <algorithm>
 #include <array>
@@ -118,7 +120,7 @@ void GaussianBlur::apply(QImage& image, double sigma) {
         return;
     }
     const int channels = image.depth() / 8;
-    QImage scratch(image.size(), image.format());
+    QImage scratch = PictureMemory::image(image.size(), image.format());
     const int width = image.width();
     const int height = image.height();
     for (const int size : boxSizes(sigma)) {

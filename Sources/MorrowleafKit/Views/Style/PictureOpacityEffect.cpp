@@ -1,5 +1,7 @@
 #include "Views/Style/PictureOpacityEffect.h"
 
+#include "Views/Style/PictureMemory.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -16,13 +18,19 @@ void PictureOpacityEffect::apply(QWidget* widget, std::optional<double> opacity)
     if (effect == nullptr) {
         // Laid out as it will be shown before its picture is taken.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        effect = new PictureOpacityEffect(widget->grab(), widget);
+        // As QWidget::grab takes it, in memory that is quick to touch (a page is megabytes).
+        const qreal ratio = widget->devicePixelRatioF();
+        QImage picture = PictureMemory::image((QSizeF(widget->size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        widget->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        effect = new PictureOpacityEffect(std::move(picture), widget);
         widget->setGraphicsEffect(effect);
     }
     effect->setOpacity(*opacity);
 }
 
-PictureOpacityEffect::PictureOpacityEffect(QPixmap picture, QObject* parent)
+PictureOpacityEffect::PictureOpacityEffect(QImage picture, QObject* parent)
     : QGraphicsEffect(parent), m_picture(std::move(picture)) {}
 
 void PictureOpacityEffect::setOpacity(double opacity) {
@@ -38,6 +46,6 @@ void PictureOpacityEffect::draw(QPainter* painter) {
     }
     painter->save();
     painter->setOpacity(painter->opacity() * m_opacity);
-    painter->drawPixmap(QPointF(0, 0), m_picture);
+    painter->drawImage(QPointF(0, 0), m_picture);
     painter->restore();
 }

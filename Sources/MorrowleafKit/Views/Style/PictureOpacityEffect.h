@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include <QGraphicsEffect>
-#include <QPixmap>
+#include <QImage>
 #include <optional>
 
 class QWidget;
@@ -20,7 +20,7 @@ public:
     // An opacity shows `widget` faded (taking the picture when it is not faded yet); none shows it as it is again.
     static void apply(QWidget* widget, std::optional<double> opacity);
 
-    explicit PictureOpacityEffect(QPixmap picture, QObject* parent = nullptr);
+    explicit PictureOpacityEffect(QImage picture, QObject* parent = nullptr);
 
     void setOpacity(double opacity);
     double opacity() const { return m_opacity; }
@@ -29,6 +29,6 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
-    QPixmap m_picture;
+    QImage m_picture;
     double m_opacity = 1;
 };
