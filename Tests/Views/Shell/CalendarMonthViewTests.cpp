@@ -169,6 +169,27 @@ TEST_F(CalendarMonthViewTest, OnlyADayThatOpensTheInspectorLiftsUnderThePointer)
     }
 }
 
+// A layer closing under a pointer that does not move leaves the day under the pointer lifted, as a move would.
+TEST_F(CalendarMonthViewTest, ADayUnderAStillPointerLiftsOnceTheLayerOverItCloses) {
+    show(configuration(gregorianDay(2026, 9, 14)));
+    auto* monthView = root().primaryShell()->calendarPage()->monthView();
+    CalendarDayCell* cell = nullptr;
+    for (CalendarDayCell* candidate : monthView->cells()) {
+        if (candidate->day().date == gregorianDay(2026, 9, 6)) {
+            cell = candidate;
+        }
+    }
+    ASSERT_NE(cell, nullptr);
+    const QPointF place = frame(day(2026, 9, 6)).center();
+    press(dayIdentifier(2026, 9, 14).toStdString());
+    ASSERT_TRUE(waitFor([&] { return find(Id::dateInspectorBackdrop).has_value(); }));
+    movePointerTo(place);
+    EXPECT_FALSE(cell->isLifted());
+
+    ASSERT_TRUE(pressEscape());
+    EXPECT_TRUE(waitFor([&] { return !find(Id::dateInspectorBackdrop).has_value() && cell->isLifted(); }));
+}
+
 TEST_F(CalendarMonthViewTest, BarsAndOverflowMarksAreElementsWithTheirOwnFramesAtBothHeights) {
     const auto config = configuration(gregorianDay(2026, 9, 14));
     seed(config, [](LocalPersistence& store) {

@@ -5,6 +5,7 @@
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/ModalBackdrop.h"
 #include "Views/Common/ModalLayerView.h"
+#include "Views/Common/PointerHover.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Records/DateInspectorView.h"
 #include "Views/Root/PrimaryShell.h"
@@ -88,6 +89,7 @@ ApplicationRootView::ApplicationRootView(ApplicationRuntime& runtime, QWidget* p
     setObjectName(text(AccessibilityIdentifiers::applicationRoot));
     setMinimumSize(minimumWidth, minimumHeight);
 
+    m_pointerHover = new PointerHover(this);
     m_windowAppearance =
         new CalendarWindowAppearance(this, [this](bool isFullScreen) { setPrimaryWindowFullScreen(isFullScreen); });
 
@@ -587,6 +589,10 @@ bool ApplicationRootView::handleEscape() {
 }
 
 bool ApplicationRootView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && isLayerOrPage(watched)) {
+        m_pointerHover->refreshSoon();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !isVisible()) {
         return false;
     }
@@ -597,8 +603,14 @@ bool ApplicationRootView::eventFilter(QObject* watched, QEvent* event) {
     return ours && handleEscape();
 }
 
+bool ApplicationRootView::isLayerOrPage(const QObject* object) const {
+    return object == m_shell || object == m_statistics ||
+           std::find(m_layers.begin(), m_layers.end(), object) != m_layers.end();
+}
+
 void ApplicationRootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    m_pointerHover->follow(window()->windowHandle());
     if (event->spontaneous()) {
         return;
     }

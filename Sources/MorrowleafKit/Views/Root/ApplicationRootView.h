@@ -19,6 +19,7 @@ class ApplicationRuntime;
 class MilestoneBanner;
 class ModalBackdrop;
 class ModalLayerView;
+class PointerHover;
 class PrimaryShell;
 
 class StatisticsView;
@@ -92,6 +93,8 @@ private:
     void updateExpiry(bool rearm);
     void setPrimaryWindowFullScreen(bool isFullScreen);
     bool handleEscape();
+    // One of the modal layers, or the calendar or statistics page.
+    bool isLayerOrPage(const QObject* object) const;
     bool isMotionReduced() const;
     void relayout();
 
@@ -108,6 +111,8 @@ private:
     QVariantAnimation m_statisticsFade;
 
     std::array<ModalLayerView*, 5> m_layers{};
+    // Brings the hover up to date when a layer or page hides under a still pointer.
+    PointerHover* m_pointerHover = nullptr;
     // What each layer shows while it is up.
     QPointer<QWidget> m_settingsDialog;
     QPointer<ModalBackdrop> m_settingsBackdrop;

@@ -1,0 +1,38 @@
+#pragma once
+
+// Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
+#include <QObject>
+#include <QPointer>
+
+#include <QPointF>
+#include <QWindow>
+#include <optional>
+
+class QWidget;
+
+// Keeps the hover with what lies under a pointer that does not move. Qt moves the hover (enter and leave) when the
+// pointer moves, or when the very widget under it hides; when a layer or page hides under a still pointer, the day now
+// under it learns of the pointer only at its next move. This keeps the window's last pointer place and, once a layer
+// hid, gives the pointer to the window again at that place, as a move of no distance.
+class PointerHover : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PointerHover(QObject* parent = nullptr);
+
+    // Follows the pointer over `window` (a shown top-level widget's window); again for another window.
+    void follow(QWindow* window);
+    // Something under the pointer hid: the hover is brought up to date once the event loop comes round.
+    void refreshSoon();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+
+    QPointer<QWindow> m_window;
+    // In the window's coordinates; none while the pointer is outside it.
+    std::optional<QPointF> m_pointer;
+    bool m_isRefreshDue = false;
+};
