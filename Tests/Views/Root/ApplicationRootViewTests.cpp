@@ -10,8 +10,11 @@
 #include "Views/Support/RootViewTest.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 
@@ -394,4 +397,35 @@ TEST_F(ApplicationRootViewTest, TheBlurredPageFollowsARecordMadeUnderTheLayer) {
         difference = largestDifference(window().grab(cell).toImage(), before);
         return difference > 16;
     })) << difference;
+}
+
+// The statistics page opened from the keyboard takes the focus, and closed from the keyboard gives it back to the
+// control that opened it, with and without the fade between the pages.
+TEST_F(ApplicationRootViewTest, TheKeyboardComesBackFromTheStatisticsPageToWhereItLeft) {
+    const auto pressSpace = [this] {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QCoreApplication::sendEvent(window().windowHandle(), &event);
+        }
+    };
+    for (const bool reduceMotion : {true, false}) {
+        SCOPED_TRACE(reduceMotion ? "reduced motion" : "fading");
+        auto config = september();
+        config.reduceMotionOverride = reduceMotion;
+        show(config);
+        auto* opener = window().findChild<QWidget*>(QString::fromUtf8(Id::statisticsAction));
+        ASSERT_NE(opener, nullptr);
+        opener->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(opener->hasFocus());
+
+        pressSpace();
+        ASSERT_TRUE(waitFor([&] { return runtime().isStatisticsPresented() && !opener->isVisible(); }));
+        QWidget* inPage = QApplication::focusWidget();
+        ASSERT_NE(inPage, nullptr);
+        EXPECT_EQ(inPage->accessibleName(), QString::fromStdString(runtime().statisticsReturnLabel()));
+
+        pressSpace();
+        EXPECT_TRUE(waitFor([&] { return !runtime().isStatisticsPresented() && !inPage->isVisible(); }));
+        EXPECT_TRUE(waitFor([&] { return opener->hasFocus(); }));
+    }
 }

@@ -107,13 +107,8 @@ ApplicationRootView::ApplicationRootView(ApplicationRuntime& runtime, QWidget* p
         PictureOpacityEffect::apply(m_statistics, shown);
         PictureOpacityEffect::apply(m_shell, 1 - shown);
     });
-    connect(&m_statisticsFade, &QVariantAnimation::finished, this, [this] {
-        const bool statistics = m_shownStatistics.value_or(false);
-        PictureOpacityEffect::apply(m_statistics, std::nullopt);
-        PictureOpacityEffect::apply(m_shell, std::nullopt);
-        m_statistics->setVisible(statistics);
-        m_shell->setVisible(!statistics);
-    });
+    connect(&m_statisticsFade, &QVariantAnimation::finished, this,
+            [this] { showMainContent(m_shownStatistics.value_or(false)); });
 
     const std::array<ModalLayerView::Placement, 5> placements{
         ModalLayerView::Placement::centred, ModalLayerView::Placement::centred, ModalLayerView::Placement::framed,
@@ -295,11 +290,12 @@ void ApplicationRootView::updateMainContent() {
     const bool first = !m_shownStatistics.has_value();
     m_shownStatistics = statistics;
     m_statisticsFade.stop();
+    if (statistics) {
+        QWidget* focused = QApplication::focusWidget();
+        m_statisticsOpener = focused != nullptr && m_shell->isAncestorOf(focused) ? focused : nullptr;
+    }
     if (first || isMotionReduced() || !isVisible()) {
-        PictureOpacityEffect::apply(m_statistics, std::nullopt);
-        PictureOpacityEffect::apply(m_shell, std::nullopt);
-        m_statistics->setVisible(statistics);
-        m_shell->setVisible(!statistics);
+        showMainContent(statistics);
         return;
     }
     // Both are on screen while one fades into the other.
@@ -308,6 +304,23 @@ void ApplicationRootView::updateMainContent() {
     m_statisticsFade.setStartValue(statistics ? 0.0 : 1.0);
     m_statisticsFade.setEndValue(statistics ? 1.0 : 0.0);
     m_statisticsFade.start();
+}
+
+void ApplicationRootView::showMainContent(bool statistics) {
+    PictureOpacityEffect::apply(m_statistics, std::nullopt);
+    PictureOpacityEffect::apply(m_shell, std::nullopt);
+    QWidget* focused = QApplication::focusWidget();
+    const bool isFocusLeaving = !statistics && focused != nullptr && m_statistics->isAncestorOf(focused);
+    m_statistics->setVisible(statistics);
+    m_shell->setVisible(!statistics);
+    // Qt would hand the focus to the first control of the page; a keyboard comes back to where it left.
+    if (isFocusLeaving && m_statisticsOpener != nullptr && m_statisticsOpener->isVisible() &&
+        m_statisticsOpener->isEnabled() && (m_statisticsOpener->focusPolicy() & Qt::TabFocus) != 0) {
+        m_statisticsOpener->setFocus(Qt::OtherFocusReason);
+    }
+    if (!statistics) {
+        m_statisticsOpener = nullptr;
+    }
 }
 
 void ApplicationRootView::updateLayers() {

@@ -82,6 +82,9 @@ private:
     void updateFromRuntime();
     void updateBanner();
     void updateMainContent();
+    // Shows the statistics page or the shell, the other hidden; focus left in the statistics page returns to where it
+    // was before the page opened.
+    void showMainContent(bool statistics);
     void updateLayers();
     void updateSettingsLayer(bool shown);
     void updateDeletionLayer(bool shown);
@@ -108,6 +111,8 @@ private:
     PrimaryShell* m_shell;
     StatisticsView* m_statistics;
     std::optional<bool> m_shownStatistics;
+    // What had the keyboard focus in the page the statistics page replaced: it has it again when that page returns.
+    QPointer<QWidget> m_statisticsOpener;
     QVariantAnimation m_statisticsFade;
 
     std::array<ModalLayerView*, 5> m_layers{};
