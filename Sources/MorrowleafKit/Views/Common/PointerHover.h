@@ -8,8 +8,6 @@
 #include <QWindow>
 #include <optional>
 
-class QWidget;
-
 // Keeps the hover with what lies under a pointer that does not move. Qt moves the hover (enter and leave) when the
 // pointer moves, or when the very widget under it hides; when a layer or page hides under a still pointer, the day now
 // under it learns of the pointer only at its next move. This keeps the window's last pointer place and, once a layer
