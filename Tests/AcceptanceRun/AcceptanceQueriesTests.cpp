@@ -95,12 +95,14 @@ TEST_F(AcceptanceQueriesTest, PressesFindTheWholeLabelOnlyAndActAtOnce) {
     // Missing.
     EXPECT_EQ(outcome([] { pressControlWithLabel("Remove activity"); }),
               ApplicationAcceptanceError::controlNotFound("Remove activity").what());
-    // Disabled: our buttons, as a plain button, offer no press while disabled.
-    EXPECT_EQ(outcome([] { pressControlWithExactLabel("Save"); }),
-              ApplicationAcceptanceError::controlNotFound("Save").what());
+    // Disabled: our buttons, as a plain button, keep the press, which does nothing.
+    int exports = 0;
+    QObject::connect(export_, &QPushButton::clicked, [&exports] { ++exports; });
+    EXPECT_EQ(outcome([] { pressControlWithExactLabel("Save"); }), "pressed");
+    EXPECT_EQ(outcome([] { pressControlWithLabel("Save"); }), "pressed");
     EXPECT_EQ(clicks(save), 0);
-    EXPECT_EQ(outcome([] { pressControlWithExactLabel("Export"); }),
-              ApplicationAcceptanceError::controlNotFound("Export").what());
+    EXPECT_EQ(outcome([] { pressControlWithExactLabel("Export"); }), "pressed");
+    EXPECT_EQ(exports, 0);
     // A label only a longer label contains: no press finds it, though the labelled search does.
     EXPECT_EQ(outcome([] { pressControlWithExactLabel("Add"); }),
               ApplicationAcceptanceError::controlNotFound("Add").what());

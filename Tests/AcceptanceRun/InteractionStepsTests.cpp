@@ -169,10 +169,6 @@ TEST_F(InteractionStepsTest, EachStepFailsWithItsOwnErrorBeforeItChangesAnything
         {Interaction::ResizeWindow{1000, -1}, windowUnavailable},
         {Interaction::ResizeWindow{notANumber, 700}, windowUnavailable},
         {Interaction::ResizeWindow{1000, std::numeric_limits<double>::infinity()}, windowUnavailable},
-        // Far beyond any screen: refused before the window is touched.
-        {Interaction::ResizeWindow{100000, 100000}, windowUnavailable},
-        {Interaction::ResizeWindow{20000, 20000}, windowUnavailable},
-        {Interaction::ResizeWindow{1000, 20000}, windowUnavailable},
     };
     for (const Case& item : cases) {
         EXPECT_EQ(failure(item.step), item.expected) << item.step.debugDescription();
@@ -198,6 +194,25 @@ TEST_F(InteractionStepsTest, TheMainWindowIsResizedEvenWithAPanelBeforeIt) {
     perform(Interaction::ResizeWindow{400.4, 300});
     EXPECT_EQ(window().size(), window().minimumSize());
     panel.hide();
+}
+
+TEST_F(InteractionStepsTest, ASizeBeyondTheScreensIsSetAsFarAsTheyHoldIt) {
+    showWith(configuration());
+    // The runner's screen is 1920 × 1080: each side is held to the screens' extent along that side.
+    struct Case {
+        Interaction::ResizeWindow step;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{100000, 100000}, QSize(1920, 1080)},
+        {{1000, 20000}, QSize(1000, 1080)},
+        {{20000, 700}, QSize(1920, 700)},
+        {{1500, 1080.4}, QSize(1500, 1080)},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(failure(item.step), "done") << Interaction(item.step).debugDescription();
+        EXPECT_EQ(window().size(), item.expected) << Interaction(item.step).debugDescription();
+    }
 }
 
 TEST_F(InteractionStepsTest, WithoutTheProgramsDelegateThereIsNoWindowToResize) {

@@ -60,22 +60,28 @@ TEST_F(AccessibilityElementTest, ReadsRolesLabelsAndValuesWithThePlatformsResult
               (QStringList{Attribute::role, Attribute::title, Attribute::children, Attribute::windows}));
 }
 
-TEST_F(AccessibilityElementTest, HelpAndValueAreReadFromTheDescriptionAPlatformReaderAlsoGets) {
+TEST_F(AccessibilityElementTest, HelpIsTheHelpTextAloneWhileAScreenReaderHearsEverythingInTheDescription) {
     struct Case {
         const char* value;
         const char* help;
+        const char* readerDescription;
         const char* description;
     };
     const Case cases[] = {
-        {"", "Go to the current month", "Go to the current month"},
-        {"March 2026", "", "March 2026"},
-        {"March 2026", "Choose statistics month", "March 2026. Choose statistics month"},
-        {"Complete, 100%", "Complete, 100% of it", "Complete, 100%. Complete, 100% of it"},
+        {"", "Go to the current month", "", "Go to the current month"},
+        {"March 2026", "", "", "March 2026"},
+        {"March 2026", "Choose statistics month", "", "March 2026. Choose statistics month"},
+        {"Complete, 100%", "Complete, 100% of it", "", "Complete, 100%. Complete, 100% of it"},
+        // What a day, a dialog or a field tells a reader is no help of its own.
+        {"", "", "Run, Complete, 100%", "Run, Complete, 100%"},
+        {"", "Go to the current month", "Tuesday, Mar 10, 2026", "Go to the current month. Tuesday, Mar 10, 2026"},
+        {"Mar 2026", "", "Enter an activity name", "Mar 2026. Enter an activity name"},
     };
     for (const Case& item : cases) {
         auto* node = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Month"));
         node->value = QString::fromUtf8(item.value);
         node->help = QString::fromUtf8(item.help);
+        node->readerDescription = QString::fromUtf8(item.readerDescription);
         const AccessibilityElement read = element(node);
         SCOPED_TRACE(item.description);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(node)->text(QAccessible::Description),
@@ -84,6 +90,10 @@ TEST_F(AccessibilityElementTest, HelpAndValueAreReadFromTheDescriptionAPlatformR
         EXPECT_EQ(help.as<QString>() != nullptr ? *help.as<QString>() : QString(), QString::fromUtf8(item.help));
         const AccessibilityRead value = read.attribute(Attribute::value);
         EXPECT_EQ(value.as<QString>() != nullptr ? *value.as<QString>() : QString(), QString::fromUtf8(item.value));
+        // Nor is it a label a search matches.
+        if (*item.readerDescription != 0) {
+            EXPECT_FALSE(read.labels().contains(QString::fromUtf8(item.readerDescription)));
+        }
         delete node;
     }
 }
@@ -101,6 +111,28 @@ TEST_F(AccessibilityElementTest, PressesThroughThePlatformsActionNamesAndAGoneEl
     EXPECT_EQ(pressable.performAction(AccessibilityAction::press), Result::invalidUIElement);
     EXPECT_EQ(pressable.attribute(Attribute::role).code, Result::invalidUIElement);
     EXPECT_FALSE(pressable.attribute(Attribute::role).succeeded());
+}
+
+TEST_F(AccessibilityElementTest, ADisabledButtonKeepsItsPressAndSwallowsIt) {
+    auto* button = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Previous month"));
+    button->enabled = false;
+    auto* text = new FakeNode(m_window.root(), QAccessible::StaticText, QStringLiteral("Mar 20"));
+    text->enabled = false;
+
+    // Its interface, which a screen reader reads, offers nothing; the platform's names keep the press.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(button)->actionInterface()->actionNames().isEmpty());
+    EXPECT_EQ(element(button).actionNames(), QStringList{AccessibilityAction::press});
+    EXPECT_EQ(element(button).performAction(AccessibilityAction::press), Result::success);
+    EXPECT_EQ(button->presses, 0);
+    EXPECT_EQ(element(button).performAction(AccessibilityAction::showMenu), Result::actionUnsupported);
+    // What is no button gains no press by being disabled.
+    EXPECT_TRUE(element(text).actionNames().isEmpty());
+    EXPECT_EQ(element(text).performAction(AccessibilityAction::press), Result::actionUnsupported);
+
+    button->enabled = true;
+    EXPECT_EQ(element(button).actionNames(), QStringList{AccessibilityAction::press});
+    EXPECT_EQ(element(button).performAction(AccessibilityAction::press), Result::success);
+    EXPECT_EQ(button->presses, 1);
 }
 
 TEST_F(AccessibilityElementTest, FocusIsSettableOnlyWhereTheElementTakesFocus) {

@@ -86,8 +86,10 @@ QString FakeNodeInterface::text(QAccessible::Text t) const {
         return node()->name;
     case QAccessible::Value:
         return node()->value;
+    case QAccessible::Help:
+        return node()->help;
     case QAccessible::Description:
-        return AccessibilityIdentity::description(node()->value, node()->help);
+        return AccessibilityIdentity::description(node()->value, node()->help, node()->readerDescription);
     case QAccessible::UserText:
         return node()->identifierText;
     default:
@@ -111,13 +113,15 @@ void* FakeNodeInterface::interface_cast(QAccessible::InterfaceType type) {
     return nullptr;
 }
 
+// As Qt's own interfaces: a disabled button offers no action.
 QStringList FakeNodeInterface::actionNames() const {
-    if (node()->role == QAccessible::Button) {
+    if (node()->role == QAccessible::Button && node()->enabled) {
         return {pressAction(), setFocusAction()};
     }
     return {};
 }
 
+// Counts every press it is handed, disabled or not: a press that reaches it was not swallowed.
 void FakeNodeInterface::doAction(const QString& name) {
     if (name == pressAction()) {
         ++node()->presses;

@@ -22,6 +22,8 @@ public:
     QString name;
     QString value;
     QString help;
+    // What the node tells a screen reader besides its name, value and help.
+    QString readerDescription;
     QString identifierText;
     bool visible = true;
     bool enabled = true;

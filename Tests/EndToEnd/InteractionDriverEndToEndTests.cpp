@@ -176,9 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
                         "1976, month: 12, isLeapMonth: false))"},
                     FailingStep{Interaction::ActivateControl{"Nowhere"},
                                 R"(MorrowleafKit.ApplicationAcceptanceError.controlNotFound("Nowhere"))"},
-                    // A size no window can take fails at once, before the window is touched.
-                    FailingStep{Interaction::ResizeWindow{100000, 100000},
+                    FailingStep{Interaction::ResizeWindow{0, 700},
                                 "MorrowleafKit.AcceptanceAccessibilityError.windowUnavailable"}));
+
+// A size beyond the screens is set as far as they hold it, each side along its own: the window fills the 1920 × 1080
+// screen, and the run measures it there.
+TEST_F(InteractionDriverEndToEndTest, AWindowAskedBeyondTheScreensTakesWhatTheyHold) {
+    const VisibleApplicationState report = run({Interaction::ResizeWindow{100000, 100000}});
+    ASSERT_TRUE(report.applicationRegionFrames.contains("root"));
+    EXPECT_EQ(report.applicationRegionFrames.at("root").width, 1920);
+    EXPECT_EQ(report.applicationRegionFrames.at("root").height, 1080);
+    EXPECT_THAT(report.calendarDayCellSizes, SizeIs(42));
+}
 
 TEST_F(InteractionDriverEndToEndTest, StatisticsMonthsAndYearsAreChosenThroughThePicker) {
     const VisibleApplicationState report = run({

@@ -1,3 +1,4 @@
+#include "Acceptance/AcceptanceDebugText.h"
 #include "EndToEnd/EndToEndTest.h"
 
 #include <QImageReader>
@@ -64,28 +65,34 @@ TEST_F(OutputFolderEndToEndTest, PlantedLinksAreReplacedNeverWrittenThrough) {
 }
 
 // The month image saved under the store's own name replaces the store file while the script runs: the next change
-// fails the step with the store's error, and the file now at the path is left as it is.
+// fails the step with the error the store threw, by its type, case and message (never by the alert the person reads),
+// and the file now at the path is left as it is.
 TEST_F(OutputFolderEndToEndTest, AStoreReplacedDuringAScriptFailsTheNextStepWithTheStoresError) {
     ApplicationConfiguration configuration = september();
     configuration.outputDirectory = configuration.storeURL.parent_path();
     const std::string storeName = configuration.storeURL.filename().string();
+    const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
     try {
         ApplicationAcceptanceHarness::launchCompleteApplication(
             configuration, program(), "script.json", {},
             {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
              Interaction::ActivateControl{"Calendar"}, Interaction::ActivateControl{"Share month image"},
-             Interaction::SaveSharePNG{storeName}, Interaction::ActivateControl{"Activities"},
-             Interaction::CreateActivityPreset{"Walk", "#0000AA"}},
+             Interaction::SaveSharePNG{storeName}, Interaction::ActivateControl{"Activities"}, refused},
             launchTimeout);
         ADD_FAILURE() << "The script succeeded";
     } catch (const ApplicationAcceptanceError& error) {
         EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
     }
-    const std::string failure = readText(configuration.outputDirectory / "script.json.error");
-    EXPECT_NE(failure.find(R"(createActivityPreset(name: \"Walk\")"), std::string::npos) << failure;
-    EXPECT_TRUE(failure.find("moved, replaced or deleted") != std::string::npos ||
-                failure.find("storeMoved") != std::string::npos)
-        << failure;
+    const std::string storeError =
+        "MorrowleafKit.ModelStoreError.storeMoved(" +
+        AcceptanceDebugText::quoted("Saving the store failed: the store's file was deleted or replaced while it was "
+                                    "open; nothing was written") +
+        ")";
+    EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"),
+              "Acceptance phase: interactions\nUnable to write acceptance report: "
+              "MorrowleafKit.AcceptanceAccessibilityError.interactionFailed(" +
+                  AcceptanceDebugText::quoted(refused.debugDescription()) + ", " +
+                  AcceptanceDebugText::quoted(storeError) + ")\n");
     QImageReader reader(QString::fromStdString(configuration.storeURL.string()));
     EXPECT_EQ(reader.format(), "png");
     EXPECT_EQ(reader.read().width(), 2800);

@@ -138,6 +138,27 @@ bool isControlRole(QAccessible::Role role) {
     }
 }
 
+// Roles that are pressed: the platform keeps a disabled one's press, which the control swallows, where Qt's
+// interfaces (and so a screen reader) offer none.
+bool isButtonRole(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDisabledButton(QAccessibleInterface* element) {
+    return isButtonRole(element->role()) && element->state().disabled;
+}
+
 bool isCheckableRole(QAccessible::Role role) {
     return role == QAccessible::CheckBox || role == QAccessible::RadioButton;
 }
@@ -301,12 +322,11 @@ AccessibilityRead AccessibilityElement::attribute(const QString& name) const {
         return stringRead(element->text(QAccessible::Value));
     }
     if (name == A::help) {
-        const QString description = element->text(QAccessible::Description);
-        // Qt describes a text field without a description by its placeholder, which is read on its own.
-        if (isTextField && description == objectProperty(element, "placeholderText").value_or(QString())) {
-            return nothing();
-        }
-        return stringRead(AccessibilityIdentity::help(description, element->text(QAccessible::Value)));
+        // The help alone, never the Description a screen reader hears, which also carries a value and what the
+        // element tells a reader besides. Qt's own widgets answer the Help text with their What's This text: their
+        // help is their tooltip.
+        const QString help = element->text(QAccessible::Help);
+        return stringRead(!help.isEmpty() ? help : objectProperty(element, "toolTip").value_or(QString()));
     }
     if (name == A::placeholderValue) {
         if (!isTextField) {
@@ -434,6 +454,9 @@ QStringList AccessibilityElement::actionNames() const {
             }
         }
     }
+    if (isDisabledButton(element) && !names.contains(AccessibilityAction::press)) {
+        names.prepend(AccessibilityAction::press);
+    }
     if (element->role() == QAccessible::EditableText && element->object() != nullptr) {
         names.append(AccessibilityAction::confirm);
     }
@@ -458,6 +481,10 @@ AccessibilityResultCode AccessibilityElement::performAction(const QString& name)
     }
     if (name == AccessibilityAction::press && element->object() != nullptr && pressHandler() &&
         pressHandler()(element->object())) {
+        return AccessibilityResult::success;
+    }
+    // Swallowed: a disabled button does nothing with its press.
+    if (name == AccessibilityAction::press && isDisabledButton(element)) {
         return AccessibilityResult::success;
     }
     if (QAccessibleActionInterface* actions = element->actionInterface()) {

@@ -55,7 +55,8 @@ public:
     // Focus (a number or Boolean) where the element takes keyboard focus, and a text field's value (a string).
     AccessibilityResultCode setAttribute(const QString& name, const AccessibilityValue& value) const;
     // "AXPress" for a button's press or toggle, "AXShowMenu", "AXIncrement", "AXDecrement", and "AXConfirm" (Return)
-    // for a text field.
+    // for a text field. A disabled button keeps "AXPress", as on the platform, though its interface offers a screen
+    // reader none; pressed, it does nothing and the press succeeds.
     QStringList actionNames() const;
     AccessibilityResultCode performAction(const QString& name) const;
 

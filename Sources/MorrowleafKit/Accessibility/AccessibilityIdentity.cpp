@@ -45,20 +45,17 @@ bool AccessibilityIdentity::isHidden(const QObject* object) {
     return object != nullptr && object->property(hiddenProperty).toBool();
 }
 
-QString AccessibilityIdentity::description(const QString& value, const QString& help) {
-    if (value.isEmpty() || help.isEmpty()) {
-        return value.isEmpty() ? help : value;
+QString AccessibilityIdentity::description(const QString& value, const QString& help,
+                                           const QString& readerDescription) {
+    QString text;
+    for (const QString* part : {&value, &help, &readerDescription}) {
+        if (part->isEmpty()) {
+            continue;
+        }
+        if (!text.isEmpty()) {
+            text += separator;
+        }
+        text += *part;
     }
-    return value + separator + help;
-}
-
-QString AccessibilityIdentity::help(const QString& description, const QString& value) {
-    if (value.isEmpty() || !description.startsWith(value)) {
-        return description;
-    }
-    const QStringView rest = QStringView(description).mid(value.size());
-    if (rest.isEmpty()) {
-        return {};
-    }
-    return rest.startsWith(separator) ? rest.mid(separator.size()).toString() : description;
+    return text;
 }

@@ -8,8 +8,9 @@ class QObject;
 // How an element says who it is, and how a view takes an element out of the tree.
 //
 // Every reader, this process's walk and a screen reader through Qt's platform bridge alike, reads the same channels:
-// the label is the Name text, the help and any value no state expresses are the Description text, the value is
-// also the Value text, and a hidden element is no child of its parent's interface.
+// the label is the Name text, the value the Value text, the help the Help text (a widget's tooltip), and a hidden
+// element is no child of its parent's interface. The Description text is what a screen reader hears beside the name
+// (`description`); this process's walk reads the help alone, from the Help text.
 //
 // Qt has no identifier role. A plain widget's identifier is its objectName (Qt's own internal names, which start
 // with "qt_", are none). A painted part that is no widget answers its identifier through `identifierTextRole`;
@@ -26,10 +27,9 @@ QString identifier(QAccessibleInterface* element);
 void setHidden(QObject* object, bool hidden);
 bool isHidden(const QObject* object);
 
-// The Description text of an element with a value and a help text: Qt's bridge sends no Value text, so a value a
-// reader must hear travels in front of the help. Either may be empty.
-QString description(const QString& value, const QString& help);
-// The help text within a description made by `description` from the same value.
-QString help(const QString& description, const QString& value);
+// The Description text: Qt's bridge sends neither the Value nor the Help text, so a value a reader must hear, the
+// help and what the element tells a reader besides (a day's records, a dialog's message) travel together, in that
+// order. Any may be empty.
+QString description(const QString& value, const QString& help, const QString& readerDescription = {});
 
 } // namespace AccessibilityIdentity

@@ -17,7 +17,7 @@ inline constexpr QLatin1StringView title{"AXTitle"};
 inline constexpr QLatin1StringView description{"AXDescription"};
 // A text field's text (possibly empty), a check box's state as a number, else the accessible value when it has one.
 inline constexpr QLatin1StringView value{"AXValue"};
-// The help text: the description (a widget's tooltip unless it has one), less the value put in front of it.
+// The help text alone: the Help text, else a widget's tooltip; never what a screen reader hears besides.
 inline constexpr QLatin1StringView help{"AXHelp"};
 inline constexpr QLatin1StringView placeholderValue{"AXPlaceholderValue"};
 // A number, for controls only.

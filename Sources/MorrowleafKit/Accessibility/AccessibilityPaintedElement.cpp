@@ -18,6 +18,8 @@ QString AccessibilityPaintedElement::text(QAccessible::Text t) const {
         return m_content.name;
     case QAccessible::Value:
         return m_content.value;
+    case QAccessible::Help:
+        return m_content.help;
     case QAccessible::Description:
         return AccessibilityIdentity::description(m_content.value, m_content.help);
     case AccessibilityIdentity::identifierTextRole:

@@ -98,13 +98,18 @@ TEST_F(ActivityViewsTest, ARefusedNameShowsItsToastForThreeSecondsOfTheRuntimesC
     now = now.addingSeconds(1.6);
     EXPECT_TRUE(waitFor([&] { return !runtime().activityValidationToastMessage().has_value(); }));
     EXPECT_TRUE(waitFor([&] { return !find(Id::activityValidationToast).has_value(); }));
-    // Only the toast expires; the editor keeps its message, and its field says it to a screen reader.
+    // Only the toast expires; the editor keeps its message, and its field says it to a screen reader as its
+    // description, which is no help text.
     EXPECT_EQ(runtime().activityValidationFeedback(), std::optional<std::string>("Enter an activity name"));
-    EXPECT_EQ(help(element(nameFieldIdentifier(session->id))), QStringLiteral("Enter an activity name"));
+    const auto readerDescription = [&] {
+        return element(nameFieldIdentifier(session->id)).interface()->text(QAccessible::Description);
+    };
+    EXPECT_EQ(readerDescription(), QStringLiteral("Enter an activity name"));
+    EXPECT_EQ(help(element(nameFieldIdentifier(session->id))), QString());
     typeName(session->id, QStringLiteral("Stretch"));
     runtime().clearActivityValidationFeedback();
     settle();
-    EXPECT_EQ(help(element(nameFieldIdentifier(session->id))), QString());
+    EXPECT_NE(readerDescription(), QStringLiteral("Enter an activity name"));
 }
 
 TEST_F(ActivityViewsTest, RenamingAndRecolouringInlineWithOneWellOnlyWhileARowIsEdited) {
@@ -126,6 +131,13 @@ TEST_F(ActivityViewsTest, RenamingAndRecolouringInlineWithOneWellOnlyWhileARowIs
     typeName(testID(2), QStringLiteral("\u05E8\u05D9\u05E6\u05D4"));
     const auto swatch = byLabel(QStringLiteral("Choose activity color, Rose, Activity 2"));
     ASSERT_TRUE(swatch);
+    EXPECT_EQ(help(*swatch), QStringLiteral("Choose Rose for Activity 2"));
+    const auto custom = byLabel(QStringLiteral("Open system color panel, Activity 2"));
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(help(*custom), QStringLiteral("Choose a custom color for Activity 2"));
+    const auto handle = byLabel(QStringLiteral("Drag to reorder Activity 2"));
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(help(*handle), QStringLiteral("Drag to reorder Activity 2"));
     EXPECT_EQ(swatch->performAction(AccessibilityAction::press), AccessibilityResult::success);
     // Leaving the field ends nothing.
     root().setFocus();

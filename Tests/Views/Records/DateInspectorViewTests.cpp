@@ -153,6 +153,39 @@ TEST_F(DateInspectorViewTest, RowsBeforeTheTrackingStartAndDeletedActivitiesAreR
     EXPECT_TRUE(waitFor([&] { return !find(Id::dateInspectorPanel).has_value(); }));
 }
 
+// Each element's help is its own text alone; what a screen reader hears besides (a value, the panel's date) travels
+// in the description only.
+TEST_F(DateInspectorViewTest, HelpTextsAreReadAloneAndThePanelsDateIsNoHelp) {
+    showDay(10);
+    const QString motion = QStringLiteral("Progress changes with animation");
+    const struct {
+        QString label;
+        QString help;
+    } helped[] = {
+        {QStringLiteral("Done recording"), QStringLiteral("Close daily records. Your changes are saved immediately.")},
+        {QStringLiteral("Close daily records"), QStringLiteral("Close daily records")},
+        {QStringLiteral("Partial, Activity 1"), QStringLiteral("Partial, Activity 1")},
+        {QStringLiteral("Clear record, Activity 1"), QStringLiteral("Clear record, Activity 1")},
+        {QStringLiteral("Activity 1, completion progress"), QStringLiteral("Activity 1")},
+    };
+    for (const auto& item : helped) {
+        const auto found = byLabel(item.label);
+        ASSERT_TRUE(found) << item.label.toStdString();
+        EXPECT_EQ(help(*found), item.help) << item.label.toStdString();
+    }
+    const auto progress = byLabel(QStringLiteral("Activity 1, completion progress"));
+    EXPECT_EQ(progress->interface()->text(QAccessible::Description), value(*progress) + QStringLiteral(". Activity 1"));
+    const auto block = AccessibilityWalk::findFirst(AccessibilityElement::application(),
+                                                    [&](const auto& element) { return help(element) == motion; });
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->interface()->text(QAccessible::Description), motion);
+
+    const AccessibilityElement panel = element(Id::dateInspectorPanel);
+    EXPECT_EQ(help(panel), QString());
+    EXPECT_EQ(panel.interface()->text(QAccessible::Description),
+              QString::fromStdString(runtime().dateInspector()->dateLabel));
+}
+
 TEST_F(DateInspectorViewTest, DoneAndTheCloseButtonCloseItAndGoToActivitiesShowsThatPage) {
     showDay(14);
     EXPECT_TRUE(waitFor([&] {

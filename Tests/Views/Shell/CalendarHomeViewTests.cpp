@@ -138,9 +138,10 @@ TEST_F(CalendarHomeViewTest, PreviousAndNextAreDisabledAtTheEndsOfTheRange) {
     settle();
     EXPECT_FALSE(isEnabled(element(Id::previousMonthAction)));
     EXPECT_TRUE(isEnabled(element(Id::nextMonthAction)));
-    // A disabled control offers no press, and one sent anyway does nothing.
-    EXPECT_FALSE(hasPress(element(Id::previousMonthAction)));
-    element(Id::previousMonthAction).performAction(AccessibilityAction::press);
+    // A disabled control offers a screen reader no press; this process's walk keeps it, and the press does nothing.
+    EXPECT_FALSE(offersReaderPress(element(Id::previousMonthAction)));
+    EXPECT_TRUE(hasPress(element(Id::previousMonthAction)));
+    EXPECT_EQ(element(Id::previousMonthAction).performAction(AccessibilityAction::press), AccessibilityResult::success);
     settle();
     EXPECT_EQ(runtime().selectedMonth().year, 1977);
 
@@ -165,9 +166,11 @@ TEST_F(CalendarHomeViewTest, TodayChangesNothingWhileADateIsOpen) {
     show(configuration(gregorianDay(2026, 9, 14)));
     runtime().activateCalendarDate(gregorianDay(2026, 9, 3));
     settle();
-    // The page is blocked by the inspector: its controls offer no press, and the runtime ignores one anyway.
-    EXPECT_FALSE(hasPress(element(Id::todayAction)));
-    element(Id::todayAction).performAction(AccessibilityAction::press);
+    // The page is blocked by the inspector: its controls offer a screen reader no press, and one pressed anyway
+    // does nothing.
+    EXPECT_FALSE(offersReaderPress(element(Id::todayAction)));
+    EXPECT_TRUE(hasPress(element(Id::todayAction)));
+    EXPECT_EQ(element(Id::todayAction).performAction(AccessibilityAction::press), AccessibilityResult::success);
     settle();
     EXPECT_EQ(runtime().selectedCalendarDate(), gregorianDay(2026, 9, 3));
 }

@@ -202,6 +202,10 @@ TEST_F(CalendarMonthViewTest, BarsAndOverflowMarksAreElementsWithTheirOwnFramesA
     show(config);
     const VisibleCalendarDay full = visibleDay(gregorianDay(2026, 9, 3));
     ASSERT_EQ(full.activityLines.size(), 6u);
+    // The day tells a screen reader what it records; that is no help, nor a label a search finds the day by.
+    const AccessibilityElement recorded = day(2026, 9, 3);
+    EXPECT_EQ(recorded.labels(), QStringList{label(recorded)});
+    EXPECT_TRUE(recorded.interface()->text(QAccessible::Description).contains(QStringLiteral("Activity 2")));
 
     struct Case {
         bool fullScreen;

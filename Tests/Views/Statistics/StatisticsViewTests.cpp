@@ -436,12 +436,14 @@ TEST_F(StatisticsViewTest, ArrowsAndYearsAreDisabledAtTheEdgesOfTheSupportedRang
         }
     }
 
-    // A disabled control offers no press and does nothing when pressed anyway.
+    // A disabled control offers a screen reader no press; this process's walk keeps it, and the press does nothing.
     const std::int64_t blockStart = runtime().statisticsPickerYearBlockStart();
     steps(0, 2)(runtime());
     settle();
-    EXPECT_FALSE(hasPress(element(Id::statisticsPickerNext)));
-    element(Id::statisticsPickerNext).performAction(AccessibilityAction::press);
+    EXPECT_FALSE(offersReaderPress(element(Id::statisticsPickerNext)));
+    EXPECT_TRUE(hasPress(element(Id::statisticsPickerNext)));
+    EXPECT_EQ(element(Id::statisticsPickerNext).performAction(AccessibilityAction::press),
+              AccessibilityResult::success);
     element("statistics-picker-year:2078").performAction(AccessibilityAction::press);
     settle();
     EXPECT_EQ(runtime().statisticsPickerYearBlockStart(), 2060);

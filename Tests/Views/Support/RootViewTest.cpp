@@ -129,6 +129,12 @@ bool RootViewTest::hasPress(const AccessibilityElement& element) {
     return element.actionNames().contains(AccessibilityAction::press);
 }
 
+bool RootViewTest::offersReaderPress(const AccessibilityElement& element) {
+    QAccessibleInterface* interface = element.interface();
+    QAccessibleActionInterface* actions = interface != nullptr ? interface->actionInterface() : nullptr;
+    return actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
 void RootViewTest::press(std::string_view identifier) {
     EXPECT_EQ(element(identifier).performAction(AccessibilityAction::press), AccessibilityResult::success)
         << identifier;

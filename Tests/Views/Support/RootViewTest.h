@@ -46,7 +46,10 @@ protected:
     QString label(const AccessibilityElement& element);
     QString help(const AccessibilityElement& element);
     bool isEnabled(const AccessibilityElement& element);
+    // Whether this process's walk lists "AXPress", and whether the element's interface, which a screen reader reads
+    // through Qt's bridge, offers a press.
     bool hasPress(const AccessibilityElement& element);
+    bool offersReaderPress(const AccessibilityElement& element);
     void press(std::string_view identifier);
     // Escape as the keyboard sends it to the window; true when a view took it.
     bool pressEscape();

@@ -54,17 +54,14 @@ int sideWithin(double requested, int minimum, int maximum) {
         std::lround(std::clamp(requested, static_cast<double>(minimum), static_cast<double>(maximum))));
 }
 
-// The most a window may overhang the screens: a window larger than twice their joint extent is never shown, and
-// asking for one would only make the platform allocate its backing store (20000 × 20000 points cost 1.6 GB).
-constexpr double largestScreenMultiple = 2;
-
-bool fitsTheScreens(double width, double height) {
+// What the screens hold together. A window beyond them is never shown whole, and asking for one would only make the
+// platform allocate its backing store (20000 × 20000 points cost 1.6 GB). Empty without a screen.
+QSize screensExtent() {
     QRect extent;
     for (const QScreen* screen : QGuiApplication::screens()) {
         extent = extent.united(screen->geometry());
     }
-    return !extent.isEmpty() && width <= largestScreenMultiple * extent.width() &&
-           height <= largestScreenMultiple * extent.height();
+    return extent.size();
 }
 
 } // namespace
@@ -91,19 +88,21 @@ Task<void> perform(Interaction::ClearActivityRecord step, ApplicationRuntime& ru
 }
 
 // Acts on the main window the application keeps, never on a panel that happens to come first, and waits until the
-// window has the size it could take: the request within the window's minimum and maximum, in whole points. A size
-// no window can take fails at once.
+// window has the size it could take: the request within what the screens hold (its width within their width, its
+// height within their height), then within the window's minimum and maximum, in whole points.
 Task<void> perform(Interaction::ResizeWindow step, ApplicationRuntime&) {
     const auto usable = [](double side) { return std::isfinite(side) && side > 0; };
     AcceptanceApplicationDelegate* delegate = AcceptanceApplicationDelegate::registered();
     const QPointer<QWidget> window = delegate != nullptr ? delegate->mainWindow() : nullptr;
-    if (!usable(step.width) || !usable(step.height) || !fitsTheScreens(step.width, step.height) || window.isNull()) {
+    const QSize screens = screensExtent();
+    if (!usable(step.width) || !usable(step.height) || window.isNull() || screens.isEmpty()) {
         throw AcceptanceAccessibilityError::windowUnavailable();
     }
     const QSize minimum = window->minimumSize();
     const QSize maximum = window->maximumSize();
-    const QSize size(sideWithin(step.width, minimum.width(), maximum.width()),
-                     sideWithin(step.height, minimum.height(), maximum.height()));
+    const QSize size(
+        sideWithin(std::min(step.width, static_cast<double>(screens.width())), minimum.width(), maximum.width()),
+        sideWithin(std::min(step.height, static_cast<double>(screens.height())), minimum.height(), maximum.height()));
     window->resize(size);
     Task<void> resized = waitForCondition([window, size] { return !window.isNull() && window->size() == size; });
     co_await resized;

@@ -10,17 +10,20 @@
 #include "Acceptance/Run/AcceptanceWaits.h"
 #include "Acceptance/Run/AcceptanceWindows.h"
 #include "Acceptance/VisibleApplicationState.h"
+#include "Core/ActivityRecording.h"
+#include "Platform/ModelStoreError.h"
 #include "Platform/Text.h"
 #include "Runtime/ApplicationRuntime.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QObject>
 #include <QString>
 #include <QWidget>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <optional>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -91,7 +94,17 @@ Task<void> performScript(const AcceptanceLaunchRequest& request, ApplicationRunt
         co_await step;
     }
     for (const Interaction& interaction : request.interactions) {
-        const std::optional<std::string> storeFailureBefore = runtime.storeFailureFeedback();
+        // A change the store itself refused shows in the window only as its alert, and the step waits in vain for
+        // its effect: the step fails with the error the store threw instead of the wait's, never with the alert's
+        // words. Watched for this step alone; the watcher goes with the frame.
+        std::exception_ptr storeRefusal;
+        QObject watcher;
+        QObject::connect(&runtime.recording(), &ActivityRecording::storeChangeFailed, &watcher,
+                         [&storeRefusal](const ModelStoreError& error) {
+                             if (!storeRefusal) {
+                                 storeRefusal = std::make_exception_ptr(error);
+                             }
+                         });
         std::exception_ptr failure;
         try {
             Task<void> step = perform(interaction, runtime);
@@ -99,11 +112,8 @@ Task<void> performScript(const AcceptanceLaunchRequest& request, ApplicationRunt
         } catch (...) {
             failure = std::current_exception();
         }
-        // A change the store itself refused shows in the window only as its alert, and the step waits in vain for
-        // its effect: the step fails with the store's error instead of the wait's.
-        const std::optional<std::string> storeFailure = runtime.storeFailureFeedback();
-        if (failure && storeFailure && storeFailure != storeFailureBefore) {
-            failure = std::make_exception_ptr(std::runtime_error(*storeFailure));
+        if (failure && storeRefusal) {
+            failure = storeRefusal;
         }
         if (failure) {
             throw AcceptanceAccessibilityError::interactionFailed(interaction.debugDescription(),

@@ -125,12 +125,12 @@ QString AccessibleViewInterface::text(QAccessible::Text t) const {
         return widget()->accessibleName();
     case QAccessible::Value:
         return m_view->accessibleValue();
-    case QAccessible::Description: {
-        const QString help =
-            widget()->accessibleDescription().isEmpty() ? widget()->toolTip() : widget()->accessibleDescription();
-        return AccessibilityIdentity::description(
-            m_view->isAccessibleValueAState() ? QString() : m_view->accessibleValue(), help);
-    }
+    case QAccessible::Help:
+        return widget()->toolTip();
+    case QAccessible::Description:
+        return AccessibilityIdentity::description(m_view->isAccessibleValueAState() ? QString()
+                                                                                    : m_view->accessibleValue(),
+                                                  widget()->toolTip(), widget()->accessibleDescription());
     default:
         return QAccessibleWidget::text(t);
     }

@@ -12,8 +12,8 @@ class QWidget;
 
 // What one of our widgets tells accessibility beyond what QWidget knows: its role, value, state, whether it can be
 // pressed, whether its child widgets count, and the painted parts it shows as children of its own. The widget's
-// accessible name is its label, its accessible description (else its tooltip) its help text and its objectName its
-// identifier.
+// accessible name is its label, its tooltip its help text, its accessible description what it tells a screen reader
+// besides, and its objectName its identifier.
 class AccessibleView {
 public:
     virtual ~AccessibleView() = default;
@@ -23,7 +23,8 @@ public:
     // Whether the value is also a state a reader hears (selected, checked): then it stays out of the description.
     virtual bool isAccessibleValueAState() const { return false; }
     virtual void updateAccessibleState(QAccessible::State&) const {}
-    // A pressable view offers "AXPress" while enabled; a disabled one offers none and ignores a press.
+    // A pressable view offers its press while enabled. A disabled one offers none to a screen reader, and swallows a
+    // press sent anyway (this process's walk still lists one, as the platform does for a disabled button).
     virtual bool isAccessiblyPressable() const { return false; }
     virtual void accessiblePress() {}
     // One element that ignores its children: no child widget or painted part shows.
