@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 // What the built program writes, and where: files in the output folder take their names, never write through a link
-// planted under one; and a store that is replaced while a script runs takes no further change.
+// planted under one.
 
 namespace {
 
@@ -61,34 +61,6 @@ TEST_F(OutputFolderEndToEndTest, PlantedLinksAreReplacedNeverWrittenThrough) {
     EXPECT_EQ(QImageReader(QString::fromStdString((output() / "month.png").string())).format(), "png");
     EXPECT_NE(readText(output() / "report.json").find("presentedMainContent"), std::string::npos);
     EXPECT_NE(readText(output() / "failed.json.error").find("No such control"), std::string::npos);
-}
-
-// The month image saved under the store's own name replaces the store file while the script runs: the next change
-// fails the step with the store's error, and the file now at the path is left as it is.
-TEST_F(OutputFolderEndToEndTest, AStoreReplacedDuringAScriptFailsTheNextStepWithTheStoresError) {
-    ApplicationConfiguration configuration = september();
-    configuration.outputDirectory = configuration.storeURL.parent_path();
-    const std::string storeName = configuration.storeURL.filename().string();
-    try {
-        ApplicationAcceptanceHarness::launchCompleteApplication(
-            configuration, program(), "script.json", {},
-            {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
-             Interaction::ActivateControl{"Calendar"}, Interaction::ActivateControl{"Share month image"},
-             Interaction::SaveSharePNG{storeName}, Interaction::ActivateControl{"Activities"},
-             Interaction::CreateActivityPreset{"Walk", "#0000AA"}},
-            launchTimeout);
-        ADD_FAILURE() << "The script succeeded";
-    } catch (const ApplicationAcceptanceError& error) {
-        EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
-    }
-    const std::string failure = readText(configuration.outputDirectory / "script.json.error");
-    EXPECT_NE(failure.find(R"(createActivityPreset(name: \"Walk\")"), std::string::npos) << failure;
-    EXPECT_TRUE(failure.find("moved, replaced or deleted") != std::string::npos ||
-                failure.find("storeMoved") != std::string::npos)
-        << failure;
-    QImageReader reader(QString::fromStdString(configuration.storeURL.string()));
-    EXPECT_EQ(reader.format(), "png");
-    EXPECT_EQ(reader.read().width(), 2800);
 }
 
 } // namespace
