@@ -151,6 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Interruption{"FailureTextTerminatedWithoutUnnamedFiles", Writing::failureText, SIGTERM, false},
                     Interruption{"MonthImageInterruptedWithoutUnnamedFiles", Writing::monthImage, SIGINT, false},
                     Interruption{"ReportKilledWithoutUnnamedFilesThenWrittenAgain", Writing::report, SIGKILL, false}),
-    [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Interruption>& parameter) { return std::string(parameter.param.name); });
 
 } // namespace

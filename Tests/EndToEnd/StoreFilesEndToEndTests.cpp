@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "script.json", std::nullopt},
                     Destination{"ImageAsAHardLinkToTheStore", false, "alias.png", "script.json", "alias.png"},
                     Destination{"ReportAsTheStore", false, std::nullopt, "Morrowleaf.store", std::nullopt}),
-    [](const testing::TestParamInfo<Destination>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Destination>& parameter) { return std::string(parameter.param.name); });
 
 class StoreInspectionEndToEndTest : public StoreFilesEndToEndTest {};
 

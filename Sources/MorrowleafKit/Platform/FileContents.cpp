@@ -100,7 +100,12 @@ constexpr std::string_view temporarySuffix = ".tmp";
 constexpr std::size_t uuidLength = 36;
 
 std::string temporaryName(const std::string& name) {
-    return "." + name.substr(0, temporaryNameRoom) + "." + Uuid::random().uuidString() + std::string(temporarySuffix);
+    std::string result(1, '.');
+    result.append(name, 0, temporaryNameRoom);
+    result += '.';
+    result += Uuid::random().uuidString();
+    result += temporarySuffix;
+    return result;
 }
 
 bool isUpperHexDigit(char character) {
