@@ -59,12 +59,18 @@ int MorrowleafApp::main(int argc, char** argv) {
     MorrowleafApplicationDelegate delegate;
     const AcceptanceApplicationDelegate::Registration delegateRegistration(delegate);
     // Screenshot mode works on a copy in memory, and an acceptance or probe run must be this very process: none of
-    // them hands over to a running instance.
+    // them hands over to a running instance, nor takes the store from a later launch. The hand-over outlives the
+    // runtime: it holds the store's lock until the store is closed.
     std::unique_ptr<SingleInstanceHandOver> handOver;
     if (!screenshot && !ApplicationBootstrap::isAcceptanceRun(environment) && !FirstFrameProbe::isRequested()) {
         handOver = std::make_unique<SingleInstanceHandOver>(configuration.storeURL);
-        if (handOver->handOverOrListen([&delegate] { delegate.applicationShouldHandleReopen(false); })) {
+        switch (handOver->handOverOrListen([&delegate] { delegate.applicationShouldHandleReopen(false); })) {
+        case SingleInstanceHandOver::Outcome::handedOver:
             return 0;
+        case SingleInstanceHandOver::Outcome::storeOpenElsewhere:
+            return 1;
+        case SingleInstanceHandOver::Outcome::startHere:
+            break;
         }
     }
 

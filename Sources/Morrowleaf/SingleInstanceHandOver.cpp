@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,11 @@ namespace {
 
 const QByteArray request = "reopen\n";
 const QByteArray answer = "ok\n";
+const QByteArray busyAnswer = "busy\n";
+
+// The byte of the store file a window locks: far from the bytes SQLite locks (from 1 GiB on), and past the end of
+// any store, where no data is.
+constexpr off_t storeLockOffset = off_t{1} << 31;
 
 // A folder that only this user may enter: owned by the user, no access for group or others, not a link.
 bool isPrivateFolder(const QString& path) {
@@ -48,7 +54,45 @@ void warn(const QString& path, const char* reason) {
                  QFile::encodeName(path).constData(), reason);
 }
 
+SingleInstanceHandOver::Outcome openElsewhere(const char* reason) {
+    std::fprintf(stderr,
+                 "Quillory: this store is open in another Quillory window, which %s; not opening a second "
+                 "window on it\n",
+                 reason);
+    return SingleInstanceHandOver::Outcome::storeOpenElsewhere;
+}
+
 } // namespace
+
+SingleInstanceHandOver::StoreLock::StoreLock(const std::filesystem::path& store) {
+    std::error_code error;
+    if (store.has_parent_path()) {
+        std::filesystem::create_directories(store.parent_path(), error);
+    }
+    // Not blocking and no controlling terminal: whatever sits under the name, opening it does nothing to it, and
+    // only a regular file is kept.
+    m_descriptor = ::open(store.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat status {};
+    if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = storeLockOffset;
+    lock.l_len = 1;
+    if (::fcntl(m_descriptor, F_OFD_SETLK, &lock) == 0) {
+        m_state = State::taken;
+    } else if (errno == EAGAIN || errno == EACCES) {
+        m_state = State::heldElsewhere;
+    }
+}
+
+SingleInstanceHandOver::StoreLock::~StoreLock() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+    }
+}
 
 QString SingleInstanceHandOver::socketName(const std::filesystem::path& storeLocation) {
     const std::filesystem::path absolute = std::filesystem::absolute(storeLocation).lexically_normal();
@@ -73,7 +117,7 @@ std::optional<QString> SingleInstanceHandOver::socketFolder() {
 
 SingleInstanceHandOver::SingleInstanceHandOver(const std::filesystem::path& storeLocation,
                                                std::chrono::milliseconds answerWait, QObject* parent)
-    : QObject(parent), m_name(socketName(storeLocation)), m_answerWait(answerWait) {}
+    : QObject(parent), m_storeLocation(storeLocation), m_name(socketName(storeLocation)), m_answerWait(answerWait) {}
 
 SingleInstanceHandOver::~SingleInstanceHandOver() {
     if (m_server != nullptr) {
@@ -87,8 +131,7 @@ bool SingleInstanceHandOver::isListening() const {
 
 // A killed instance leaves a socket that refuses connections, or none at all: only then is nobody there. A connection
 // still pending after the wait sits in the backlog of an instance too busy to take it; one that goes through and is
-// not answered in time reached an instance that is busy: both are live, and the request stays with them. Taking over
-// from either would open the store in a second window. An instance that ends while asked closes the connection.
+// not answered in time, or is closed unanswered, reached an instance all the same.
 SingleInstanceHandOver::Answer SingleInstanceHandOver::askRunningInstance(const QString& path) {
     const auto wait = static_cast<int>(m_answerWait.count());
     QLocalSocket socket;
@@ -96,7 +139,7 @@ SingleInstanceHandOver::Answer SingleInstanceHandOver::askRunningInstance(const 
     if (!socket.waitForConnected(wait)) {
         const bool live =
             socket.state() == QLocalSocket::ConnectingState || socket.error() == QLocalSocket::SocketTimeoutError;
-        return live ? Answer::handedOver : Answer::none;
+        return live ? Answer::unanswered : Answer::none;
     }
     if (!isSameUser(socket)) {
         return Answer::notThisProgram;
@@ -104,7 +147,7 @@ SingleInstanceHandOver::Answer SingleInstanceHandOver::askRunningInstance(const 
     socket.write(request);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(wait)) {
-            return socket.state() == QLocalSocket::ConnectedState ? Answer::handedOver : Answer::none;
+            return Answer::unanswered;
         }
     }
     while (!socket.canReadLine()) {
@@ -115,51 +158,81 @@ SingleInstanceHandOver::Answer SingleInstanceHandOver::askRunningInstance(const 
             if (socket.canReadLine()) {
                 break;
             }
-            if (socket.bytesAvailable() > 0) {
-                return Answer::notThisProgram;
-            }
-            return socket.state() == QLocalSocket::ConnectedState ? Answer::handedOver : Answer::none;
+            return socket.bytesAvailable() > 0 ? Answer::notThisProgram : Answer::unanswered;
         }
     }
-    return socket.readLine() == answer ? Answer::handedOver : Answer::notThisProgram;
+    const QByteArray line = socket.readLine();
+    if (line == answer) {
+        return Answer::handedOver;
+    }
+    return line == busyAnswer ? Answer::busy : Answer::notThisProgram;
 }
 
-bool SingleInstanceHandOver::handOverOrListen(std::function<void()> onReopen) {
+SingleInstanceHandOver::Outcome SingleInstanceHandOver::handOverOrListen(std::function<void()> onReopen) {
     const std::optional<QString> folder = socketFolder();
+    const QString path = folder ? QDir(*folder).filePath(m_name) : QString();
+    std::optional<QLockFile> launchLock;
+    if (folder) {
+        launchLock.emplace(path + QStringLiteral(".lock"));
+        // Held while asking (at most two waits) and starting to listen: it must outlast that and never look stale
+        // then.
+        const auto lockWait = static_cast<int>(3 * m_answerWait.count());
+        launchLock->setStaleLockTime(2 * lockWait);
+        launchLock->tryLock(lockWait);
+    }
+    m_storeLock = std::make_unique<StoreLock>(m_storeLocation);
+    const bool heldElsewhere = m_storeLock->state() == StoreLock::State::heldElsewhere;
+    if (heldElsewhere) {
+        m_storeLock.reset();
+    }
     if (!folder) {
+        if (heldElsewhere) {
+            return openElsewhere("cannot be reached without a private runtime folder");
+        }
         std::fprintf(stderr, "Quillory: no private runtime folder; starting without handing over to or listening for "
                              "other launches\n");
-        return false;
+        return Outcome::startHere;
     }
-    const QString path = QDir(*folder).filePath(m_name);
-    QLockFile lock(path + QStringLiteral(".lock"));
-    // Held while asking (at most two waits) and starting to listen: it must outlast that and never look stale then.
-    const auto lockWait = static_cast<int>(3 * m_answerWait.count());
-    lock.setStaleLockTime(2 * lockWait);
-    lock.tryLock(lockWait);
 
     struct stat status {};
     const bool exists = ::lstat(QFile::encodeName(path).constData(), &status) == 0;
     if (exists && !S_ISSOCK(status.st_mode)) {
+        if (heldElsewhere) {
+            return openElsewhere("cannot be reached: its socket is taken by something that is not a socket");
+        }
         warn(path, "something that is not a socket");
-        return false;
+        return Outcome::startHere;
     }
     switch (askRunningInstance(path)) {
     case Answer::handedOver:
-        return true;
+        return Outcome::handedOver;
+    case Answer::busy:
+        return openElsewhere("is busy");
+    case Answer::unanswered:
+        if (heldElsewhere) {
+            return openElsewhere("did not answer in time");
+        }
+        warn(path, "a process that does not answer");
+        return Outcome::startHere;
     case Answer::notThisProgram:
+        if (heldElsewhere) {
+            return openElsewhere("cannot be reached: its socket is taken by a process that is not Quillory");
+        }
         warn(path, "a process that is not Quillory");
-        return false;
+        return Outcome::startHere;
     case Answer::none:
         break;
     }
+    if (heldElsewhere) {
+        return openElsewhere("cannot be reached: its socket is gone");
+    }
     m_onReopen = std::move(onReopen);
     listen(path);
-    return false;
+    return Outcome::startHere;
 }
 
 void SingleInstanceHandOver::listen(const QString& path) {
-    // Only a socket nobody listens on gets here: it is a dead instance's.
+    // Only a socket that refused the connection gets here, with the store free: it is a dead instance's.
     QLocalServer::removeServer(path);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -178,14 +251,11 @@ void SingleInstanceHandOver::listen(const QString& path) {
 
 // One short request per connection, from this user, within the time limit; then the connection ends.
 void SingleInstanceHandOver::serve(QLocalSocket* connection) {
-    if (m_openConnections >= connectionLimit || !isSameUser(*connection)) {
+    if (!isSameUser(*connection)) {
         connection->abort();
         connection->deleteLater();
         return;
     }
-    ++m_openConnections;
-    connection->setReadBufferSize(requestSizeLimit);
-    connect(connection, &QObject::destroyed, this, [this] { --m_openConnections; });
     connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
     auto* limit = new QTimer(connection);
     limit->setSingleShot(true);
@@ -194,6 +264,15 @@ void SingleInstanceHandOver::serve(QLocalSocket* connection) {
         connection->deleteLater();
     });
     limit->start(requestTimeLimit);
+    // Too many at once: this instance is alive and says so, so that the launch never takes it for a dead one.
+    if (m_openConnections >= connectionLimit) {
+        connection->write(busyAnswer);
+        connection->disconnectFromServer();
+        return;
+    }
+    ++m_openConnections;
+    connection->setReadBufferSize(requestSizeLimit);
+    connect(connection, &QObject::destroyed, this, [this] { --m_openConnections; });
     const auto read = [this, connection] {
         if (!connection->canReadLine()) {
             if (connection->bytesAvailable() >= requestSizeLimit) {

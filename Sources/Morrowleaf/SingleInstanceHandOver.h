@@ -7,29 +7,65 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLocalServer;
 class QLocalSocket;
 
 // One window per store: a plain launch on a store that a running Quillory already has open asks that one to bring
-// its window forward and ends, instead of opening the same file twice. The local socket's name comes from the
-// store's location, so runs on other stores are left alone.
+// its window forward and ends, instead of opening the same file twice.
 //
-// The socket lies in the user's own runtime folder (XDG_RUNTIME_DIR when it is a folder of the user's that no one else
-// may enter, else a folder of that kind made in the temporary folder), so no other user can listen there first or
-// reach it. A socket that refuses the connection (its process was killed) is removed and listened on afresh at once; a
-// lock file keeps two launches from racing for it. A connection that is taken by a process of the same user means a
-// live instance, however slowly it answers: the launch hands over and ends. Anything else under the name (another
-// user's process, an answer this program never gives, something that is no socket) is not this program: the launch
-// says so on standard error and starts on its own, without listening.
+// The window holds a lock on its store file for its whole life (an open-file-description lock on a byte far from
+// SQLite's own, so it leaves SQLite's locking alone), whatever path leads to the file; a process that ends, however it
+// ends, lets it go. A launch that finds the lock held never opens a window on that store: it asks the running one to
+// come forward through a local socket, and when that one does not take the request (it is busy, or its socket is
+// gone) the launch says so on standard error and ends all the same.
+//
+// The socket's name comes from the store's location and lies in the user's own runtime folder (XDG_RUNTIME_DIR when it
+// is a folder of the user's that no one else may enter, else a folder of that kind made in the temporary folder), so
+// no other user can listen there first or reach it. A lock file there keeps two launches from racing. A socket that
+// refuses the connection, or none, with the store's lock free, is a dead instance's: it is removed and listened on
+// afresh. A socket that a connection reached is never removed: when the store's lock is free, what listens there is
+// not a window on this store (another user's process, an answer this program never gives, something that is no
+// socket), and the launch says so on standard error and starts on its own, without listening.
 //
 // A running instance takes one short line per connection: longer or slower requests are cut off, and only a few
-// connections are served at once.
+// connections are served at once; one more is answered "busy" and closed.
 class SingleInstanceHandOver : public QObject {
     Q_OBJECT
 
 public:
+    enum class Outcome {
+        // The running window on the store took the request: this launch ends.
+        handedOver,
+        // A window has the store open but did not take the request: this launch ends without a window.
+        storeOpenElsewhere,
+        // No window has the store open: this launch opens it, and answers later launches when it could listen.
+        startHere,
+    };
+
+    // The lock a window holds on its store file.
+    class StoreLock {
+    public:
+        enum class State { taken, heldElsewhere, unavailable };
+
+        // Takes the lock on the file at `store`, made (with its folder) when missing, as the runtime would make it.
+        // Unavailable when the file cannot be opened or locked (not a regular file, a file system without locks).
+        explicit StoreLock(const std::filesystem::path& store);
+        ~StoreLock();
+        StoreLock(const StoreLock&) = delete;
+        StoreLock& operator=(const StoreLock&) = delete;
+
+        State state() const { return m_state; }
+
+    private:
+        // Kept open while the lock is held, and closed only after the store is closed: closing any descriptor of the
+        // file would end SQLite's own locks on it in this process.
+        int m_descriptor = -1;
+        State m_state = State::unavailable;
+    };
+
     // "Quillory-" and a digest of the store's absolute path.
     static QString socketName(const std::filesystem::path& storeLocation);
     // The folder the socket and its lock file lie in, made when missing; absent when there is no folder only this user
@@ -50,21 +86,23 @@ public:
                                     QObject* parent = nullptr);
     ~SingleInstanceHandOver() override;
 
-    // True when a running instance took the request: this launch should end. Otherwise this process starts on its own
-    // and, when the name was free, listens and answers later launches with `onReopen`.
-    bool handOverOrListen(std::function<void()> onReopen);
+    // Asks a running window on the store, or takes the store and listens for later launches with `onReopen`. The
+    // store's lock is kept until this object goes, which must be after the store has been closed.
+    Outcome handOverOrListen(std::function<void()> onReopen);
     // Whether this process answers later launches.
     bool isListening() const;
 
 private:
-    enum class Answer { none, handedOver, notThisProgram };
+    enum class Answer { none, handedOver, busy, unanswered, notThisProgram };
 
     Answer askRunningInstance(const QString& path);
     void listen(const QString& path);
     void serve(QLocalSocket* connection);
 
+    std::filesystem::path m_storeLocation;
     QString m_name;
     std::chrono::milliseconds m_answerWait;
+    std::unique_ptr<StoreLock> m_storeLock;
     QLocalServer* m_server = nullptr;
     std::function<void()> m_onReopen;
     int m_openConnections = 0;

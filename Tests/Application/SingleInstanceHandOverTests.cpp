@@ -1,6 +1,7 @@
 #include "Application/ProgramRun.h"
 #include "SingleInstanceHandOver.h"
 #include "Support/EventLoop.h"
+#include "Support/HookNotices.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,26 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+const char* name(SingleInstanceHandOver::Outcome outcome) {
+    switch (outcome) {
+    case SingleInstanceHandOver::Outcome::handedOver:
+        return "handedOver";
+    case SingleInstanceHandOver::Outcome::storeOpenElsewhere:
+        return "storeOpenElsewhere";
+    case SingleInstanceHandOver::Outcome::startHere:
+        return "startHere";
+    }
+    return "?";
+}
+
+} // namespace
+
+void PrintTo(SingleInstanceHandOver::Outcome outcome, std::ostream* stream) {
+    *stream << name(outcome);
+}
 
 namespace {
 
@@ -55,6 +76,8 @@ enum class Occupant {
     silentInstance,
     // A running instance that answers.
     answeringInstance,
+    // A running instance that serves as many connections as it may: it answers "busy".
+    busyInstance,
     // An instance that ends while asked: it closes the connection without answering.
     endingInstance,
     // Another program listening under the name: it answers what this program never says.
@@ -63,7 +86,12 @@ enum class Occupant {
 
 class FakeInstance {
 public:
-    FakeInstance(const QString& path, Occupant occupant) {
+    // With `store`, it holds that store's lock as a window on it does.
+    FakeInstance(const QString& path, Occupant occupant, const std::optional<std::filesystem::path>& store = {}) {
+        if (store) {
+            m_storeLock.emplace(*store);
+            EXPECT_EQ(m_storeLock->state(), SingleInstanceHandOver::StoreLock::State::taken);
+        }
         if (occupant == Occupant::none) {
             return;
         }
@@ -94,6 +122,9 @@ public:
             if (occupant == Occupant::answeringInstance) {
                 EXPECT_EQ(::write(connection, "ok\n", 3), 3);
             }
+            if (occupant == Occupant::busyInstance) {
+                EXPECT_EQ(::write(connection, "busy\n", 5), 5);
+            }
             if (occupant == Occupant::otherProgram) {
                 EXPECT_EQ(::write(connection, "hello\n", 6), 6);
             }
@@ -123,6 +154,7 @@ private:
         }
     }
 
+    std::optional<SingleInstanceHandOver::StoreLock> m_storeLock;
     int m_socket = -1;
     std::thread m_thread;
     std::optional<std::string> m_request;
@@ -163,40 +195,54 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_previous;
 };
 
-// Only a socket that refuses the connection, or none, is taken over: a live instance keeps its socket however slowly
-// it answers, and the launch leaves the request with it. The waits are chosen so that the outcome does not depend on
-// how fast either side runs: an instance that never answers is given almost no time, one that ends is given plenty.
-TEST_F(SingleInstanceHandOverAskingTests, OnlyAnAbsentInstanceIsTakenOver) {
+// Whether a window has the store open is its lock's to say: then the launch never opens a second window, whether the
+// window takes the request, is busy, does not answer in time or has lost its socket. With the store free, only a
+// socket that refuses the connection, or none, is taken over: one that a connection reached is left to whatever
+// listens there. The waits are chosen so that the outcome does not depend on how fast either side runs: an instance
+// that never answers is given almost no time, one that ends is given plenty.
+TEST_F(SingleInstanceHandOverAskingTests, AStoreAnotherWindowHasOpenIsNeverOpenedAgain) {
     using namespace std::chrono_literals;
+    using Outcome = SingleInstanceHandOver::Outcome;
     struct Case {
         const char* name;
         Occupant occupant;
+        bool storeHeld;
         std::chrono::milliseconds answerWait;
-        bool handsOver;
+        Outcome outcome;
         bool listens;
     };
+    const auto defaultWait = SingleInstanceHandOver::defaultAnswerWait;
     for (const Case& item : {
-             Case{"no socket", Occupant::none, SingleInstanceHandOver::defaultAnswerWait, false, true},
-             Case{"a dead socket", Occupant::deadSocket, 24h, false, true},
-             Case{"a silent instance", Occupant::silentInstance, 1ms, true, false},
-             Case{"an answering instance", Occupant::answeringInstance, 24h, true, false},
-             Case{"an ending instance", Occupant::endingInstance, 24h, false, true},
-             Case{"another program", Occupant::otherProgram, 24h, false, false},
+             Case{"no socket", Occupant::none, false, defaultWait, Outcome::startHere, true},
+             Case{"a dead socket", Occupant::deadSocket, false, 24h, Outcome::startHere, true},
+             Case{"a silent instance", Occupant::silentInstance, true, 1ms, Outcome::storeOpenElsewhere, false},
+             Case{"an answering instance", Occupant::answeringInstance, true, 24h, Outcome::handedOver, false},
+             Case{"a busy instance", Occupant::busyInstance, true, 24h, Outcome::storeOpenElsewhere, false},
+             Case{"an instance that closes unanswered", Occupant::endingInstance, true, 24h,
+                  Outcome::storeOpenElsewhere, false},
+             Case{"a window whose socket is gone", Occupant::none, true, defaultWait, Outcome::storeOpenElsewhere,
+                  false},
+             Case{"a window whose socket is dead", Occupant::deadSocket, true, 24h, Outcome::storeOpenElsewhere, false},
+             Case{"something silent, the store free", Occupant::silentInstance, false, 1ms, Outcome::startHere, false},
+             Case{"something that closes unanswered, the store free", Occupant::endingInstance, false, 24h,
+                  Outcome::startHere, false},
+             Case{"another program", Occupant::otherProgram, false, 24h, Outcome::startHere, false},
          }) {
         SCOPED_TRACE(item.name);
         const auto store = this->store(item.name);
-        FakeInstance occupant(socketPath(store), item.occupant);
+        std::filesystem::create_directories(store.parent_path());
+        FakeInstance occupant(socketPath(store), item.occupant, item.storeHeld ? std::optional(store) : std::nullopt);
         SingleInstanceHandOver handOver(store, item.answerWait);
         int reopened = 0;
-        EXPECT_EQ(handOver.handOverOrListen([&] { ++reopened; }), item.handsOver);
-        if (item.occupant == Occupant::answeringInstance || item.occupant == Occupant::endingInstance ||
-            item.occupant == Occupant::otherProgram) {
+        EXPECT_EQ(handOver.handOverOrListen([&] { ++reopened; }), item.outcome);
+        if (item.occupant == Occupant::answeringInstance || item.occupant == Occupant::busyInstance ||
+            item.occupant == Occupant::endingInstance || item.occupant == Occupant::otherProgram) {
             EXPECT_EQ(occupant.request(), "reopen");
         }
         EXPECT_EQ(handOver.isListening(), item.listens);
         if (!item.listens) {
-            // The socket is still the live instance's, or the other program's.
-            EXPECT_TRUE(std::filesystem::exists(socketPath(store).toStdString()));
+            // The socket is still the live instance's or the other program's, or still gone.
+            EXPECT_EQ(std::filesystem::exists(socketPath(store).toStdString()), item.occupant != Occupant::none);
             continue;
         }
         // This launch now listens on the socket and answers the next one.
@@ -230,6 +276,8 @@ TEST_F(SingleInstanceHandOverAskingTests, TheSocketLiesInAFolderOnlyTheUserMayEn
          true},
         {"a runtime folder others may enter", [&] { return makeFolder(folder() + "/open", 0755); }, nullptr, false,
          true},
+        {"a runtime folder the group may enter", [&] { return makeFolder(folder() + "/group", 0750); }, nullptr, false,
+         true},
         {"no runtime folder", [] { return QString(); }, nullptr, false, true},
         {"a relative runtime folder", [] { return QStringLiteral("runtime"); }, nullptr, false, true},
         {"an own folder someone else opened", [] { return QString(); }, [&] { makeFolder(own, 0777); }, false, false},
@@ -249,7 +297,7 @@ TEST_F(SingleInstanceHandOverAskingTests, TheSocketLiesInAFolderOnlyTheUserMayEn
         ASSERT_EQ(chosen.has_value(), item.hasFolder);
         const auto store = this->store(item.name);
         SingleInstanceHandOver handOver(store);
-        EXPECT_FALSE(handOver.handOverOrListen([] {}));
+        EXPECT_EQ(handOver.handOverOrListen([] {}), SingleInstanceHandOver::Outcome::startHere);
         EXPECT_EQ(handOver.isListening(), item.hasFolder);
         if (!chosen) {
             continue;
@@ -267,7 +315,7 @@ TEST_F(SingleInstanceHandOverAskingTests, ARunningInstanceHoldsFewShortAndBriefC
     const auto store = this->store("limits");
     SingleInstanceHandOver handOver(store);
     int reopened = 0;
-    ASSERT_FALSE(handOver.handOverOrListen([&] { ++reopened; }));
+    ASSERT_EQ(handOver.handOverOrListen([&] { ++reopened; }), SingleInstanceHandOver::Outcome::startHere);
     ASSERT_TRUE(handOver.isListening());
 
     QLocalSocket flooding;
@@ -297,6 +345,29 @@ TEST_F(SingleInstanceHandOverAskingTests, ARunningInstanceHoldsFewShortAndBriefC
     EXPECT_TRUE(runEventLoopUntil([&] { return next.canReadLine(); }, std::chrono::seconds(60)));
     EXPECT_EQ(next.readLine(), "ok\n");
     EXPECT_EQ(reopened, 1);
+}
+
+// A connection over the limit is answered "busy" and closed, never dropped unanswered: the launch that made it learns
+// that a live instance is there. Exactly the limit is served: the connections before it stay open.
+TEST_F(SingleInstanceHandOverAskingTests, AConnectionOverTheLimitIsAnsweredBusy) {
+    const auto store = this->store("busy");
+    SingleInstanceHandOver handOver(store);
+    int reopened = 0;
+    ASSERT_EQ(handOver.handOverOrListen([&] { ++reopened; }), SingleInstanceHandOver::Outcome::startHere);
+    // Queued before the instance takes any, so that it takes them at once and in order.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int index = 0; index < SingleInstanceHandOver::connectionLimit; ++index) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(socketPath(store));
+        ASSERT_TRUE(idle.back()->waitForConnected(10000));
+    }
+    QLocalSocket over;
+    over.connectToServer(socketPath(store));
+    ASSERT_TRUE(over.waitForConnected(10000));
+    over.write("reopen\n");
+    EXPECT_TRUE(runEventLoopUntil([&] { return over.canReadLine(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(over.readLine(), "busy\n");
+    EXPECT_EQ(reopened, 0);
 }
 
 TEST(SingleInstanceHandOverTests, TheSocketNameBelongsToTheStoresLocation) {
@@ -386,6 +457,94 @@ TEST(SingleInstanceHandOverTests, ANameTakenByAnotherProgramStartsTheProgramWith
             EXPECT_EQ(file.readAll(), "squatter");
         }
     }
+}
+
+// A launch that reaches a running window busy with as many connections as it serves ends without a window, and the
+// running window keeps its socket. The window is stopped while the connections queue up, so that it takes them at once
+// and in order when it goes on: eight that stay idle, then the launch's, which the hooks report once it is made.
+TEST(SingleInstanceHandOverTests, ABusyRunningWindowIsNeverTakenForADeadOne) {
+    QTemporaryDir home;
+    ProgramRun program(home.path());
+    QProcess& first = program.start();
+    ASSERT_TRUE(waitUntilListening(program));
+    // Answered once: the window runs its event loop, its start-up done (and the launches' lock file let go).
+    QLocalSocket asking;
+    asking.connectToServer(socketPath(program));
+    ASSERT_TRUE(asking.waitForConnected(10000));
+    asking.write("reopen\n");
+    ASSERT_TRUE(runEventLoopUntil([&] { return asking.canReadLine(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(asking.readLine(), "ok\n");
+    struct stat socketBefore {};
+    ASSERT_EQ(::lstat(QFile::encodeName(socketPath(program)).constData(), &socketBefore), 0);
+
+    const auto firstProcess = static_cast<pid_t>(first.processId());
+    ASSERT_EQ(::kill(firstProcess, SIGSTOP), 0);
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int index = 0; index < SingleInstanceHandOver::connectionLimit; ++index) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(socketPath(program));
+        EXPECT_TRUE(idle.back()->waitForConnected(10000));
+    }
+    HookNotices notices(std::filesystem::path(home.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
+    QProcessEnvironment environment = program.environment();
+    for (const auto& [name, value] :
+         notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
+                             {{"MORROWLEAF_TEST_CONNECT_NOTICE", socketPath(program).toStdString()}})) {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    QProcess launch;
+    launch.setProcessEnvironment(environment);
+    launch.start(QStringLiteral(MORROWLEAF_PROGRAM), {});
+    const std::optional<std::string> notice =
+        notices.nextLine([&] { return launch.waitForFinished(0); }, std::chrono::seconds(120));
+    ::kill(firstProcess, SIGCONT);
+    EXPECT_EQ(notice, "connected");
+
+    const bool ended = launch.waitForFinished(60000);
+    EXPECT_TRUE(ended) << "the launch opened a second window";
+    if (!ended) {
+        launch.kill();
+        launch.waitForFinished(10000);
+    }
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(launch.exitCode(), 0);
+    EXPECT_TRUE(launch.readAllStandardError().contains("not opening a second window"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    struct stat socketAfter {};
+    ASSERT_EQ(::lstat(QFile::encodeName(socketPath(program)).constData(), &socketAfter), 0);
+    EXPECT_EQ(socketAfter.st_ino, socketBefore.st_ino);
+}
+
+// The running window's socket is gone (a cleaner removed it): its lock on the store still keeps a launch from opening a
+// second window on that store.
+TEST(SingleInstanceHandOverTests, AWindowThatLostItsSocketStillKeepsItsStore) {
+    QTemporaryDir home;
+    ProgramRun program(home.path());
+    QProcess& first = program.start();
+    ASSERT_TRUE(waitUntilListening(program));
+    ASSERT_TRUE(QFile::remove(socketPath(program)));
+
+    const ProgramRun::Result second = program.run({}, 60000);
+    EXPECT_TRUE(second.finished) << "the launch opened a second window";
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_TRUE(second.standardError.contains(QStringLiteral("not opening a second window")))
+        << second.standardError.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// A runtime folder that the user's group may enter is not the user's own: the socket goes to the user's private folder
+// in the temporary folder instead.
+TEST(SingleInstanceHandOverTests, ARuntimeFolderTheGroupMayEnterIsPassedOver) {
+    QTemporaryDir home;
+    ProgramRun program(home.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(program.runtimeFolder()).constData(), 0750), 0);
+    QProcess& running = program.start();
+    const QString privateSocket = QDir(program.temporaryFolder())
+                                      .filePath(QStringLiteral("Quillory-%1/").arg(::geteuid()) +
+                                                SingleInstanceHandOver::socketName(program.storeLocation()));
+    EXPECT_TRUE(runEventLoopUntil([&] { return isListening(privateSocket); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(QFile::exists(socketPath(program)));
+    EXPECT_EQ(running.state(), QProcess::Running);
 }
 
 // An X server of the test's own with a window manager, started and stopped by process id.

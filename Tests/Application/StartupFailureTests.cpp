@@ -9,6 +9,14 @@
 
 namespace {
 
+// The configuration's text padded with spaces in an extra key to `size` bytes.
+QByteArray paddedTo(nlohmann::json json, std::size_t size) {
+    json["padding"] = "";
+    const std::size_t bare = json.dump().size();
+    json["padding"] = std::string(size - bare, ' ');
+    return QByteArray::fromStdString(json.dump());
+}
+
 // A configuration file that starts, for the cases to break one thing each.
 nlohmann::json validConfiguration(const QString& folder) {
     ApplicationConfiguration configuration;
@@ -87,11 +95,12 @@ TEST_F(StartupFailureTest, AnUnusableConfigurationOrStoreEndsStartUpWithTheMessa
              return path;
          }},
         {"an endless device", [] { return QStringLiteral("/dev/zero"); }},
-        {"a file over a mebibyte",
+        {"a file one byte over the size bound",
          [&] {
-             auto json = validConfiguration(m_folder.path());
-             json["padding"] = std::string(1024 * 1024, ' ');
-             return write(QStringLiteral("large.json"), QByteArray::fromStdString(json.dump()));
+             const QByteArray text =
+                 paddedTo(validConfiguration(m_folder.path()), ApplicationConfiguration::maximumFileSize + 1);
+             EXPECT_EQ(static_cast<std::uintmax_t>(text.size()), ApplicationConfiguration::maximumFileSize + 1);
+             return write(QStringLiteral("large.json"), text);
          }},
         // Days the configured calendar does not have: each would become an activity's first day.
         {"a thirteenth month",
@@ -143,13 +152,16 @@ TEST_F(StartupFailureTest, ConfigurationsAtTheEdgeStartAndShowTheirWindow) {
              json["calendarIdentifier"] = "hebrew";
              json["today"] = {{"year", 5786}, {"month", 1}, {"day", 10}, {"isLeapMonth", false}};
          }},
+        // Padded below to the size bound exactly, which is still allowed.
+        {"a file of exactly the size bound", [](nlohmann::json& json) { json["padding"] = ""; }},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         auto json = validConfiguration(m_folder.path());
         item.change(json);
-        const ProgramRun::Result result =
-            runWithConfiguration(write(QStringLiteral("edge.json"), QByteArray::fromStdString(json.dump())));
+        const QByteArray text = json.contains("padding") ? paddedTo(json, ApplicationConfiguration::maximumFileSize)
+                                                         : QByteArray::fromStdString(json.dump());
+        const ProgramRun::Result result = runWithConfiguration(write(QStringLiteral("edge.json"), text));
         EXPECT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
         EXPECT_TRUE(result.standardOutput.contains(QStringLiteral("first-frame")));

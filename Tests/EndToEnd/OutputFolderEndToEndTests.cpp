@@ -1,4 +1,3 @@
-#include "Acceptance/AcceptanceDebugText.h"
 #include "EndToEnd/EndToEndTest.h"
 
 #include <QImageReader>
@@ -7,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 // What the built program writes, and where: files in the output folder take their names, never write through a link
-// planted under one; and a store that is replaced while a script runs takes no further change.
+// planted under one.
 
 namespace {
 
@@ -62,40 +61,6 @@ TEST_F(OutputFolderEndToEndTest, PlantedLinksAreReplacedNeverWrittenThrough) {
     EXPECT_EQ(QImageReader(QString::fromStdString((output() / "month.png").string())).format(), "png");
     EXPECT_NE(readText(output() / "report.json").find("presentedMainContent"), std::string::npos);
     EXPECT_NE(readText(output() / "failed.json.error").find("No such control"), std::string::npos);
-}
-
-// The month image saved under the store's own name replaces the store file while the script runs: the next change
-// fails the step with the error the store threw, by its type, case and message (never by the alert the person reads),
-// and the file now at the path is left as it is.
-TEST_F(OutputFolderEndToEndTest, AStoreReplacedDuringAScriptFailsTheNextStepWithTheStoresError) {
-    ApplicationConfiguration configuration = september();
-    configuration.outputDirectory = configuration.storeURL.parent_path();
-    const std::string storeName = configuration.storeURL.filename().string();
-    const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
-    try {
-        ApplicationAcceptanceHarness::launchCompleteApplication(
-            configuration, program(), "script.json", {},
-            {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
-             Interaction::ActivateControl{"Calendar"}, Interaction::ActivateControl{"Share month image"},
-             Interaction::SaveSharePNG{storeName}, Interaction::ActivateControl{"Activities"}, refused},
-            launchTimeout);
-        ADD_FAILURE() << "The script succeeded";
-    } catch (const ApplicationAcceptanceError& error) {
-        EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
-    }
-    const std::string storeError =
-        "MorrowleafKit.ModelStoreError.storeMoved(" +
-        AcceptanceDebugText::quoted("Saving the store failed: the store's file was deleted or replaced while it was "
-                                    "open; nothing was written") +
-        ")";
-    EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"),
-              "Acceptance phase: interactions\nUnable to write acceptance report: "
-              "MorrowleafKit.AcceptanceAccessibilityError.interactionFailed(" +
-                  AcceptanceDebugText::quoted(refused.debugDescription()) + ", " +
-                  AcceptanceDebugText::quoted(storeError) + ")\n");
-    QImageReader reader(QString::fromStdString(configuration.storeURL.string()));
-    EXPECT_EQ(reader.format(), "png");
-    EXPECT_EQ(reader.read().width(), 2800);
 }
 
 } // namespace

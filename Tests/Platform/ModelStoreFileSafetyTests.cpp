@@ -208,12 +208,27 @@ TEST_F(ModelStoreFileSafetyTests, ARefusedFileAndItsLogStayByteForByte) {
         fs::remove(path.string() + "-shm");
     }
 
-    // The store itself, with the same leftovers, opens with every change the -wal holds.
-    const fs::path restored = folder() / "Restored.store";
-    fs::copy_file(leftovers / "store", restored);
-    fs::copy_file(leftovers / "wal", restored.string() + "-wal");
-    fs::copy_file(leftovers / "shm", restored.string() + "-shm");
-    EXPECT_EQ(keys(openStore(restored)->mainContext()).size(), 301u);
+    // The store itself, with the same leftovers, opens with every change the -wal holds; with or without its index, and
+    // without the last change when the -wal was cut inside it.
+    struct Restored {
+        const char* name;
+        bool withIndex;
+        std::size_t cut;
+        std::size_t keyCount;
+    };
+    for (const Restored& item : {Restored{"with its index", true, 0, 301}, Restored{"without an index", false, 0, 301},
+                                 Restored{"cut inside the last change", false, 2048, 300}}) {
+        SCOPED_TRACE(item.name);
+        const fs::path restored = folder() / (std::string("Restored ") + item.name + ".store");
+        fs::copy_file(leftovers / "store", restored);
+        std::string logBytes = readFileBytes(leftovers / "wal");
+        logBytes.resize(logBytes.size() - item.cut);
+        writeFileBytes(restored.string() + "-wal", logBytes);
+        if (item.withIndex) {
+            fs::copy_file(leftovers / "shm", restored.string() + "-shm");
+        }
+        EXPECT_EQ(keys(openStore(restored)->mainContext()).size(), item.keyCount);
+    }
 }
 
 // A commit that reports failure may or may not have reached the file. Whatever the store reads after the failure is

@@ -60,16 +60,13 @@ bool optionalFlag(const nlohmann::json& object, std::string_view key) {
     return Json::optional<bool>(object, key).value_or(false);
 }
 
-// A configuration is a small text: a FIFO, a device or a huge file is refused rather than waited on or read whole.
-constexpr std::uintmax_t maximumConfigurationSize = 1024 * 1024;
-
 std::string readWholeFile(const std::filesystem::path& path) {
     constexpr std::string_view action = "Unable to read the file";
     if (path.empty()) {
         throw FileSystemError(action, path, "no path was given");
     }
     try {
-        return FileContents::read(path, maximumConfigurationSize);
+        return FileContents::read(path, ApplicationConfiguration::maximumFileSize);
     } catch (const FileContentsError& error) {
         throw FileSystemError(action, path, error.reason());
     }

@@ -171,6 +171,10 @@ struct ApplicationConfiguration {
     bool usesSystemToday = false;
     std::optional<ApplicationCalendarIdentifier> legacyCalendarIdentifier;
 
+    // A configuration file is a small text: a FIFO, a device or a file larger than this is refused rather than
+    // waited on or read whole.
+    static constexpr std::uintmax_t maximumFileSize = 1024 * 1024;
+
     // The file named by the acceptance configuration variable when it is set (FileSystemError or
     // JsonDecodingError when it cannot be read or decoded), else the system configuration.
     static ApplicationConfiguration processConfiguration(const ProcessEnvironment& environment,

@@ -1,12 +1,22 @@
 #include "Platform/FileContents.h"
 
+#include "Platform/OpenStoreFiles.h"
 #include "Platform/Uuid.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -79,54 +89,303 @@ std::string FileContents::read(const std::filesystem::path& path, std::uintmax_t
     return bytes;
 }
 
-void FileContents::replace(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::filesystem::path temporary;
-    int descriptor = -1;
-    // A fresh name, made exclusively: nothing planted under a temporary name is ever opened. The mode follows the
-    // umask, as for any new file.
-    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
-        temporary = folder / ("." + path.filename().string() + "." + Uuid::random().uuidString() + ".tmp");
-        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST) {
-            throw FileContentsError(path, systemReason(errno));
+namespace {
+
+// A temporary name is the destination's with a dot before and a UUID after; a long name is cut so that it fits.
+constexpr std::size_t temporaryNameRoom = NAME_MAX - std::string_view(".."
+                                                                      "00000000-0000-0000-0000-000000000000"
+                                                                      ".tmp")
+                                                         .size();
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::size_t uuidLength = 36;
+
+std::string temporaryName(const std::string& name) {
+    std::string result(1, '.');
+    result.append(name, 0, temporaryNameRoom);
+    result += '.';
+    result += Uuid::random().uuidString();
+    result += temporarySuffix;
+    return result;
+}
+
+bool isUpperHexDigit(char character) {
+    return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'F');
+}
+
+// ".<name>.<UUID>.tmp", as `temporaryName` makes them.
+bool isTemporaryName(std::string_view name) {
+    const std::size_t tail = 1 + uuidLength + temporarySuffix.size();
+    if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(temporarySuffix)) {
+        return false;
+    }
+    const std::string_view uuid = name.substr(name.size() - temporarySuffix.size() - uuidLength, uuidLength);
+    if (name[name.size() - tail] != '.') {
+        return false;
+    }
+    for (std::size_t index = 0; index < uuid.size(); ++index) {
+        const bool hyphen = index == 8 || index == 13 || index == 18 || index == 23;
+        if (hyphen ? uuid[index] != '-' : !isUpperHexDigit(uuid[index])) {
+            return false;
         }
     }
-    if (descriptor < 0) {
-        throw FileContentsError(path, systemReason(EEXIST));
+    return true;
+}
+
+// Temporary names in use, for the signal handler to remove: a folder descriptor (-1 when the slot is free) and a name
+// in it. Slots are taken under the mutex; the handler only reads them.
+struct PendingName {
+    std::atomic<int> folder{-1};
+    char name[NAME_MAX + 1] = {};
+};
+constexpr std::size_t pendingNameCount = 16;
+PendingName pendingNames[pendingNameCount];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr int cleanedSignals[] = {SIGHUP, SIGINT, SIGTERM};
+std::mutex cleanupMutex;
+int writesInProgress = 0;
+bool handlerInstalled[NSIG] = {};
+
+extern "C" void removePendingNamesAndEnd(int signal) {
+    const int savedError = errno;
+    for (PendingName& pending : pendingNames) {
+        const int folder = pending.folder.load();
+        if (folder >= 0) {
+            ::unlinkat(folder, pending.name, 0);
+        }
     }
-    Descriptor file(descriptor);
-    const auto fail = [&](int error) {
-        file.close();
-        ::unlink(temporary.c_str());
-        throw FileContentsError(path, systemReason(error));
-    };
+    // Then the signal does what it would have done: the handler is only installed over the default action.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    ::sigaction(signal, &defaultAction, nullptr);
+    ::raise(signal);
+    errno = savedError;
+}
+
+// While any write runs, the signals that end a process by default first remove the temporary names. A signal someone
+// else handles or ignores is left to them.
+class SignalCleanup {
+public:
+    SignalCleanup() {
+        const std::lock_guard lock(cleanupMutex);
+        if (writesInProgress++ > 0) {
+            return;
+        }
+        for (const int signal : cleanedSignals) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+                current.sa_handler != SIG_DFL) {
+                continue;
+            }
+            struct sigaction cleaning {};
+            cleaning.sa_handler = &removePendingNamesAndEnd;
+            sigemptyset(&cleaning.sa_mask);
+            handlerInstalled[signal] = ::sigaction(signal, &cleaning, nullptr) == 0;
+        }
+    }
+    ~SignalCleanup() {
+        const std::lock_guard lock(cleanupMutex);
+        if (--writesInProgress > 0) {
+            return;
+        }
+        for (const int signal : cleanedSignals) {
+            if (!handlerInstalled[signal]) {
+                continue;
+            }
+            handlerInstalled[signal] = false;
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+                current.sa_handler == &removePendingNamesAndEnd) {
+                struct sigaction defaultAction {};
+                defaultAction.sa_handler = SIG_DFL;
+                sigemptyset(&defaultAction.sa_mask);
+                ::sigaction(signal, &defaultAction, nullptr);
+            }
+        }
+    }
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+};
+
+// A temporary name, known to the signal handler from before the file takes it until after it has gone.
+class PendingNameSlot {
+public:
+    PendingNameSlot(int folder, const std::string& name) {
+        const std::lock_guard lock(cleanupMutex);
+        for (PendingName& pending : pendingNames) {
+            if (pending.folder.load() < 0) {
+                std::memcpy(pending.name, name.c_str(), name.size() + 1);
+                pending.folder.store(folder);
+                m_slot = &pending;
+                return;
+            }
+        }
+    }
+    ~PendingNameSlot() {
+        if (m_slot != nullptr) {
+            m_slot->folder.store(-1);
+        }
+    }
+    PendingNameSlot(const PendingNameSlot&) = delete;
+    PendingNameSlot& operator=(const PendingNameSlot&) = delete;
+
+private:
+    PendingName* m_slot = nullptr;
+};
+
+// Temporary names of writes that were killed: removed, unless a live write holds its file locked.
+void removeStaleTemporaries(int folder) {
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isTemporaryName(entry->d_name)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    for (const std::string& name : names) {
+        struct stat named {};
+        if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != ::geteuid()) {
+            continue;
+        }
+        Descriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(file.get(), &opened) != 0 ||
+            opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+            continue;
+        }
+        ::unlinkat(folder, name.c_str(), 0);
+    }
+}
+
+// 0, or the error of the first write or sync that failed.
+int writeAndSync(int file, std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+        const ssize_t count = ::write(file, bytes.data() + written, bytes.size() - written);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            fail(errno);
+            return errno;
         }
         written += static_cast<std::size_t>(count);
     }
-    if (::fsync(file.get()) != 0) {
-        fail(errno);
+    return ::fsync(file) == 0 ? 0 : errno;
+}
+
+// Gives a complete file the destination's name: it takes a fresh temporary name first (held by the handler), which
+// then replaces the destination. False when the file could not be named at all.
+bool nameAndMove(int folder, const std::string& name, const std::filesystem::path& path,
+                 const std::function<bool(const std::string&)>& takeName) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temporary = temporaryName(name);
+        const PendingNameSlot pending(folder, temporary);
+        if (!takeName(temporary)) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        // rename replaces the name itself: a link there goes, its target stays; a folder there makes it fail.
+        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+            const int error = errno;
+            ::unlinkat(folder, temporary.c_str(), 0);
+            throw FileContentsError(path, systemReason(error));
+        }
+        return true;
     }
-    if (file.close() != 0) {
-        fail(errno);
+    throw FileContentsError(path, systemReason(EEXIST));
+}
+
+// A file without a name, which no interruption can leave behind; false where the file system has no such files (or no
+// way to name one afterwards), and nothing is left then either.
+bool writeUnnamed(int folder, const std::string& name, std::string_view bytes, const std::filesystem::path& path) {
+    // The mode follows the umask, as for any new file.
+    Descriptor file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return false;
+        }
+        throw FileContentsError(path, systemReason(errno));
     }
-    // rename replaces the name itself: a link there goes, its target stays; a folder there makes it fail.
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
+    // Locked, so that another process's clearing of stale temporary names leaves the brief one below alone.
+    ::flock(file.get(), LOCK_EX);
+    if (const int error = writeAndSync(file.get(), bytes); error != 0) {
         throw FileContentsError(path, systemReason(error));
     }
-    // The new name survives a crash too.
-    Descriptor folderDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderDescriptor.get() >= 0) {
-        ::fsync(folderDescriptor.get());
+    const std::string link = "/proc/self/fd/" + std::to_string(file.get());
+    return nameAndMove(folder, name, path, [&](const std::string& temporary) {
+        return ::linkat(AT_FDCWD, link.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+}
+
+// A file under a temporary name from the start; the signal handler removes the name if the process is ended.
+void writeNamed(int folder, const std::string& name, std::string_view bytes, const std::filesystem::path& path) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temporary = temporaryName(name);
+        const PendingNameSlot pending(folder, temporary);
+        // A fresh name, made exclusively: nothing planted under a temporary name is ever opened.
+        Descriptor file(
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.get() < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            throw FileContentsError(path, systemReason(errno));
+        }
+        const auto fail = [&](int error) {
+            file.close();
+            ::unlinkat(folder, temporary.c_str(), 0);
+            throw FileContentsError(path, systemReason(error));
+        };
+        // Locked before anything is written; another process clearing stale names may have taken it between its
+        // making and the lock, and then it is made afresh.
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(file.get(), LOCK_EX) != 0 || ::fstat(file.get(), &opened) != 0 ||
+            ::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || opened.st_ino != named.st_ino ||
+            opened.st_dev != named.st_dev) {
+            continue;
+        }
+        if (const int error = writeAndSync(file.get(), bytes); error != 0) {
+            fail(error);
+        }
+        // rename replaces the name itself: a link there goes, its target stays; a folder there makes it fail.
+        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+            fail(errno);
+        }
+        return;
     }
+    throw FileContentsError(path, systemReason(EEXIST));
+}
+
+} // namespace
+
+void FileContents::replace(const std::filesystem::path& path, std::string_view bytes) {
+    if (const std::optional<std::string> reason = OpenStoreFiles::refusal(path)) {
+        throw FileContentsError(path, *reason);
+    }
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        throw FileContentsError(path, systemReason(EISDIR));
+    }
+    const std::filesystem::path folderPath = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        throw FileContentsError(path, systemReason(errno));
+    }
+    const SignalCleanup cleanup;
+    removeStaleTemporaries(folder.get());
+
+    if (!writeUnnamed(folder.get(), name, bytes, path)) {
+        writeNamed(folder.get(), name, bytes, path);
+    }
+    // The new name survives a crash too.
+    ::fsync(folder.get());
 }

@@ -1,7 +1,8 @@
 #include "Platform/ModelStore.h"
 
+#include "Platform/OpenStoreFiles.h"
 #include "Platform/SqliteDatabase.h"
-#include "Platform/Uuid.h"
+#include "Platform/SqliteFileImage.h"
 
 #include <cctype>
 #include <csignal>
@@ -85,6 +86,12 @@ void ignoreFileSizeSignal() {
         ::signal(SIGXFSZ, SIG_IGN);
     }
 }
+
+// A file with a -wal but no index is looked at in memory up to this size; a larger one only on the writing connection.
+constexpr std::uint64_t maximumInspectedImageSize = 512 * 1024 * 1024;
+
+// SQLite's files beside a store: its write-ahead log, the log's index and a rollback journal.
+const std::vector<std::string> storeFileSuffixes = {"", "-wal", "-shm", "-journal"};
 
 } // namespace
 
@@ -218,6 +225,9 @@ void ModelContainer::open() {
 
     m_database->setCheckpointOnClose(true);
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
+    if (!inMemory) {
+        m_openFiles = OpenStoreFiles::add(path, storeFileSuffixes);
+    }
 }
 
 // SQLite opens any file and reads it only at the first statement: everything here reads, nothing writes.
@@ -303,9 +313,10 @@ ModelContainer::FileInspection ModelContainer::inspectReadOnly(const std::string
         }
     }
     if (hasLog && !hasIndex) {
-        // No index means no live connection: a copy of the file and its -wal is read in full instead.
-        if (auto inspection = inspectCopy(path, description)) {
-            return *inspection;
+        // No index means no live connection. SQLite would make one beside the file to read the -wal; the file and its
+        // -wal are read into memory instead, as SQLite's recovery would read them, and nothing is written anywhere.
+        if (const auto image = SqliteFileImage::open(path, maximumInspectedImageSize)) {
+            return inspect(*image, description);
         }
     }
     std::unique_ptr<SqliteDatabase> database;
@@ -317,39 +328,6 @@ ModelContainer::FileInspection ModelContainer::inspectReadOnly(const std::string
     }
     // A -wal may hold pages that are not yet in the file: content is judged only when the file is all there is.
     return inspect(*database, description, !hasLog);
-}
-
-// Absent when no copy can be made (the copy's own failures, not the file's).
-std::optional<ModelContainer::FileInspection> ModelContainer::inspectCopy(const std::string& path,
-                                                                          const std::string& description) const {
-    std::error_code error;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path(error) / ("Quillory-inspection-" + Uuid::random().uuidString());
-    if (error || !std::filesystem::create_directory(folder, error) || error) {
-        return std::nullopt;
-    }
-    struct RemovedAtEnd {
-        std::filesystem::path folder;
-        ~RemovedAtEnd() {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    } removed{folder};
-    const std::filesystem::path copy = folder / "store";
-    std::filesystem::copy_file(path, copy, error);
-    if (!error) {
-        std::filesystem::copy_file(path + "-wal", copy.string() + "-wal", error);
-    }
-    if (error) {
-        return std::nullopt;
-    }
-    std::unique_ptr<SqliteDatabase> database;
-    try {
-        database = std::make_unique<SqliteDatabase>(copy.string(), SQLITE_OPEN_READWRITE);
-    } catch (const ModelStoreError&) {
-        return std::nullopt;
-    }
-    return inspect(*database, description);
 }
 
 // An empty database becomes ours; one that says it is ours is; one of ours from before the stamp is recognised by its

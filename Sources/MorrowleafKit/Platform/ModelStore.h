@@ -2,6 +2,7 @@
 
 #include "Platform/ModelContext.h"
 #include "Platform/ModelObject.h"
+#include "Platform/OpenStoreFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -121,7 +122,8 @@ private:
 // with `foreignDatabase`, each naming the file and leaving it and its -wal and -shm exactly as they were; a missing or
 // empty (zero-byte) file becomes an empty store. The folder must exist (`cannotOpen` otherwise). A store written by a
 // newer schema version fails with `newerSchema`; tables missing from the file are created. On disk the store runs in
-// WAL mode with synchronous=FULL, so a saved change survives a crash.
+// WAL mode with synchronous=FULL, so a saved change survives a crash; while it is open, the program's own file writes
+// refuse to replace it or the files SQLite keeps beside it (OpenStoreFiles).
 class ModelContainer {
 public:
     ModelContainer(ModelSchema schema, ModelConfiguration configuration);
@@ -155,7 +157,6 @@ private:
     void open();
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
     FileInspection inspectReadOnly(const std::string& path, const std::string& description) const;
-    std::optional<FileInspection> inspectCopy(const std::string& path, const std::string& description) const;
     void checkOwnership(const FileInspection& inspection, const std::string& description) const;
 
     ModelSchema m_schema;
@@ -163,4 +164,6 @@ private:
     std::unique_ptr<SqliteDatabase> m_database;
     std::unique_ptr<ModelContext> m_mainContext;
     std::int64_t m_defaultMaximumPageCount = 0;
+    // While it is open, no file the program writes replaces the store or a file SQLite keeps beside it.
+    OpenStoreFiles::Registration m_openFiles;
 };

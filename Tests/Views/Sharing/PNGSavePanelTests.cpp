@@ -1,3 +1,5 @@
+#include "Core/LocalPersistence.h"
+#include "Platform/ModelStore.h"
 #include "Support/EventLoop.h"
 #include "Views/Sharing/PNGSavePanel.h"
 
@@ -5,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -76,6 +79,45 @@ TEST(PNGSavePanelTests, ATypedNameWithoutAnExtensionGetsPNG) {
         ASSERT_TRUE(chosen.has_value()) << item.typed;
         EXPECT_EQ(*chosen, Path(folder.path().toStdString()) / item.chosen) << item.typed;
     }
+}
+
+// A file of the store that is open is refused with a message, and the panel stays open for another choice: saved there,
+// the image would destroy the store's data. The file need not exist yet, and the folder may be reached through a link.
+TEST(PNGSavePanelTests, AFileOfTheOpenStoreIsRefusedWithAMessage) {
+    QTemporaryDir folder;
+    const Path store = Path(folder.path().toStdString()) / "Morrowleaf" / "Morrowleaf.store";
+    std::filesystem::create_directories(store.parent_path());
+    const Path linked = Path(folder.path().toStdString()) / "Linked";
+    std::filesystem::create_directory_symlink(store.parent_path(), linked);
+    const ModelContainer container(LocalPersistence::schema(), ModelConfiguration::onDisk("Store", store));
+
+    auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
+    QFileDialog* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(QString::fromStdString(linked.string()));
+    auto* nameField = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    nameField->setText(QStringLiteral("Morrowleaf.store-journal"));
+    static_cast<QDialog*>(panel)->accept();
+
+    QMessageBox* message = nullptr;
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        message = panel->findChild<QMessageBox*>(PNGSavePanel::storeFileMessageObjectName);
+        return message != nullptr && message->isVisible();
+    }));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains(QStringLiteral("\u201CMorrowleaf.store-journal\u201D")));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("Choose another name")));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(choosing.isDone());
+    message->accept();
+
+    nameField->setText(QStringLiteral("month.png"));
+    static_cast<QDialog*>(panel)->accept();
+    const auto chosen = awaitTask(choosing);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->filename(), "month.png");
+    EXPECT_TRUE(std::filesystem::equivalent(chosen->parent_path(), store.parent_path()));
 }
 
 } // namespace

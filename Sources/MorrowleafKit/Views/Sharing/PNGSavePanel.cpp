@@ -1,7 +1,11 @@
 #include "Views/Sharing/PNGSavePanel.h"
 
+#include "Platform/OpenStoreFiles.h"
+
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <coroutine>
 #include <memory>
@@ -39,10 +43,31 @@ private:
         std::make_shared<std::optional<std::filesystem::path>>();
 };
 
+// Refuses a file of the store that is open, with a message, and stays open for another choice: a confirmed "replace"
+// there would destroy the store's data.
+class StoreSparingFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && OpenStoreFiles::refusal(std::filesystem::path(files.front().toStdString()))) {
+            auto* message = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                            PNGSavePanel::storeFileMessage.arg(QFileInfo(files.front()).fileName()),
+                                            QMessageBox::Ok, this);
+            message->setObjectName(PNGSavePanel::storeFileMessageObjectName);
+            message->setAttribute(Qt::WA_DeleteOnClose);
+            message->open();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string suggestedName) {
-    auto* dialog = new QFileDialog(nullptr, title);
+    auto* dialog = new StoreSparingFileDialog(nullptr, title);
     dialog->setObjectName(objectName);
     // A native dialog would be modal to the process; this one is shown beside the window.
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);

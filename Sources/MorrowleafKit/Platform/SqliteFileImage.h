@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/SqliteDatabase.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A database file and its -wal read as SQLite reads them after a crash, without the -wal's index and without writing
+// anything: the file's pages with every committed frame of the -wal in place, in this process's memory only. Used to
+// look at a file whose -wal has no index beside it, where SQLite itself would first have to make one.
+namespace SqliteFileImage {
+
+// A read-only in-memory connection on the image of the file at `path` and `path`-wal; absent when either cannot be
+// read, the -wal has a format SQLite would refuse, or the image would be larger than `maximumSize` bytes.
+std::unique_ptr<SqliteDatabase> open(const std::string& path, std::uint64_t maximumSize);
+
+} // namespace SqliteFileImage

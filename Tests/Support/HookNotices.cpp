@@ -1,0 +1,65 @@
+#include "Support/HookNotices.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+HookNotices::HookNotices(std::filesystem::path fifo, std::filesystem::path hooksLibrary)
+    : m_fifo(std::move(fifo)), m_hooksLibrary(std::move(hooksLibrary)) {
+    ::mkfifo(m_fifo.c_str(), 0600);
+    // Open for writing too: the FIFO then never looks closed between the hooks' notices.
+    m_descriptor = ::open(m_fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+HookNotices::~HookNotices() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+    }
+}
+
+std::map<std::string, std::string> HookNotices::environment(const std::string& sanitizerOptions,
+                                                            const std::map<std::string, std::string>& hooks) const {
+    std::map<std::string, std::string> result = hooks;
+    result["LD_PRELOAD"] = m_hooksLibrary.string();
+    result["MORROWLEAF_TEST_NOTICE"] = m_fifo.string();
+    result["ASAN_OPTIONS"] = sanitizerOptions + (sanitizerOptions.empty() ? "" : ":") + "verify_asan_link_order=0";
+    return result;
+}
+
+std::optional<std::string> HookNotices::nextLine(const std::function<bool()>& ended, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (const auto end = m_buffer.find('\n'); end != std::string::npos) {
+            std::string line = m_buffer.substr(0, end);
+            m_buffer.erase(0, end + 1);
+            return line;
+        }
+        if (m_descriptor < 0 || std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        pollfd waiting{m_descriptor, POLLIN, 0};
+        // Slices, so that a program that ended without a word is noticed.
+        if (::poll(&waiting, 1, 100) > 0 && (waiting.revents & POLLIN) != 0) {
+            char bytes[4096];
+            const ssize_t count = ::read(m_descriptor, bytes, sizeof bytes);
+            if (count > 0) {
+                m_buffer.append(bytes, static_cast<std::size_t>(count));
+                continue;
+            }
+        }
+        if (ended()) {
+            // A last word may have come just before the end.
+            char bytes[4096];
+            const ssize_t count = ::read(m_descriptor, bytes, sizeof bytes);
+            if (count <= 0) {
+                return std::nullopt;
+            }
+            m_buffer.append(bytes, static_cast<std::size_t>(count));
+            if (m_buffer.find('\n') == std::string::npos) {
+                return std::nullopt;
+            }
+        }
+    }
+}

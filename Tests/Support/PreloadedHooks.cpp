@@ -1,0 +1,129 @@
+// Preloaded into the built program by tests (LD_PRELOAD), it holds or reports the program at chosen moments, so that a
+// test can act there without timing anything. Each hook is off unless its variable is set:
+//
+// - MORROWLEAF_TEST_NOTICE: a FIFO that the hooks tell what they saw, one line each (the test holds its reading end
+//   open).
+// - MORROWLEAF_TEST_HELD_SYNC_FOLDER: an fsync of a regular file in this folder (a canonical path) never returns; the
+//   program waits there until a signal ends it. The notice is "held <file>" ("<folder>/#123 (deleted)" for a file
+//   without a name).
+// - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
+//   such files.
+// - MORROWLEAF_TEST_CONNECT_NOTICE: a local socket path; once a connection to it is made, the notice is "connected".
+//
+// Everything else passes through to the C library.
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+template <typename Function> Function next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// The path of an open regular file directly in the held folder ("<folder>/#123 (deleted)" for an unnamed one).
+bool isInHeldFolder(int descriptor, char (&target)[PATH_MAX]) {
+    const char* folder = std::getenv("MORROWLEAF_TEST_HELD_SYNC_FOLDER");
+    struct stat status {};
+    if (folder == nullptr || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length < 0) {
+        return false;
+    }
+    target[length] = '\0';
+    const std::size_t folderLength = std::strlen(folder);
+    return std::strncmp(target, folder, folderLength) == 0 && target[folderLength] == '/' &&
+           std::strchr(target + folderLength + 1, '/') == nullptr;
+}
+
+void notify(const char* line, std::size_t length) {
+    if (const char* notice = std::getenv("MORROWLEAF_TEST_NOTICE")) {
+        const int fifo = ::open(notice, O_WRONLY | O_CLOEXEC);
+        if (fifo >= 0) {
+            const ssize_t written = ::write(fifo, line, length);
+            (void)written;
+            ::close(fifo);
+        }
+    }
+}
+
+bool refusesUnnamed(int flags) {
+    return (flags & O_TMPFILE) == O_TMPFILE && std::getenv("MORROWLEAF_TEST_NO_UNNAMED_FILES") != nullptr;
+}
+
+mode_t modeArgument(int flags, std::va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int fsync(int descriptor) {
+    char target[PATH_MAX];
+    if (isInHeldFolder(descriptor, target)) {
+        char line[PATH_MAX + 8];
+        const int length = std::snprintf(line, sizeof line, "held %s\n", target);
+        notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+        for (;;) {
+            ::pause();
+        }
+    }
+    static const auto real = next<int (*)(int)>("fsync");
+    return real(descriptor);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    if (refusesUnnamed(flags)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    if (refusesUnnamed(flags)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    return real(folder, path, flags, mode);
+}
+
+int connect(int socket, const sockaddr* address, socklen_t length) {
+    static const auto real = next<int (*)(int, const sockaddr*, socklen_t)>("connect");
+    const int result = real(socket, address, length);
+    const char* watched = std::getenv("MORROWLEAF_TEST_CONNECT_NOTICE");
+    if (result == 0 && watched != nullptr && address != nullptr && address->sa_family == AF_UNIX &&
+        std::strncmp(reinterpret_cast<const sockaddr_un*>(address)->sun_path, watched, sizeof(sockaddr_un::sun_path)) ==
+            0) {
+        notify("connected\n", 10);
+    }
+    return result;
+}
+
+} // extern "C"
