@@ -1,9 +1,16 @@
+#include "Acceptance/AcceptanceDebugText.h"
 #include "EndToEnd/EndToEndTest.h"
+#include "Support/HookNotices.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -103,6 +110,104 @@ INSTANTIATE_TEST_SUITE_P(
                     Destination{"ImageAsAHardLinkToTheStore", false, "alias.png", "script.json", "alias.png"},
                     Destination{"ReportAsTheStore", false, std::nullopt, "Morrowleaf.store", std::nullopt}),
     [](const testing::TestParamInfo<Destination>& parameter) { return std::string(parameter.param.name); });
+
+// A test driver that names the report after the store, in the store's folder: the launcher takes the store for no
+// stale report to clear, the program refuses to write over it, and the store keeps every change.
+TEST_F(StoreFilesEndToEndTest, TheLauncherNeverRemovesTheStoreAsAStaleReport) {
+    ApplicationConfiguration configuration = september();
+    configuration.outputDirectory = configuration.storeURL.parent_path();
+    run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"}},
+        configuration);
+    const std::string storeName = configuration.storeURL.filename().string();
+    try {
+        ApplicationAcceptanceHarness::launchCompleteApplication(configuration, program(), storeName, {}, {},
+                                                                launchTimeout);
+        ADD_FAILURE() << "The launch succeeded";
+    } catch (const ApplicationAcceptanceError& error) {
+        EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
+        EXPECT_NE(std::string(error.what()).find("it is a file of the open store"), std::string::npos) << error.what();
+    }
+
+    const VisibleApplicationState reopened = ApplicationAcceptanceHarness::launchCompleteApplication(
+        september(), program(), "reopened.json", {}, {}, launchTimeout);
+    EXPECT_EQ(activityNames(reopened), std::vector<std::string>{"Run"});
+}
+
+class StoreReplacedEndToEndTest : public StoreFilesEndToEndTest {
+protected:
+    // Whether the process is stopped by a signal: the state letter after the command in /proc/<pid>/stat.
+    static bool isStopped(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t end = line.rfind(')');
+        return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+    }
+};
+
+// The store file replaced by another while a script runs: the next change fails its step with the error the store
+// threw, by its type, case and message, never with the alert the person reads. The program is stopped inside the
+// month image's write, between two steps, while the test replaces the store.
+TEST_F(StoreReplacedEndToEndTest, TheNextChangeFailsItsStepWithTheStoresError) {
+    ApplicationConfiguration configuration = september();
+    fs::create_directories(output());
+    configuration.outputDirectory = fs::canonical(output());
+    const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
+    const nlohmann::json interactions = std::vector<Interaction>{Interaction::ActivateControl{"Activities"},
+                                                                 Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
+                                                                 Interaction::ActivateControl{"Calendar"},
+                                                                 Interaction::ActivateControl{"Share month image"},
+                                                                 Interaction::SaveSharePNG{"month.png"},
+                                                                 Interaction::ActivateControl{"Activities"},
+                                                                 refused};
+
+    HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
+                       QString::fromStdString(writeConfiguration(configuration).string()));
+    environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
+    environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
+                       QString::fromStdString(interactions.dump()));
+    for (const auto& [variable, value] :
+         notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
+                             {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}})) {
+        environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QString::fromStdString(EndToEndTest::program().string()), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    const std::optional<std::string> stopped = notices.nextLine(
+        [&] { return program.waitForFinished(0); }, std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
+    ASSERT_TRUE(stopped.has_value()) << "the program never reached the month image's write";
+    ASSERT_TRUE(stopped->starts_with("stopped ")) << *stopped;
+    // The notice comes just before the stop: a continue sent earlier would be lost.
+    const pid_t pid = static_cast<pid_t>(program.processId());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(launchTimeout));
+    while (!isStopped(pid)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never stopped";
+        ASSERT_FALSE(program.waitForFinished(10)) << "the program ended instead of stopping";
+    }
+    const fs::path replacement = configuration.storeURL.string() + ".replacement";
+    fs::copy_file(configuration.storeURL, replacement);
+    fs::rename(replacement, configuration.storeURL);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+
+    const std::string storeError =
+        "MorrowleafKit.ModelStoreError.storeMoved(" +
+        AcceptanceDebugText::quoted("Saving the store failed: the store's file was deleted or replaced while it was "
+                                    "open; nothing was written") +
+        ")";
+    EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"),
+              "Acceptance phase: interactions\nUnable to write acceptance report: "
+              "MorrowleafKit.AcceptanceAccessibilityError.interactionFailed(" +
+                  AcceptanceDebugText::quoted(refused.debugDescription()) + ", " +
+                  AcceptanceDebugText::quoted(storeError) + ")\n");
+}
 
 class StoreInspectionEndToEndTest : public StoreFilesEndToEndTest {};
 

@@ -6,6 +6,8 @@
 // - MORROWLEAF_TEST_HELD_SYNC_FOLDER: an fsync of a regular file in this folder (a canonical path) never returns; the
 //   program waits there until a signal ends it. The notice is "held <file>" ("<folder>/#123 (deleted)" for a file
 //   without a name).
+// - MORROWLEAF_TEST_STOPPED_SYNC_FOLDER: the first fsync of a regular file in this folder (a canonical path) stops the
+//   program (SIGSTOP) before it syncs; it goes on when the test continues it (SIGCONT). The notice is "stopped <file>".
 // - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
 //   such files.
 // - MORROWLEAF_TEST_CONNECT_NOTICE: a local socket path; once a connection to it is made, the notice is "connected".
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +35,10 @@ template <typename Function> Function next(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-// The path of an open regular file directly in the held folder ("<folder>/#123 (deleted)" for an unnamed one).
-bool isInHeldFolder(int descriptor, char (&target)[PATH_MAX]) {
-    const char* folder = std::getenv("MORROWLEAF_TEST_HELD_SYNC_FOLDER");
+// The path of an open regular file directly in the folder that `variable` names ("<folder>/#123 (deleted)" for an
+// unnamed one).
+bool isInFolder(const char* variable, int descriptor, char (&target)[PATH_MAX]) {
+    const char* folder = std::getenv(variable);
     struct stat status {};
     if (folder == nullptr || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
@@ -76,7 +80,15 @@ extern "C" {
 
 int fsync(int descriptor) {
     char target[PATH_MAX];
-    if (isInHeldFolder(descriptor, target)) {
+    static bool stopped = false;
+    if (!stopped && isInFolder("MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", descriptor, target)) {
+        stopped = true;
+        char line[PATH_MAX + 16];
+        const int length = std::snprintf(line, sizeof line, "stopped %s\n", target);
+        notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+        ::raise(SIGSTOP);
+    }
+    if (isInFolder("MORROWLEAF_TEST_HELD_SYNC_FOLDER", descriptor, target)) {
         char line[PATH_MAX + 8];
         const int length = std::snprintf(line, sizeof line, "held %s\n", target);
         notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));

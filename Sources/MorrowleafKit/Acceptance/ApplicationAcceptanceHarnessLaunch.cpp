@@ -2,6 +2,7 @@
 #include "Acceptance/ApplicationAcceptanceHarness.h"
 #include "Acceptance/ApplicationAcceptanceReportWriter.h"
 #include "Platform/Json.h"
+#include "Platform/OpenStoreFiles.h"
 #include "Platform/Uuid.h"
 
 #include <QByteArray>
@@ -46,8 +47,12 @@ private:
 };
 
 // A stale report or failure text goes; a folder (or anything else) of that name is left alone, and nothing is
-// removed recursively.
-void removeStaleFile(const std::filesystem::path& path) {
+// removed recursively. A file of the store the child opens is no stale report: the child refuses to write there and
+// says so, and the store stays whole.
+void removeStaleFile(const std::filesystem::path& path, const std::filesystem::path& store) {
+    if (OpenStoreFiles::isFileOf(path, store)) {
+        return;
+    }
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
     if (error) {
@@ -227,8 +232,8 @@ VisibleApplicationState ApplicationAcceptanceHarness::launchCompleteApplicationO
 
     const std::filesystem::path report = folder / reportName;
     const std::filesystem::path failureText = folder / (reportName + ".error");
-    removeStaleFile(report);
-    removeStaleFile(failureText);
+    removeStaleFile(report, configuration.storeURL);
+    removeStaleFile(failureText, configuration.storeURL);
 
     const std::vector<std::string> environment = childEnvironment({
         {std::string(AcceptanceProcessEnvironment::configurationPath), configurationFile.string()},

@@ -90,9 +90,6 @@ void ignoreFileSizeSignal() {
 // A file with a -wal but no index is looked at in memory up to this size; a larger one only on the writing connection.
 constexpr std::uint64_t maximumInspectedImageSize = 512 * 1024 * 1024;
 
-// SQLite's files beside a store: its write-ahead log, the log's index and a rollback journal.
-const std::vector<std::string> storeFileSuffixes = {"", "-wal", "-shm", "-journal"};
-
 } // namespace
 
 std::string ModelSchemaVersion::text() const {
@@ -226,7 +223,7 @@ void ModelContainer::open() {
     m_database->setCheckpointOnClose(true);
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
     if (!inMemory) {
-        m_openFiles = OpenStoreFiles::add(path, storeFileSuffixes);
+        m_openFiles = OpenStoreFiles::add(path);
     }
 }
 

@@ -26,7 +26,6 @@ std::optional<Identity> identity(const fs::path& path) {
 struct Store {
     std::uint64_t identifier = 0;
     fs::path location;
-    std::vector<std::string> suffixes;
     // The file as it was opened: it stays the store even when something moves it to another name.
     std::optional<Identity> opened;
 };
@@ -39,6 +38,30 @@ fs::path absoluteNormal(const fs::path& path) {
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
     return (error ? path : absolute).lexically_normal();
+}
+
+// A file of the store at `location` (`opened` when it is open) by its name in the store's folder, whatever path leads
+// to that folder, or by the file itself, whatever name links to it.
+bool isStoreFile(const fs::path& destination, const fs::path& location, const std::optional<Identity>& opened) {
+    const fs::path target = absoluteNormal(destination);
+    const std::string name = target.filename().string();
+    const std::optional<Identity> targetFolder = identity(target.parent_path());
+    const std::optional<Identity> targetFile = identity(target);
+    if (targetFile && opened == targetFile) {
+        return true;
+    }
+    const fs::path folder = location.parent_path();
+    const bool sameFolder = target.parent_path() == folder || (targetFolder && identity(folder) == targetFolder);
+    for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
+        const std::string storeName = location.filename().string() + suffix;
+        if (sameFolder && name == storeName) {
+            return true;
+        }
+        if (targetFile && identity(folder / storeName) == targetFile) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -64,10 +87,9 @@ Registration& Registration::operator=(Registration&& other) noexcept {
     return *this;
 }
 
-Registration add(const fs::path& store, const std::vector<std::string>& suffixes) {
+Registration add(const fs::path& store) {
     Store entry;
     entry.location = absoluteNormal(store);
-    entry.suffixes = suffixes;
     entry.opened = identity(entry.location);
     const std::lock_guard lock(storesMutex);
     entry.identifier = ++lastIdentifier;
@@ -77,31 +99,17 @@ Registration add(const fs::path& store, const std::vector<std::string>& suffixes
 
 std::optional<std::string> refusal(const fs::path& destination) {
     const std::lock_guard lock(storesMutex);
-    if (stores.empty()) {
-        return std::nullopt;
-    }
-    const fs::path target = absoluteNormal(destination);
-    const std::string name = target.filename().string();
-    const std::optional<Identity> targetFolder = identity(target.parent_path());
-    const std::optional<Identity> targetFile = identity(target);
     for (const Store& store : stores) {
-        const std::string reason = "it is a file of the open store " + store.location.string();
-        if (targetFile && store.opened == targetFile) {
-            return reason;
-        }
-        const fs::path folder = store.location.parent_path();
-        const bool sameFolder = target.parent_path() == folder || (targetFolder && identity(folder) == targetFolder);
-        for (const std::string& suffix : store.suffixes) {
-            const std::string storeName = store.location.filename().string() + suffix;
-            if (sameFolder && name == storeName) {
-                return reason;
-            }
-            if (targetFile && identity(folder / storeName) == targetFile) {
-                return reason;
-            }
+        if (isStoreFile(destination, store.location, store.opened)) {
+            return "it is a file of the open store " + store.location.string();
         }
     }
     return std::nullopt;
+}
+
+bool isFileOf(const fs::path& destination, const fs::path& store) {
+    const fs::path location = absoluteNormal(store);
+    return isStoreFile(destination, location, identity(location));
 }
 
 } // namespace OpenStoreFiles

@@ -26,10 +26,17 @@ private:
     std::uint64_t m_identifier = 0;
 };
 
-// Protects the store file at `store` and the files named after it with each of `suffixes` ("-wal").
-Registration add(const std::filesystem::path& store, const std::vector<std::string>& suffixes);
+// SQLite's files of a store, as suffixes of its name: the store itself, its write-ahead log, the log's index and a
+// rollback journal.
+inline const std::vector<std::string> storeFileSuffixes = {"", "-wal", "-shm", "-journal"};
+
+// Protects the store file at `store` and the files named after it with each of `storeFileSuffixes`.
+Registration add(const std::filesystem::path& store);
 
 // Why nothing may be written to `destination` ("it is a file of the open store …"); absent when it may.
 std::optional<std::string> refusal(const std::filesystem::path& destination);
+
+// Whether `destination` is one of the files of the store at `store`, open in this process or not.
+bool isFileOf(const std::filesystem::path& destination, const std::filesystem::path& store);
 
 } // namespace OpenStoreFiles
