@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every test runner with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Fails when any test fails.
+# Installs what is missing, then builds every test runner twice, each in a folder of its own, and runs every test in
+# each: first as people build the program (Release), then with AddressSanitizer and UndefinedBehaviorSanitizer (Debug).
+# The second build and run happen whatever the first gives; fails when either build or any test in either fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-dependencies.sh"
-build="$root/build/tests"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORROWLEAF_SANITIZE=ON
-cmake --build "$build"
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)"
+
+# Configures, builds and runs the whole suite in the folder given; the rest are CMake options.
+suite() {
+    local build="$1"
+    shift
+    cmake -S "$root" -B "$build" -G Ninja "$@" &&
+        cmake --build "$build" &&
+        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)"
+}
+
+failed=()
+suite "$root/build/release-tests" -DCMAKE_BUILD_TYPE=Release -DMORROWLEAF_SANITIZE=OFF || failed+=("Release")
+(
+    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    # The benchmarks measure the release build alone.
+    suite "$root/build/tests" -DCMAKE_BUILD_TYPE=Debug -DMORROWLEAF_SANITIZE=ON -DMORROWLEAF_BUILD_BENCHMARKS=OFF
+) || failed+=("sanitizer (Debug)")
+if ((${#failed[@]} > 0)); then
+    echo "The suite failed in the build: ${failed[*]}" >&2
+    exit 1
+fi

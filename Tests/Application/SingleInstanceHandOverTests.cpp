@@ -568,7 +568,7 @@ public:
         m_manager.start(QStringLiteral("openbox"), {});
         m_manager.waitForStarted(30000);
         // A window manager announces itself on the root window.
-        runEventLoopUntil(
+        m_hasWindowManager = runEventLoopUntil(
             [&] {
                 return run({QStringLiteral("xprop"), QStringLiteral("-root"),
                             QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
@@ -589,6 +589,7 @@ public:
     }
 
     const QString& display() const { return m_display; }
+    bool hasWindowManager() const { return m_hasWindowManager; }
 
     // A tool's standard output, run on this display.
     QString run(const QStringList& command) const {
@@ -606,11 +607,18 @@ public:
                     QStringLiteral("--name"), QStringLiteral("^Quillory$")})
             .trimmed();
     }
+    // The state the window manager gives a window it manages ("Normal" or "Iconic"); empty before it manages it.
+    QString managedState(const QString& window) const {
+        const QString text = run({QStringLiteral("xprop"), QStringLiteral("-id"), window, QStringLiteral("WM_STATE")});
+        const qsizetype start = text.indexOf(QStringLiteral("window state: "));
+        return start < 0 ? QString() : text.mid(start + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
 
 private:
     QProcess m_server;
     QProcess m_manager;
     QString m_display;
+    bool m_hasWindowManager = false;
 };
 
 // A second launch on the same store reaches the running program's handler: its minimised window comes back, on a real
@@ -618,6 +626,7 @@ private:
 TEST(SingleInstanceHandOverTests, ASecondLaunchBringsTheRunningWindowForward) {
     Desktop desktop;
     ASSERT_FALSE(desktop.display().isEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE(desktop.hasWindowManager()) << "openbox did not start";
     QTemporaryDir home;
     ProgramRun program(home.path());
     program.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -631,8 +640,16 @@ TEST(SingleInstanceHandOverTests, ASecondLaunchBringsTheRunningWindowForward) {
     ASSERT_TRUE(runEventLoopUntil([&] { return !desktop.shownWindows().isEmpty(); }, std::chrono::seconds(60)));
     const QString window = desktop.shownWindows();
 
-    desktop.run({QStringLiteral("xdotool"), QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
-    ASSERT_TRUE(runEventLoopUntil([&] { return desktop.shownWindows().isEmpty(); }, std::chrono::seconds(60)));
+    // Asked only once the window manager has taken the window in, and then seen done: minimised by the window manager
+    // and no longer shown.
+    ASSERT_TRUE(runEventLoopUntil([&] { return desktop.managedState(window) == QStringLiteral("Normal"); },
+                                  std::chrono::seconds(60)))
+        << "the window manager did not take the window in";
+    desktop.run({QStringLiteral("xdotool"), QStringLiteral("windowminimize"), window});
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] { return desktop.managedState(window) == QStringLiteral("Iconic") && desktop.shownWindows().isEmpty(); },
+        std::chrono::seconds(60)))
+        << "the window manager did not minimise the window";
 
     const ProgramRun::Result second = program.run({}, 60000);
     EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();

@@ -346,6 +346,31 @@ TEST_F(CalendarMonthViewTest, ACardShowsEveryChangeOfItsLookAndComesBackToItsEar
     }
 }
 
+// A card's picture is kept for its look and size: a window made taller, where the cards' corners no longer grow,
+// shows each card to the bottom of its taller cell, and nothing of it below.
+TEST_F(CalendarMonthViewTest, ACardFillsItsCellAfterTheWindowChangesOnlyItsHeight) {
+    const auto config = configuration(gregorianDay(2026, 9, 14));
+    show(config, QSize(1360, 1040));
+    for (const int height : {1040, 1080}) {
+        SCOPED_TRACE(height);
+        resizeWindow(QSize(1360, height));
+        const QImage picture = root().grab().toImage();
+        for (int dayNumber = 1; dayNumber <= 30; ++dayNumber) {
+            const QRectF cell = frame(day(2026, 9, dayNumber));
+            // Both heights are tall enough for the largest corners, so only the height tells the cards apart.
+            ASSERT_GE(cell.height(), 126);
+            const int x = static_cast<int>(cell.center().x());
+            // The card (white over the page, or tinted where the focus is) against the gap between the rows, which
+            // is the page itself: some twenty levels apart over the three channels.
+            const QColor inside = picture.pixelColor(x, static_cast<int>(cell.bottom()) - 3);
+            const QColor below = picture.pixelColor(x, static_cast<int>(cell.bottom()) + 4);
+            const int difference = std::abs(inside.red() - below.red()) + std::abs(inside.green() - below.green()) +
+                                   std::abs(inside.blue() - below.blue());
+            EXPECT_GE(difference, 12) << "the card of day " << dayNumber << " does not end where its cell does";
+        }
+    }
+}
+
 // A bar drawn from the picture kept for its look comes out as its shapes drawn in place do, at any fraction of a
 // pixel and on a screen of twice the density, within the rounding of blending in a different order.
 TEST(CalendarActivityLineTest, ABarFromItsKeptPictureLooksAsItsShapesDrawnInPlace) {

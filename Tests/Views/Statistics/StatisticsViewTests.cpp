@@ -152,6 +152,45 @@ TEST_F(StatisticsViewTest, RowsReadTheirActivitiesWithTheEndedOnesAfterTheDivide
     }
 }
 
+// The page stays open on All time past midnight: the new day counts for every series still tracked, though no record
+// changed.
+TEST_F(StatisticsViewTest, AllTimeCountsTheNewDayWhenTheDayChangesWhileItIsShown) {
+    waitsOnTestClock = true;
+    auto config = configuration();
+    config.usesSystemToday = true;
+    seedActivities(config);
+    show(config);
+    runtime().showStatistics();
+    settle();
+    const auto lifetime = findLabelled(QStringLiteral("All time"));
+    ASSERT_TRUE(lifetime);
+    EXPECT_EQ(lifetime->performAction(AccessibilityAction::press), AccessibilityResult::success);
+    settle();
+    const auto rowLabels = [&] {
+        QStringList labels;
+        for (const int activity : {1, 2, 3}) {
+            const auto row = findIn(element(Id::statisticsListRegion), rowIdentifier(activity));
+            labels << (row ? label(*row) : QString());
+        }
+        return labels;
+    };
+    const QStringList ended{
+        QStringLiteral("Activity 3, Ended, All time 23.1%, Recorded days 3/13, By completion 19.2%, Partial days 1")};
+    EXPECT_EQ(
+        rowLabels(),
+        QStringList({QStringLiteral("Activity 1, All time 50%, Recorded days 2/4, By completion 37.5%, Partial days 1"),
+                     QStringLiteral("Activity 2, All time 0%, Recorded days 0/10, By completion 0%, Partial days 0")}) +
+            ended);
+
+    now = noonOf(2026, 3, 11);
+    const QStringList nextDay =
+        QStringList({QStringLiteral("Activity 1, All time 40%, Recorded days 2/5, By completion 30%, Partial days 1"),
+                     QStringLiteral("Activity 2, All time 0%, Recorded days 0/11, By completion 0%, Partial days 0")}) +
+        ended;
+    EXPECT_TRUE(waitFor([&] { return rowLabels() == nextDay; }))
+        << rowLabels().join(QStringLiteral("\n")).toStdString();
+}
+
 TEST_F(StatisticsViewTest, SummaryCardsAreLabelledWithTheirFigures) {
     struct Case {
         const char* name;

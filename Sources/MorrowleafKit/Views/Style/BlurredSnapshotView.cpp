@@ -34,7 +34,9 @@ double workingScale(double sigma) {
 BlurredSnapshotView::BlurredSnapshotView(Underlay underlay, QWidget* parent)
     : QWidget(parent), m_underlay(std::move(underlay)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Opaque only when the underlay covers every pixel: the picture is clear where the source paints nothing and at
+    // the faded edges of a blur, and an opaque widget's pixels there would be whatever the buffer last held.
+    setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(m_underlay));
     AccessibilityIdentity::setHidden(this, true);
 }
 

@@ -16,7 +16,7 @@ class QPainter;
 // blur is the same everywhere and a repaint only draws the picture. The blur works on a copy at a reduced
 // resolution, which looks the same as a blur of the whole at full resolution; after `invalidate` only the part of
 // that copy that really changed is blurred and stretched again. What lies behind the widget is painted first by
-// `underlay`: the view is opaque.
+// `underlay`, which makes the view opaque; without one, what lies behind shows where the picture is clear.
 class BlurredSnapshotView : public QWidget {
     Q_OBJECT
 
