@@ -2,6 +2,7 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Accessibility/AccessibilityPaintedElement.h"
+#include "Accessibility/AccessibilityStatedRole.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
 
 #include <QCoreApplication>
@@ -136,6 +137,14 @@ bool isControlRole(QAccessible::Role role) {
     default:
         return false;
     }
+}
+
+// The role the element states; its interface may answer Linux readers with another (AccessibilityStatedRole).
+QAccessible::Role statedRole(QAccessibleInterface* element) {
+    if (const auto* stated = dynamic_cast<const AccessibilityStatedRole*>(element)) {
+        return stated->statedRole();
+    }
+    return element->role();
 }
 
 bool isCheckableRole(QAccessible::Role role) {
@@ -273,7 +282,7 @@ AccessibilityRead AccessibilityElement::attribute(const QString& name) const {
     if (element == nullptr) {
         return nothing(AccessibilityResult::invalidUIElement);
     }
-    const QAccessible::Role role = element->role();
+    const QAccessible::Role role = statedRole(element);
     const QAccessible::State state = element->state();
     const bool isTextField = role == QAccessible::EditableText;
     const bool window = isWindow(element);
