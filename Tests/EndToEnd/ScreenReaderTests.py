@@ -107,7 +107,7 @@ def in_tree(node):
     """Whether the element is a child of its parent, and so on up to its window: an element a view took out of the
     tree keeps its parent but is no child of it."""
     try:
-        while node is not None and role(node) not in ("frame", "window", "dialog", "application"):
+        while node.parent is not None and role(node.parent) != "application":
             if node.getIndexInParent() < 0:
                 return False
             node = node.parent
@@ -190,18 +190,15 @@ def spoken(events, start=0):
     cleared focus as a focus event of the object losing it), the focused radio button's new state, notifications.
     The events before `start` say where the focus was."""
     lines = []
-    focus = None
     last = None
     for index, event in enumerate(events):
         if index < start:
-            if event.is_focus():
-                last, focus = event.source, (event.role, event.name)
+            last = event.source if event.is_focus() else last
             continue
         if event.is_focus():
             if last is not None and event.source is not None and event.source == last:
                 continue
             last = event.source
-            focus = (event.role, event.name)
             state = ""
             if event.role == "radio button":
                 state = ", selected" if "checked" in event.states else ", not selected"
@@ -209,7 +206,7 @@ def spoken(events, start=0):
                 state = ", checked" if "checked" in event.states else ", not checked"
             description = f", {event.description}" if event.description and event.description != event.name else ""
             lines.append(f"{event.name}, {event.role}{state}{description}")
-        elif event.type == "object:state-changed:checked" and focus == (event.role, event.name):
+        elif event.type == "object:state-changed:checked" and last is not None and event.source == last:
             if event.role == "radio button":
                 lines.append("selected" if event.detail else "not selected")
             else:

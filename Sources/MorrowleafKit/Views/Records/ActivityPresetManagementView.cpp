@@ -152,7 +152,7 @@ void ActivityPresetManagementView::refresh() {
     // Controls an edit disables are disabled last, once the edit's field holds the focus: a focused control that is
     // disabled hands the focus down the Tab order, past controls a reader would hear.
     std::vector<QWidget*> disabled;
-    const auto setEnabled = [&disabled](QWidget* widget, bool enabled) {
+    const auto enable = [&disabled](QWidget* widget, bool enabled) {
         if (enabled) {
             widget->setEnabled(true);
         } else if (widget->isEnabled()) {
@@ -185,7 +185,7 @@ void ActivityPresetManagementView::refresh() {
             row->setPreset(preset);
             row->setEditSession(rowSession);
         }
-        setEnabled(row, !editing || editingThis);
+        enable(row, !editing || editingThis);
         row->setDropTarget(!editing && m_session->targetID() == preset.id);
         row->setReordering(m_session->sourceID().has_value());
         row->setVisible(editing || m_session->sourceID() != preset.id);
@@ -203,7 +203,7 @@ void ActivityPresetManagementView::refresh() {
         row->show();
         rows.push_back(row);
     }
-    setEnabled(m_add, !editing);
+    enable(m_add, !editing);
     for (ActivityPresetRow* gone : m_rows) {
         // Focus leaves a row before it goes, for its neighbour (a deleted activity's) or Add activity (a new row's):
         // a focused control that hides hands the focus down the Tab order, past controls a reader would hear.
