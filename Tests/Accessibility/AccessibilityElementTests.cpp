@@ -60,6 +60,29 @@ TEST_F(AccessibilityElementTest, ReadsRolesLabelsAndValuesWithThePlatformsResult
               (QStringList{Attribute::role, Attribute::title, Attribute::children, Attribute::windows}));
 }
 
+TEST_F(AccessibilityElementTest, TheStatedRoleIsReadWhateverRoleLinuxReadersGet) {
+    // A choice Linux readers get as a radio button is a button here, with its value; a notice they get as a
+    // notification is static text.
+    auto* choice = new FakeNode(m_window.root(), QAccessible::Button, QStringLiteral("Partial, Run"));
+    choice->readerRole = QAccessible::RadioButton;
+    choice->checked = true;
+    choice->value = QStringLiteral("Selected");
+    auto* notice = new FakeNode(m_window.root(), QAccessible::AlertMessage, QStringLiteral("Enter an activity name"));
+    notice->readerRole = QAccessible::Notification;
+    // Without another role the interface's own is read: a radio button's value is its checked state.
+    auto* radio = new FakeNode(m_window.root(), QAccessible::RadioButton, QStringLiteral("Dark"));
+    radio->checked = true;
+
+    ASSERT_EQ(QAccessible::queryAccessibleInterface(choice)->role(), QAccessible::RadioButton);
+    const AccessibilityElement pressable = element(choice);
+    EXPECT_EQ(pressable.role(), AccessibilityRole::button);
+    EXPECT_EQ(*pressable.attribute(Attribute::value).as<QString>(), QStringLiteral("Selected"));
+    EXPECT_EQ(*pressable.attribute(Attribute::enabled).as<double>(), 1.0);
+    EXPECT_EQ(element(notice).role(), AccessibilityRole::staticText);
+    EXPECT_EQ(element(radio).role(), AccessibilityRole::radioButton);
+    EXPECT_EQ(*element(radio).attribute(Attribute::value).as<double>(), 1.0);
+}
+
 TEST_F(AccessibilityElementTest, HelpIsTheHelpTextAloneWhileAScreenReaderHearsEverythingInTheDescription) {
     struct Case {
         const char* value;

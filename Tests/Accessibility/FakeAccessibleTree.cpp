@@ -103,6 +103,9 @@ QAccessible::State FakeNodeInterface::state() const {
     state.disabled = !node()->enabled;
     state.focusable = node()->focusable;
     state.focused = node()->focused;
+    const QAccessible::Role shown = role();
+    state.checkable = shown == QAccessible::CheckBox || shown == QAccessible::RadioButton;
+    state.checked = node()->checked;
     return state;
 }
 

@@ -4,11 +4,13 @@
 #include <QObject>
 
 #include "Accessibility/AccessibilityPaintedElement.h"
+#include "Accessibility/AccessibilityStatedRole.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QWindow>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A tree of plain objects with interfaces of their own, enough to walk without widgets.
@@ -18,7 +20,9 @@ class FakeNode : public QObject {
 public:
     explicit FakeNode(QObject* parent, QAccessible::Role role = QAccessible::Grouping, QString name = {});
 
+    // The role the node states; its interface answers the platform bridge with `readerRole` where one is given.
     QAccessible::Role role;
+    std::optional<QAccessible::Role> readerRole;
     QString name;
     QString value;
     QString help;
@@ -29,6 +33,7 @@ public:
     bool enabled = true;
     bool focusable = false;
     bool focused = false;
+    bool checked = false;
     QRect frame{0, 0, 10, 10};
     int presses = 0;
     std::vector<AccessibilityPaintedContent> paintedParts;
@@ -47,7 +52,7 @@ private:
     std::unique_ptr<FakeNode> m_root;
 };
 
-class FakeNodeInterface : public QAccessibleObject, public QAccessibleActionInterface {
+class FakeNodeInterface : public QAccessibleObject, public QAccessibleActionInterface, public AccessibilityStatedRole {
 public:
     explicit FakeNodeInterface(FakeNode* node);
 
@@ -58,7 +63,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QString text(QAccessible::Text t) const override;
     QRect rect() const override { return node()->frame; }
-    QAccessible::Role role() const override { return node()->role; }
+    QAccessible::Role role() const override { return node()->readerRole.value_or(node()->role); }
+    QAccessible::Role statedRole() const override { return node()->role; }
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 

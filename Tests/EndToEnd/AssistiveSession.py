@@ -125,30 +125,46 @@ class AssistiveSession:
         # The launcher's own bus daemon is its child: stopped by its id, after the registry and before the launcher.
         self.processes.adopt(_child_ids(launcher.pid))
         self.processes.start([REGISTRY_DAEMON], env=self.environment)
+        # Until the registry holds its name, a client's first call has the bus start one of its own, without the
+        # display: keyboard events generated through it would go nowhere.
+        self._wait_for_owner(self.environment["AT_SPI_BUS_ADDRESS"], "org.a11y.atspi.Registry",
+                             "the accessibility registry never took its name")
         # The reader of this process uses the same buses and display.
         for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[name] = self.environment[name]
         os.environ.pop("QT_QPA_PLATFORM", None)
 
     def _accessibility_bus_address(self):
-        from gi.repository import Gio, GLib
-        session = Gio.DBusConnection.new_for_address_sync(
-            self.environment["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-        deadline = time.monotonic() + WAIT_BOUND
-        while True:
-            owned = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                      "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)), None,
-                                      Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
-            if owned:
-                break
-            if time.monotonic() > deadline:
-                raise RuntimeError("the accessibility bus launcher never took its name")
-            time.sleep(0.05)
+        from gi.repository import Gio
+        session = self._wait_for_owner(self.environment["DBUS_SESSION_BUS_ADDRESS"], "org.a11y.Bus",
+                                       "the accessibility bus launcher never took its name", keep=True)
         address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
                                     Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
         session.close_sync(None)
         return address
+
+    @staticmethod
+    def _wait_for_owner(bus_address, name, failure, keep=False):
+        """Waits until `name` has an owner on the bus; the connection is kept open for the caller when asked."""
+        from gi.repository import Gio, GLib
+        bus = Gio.DBusConnection.new_for_address_sync(
+            bus_address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        deadline = time.monotonic() + WAIT_BOUND
+        while True:
+            owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", GLib.Variant("(s)", (name,)), None,
+                                  Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+            if owned:
+                break
+            if time.monotonic() > deadline:
+                bus.close_sync(None)
+                raise RuntimeError(failure)
+            time.sleep(0.05)
+        if keep:
+            return bus
+        bus.close_sync(None)
+        return None
 
     def start_program(self, program, configuration_file):
         environment = dict(self.environment)

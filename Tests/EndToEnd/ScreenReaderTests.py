@@ -1,6 +1,12 @@
 """The built program read and driven through AT-SPI, as a screen reader does: names, descriptions, roles, states,
 actions and the events a reader speaks from, on a small store made through the program itself.
 
+What a reader speaks is judged by the rules of Orca 43, Debian 12's reader: it speaks every focus event
+(object:state-changed:focused), whatever the state of its source; a focused radio button, check box or toggle button
+with its chosen state, a push button without one; a checked change of the focused radio button after Space; and, of
+what appears, only notifications (object:state-changed:showing). Name and description changes reach it without their
+text, so it does not speak them.
+
 Usage: ScreenReaderTests.py PROGRAM [unittest options]"""
 
 import json
@@ -16,6 +22,12 @@ from AssistiveSession import WAIT_BOUND, AssistiveSession  # noqa: E402
 PROGRAM = None
 ACTIVITY = "Morning run"
 RENAMED = "Evening run"
+SECOND = "Swim"
+DUPLICATE_NAME = "This activity name is already in use"
+EMPTY_NAME = "Enter an activity name"
+EXPORT_FAILED = "Image export failed. Please try again."
+# A step waits at most this long for a state it needs; the program's start may take the session's longer bound.
+STEP_BOUND = 20
 
 # Set once the session runs, after its environment is in place.
 pyatspi = None
@@ -28,13 +40,14 @@ def pump():
         pass
 
 
-# The program under test; a wait ends as soon as it is gone.
+# The program under test and what it announced; a wait ends as soon as the program is gone.
 running = None
+recorder = None
 
 
-def wait_for(what, probe):
-    """The probe's first true answer; the test fails when none comes within the bound."""
-    deadline = time.monotonic() + WAIT_BOUND
+def wait_for(what, probe, bound=STEP_BOUND):
+    """The probe's first true answer; the test fails when none comes within the bound, saying what it saw."""
+    deadline = time.monotonic() + bound
     while True:
         pump()
         if running is not None and running.poll() is not None:
@@ -46,8 +59,16 @@ def wait_for(what, probe):
         if answer:
             return answer
         if time.monotonic() > deadline:
-            raise AssertionError("never came: " + what)
+            raise AssertionError("never came: " + what + seen())
         time.sleep(0.02)
+
+
+def seen(count=25):
+    if recorder is None:
+        return ""
+    lines = [str(event) for event in recorder.seen[-count:]]
+    return "\nlast events seen:\n    " + "\n    ".join(lines) + "\nspoken:\n    " + "\n    ".join(
+        spoken(recorder.seen, max(0, len(recorder.seen) - count)))
 
 
 def children(node):
@@ -67,9 +88,32 @@ def descendants(node):
     return found
 
 
-def states(node):
-    return {pyatspi.stateToString(state) if hasattr(pyatspi, "stateToString") else str(state)
-            for state in node.getState().getStates()}
+STATE_NAMES = ("showing", "sensitive", "focused", "checked", "selected")
+
+
+def current_states(node):
+    """The states a reader reads now, asked of the program itself (nothing cached); "defunct" once it is gone."""
+    try:
+        node.clearCache()
+        state = node.getState()
+        if state.contains(pyatspi.STATE_DEFUNCT):
+            return {"defunct"}
+        return {name for name in STATE_NAMES if state.contains(getattr(pyatspi, "STATE_" + name.upper()))}
+    except Exception:
+        return {"defunct"}
+
+
+def in_tree(node):
+    """Whether the element is a child of its parent, and so on up to its window: an element a view took out of the
+    tree keeps its parent but is no child of it."""
+    try:
+        while node.parent is not None and role(node.parent) != "application":
+            if node.getIndexInParent() < 0:
+                return False
+            node = node.parent
+        return True
+    except Exception:
+        return False
 
 
 def has_state(node, state):
@@ -84,6 +128,41 @@ def describe(node):
     return f"{role(node)} {node.name!r} ({node.description!r})"
 
 
+class Event:
+    """One event as a reader receives it, with its source's states read as it arrives."""
+
+    # Events whose source's states matter to what a reader says.
+    READ_STATES = ("object:state-changed:focused", "object:state-changed:showing", "object:state-changed:checked")
+
+    def __init__(self, event):
+        self.type = event.type
+        self.detail = event.detail1
+        self.source = self.role = self.name = self.description = None
+        self.states = set()
+        try:
+            self.source = source = event.source
+            self.role, self.name, self.description = role(source), source.name, source.description
+            if self.type.startswith(self.READ_STATES):
+                self.states = current_states(source)
+                if self.is_focus() and not in_tree(source):
+                    self.states.add("out of the tree")
+        except Exception:
+            self.states = {"defunct"}
+
+    def is_focus(self):
+        return self.type == "object:state-changed:focused" and self.detail == 1
+
+    def is_notification(self, name=None):
+        return (self.type == "object:state-changed:showing" and self.detail == 1 and self.role == "notification"
+                and (name is None or self.name == name))
+
+    def is_reachable(self):
+        return {"showing", "sensitive"} <= self.states and not {"defunct", "out of the tree"} & self.states
+
+    def __str__(self):
+        return f"{self.type}={self.detail} {self.role} {self.name!r} [{','.join(sorted(self.states))}]"
+
+
 class Events:
     """What the program announced, in order, as a reader receives it."""
 
@@ -95,11 +174,7 @@ class Events:
             pyatspi.Registry.registerEventListener(self._record, event_type)
 
     def _record(self, event):
-        try:
-            source = event.source
-            self.seen.append((event.type, role(source), source.name, source.description, event.detail1))
-        except Exception:
-            self.seen.append((event.type, None, None, None, event.detail1))
+        self.seen.append(Event(event))
 
     def mark(self):
         pump()
@@ -110,12 +185,44 @@ class Events:
         return self.seen[mark:]
 
 
+def spoken(events, start=0):
+    """What Orca 43 says for the events from `start` on: each focus on another object than the last (Qt reports a
+    cleared focus as a focus event of the object losing it), the focused radio button's new state, notifications.
+    The events before `start` say where the focus was."""
+    lines = []
+    last = None
+    for index, event in enumerate(events):
+        if index < start:
+            last = event.source if event.is_focus() else last
+            continue
+        if event.is_focus():
+            if last is not None and event.source is not None and event.source == last:
+                continue
+            last = event.source
+            state = ""
+            if event.role == "radio button":
+                state = ", selected" if "checked" in event.states else ", not selected"
+            elif event.role in ("check box", "toggle button"):
+                state = ", checked" if "checked" in event.states else ", not checked"
+            description = f", {event.description}" if event.description and event.description != event.name else ""
+            lines.append(f"{event.name}, {event.role}{state}{description}")
+        elif event.type == "object:state-changed:checked" and last is not None and event.source == last:
+            if event.role == "radio button":
+                lines.append("selected" if event.detail else "not selected")
+            else:
+                lines.append("checked" if event.detail else "not checked")
+        elif event.is_notification():
+            lines.append(f"notification, {event.name}")
+    return lines
+
+
 class ScreenReaderTest(unittest.TestCase):
-    """One program on one store, read as a screen reader reads it; the steps run in their order."""
+    """One program on one store, read as a screen reader reads it; the steps run in their order and stop at the first
+    that fails."""
 
     @classmethod
     def setUpClass(cls):
-        global pyatspi, GLib, running
+        global pyatspi, GLib, running, recorder
         cls.session = AssistiveSession().__enter__()
         try:
             store = os.path.join(cls.session.folder.name, "Store", "Morrowleaf.store")
@@ -137,11 +244,13 @@ class ScreenReaderTest(unittest.TestCase):
             pyatspi, GLib = reader, loop
             # Qt 6.4 sends its children-changed signal with a signature the client drops, saying so each time.
             GLib.log_set_handler("dbind", GLib.LogLevelFlags.LEVEL_WARNING, lambda *_: None, None)
-            cls.events = Events()
+            cls.events = recorder = Events()
             cls.program = running = cls.session.start_program(PROGRAM, configuration)
-            cls.application = wait_for("the program on the accessibility bus", cls._application)
+            cls.application = wait_for("the program on the accessibility bus", cls._application, WAIT_BOUND)
             cls.window = wait_for("its window", lambda: next(
-                (child for child in children(cls.application) if has_state(child, pyatspi.STATE_SHOWING)), None))
+                (child for child in children(cls.application) if has_state(child, pyatspi.STATE_SHOWING)), None),
+                WAIT_BOUND)
+            cls.spoken = {}
         except BaseException:
             cls._tearDown()
             raise
@@ -163,6 +272,14 @@ class ScreenReaderTest(unittest.TestCase):
         if getattr(cls, "program", None) is not None and cls.program.poll() is not None:
             sys.stderr.write(cls.session.program_log())
         cls.session.close()
+
+    def setUp(self):
+        self.step_mark = self.events.mark()
+
+    def tearDown(self):
+        # Whatever the step did, no focus went where no one can be: a reader speaks each focus event.
+        self.synchronise()
+        self.assert_focus_only_where_a_person_can_be(self.step_mark)
 
     # ---- Reading and driving -----------------------------------------------------------------------------------
 
@@ -209,46 +326,122 @@ class ScreenReaderTest(unittest.TestCase):
         raise AssertionError("Tab never reached " + what)
 
     def open_page(self, name):
-        self.press(self.find("push button", name))
+        self.press(self.find("radio button", name))
         return wait_for(f"the {name} page selected",
-                        lambda: has_state(self.find("push button", name), pyatspi.STATE_SELECTED))
+                        lambda: has_state(self.find("radio button", name), pyatspi.STATE_CHECKED))
 
     def stored_activity_names(self):
         with sqlite3.connect(f"file:{self.store}?mode=ro", uri=True) as connection:
-            return [row[0] for row in connection.execute('SELECT "name" FROM "StoredActivityPreset"')]
+            return [row[0] for row in
+                    connection.execute('SELECT "name" FROM "StoredActivityPreset" ORDER BY "sortOrder"')]
 
     def dump(self):
-        return "\n".join(describe(node) + " " + ",".join(sorted(states(node))) for node in self.shown())
+        return "\n".join(describe(node) + " " + ",".join(sorted(current_states(node))) for node in self.shown())
 
-    # ---- The steps, in order -----------------------------------------------------------------------------------
+    def synchronise(self):
+        """Every event the program sent so far, received: its answer to a question comes after them."""
+        self.window.clearCache()
+        self.window.getState()
+        pump()
 
-    def test_01_an_activity_added_through_its_row(self):
-        self.open_page("Activities")
+    def events_since(self, mark):
+        self.synchronise()
+        return self.events.since(mark)
+
+    def spoken_since(self, mark):
+        self.synchronise()
+        return spoken(self.events.seen, mark)
+
+    def assert_heard(self, mark, name):
+        """A notification named `name` showed since the mark: a reader speaks it as it appears."""
+        events = self.events_since(mark)
+        heard = [event for event in events if event.is_notification(name)]
+        self.assertTrue(heard, f"no notification {name!r} showed" + seen())
+        for event in heard:
+            self.assertIn("showing", event.states, str(event))
+
+    def assert_focus_only_where_a_person_can_be(self, mark):
+        astray = [str(event) for event in self.events_since(mark) if event.is_focus() and not event.is_reachable()]
+        self.assertFalse(astray, "focus went to what is hidden, insensitive or gone:\n    " + "\n    ".join(astray)
+                         + seen())
+
+    def last_focus(self, mark):
+        focus = [event for event in self.events_since(mark) if event.is_focus()]
+        return focus[-1] if focus else None
+
+    def wait_for_focus(self, mark, role_name, name):
+        """The focus events since the mark end on this element, which is focused and reachable as they arrive."""
+        def there():
+            last = self.last_focus(mark)
+            return last is not None and last.role == role_name and last.name == name and "focused" in last.states
+        wait_for(f"focus on {role_name} {name!r}", there)
+        self.assertTrue(self.last_focus(mark).is_reachable(), str(self.last_focus(mark)))
+
+    def new_activity_field(self):
         self.press(self.find("push button", "Add activity"))
-        field = self.find("text", "Activity name, New activity")
-        field.queryEditableText().setTextContents(ACTIVITY)
+        return self.find("text", "Activity name, New activity")
+
+    def submit(self, field, name):
+        field.queryEditableText().setTextContents(name)
         field.queryComponent().grabFocus()
         wait_for("focus in the name field", lambda: has_state(field, pyatspi.STATE_FOCUSED))
         self.key(0xFF0D)  # Return
+
+    def toast_shows(self, message):
+        return wait_for(f"the toast {message!r}", lambda: next(
+            (node for node in self.shown() if role(node) == "notification" and node.name == message
+             and has_state(node, pyatspi.STATE_SHOWING)), None))
+
+    # ---- The steps, in order -----------------------------------------------------------------------------------
+
+    def test_00_focus_starts_on_the_page_shown(self):
+        calendar = self.find("radio button", "Calendar")
+        self.assertTrue(has_state(calendar, pyatspi.STATE_CHECKED))
+        wait_for("the first focus", lambda: self.last_focus(0) is not None)
+        first = [event for event in self.events_since(0) if event.is_focus()]
+        self.assertEqual([(event.role, event.name) for event in first], [("radio button", "Calendar")],
+                         "\n".join(map(str, first)))
+        self.assert_focus_only_where_a_person_can_be(0)
+        self.__class__.spoken["The window opening"] = self.spoken_since(0)
+
+    def test_01_an_activity_added_through_its_row(self):
+        self.open_page("Activities")
+        field = self.new_activity_field()
+        self.submit(field, ACTIVITY)
         wait_for("the activity stored", lambda: self.stored_activity_names() == [ACTIVITY])
         self.find("panel", "Edit activity, " + ACTIVITY)
 
-    def test_02_a_validation_toast_is_an_alert_that_announces_itself(self):
+    def test_02_validation_messages_are_notifications_a_reader_hears(self):
         mark = self.events.mark()
-        self.press(self.find("push button", "Add activity"))
-        field = self.find("text", "Activity name, New activity")
-        field.queryEditableText().setTextContents(ACTIVITY)
-        field.queryComponent().grabFocus()
-        wait_for("focus in the name field", lambda: has_state(field, pyatspi.STATE_FOCUSED))
+        field = self.new_activity_field()
+        self.submit(field, ACTIVITY)
+        toast = self.toast_shows(DUPLICATE_NAME)
+        self.assertEqual(toast.name, DUPLICATE_NAME)
+        self.assert_heard(mark, DUPLICATE_NAME)
+        self.__class__.spoken["A duplicate name"] = self.spoken_since(mark)
+
+        # Another message while the first is still up, and the same one again: each is heard.
+        mark = self.events.mark()
+        self.submit(field, "")
+        self.toast_shows(EMPTY_NAME)
+        self.assert_heard(mark, EMPTY_NAME)
+        mark = self.events.mark()
         self.key(0xFF0D)
-        toast = wait_for("the validation toast", lambda: next(
-            (node for node in self.shown() if role(node) == "alert" and has_state(node, pyatspi.STATE_SHOWING)), None))
-        self.assertTrue(toast.name)
-        wait_for("the toast announced", lambda: any(
-            event[0] == "object:state-changed:showing" and event[1] == "alert" and event[4] == 1
-            for event in self.events.since(mark)))
+        wait_for("the message up again", lambda: any(event.is_notification(EMPTY_NAME)
+                                                     for event in self.events_since(mark)))
+
+        # Saved once it is right, the focus goes to the new activity's row, where the person is.
+        mark = self.events.mark()
+        self.submit(field, SECOND)
+        wait_for("the second activity stored", lambda: self.stored_activity_names() == [ACTIVITY, SECOND])
+        self.wait_for_focus(mark, "panel", "Edit activity, " + SECOND)
+
+        # A new row dropped gives the focus to Add activity, which made it.
+        field = self.new_activity_field()
+        mark = self.events.mark()
         self.press(self.find("push button", "Delete new activity"))
         wait_for("the new row gone", lambda: self.absent("text", "Activity name, New activity"))
+        self.wait_for_focus(mark, "push button", "Add activity")
 
     def test_03_an_activity_is_renamed_from_the_keyboard_alone(self):
         row = self.find("panel", "Edit activity, " + ACTIVITY)
@@ -257,13 +450,21 @@ class ScreenReaderTest(unittest.TestCase):
         field = wait_for("the name field focused", lambda: next(
             (node for node in self.shown() if role(node) == "text" and has_state(node, pyatspi.STATE_FOCUSED)), None))
         self.assertEqual(field.name, "Activity name, " + ACTIVITY)
+        # The colours are choices of one: a reader hears which is the activity's.
+        lavender = self.find("radio button", "Choose activity color, Lavender, " + ACTIVITY)
+        self.assertTrue(has_state(lavender, pyatspi.STATE_CHECKED))
+        amber = self.find("radio button", "Choose activity color, Amber, " + ACTIVITY)
+        self.assertFalse(has_state(amber, pyatspi.STATE_CHECKED))
+        custom = self.find("radio button", "Open system color panel, " + ACTIVITY)
+        self.assertFalse(has_state(custom, pyatspi.STATE_CHECKED))
         for _ in ACTIVITY:
             self.key(0xFF08)  # BackSpace
         self.type_text(RENAMED)
         wait_for("the typed name", lambda: field.queryText().getText(0, -1) == RENAMED)
+        mark = self.events.mark()
         self.key(0xFF0D)
-        wait_for("the new name stored", lambda: self.stored_activity_names() == [RENAMED])
-        self.find("panel", "Edit activity, " + RENAMED)
+        wait_for("the new name stored", lambda: self.stored_activity_names() == [RENAMED, SECOND])
+        self.wait_for_focus(mark, "panel", "Edit activity, " + RENAMED)
 
     def test_04_hidden_elements_are_out_of_reach(self):
         # The colour choices of a row that is not edited are inert: no element.
@@ -271,7 +472,17 @@ class ScreenReaderTest(unittest.TestCase):
                          self.dump())
         self.assertTrue(self.absent("label", "ACTIVITIES & RECORDING"))
 
-    def test_05_the_date_inspector_is_a_named_dialog_whose_choices_are_checked(self):
+    def test_05_a_deleted_activity_gives_the_focus_to_its_neighbour(self):
+        self.press(self.find("push button", "Delete activity, " + SECOND))
+        confirmation = wait_for("the confirmation", lambda: next(
+            (node for node in self.shown() if role(node) == "dialog" and has_state(node, pyatspi.STATE_SHOWING)),
+            None))
+        mark = self.events.mark()
+        self.press(self.find("push button", "Delete activity", within=confirmation))
+        wait_for("the activity deleted", lambda: self.stored_activity_names() == [RENAMED])
+        self.wait_for_focus(mark, "panel", "Edit activity, " + RENAMED)
+
+    def test_06_the_date_inspector_is_a_named_dialog_whose_choices_are_heard(self):
         self.open_page("Calendar")
         day = self.find("push button", "Date, Tuesday, Mar 10, 2026, today")
         self.assertEqual(day.description, "")
@@ -283,31 +494,60 @@ class ScreenReaderTest(unittest.TestCase):
         close = wait_for("focus inside the dialog", lambda: next(
             (node for node in descendants(dialog) if has_state(node, pyatspi.STATE_FOCUSED)), None))
         self.assertEqual(close.name, "Close daily records")
-        self.__class__.opening = self.events.since(mark)
+        self.__class__.spoken["Opening the date inspector"] = self.spoken_since(mark)
 
-        complete = self.find("push button", "Complete, " + RENAMED, within=dialog)
-        partial = self.find("push button", "Partial, " + RENAMED, within=dialog)
+        complete = self.find("radio button", "Complete, " + RENAMED, within=dialog)
+        partial = self.find("radio button", "Partial, " + RENAMED, within=dialog)
+        clear = self.find("radio button", "Clear record, " + RENAMED, within=dialog)
+        self.assertTrue(has_state(clear, pyatspi.STATE_CHECKED))
         self.assertFalse(has_state(complete, pyatspi.STATE_CHECKED))
         mark = self.events.mark()
         self.press(complete)
         wait_for("Complete checked", lambda: has_state(complete, pyatspi.STATE_CHECKED))
         self.assertFalse(has_state(partial, pyatspi.STATE_CHECKED))
+        self.assertFalse(has_state(clear, pyatspi.STATE_CHECKED))
         events = wait_for("the checked state announced", lambda: [
             event for event in self.events.since(mark)
-            if event[0] == "object:state-changed:checked" and event[2] == complete.name and event[4] == 1])
+            if event.type == "object:state-changed:checked" and event.name == complete.name and event.detail == 1])
         self.assertTrue(events)
         progress = self.find("label", RENAMED + ", completion progress", within=dialog)
         self.assertTrue(progress.description.startswith("Complete, 100%"), describe(progress))
-        self.__class__.recording = self.events.since(mark)
-        names = [event for event in self.events.since(mark) if event[0] == "object:property-change:accessible-name"]
-        self.assertLess(len(names), 10, names)
+        names = [event for event in self.events.since(mark)
+                 if event.type == "object:property-change:accessible-name"]
+        self.assertLess(len(names), 10, [str(event) for event in names])
+
+        # From the keyboard: Space on a level says its new state, as a reader speaks it for the focused choice.
+        mark = self.events.mark()
+        self.tab_to(lambda node: node.name == partial.name, "the partial level")
+        pressed = self.events.mark()
+        self.key(0x20)  # Space
+        wait_for("Partial checked", lambda: has_state(partial, pyatspi.STATE_CHECKED))
+        checked = [event for event in self.events_since(pressed) if event.type == "object:state-changed:checked"
+                   and event.name == partial.name and event.detail == 1]
+        self.assertTrue(checked, seen())
+        self.assertEqual(checked[0].role, "radio button")
+        self.assertIn("focused", checked[0].states)
+        recording = self.spoken_since(mark)
+        self.assertEqual(recording[-1], "selected", seen())
+        self.__class__.spoken["Recording a day"] = recording
 
         self.key(0xFF1B)  # Escape
         wait_for("the dialog closed", lambda: self.absent("dialog", "Daily records"))
         day = self.find("push button", "Date, Tuesday, Mar 10, 2026, today")
         self.assertIn(RENAMED, day.description)
 
-    def test_06_settings_and_the_clearing_confirmation_are_dialogs(self):
+    def test_07_a_month_change_is_heard_where_the_focus_stays(self):
+        for control, month in (("Next month", "Apr 2026"), ("Previous month", "Mar 2026"), ("Next month", "Apr 2026"),
+                               ("Today", "Mar 2026")):
+            mark = self.events.mark()
+            self.press(self.find("push button", control))
+            self.find("heading", month)
+            self.assert_heard(mark, month)
+            if control == "Next month" and "The next month" not in self.spoken:
+                self.__class__.spoken["The next month"] = self.spoken_since(mark)
+
+    def test_08_settings_and_the_clearing_confirmation_are_dialogs(self):
+        mark = self.events.mark()
         self.press(self.find("push button", "Open settings"))
         settings = self.find("dialog", "Settings")
         close = self.find("push button", "Close settings", within=settings)
@@ -326,20 +566,37 @@ class ScreenReaderTest(unittest.TestCase):
         # Focus goes back to the control that opened the layer.
         wait_for("focus back on Open settings", lambda: self.focused() is not None
                  and self.focused().name == "Open settings")
+        self.wait_for_focus(mark, "push button", "Open settings")
 
-    def test_07_the_image_preview_is_a_named_dialog(self):
+    def test_09_the_image_preview_is_a_named_dialog_whose_failure_is_heard(self):
         self.press(self.find("push button", "Share month image"))
         preview = self.find("dialog", "Your month in view")
         self.assertFalse([node for node in descendants(preview) if node.name == "SHAREABLE MONTH"])
+        self.press(self.find("push button", "Save image", within=preview))
+        panel = wait_for("the save panel", lambda: next(
+            (window for window in children(self.application) if window is not None and window != self.window
+             and has_state(window, pyatspi.STATE_SHOWING)), None))
+        name = wait_for("the panel's file name", lambda: next(
+            (node for node in descendants(panel) if role(node) == "text"
+             and has_state(node, pyatspi.STATE_EDITABLE) and has_state(node, pyatspi.STATE_SHOWING)), None))
+        # A folder that takes no file, not even the superuser's.
+        name.queryEditableText().setTextContents("/proc/quillory-month.png")
+        name.queryComponent().grabFocus()
+        wait_for("focus in the file name", lambda: has_state(name, pyatspi.STATE_FOCUSED))
+        mark = self.events.mark()
+        self.key(0xFF0D)  # Return
+        self.toast_shows(EXPORT_FAILED)
+        self.assert_heard(mark, EXPORT_FAILED)
         self.press(self.find("push button", "Close image preview", within=preview))
         wait_for("the preview closed", lambda: self.absent("dialog", "Your month in view"))
         wait_for("focus back on Share month image", lambda: self.focused() is not None
                  and self.focused().name == "Share month image")
 
-    def test_08_statistics_selects_its_range_and_month(self):
+    def test_10_statistics_selects_its_range_and_month(self):
         self.press(self.find("push button", "View statistics"))
-        monthly = self.find("push button", "Monthly")
+        monthly = self.find("radio button", "Monthly")
         self.assertTrue(has_state(monthly, pyatspi.STATE_SELECTED))
+        self.assertTrue(has_state(monthly, pyatspi.STATE_CHECKED))
         selector = next(node for node in self.shown() if node.description.endswith("Choose statistics month"))
         self.assertEqual(selector.description, "Mar 2026. Choose statistics month")
         self.press(selector)
@@ -355,42 +612,75 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("focus back on the selector", lambda: self.focused() is not None
                  and self.focused().description.endswith("Choose statistics month"))
         self.press(selector)
-        march = self.find("push button", "Mar 2026")
+        march = self.find("radio button", "Mar 2026")
         self.assertTrue(has_state(march, pyatspi.STATE_SELECTED))
+        self.assertTrue(has_state(march, pyatspi.STATE_CHECKED))
         self.assertEqual(march.description, "Select Mar 2026")
-        self.press(self.find("push button", "Feb 2026"))
+
+        # The picker's years: the arrows keep the focus, and the new year is heard.
+        mark = self.events.mark()
+        self.press(self.find("push button", "Next year"))
+        self.find("radio button", "Mar 2027")
+        self.assert_heard(mark, "2027")
+        mark = self.events.mark()
+        self.press(self.find("push button", "Previous year"))
+        self.find("radio button", "Mar 2026")
+        # The year of the chosen month shows with its month.
+        self.assert_heard(mark, "Mar 2026")
+
+        # Choosing a year: the focus goes from the year straight to a month of it, nowhere on its way.
+        self.press(self.find("push button", "Choose year"))
+        year = self.find("radio button", "2027")
+        self.wait_for_focus(self.step_mark, "radio button", "2026")
+        mark = self.events.mark()
+        self.press(year)
+        self.wait_for_focus(mark, "radio button", "Jan 2027")
+        focus = [(event.role, event.name) for event in self.events_since(mark) if event.is_focus()]
+        self.assertEqual(focus, [("radio button", "Jan 2027")], seen())
+        self.__class__.spoken["Choosing a year"] = self.spoken_since(mark)
+
+        self.press(self.find("push button", "Previous year"))
+        self.press(self.find("radio button", "Feb 2026"))
         wait_for("the picked month", lambda: any(
             node.description.startswith("Feb 2026. ") for node in self.shown()))
+
+        # The range: a reader hears the new one as the mode changes.
         mark = self.events.mark()
-        all_time = self.find("push button", "All time")
+        all_time = self.find("radio button", "All time")
         self.press(all_time)
         wait_for("All time selected", lambda: has_state(all_time, pyatspi.STATE_SELECTED))
+        self.assertTrue(has_state(all_time, pyatspi.STATE_CHECKED))
         self.assertFalse(has_state(monthly, pyatspi.STATE_SELECTED))
         wait_for("the selection announced", lambda: any(
-            event[0] == "object:state-changed:checked" and event[2] == "All time" and event[4] == 1
+            event.type == "object:state-changed:checked" and event.name == "All time" and event.detail == 1
             for event in self.events.since(mark)))
+        self.assert_heard(mark, "Entire tracking history")
+        mark = self.events.mark()
+        self.press(monthly)
+        self.assert_heard(mark, "Feb 2026")
 
-
-def spoken(events):
-    """What a reader says for these events: focus and alerts with their dialog, checked changes."""
-    lines = []
-    for event_type, role_name, name, description, detail in events:
-        if event_type.startswith("object:state-changed:focused") and detail == 1:
-            lines.append(f"{name}, {role_name}" + (f", {description}" if description and description != name else ""))
-        elif event_type == "object:state-changed:checked":
-            lines.append(f"{name}, {'checked' if detail else 'not checked'}")
-        elif event_type == "object:state-changed:showing" and detail == 1 and role_name in ("alert", "notification", "dialog"):
-            lines.append(f"{name}, {role_name}" + (f", {description}" if description else ""))
-    return lines
+    def test_11_a_page_change_brings_the_focus_onto_the_page_shown(self):
+        self.press(self.find("push button", "Back to Calendar"))
+        wait_for("the calendar again", lambda: not any(
+            role(node) == "radio button" and node.name == "Monthly" and has_state(node, pyatspi.STATE_SHOWING)
+            for node in self.shown()))
+        # From the keyboard: the focus goes from the switch of the page leaving to the page shown, nowhere between.
+        calendar = self.find("radio button", "Calendar")
+        self.tab_to(lambda node: node.name == "Activities" and role(node) == "radio button", "the page switch")
+        mark = self.events.mark()
+        self.key(0x20)  # Space
+        self.find("panel", "Edit activity, " + RENAMED)
+        self.wait_for_focus(mark, "radio button", "Activities")
+        self.assertTrue(has_state(self.focused(), pyatspi.STATE_CHECKED))
+        self.assertFalse(has_state(calendar, pyatspi.STATE_SHOWING))
+        self.__class__.spoken["A page change"] = self.spoken_since(mark)
 
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
-    result = unittest.main(exit=False, verbosity=2).result
-    for title, name in (("Opening the date inspector", "opening"), ("Recording a day", "recording")):
-        events = getattr(ScreenReaderTest, name, None)
-        if events is not None:
-            print(f"{title}:")
-            for line in spoken(events):
-                print("    " + line)
+    result = unittest.main(exit=False, verbosity=2, failfast=True).result
+    for title, lines in getattr(ScreenReaderTest, "spoken", {}).items():
+        print(f"{title}, a reader says:")
+        for line in lines:
+            print("    " + line)
     sys.exit(0 if result.wasSuccessful() else 1)

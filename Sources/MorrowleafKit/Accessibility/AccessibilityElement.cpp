@@ -2,6 +2,7 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Accessibility/AccessibilityPaintedElement.h"
+#include "Accessibility/AccessibilityStatedRole.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
 
 #include <QCoreApplication>
@@ -138,6 +139,14 @@ bool isControlRole(QAccessible::Role role) {
     }
 }
 
+// The role the element states; its interface may answer Linux readers with another (AccessibilityStatedRole).
+QAccessible::Role statedRole(QAccessibleInterface* element) {
+    if (const auto* stated = dynamic_cast<const AccessibilityStatedRole*>(element)) {
+        return stated->statedRole();
+    }
+    return element->role();
+}
+
 // Roles that are pressed: the platform keeps a disabled one's press, which the control swallows, where Qt's
 // interfaces (and so a screen reader) offer none.
 bool isButtonRole(QAccessible::Role role) {
@@ -156,7 +165,7 @@ bool isButtonRole(QAccessible::Role role) {
 }
 
 bool isDisabledButton(QAccessibleInterface* element) {
-    return isButtonRole(element->role()) && element->state().disabled;
+    return isButtonRole(statedRole(element)) && element->state().disabled;
 }
 
 bool isCheckableRole(QAccessible::Role role) {
@@ -294,7 +303,7 @@ AccessibilityRead AccessibilityElement::attribute(const QString& name) const {
     if (element == nullptr) {
         return nothing(AccessibilityResult::invalidUIElement);
     }
-    const QAccessible::Role role = element->role();
+    const QAccessible::Role role = statedRole(element);
     const QAccessible::State state = element->state();
     const bool isTextField = role == QAccessible::EditableText;
     const bool window = isWindow(element);

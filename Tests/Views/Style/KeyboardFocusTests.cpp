@@ -137,11 +137,11 @@ TEST_F(KeyboardTest, TheKeyboardAloneAddsRenamesAndRecoloursAnActivityAndRecords
     const VisibleActivityPreset added = runtime().activityPresets().front();
     EXPECT_EQ(added.name, "Run");
     EXPECT_EQ(added.colorHex, rose.hex);
-    // Focus stays on a live control: the one that began the new activity.
-    EXPECT_EQ(focusName(), Label::addActivity);
+    // Focus stays on a live control: the new activity's row.
+    const std::string row = std::string(Id::activityRowPrefix) + added.id.uuidString();
+    EXPECT_EQ(focusName(), row);
 
     // Rename in the editor: the field has the caret at its end, Return saves.
-    const std::string row = std::string(Id::activityRowPrefix) + added.id.uuidString();
     EXPECT_EQ(element(row).performAction(AccessibilityAction::press), AccessibilityResult::success);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit*>(focused()) != nullptr; }));
     for (int character = 0; character < 3; ++character) {

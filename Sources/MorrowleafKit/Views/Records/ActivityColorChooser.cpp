@@ -178,12 +178,9 @@ public:
         return isChoiceSelected() ? QStringLiteral("Selected") : QStringLiteral("Not selected");
     }
     bool isAccessibleValueAState() const override { return true; }
-    // One of exclusive choices: checked while its colour is the chosen one.
-    void updateAccessibleState(QAccessible::State& state) const override {
-        state.selected = isChoiceSelected();
-        state.checkable = true;
-        state.checked = state.selected;
-    }
+    // One of exclusive choices: selected while its colour is the chosen one.
+    bool isExclusiveChoice() const override { return true; }
+    void updateAccessibleState(QAccessible::State& state) const override { state.selected = isChoiceSelected(); }
     // Tells accessibility when the chosen colour became or stopped being this one.
     void followSelection() {
         const bool selected = isChoiceSelected();

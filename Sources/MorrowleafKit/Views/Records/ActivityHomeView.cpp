@@ -76,6 +76,10 @@ ActivityHomeView::ActivityHomeView(ApplicationRuntime& runtime, QWidget* parent)
         if (isVisible()) {
             restartToastExpiry();
         }
+        if (!m_isToastMessageNew && m_shownToast) {
+            m_toast->setShown(true, !isMotionReduced() && isVisible());
+        }
+        m_isToastMessageNew = false;
     });
     refresh();
     updateToast();
@@ -105,6 +109,7 @@ void ActivityHomeView::updateToast() {
         return;
     }
     m_shownToast = wanted;
+    m_isToastMessageNew = true;
     if (wanted) {
         m_toast->setMessage(*wanted);
     }

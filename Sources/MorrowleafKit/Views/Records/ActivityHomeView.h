@@ -65,4 +65,7 @@ private:
     QWidget* m_listHost;
     Task<void> m_expiry;
     std::optional<QString> m_shownToast;
+    // Whether the toast's message changed since the runtime last renewed its identity: a renewal alone is the same
+    // message again, which a reader hears again.
+    bool m_isToastMessageNew = false;
 };

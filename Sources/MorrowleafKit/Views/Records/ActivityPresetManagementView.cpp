@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -147,6 +148,17 @@ void ActivityPresetManagementView::refresh() {
     }
     m_wasEditing = editing;
     const bool adding = editing && session->isNew();
+    const std::vector<ActivityPresetRow*> before = m_rows;
+    // Controls an edit disables are disabled last, once the edit's field holds the focus: a focused control that is
+    // disabled hands the focus down the Tab order, past controls a reader would hear.
+    std::vector<QWidget*> disabled;
+    const auto enable = [&disabled](QWidget* widget, bool enabled) {
+        if (enabled) {
+            widget->setEnabled(true);
+        } else if (widget->isEnabled()) {
+            disabled.push_back(widget);
+        }
+    };
 
     // Rows keyed by their identifier keep their widgets (and the edited row its field).
     std::vector<ActivityPresetRow*> rows;
@@ -161,7 +173,9 @@ void ActivityPresetManagementView::refresh() {
         return row;
     };
     for (const VisibleActivityPreset& preset : presets) {
-        const bool editingThis = editing && session->activitySeriesID == preset.id;
+        // A new activity is listed once it is saved, a moment before its edit ends: its row is still the edited one.
+        const bool editingThis =
+            editing && (session->activitySeriesID == preset.id || (adding && session->id == preset.id));
         const std::optional<VisibleActivityPresetEditSession> rowSession =
             editingThis ? session : std::optional<VisibleActivityPresetEditSession>();
         ActivityPresetRow* row = take(preset.id);
@@ -171,13 +185,15 @@ void ActivityPresetManagementView::refresh() {
             row->setPreset(preset);
             row->setEditSession(rowSession);
         }
-        row->setEnabled(!editing || editingThis);
+        enable(row, !editing || editingThis);
         row->setDropTarget(!editing && m_session->targetID() == preset.id);
         row->setReordering(m_session->sourceID().has_value());
         row->setVisible(editing || m_session->sourceID() != preset.id);
         rows.push_back(row);
     }
-    if (adding) {
+    const bool isNewListed = std::any_of(
+        rows.begin(), rows.end(), [&](const ActivityPresetRow* row) { return adding && row->rowID() == session->id; });
+    if (adding && !isNewListed) {
         ActivityPresetRow* row = take(session->id);
         if (row == nullptr) {
             row = new ActivityPresetRow(m_runtime, std::nullopt, session, m_content);
@@ -187,7 +203,22 @@ void ActivityPresetManagementView::refresh() {
         row->show();
         rows.push_back(row);
     }
+    enable(m_add, !editing);
     for (ActivityPresetRow* gone : m_rows) {
+        // Focus leaves a row before it goes, for its neighbour (a deleted activity's) or Add activity (a new row's):
+        // a focused control that hides hands the focus down the Tab order, past controls a reader would hear.
+        ActivityPresetRow* next = gone->preset() ? neighbour(gone, before, rows) : nullptr;
+        QWidget* successor = next != nullptr && (next->focusPolicy() & Qt::TabFocus) != 0
+                                 ? static_cast<QWidget*>(next)
+                                 : static_cast<QWidget*>(m_add);
+        if (gone->preset()) {
+            m_focusAfterRemoval = successor;
+        }
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && gone->isAncestorOf(focused) && successor->isEnabled() &&
+            successor->isVisibleTo(m_content)) {
+            successor->setFocus(Qt::OtherFocusReason);
+        }
         gone->hide();
         gone->deleteLater();
     }
@@ -238,7 +269,6 @@ void ActivityPresetManagementView::refresh() {
         m_placeholders[*dragged] = placeholder;
     }
     m_empty->setVisible(presets.empty() && !adding);
-    m_add->setEnabled(!editing);
     // Tab follows the list as drawn: row by row, then Add activity.
     std::vector<QWidget*> order;
     for (ActivityPresetRow* row : m_rows) {
@@ -247,6 +277,14 @@ void ActivityPresetManagementView::refresh() {
     }
     order.push_back(m_add);
     KeyboardFocus::setOrder(order);
+    QLineEdit* field = editing && row(session->id) != nullptr ? row(session->id)->nameField() : nullptr;
+    for (QWidget* widget : disabled) {
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && widget->isAncestorOf(focused) && field != nullptr && field->isVisible()) {
+            field->setFocus(Qt::OtherFocusReason);
+        }
+        widget->setEnabled(false);
+    }
     relayout();
     const std::optional<VisibleActivityPresetEditSession> ended =
         m_shownSession && !editing ? m_shownSession : std::nullopt;
@@ -256,22 +294,54 @@ void ActivityPresetManagementView::refresh() {
     }
 }
 
-// The edited row's field is going: focus moves to the activity's row when it stays and takes focus, else to Add
-// activity (a new activity was saved or dropped, or the row was deleted), unless it is elsewhere already.
+ActivityPresetRow* ActivityPresetManagementView::neighbour(const ActivityPresetRow* removed,
+                                                           const std::vector<ActivityPresetRow*>& before,
+                                                           const std::vector<ActivityPresetRow*>& after) {
+    const auto stays = [&after](const ActivityPresetRow* row) {
+        return std::find(after.begin(), after.end(), row) != after.end();
+    };
+    const auto at = std::find(before.begin(), before.end(), removed);
+    if (at == before.end()) {
+        return nullptr;
+    }
+    for (auto next = std::next(at); next != before.end(); ++next) {
+        if (stays(*next)) {
+            return *next;
+        }
+    }
+    for (auto previous = std::make_reverse_iterator(at); previous != before.rend(); ++previous) {
+        if (stays(*previous)) {
+            return *previous;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* ActivityPresetManagementView::focusAfterRemoval() const {
+    QWidget* target = m_focusAfterRemoval;
+    if (target == nullptr || !target->isVisible() || !target->isEnabled() ||
+        (target->focusPolicy() & Qt::TabFocus) == 0) {
+        return nullptr;
+    }
+    return target;
+}
+
+// The edit has ended: focus moves to the activity's row (a saved new activity keeps the edit's identity) when it
+// stays and takes focus, else to Add activity (a new activity was dropped, or the row was deleted), unless it is
+// elsewhere already.
 void ActivityPresetManagementView::keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended) {
     const QWidget* focused = QApplication::focusWidget();
-    const ActivityPresetRow* edited = row(ended.activitySeriesID.value_or(ended.id));
-    // Lost: nowhere, on a hidden or dead control, on the list's own frame, or left in the edited row.
+    ActivityPresetRow* edited = row(ended.id);
+    // Lost: nowhere, on a hidden or dead control, on the list's own frame, or left inside the edited row.
     const bool lost =
         focused == nullptr || !focused->isVisible() ||
         (isAncestorOf(focused) && (!m_content->isAncestorOf(focused) || (focused->focusPolicy() & Qt::TabFocus) == 0 ||
-                                   (edited != nullptr && edited->isAncestorOf(focused))));
+                                   (edited != nullptr && focused != edited && edited->isAncestorOf(focused))));
     if (!lost || !isVisible()) {
         return;
     }
-    ActivityPresetRow* stays = ended.activitySeriesID ? row(*ended.activitySeriesID) : nullptr;
-    if (stays != nullptr && (stays->focusPolicy() & Qt::TabFocus) != 0 && stays->isVisible()) {
-        stays->setFocus(Qt::OtherFocusReason);
+    if (edited != nullptr && (edited->focusPolicy() & Qt::TabFocus) != 0 && edited->isVisible()) {
+        edited->setFocus(Qt::OtherFocusReason);
     } else if (m_add->isEnabled()) {
         m_add->setFocus(Qt::OtherFocusReason);
     }

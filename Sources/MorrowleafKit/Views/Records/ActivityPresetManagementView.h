@@ -44,6 +44,9 @@ public:
     ActivityPresetRow* row(const Uuid& rowID) const;
     // The veil's regions that take clicks, in content coordinates.
     std::vector<QRect> commitRegions() const;
+    // Where the focus goes when the control that held it, or opened a layer, went with its row: the neighbour of the
+    // last activity removed, else Add activity. Null when that control takes no focus now.
+    QWidget* focusAfterRemoval() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +56,9 @@ protected:
 private:
     void refresh();
     void keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended);
+    // The row after `removed` in `before` that stays in `after`, else the one before it; null when none stays.
+    static ActivityPresetRow* neighbour(const ActivityPresetRow* removed, const std::vector<ActivityPresetRow*>& before,
+                                        const std::vector<ActivityPresetRow*>& after);
     void relayout();
     void updateVeil();
     void paintContent(QPainter& painter);
@@ -62,6 +68,7 @@ private:
     bool m_wasEditing = false;
     // The edit shown at the last refresh: when it ends, focus goes to a control that stays.
     std::optional<VisibleActivityPresetEditSession> m_shownSession;
+    QPointer<QWidget> m_focusAfterRemoval;
     TransparentScrollArea* m_scroll;
     QWidget* m_content;
     AccessibleWidget* m_empty;

@@ -13,6 +13,7 @@
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -150,7 +151,17 @@ void ActivityPresetRow::setEditSession(std::optional<VisibleActivityPresetEditSe
         return;
     }
     const bool started = session.has_value() && !m_session.has_value();
+    const bool ended = !session.has_value() && m_session.has_value();
     m_session = std::move(session);
+    if (ended && m_preset) {
+        // The focus stays with the activity, on its row, and moves there before the field and the colours go: a
+        // focused control that hides hands the focus down the Tab order, past controls a reader would hear.
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused != nullptr && isAncestorOf(focused) && isVisible() && isEnabled()) {
+            setFocusPolicy(Qt::TabFocus);
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
     refresh();
     if (started && m_wasShown) {
         focusNameAtEnd();

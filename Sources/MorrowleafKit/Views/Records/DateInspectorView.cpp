@@ -30,7 +30,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -465,8 +464,9 @@ void DateInspectorView::showEvent(QShowEvent* event) {
 }
 
 void DateInspectorView::placeFocus() {
-    // Keyboard focus starts on the close button.
-    QTimer::singleShot(0, m_close, [close = m_close] { close->setFocus(Qt::OtherFocusReason); });
+    // Keyboard focus starts on the close button, at once, before the page beneath is disabled: a focused control that
+    // is disabled hands the focus on, and a reader would hear it.
+    m_close->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- One row ---------------------------------------------------------------------------------------------------
@@ -497,12 +497,9 @@ public:
         return m_isSelected ? QStringLiteral("Selected") : QStringLiteral("Not selected");
     }
     bool isAccessibleValueAState() const override { return true; }
-    // One of three exclusive choices: checked while it is the recorded one.
-    void updateAccessibleState(QAccessible::State& state) const override {
-        state.selected = m_isSelected;
-        state.checkable = true;
-        state.checked = m_isSelected;
-    }
+    // One of three exclusive choices: selected while it is the recorded one.
+    bool isExclusiveChoice() const override { return true; }
+    void updateAccessibleState(QAccessible::State& state) const override { state.selected = m_isSelected; }
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override { click(); }
 

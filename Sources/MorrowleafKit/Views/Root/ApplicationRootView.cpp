@@ -13,6 +13,9 @@
 #include "Views/Settings/ApplicationSettingsView.h"
 #include "Views/Settings/HistoryClearingConfirmationView.h"
 #include "Views/Sharing/ShareMonthImagePreviewView.h"
+#include "Views/Shell/CalendarDayCell.h"
+#include "Views/Shell/CalendarHomeView.h"
+#include "Views/Shell/CalendarMonthView.h"
 #include "Views/Shell/CalendarWindowAppearance.h"
 #include "Views/Shell/MilestoneBanner.h"
 #include "Views/Shell/SystemClockObserver.h"
@@ -198,21 +201,69 @@ bool ApplicationRootView::isMotionReduced() const {
 }
 
 void ApplicationRootView::updateFromRuntime() {
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     updateBanner();
     updateMainContent();
+    // Focus moves before anything that holds it hides or is disabled: such a control hands the focus down the Tab
+    // order, and a reader would hear every control it passes. What lies beneath a closing layer takes input again
+    // and the focus leaves the layer before it goes; a layer coming up takes the focus before what lies beneath is
+    // disabled.
+    const bool blocked = isPrimaryInteractionBlocked(m_runtime);
+    if (!blocked) {
+        m_column->setEnabled(true);
+    }
+    leaveClosingLayers();
     updateLayers();
-    m_column->setEnabled(!isPrimaryInteractionBlocked(m_runtime));
+    m_column->setEnabled(!blocked);
     m_shell->setBlurRadius(shellBlurRadius(m_runtime, SystemAccessibilitySettings::reduceTransparency()));
     updateAlerts();
     updateExpiry(false);
-    updateLayerFocus();
+    updateLayerFocus(focusBefore);
 }
 
-void ApplicationRootView::updateLayerFocus() {
+std::array<bool, 6> ApplicationRootView::layersUp() const {
     const Layer shown = modalLayer(m_runtime);
     std::array<bool, 6> up{};
     up[static_cast<std::size_t>(shown)] = shown != Layer::dateInspector || m_runtime.selectedCalendarDate();
     up[clearingConfirmationSlot] = shown == Layer::settings && m_runtime.isHistoryClearingConfirmationPresented();
+    return up;
+}
+
+bool ApplicationRootView::takesFocus(const QWidget* widget) const {
+    return widget != nullptr && widget->window() == window() && widget->isVisible() && widget->isEnabled() &&
+           (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+void ApplicationRootView::leaveClosingLayers() {
+    const std::array<bool, 6> up = layersUp();
+    QWidget* focused = QApplication::focusWidget();
+    for (std::size_t slot = 0; slot < m_layers.size() && focused != nullptr; ++slot) {
+        if (up[slot] || !m_layerWasUp[slot] || !m_layers[slot]->isAncestorOf(focused)) {
+            continue;
+        }
+        // To the opener when it takes focus, the inspected day's cell, where the page shown says (a deleted
+        // activity's neighbour); else nowhere, until what lies beneath places it.
+        QWidget* target = m_layerOpeners[slot];
+        if (!takesFocus(target) && slot == static_cast<std::size_t>(Layer::dateInspector) && !m_datePanel.isNull()) {
+            const CalendarDate& date = static_cast<DateInspectorView*>(m_datePanel.data())->inspector().date;
+            for (CalendarDayCell* cell : m_shell->calendarPage()->monthView()->cells()) {
+                target = cell->day().date == date && takesFocus(cell) ? cell : target;
+            }
+        }
+        if (!takesFocus(target) && !isPrimaryInteractionBlocked(m_runtime) && !m_runtime.isStatisticsPresented()) {
+            target = m_shell->focusReturn();
+        }
+        if (takesFocus(target)) {
+            target->setFocus(Qt::OtherFocusReason);
+        } else {
+            focused->clearFocus();
+        }
+        return;
+    }
+}
+
+void ApplicationRootView::updateLayerFocus(const QPointer<QWidget>& focusBefore) {
+    const std::array<bool, 6> up = layersUp();
     for (std::size_t slot = 0; slot < up.size(); ++slot) {
         if (up[slot] == m_layerWasUp[slot]) {
             continue;
@@ -223,10 +274,10 @@ void ApplicationRootView::updateLayerFocus() {
             m_layerOpeners[slot].clear();
             continue;
         }
-        // The control whose press opened the layer; else whatever held focus.
+        // The control whose press opened the layer; else whatever held focus before it came up.
         QWidget* opener = KeyboardFocus::lastPressed();
         if (opener == nullptr || opener->window() != window()) {
-            opener = QApplication::focusWidget();
+            opener = focusBefore;
         }
         const bool inLayer = std::any_of(m_layers.begin(), m_layers.end(),
                                          [opener](const ModalLayerView* view) { return view->isAncestorOf(opener); });
@@ -245,10 +296,6 @@ void ApplicationRootView::returnFocus(QPointer<QWidget> opener) {
         if (modalLayer(m_runtime) != Layer::dateInspector && modalLayer(m_runtime) != Layer::settings) {
             return;
         }
-        const auto takesFocus = [this](const QWidget* widget) {
-            return widget != nullptr && widget->window() == window() && widget->isVisible() && widget->isEnabled() &&
-                   (widget->focusPolicy() & Qt::TabFocus) != 0;
-        };
         if (takesFocus(opener)) {
             opener->setFocus(Qt::OtherFocusReason);
             return;
@@ -263,8 +310,8 @@ void ApplicationRootView::returnFocus(QPointer<QWidget> opener) {
             })) {
             return;
         }
-        // The opener went (a deleted activity): focus enters the page shown.
-        QWidget* entry = m_runtime.isStatisticsPresented() ? nullptr : m_shell->focusEntry();
+        // The opener went (a deleted activity): focus goes where the page shown says.
+        QWidget* entry = m_runtime.isStatisticsPresented() ? nullptr : m_shell->focusReturn();
         if (takesFocus(entry)) {
             entry->setFocus(Qt::OtherFocusReason);
         }
@@ -389,8 +436,10 @@ void ApplicationRootView::updateSettingsLayer(bool shown) {
         view->raise();
     }
     const bool confirming = m_runtime.isHistoryClearingConfirmationPresented();
-    m_settingsBackdrop->setEnabled(!confirming);
-    m_settingsDialog->setEnabled(!confirming);
+    if (!confirming) {
+        m_settingsBackdrop->setEnabled(true);
+        m_settingsDialog->setEnabled(true);
+    }
     AccessibilityIdentity::setHidden(m_settingsBackdrop, confirming);
     AccessibilityIdentity::setHidden(m_settingsDialog, confirming);
     const double blur = confirming && !SystemAccessibilitySettings::reduceTransparency() ? 3 : 0;
@@ -418,6 +467,15 @@ void ApplicationRootView::updateSettingsLayer(bool shown) {
     } else if (!confirming && !m_confirmationDialog.isNull()) {
         QWidget* dialog = m_confirmationDialog;
         m_confirmationDialog.clear();
+        // The focus goes back to the settings before the confirmation goes.
+        if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && dialog->isAncestorOf(focused)) {
+            QWidget* opener = m_layerOpeners[clearingConfirmationSlot];
+            if (takesFocus(opener)) {
+                opener->setFocus(Qt::OtherFocusReason);
+            } else {
+                focused->clearFocus();
+            }
+        }
         dialog->hide();
         dialog->deleteLater();
         for (auto* backdrop : view->findChildren<ModalBackdrop*>(Qt::FindDirectChildrenOnly)) {
@@ -425,6 +483,11 @@ void ApplicationRootView::updateSettingsLayer(bool shown) {
                 backdrop->hide();
             }
         }
+    }
+    if (confirming) {
+        // Once the confirmation holds the focus.
+        m_settingsBackdrop->setEnabled(false);
+        m_settingsDialog->setEnabled(false);
     }
 }
 
@@ -630,6 +693,13 @@ void ApplicationRootView::showEvent(QShowEvent* event) {
     relayout();
     m_runtime.refreshToday();
     updateExpiry(true);
+    // Focus starts on the page shown, where the person is, rather than on the window's first control.
+    if (window()->focusWidget() == nullptr && !isPrimaryInteractionBlocked(m_runtime) &&
+        !m_runtime.isStatisticsPresented()) {
+        if (QWidget* entry = m_shell->focusEntry(); entry != nullptr && entry->isEnabled()) {
+            entry->setFocus(Qt::OtherFocusReason);
+        }
+    }
     if (m_firstAppearanceHandler) {
         m_firstAppearanceHandler();
     }

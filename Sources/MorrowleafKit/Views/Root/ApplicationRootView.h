@@ -91,7 +91,12 @@ private:
     void updateDateInspectorLayer(bool shown);
     void showSimpleLayer(Layer layer, bool shown);
     void updateAlerts();
-    void updateLayerFocus();
+    void updateLayerFocus(const QPointer<QWidget>& focusBefore);
+    // Per layer slot (the clearing confirmation last), whether it is up now.
+    std::array<bool, 6> layersUp() const;
+    bool takesFocus(const QWidget* widget) const;
+    // Moves the focus out of a layer that is about to go: back to its opener, or nowhere.
+    void leaveClosingLayers();
     void returnFocus(QPointer<QWidget> opener);
     void updateExpiry(bool rearm);
     void setPrimaryWindowFullScreen(bool isFullScreen);

@@ -4,6 +4,7 @@
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Records/ActivityHomeView.h"
+#include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Style/BlurredSnapshotView.h"
 #include "Views/Style/CalendarHomeBackground.h"
@@ -39,6 +40,15 @@ QWidget* PrimaryShell::currentPage() const {
 QWidget* PrimaryShell::focusEntry() const {
     const auto* switcher = currentPage()->findChild<PrimaryPageSwitcher*>();
     return switcher != nullptr ? switcher->selectedSegment() : nullptr;
+}
+
+QWidget* PrimaryShell::focusReturn() const {
+    if (currentPage() == m_activityPage) {
+        if (QWidget* successor = m_activityPage->list()->focusAfterRemoval()) {
+            return successor;
+        }
+    }
+    return focusEntry();
 }
 
 void PrimaryShell::showSelectedPage() {

@@ -24,6 +24,9 @@ public:
     QWidget* currentPage() const;
     // Where keyboard focus enters the page shown: its page switcher's selected segment.
     QWidget* focusEntry() const;
+    // Where focus goes back to on the page shown when the control that opened a layer is gone: where a change in the
+    // activity list left it (a deleted activity's neighbour), else the page's entry.
+    QWidget* focusReturn() const;
 
     void setFullScreen(bool isFullScreen);
     // In points; 0 takes the blur away.

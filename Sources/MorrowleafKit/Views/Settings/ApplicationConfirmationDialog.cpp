@@ -16,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QShowEvent>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -171,8 +170,10 @@ void ApplicationConfirmationDialog::resizeEvent(QResizeEvent*) {
 
 void ApplicationConfirmationDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Focus comes in at once, before what lies beneath is disabled: a focused control that is disabled hands the
+    // focus on, and a reader would hear it.
     if (!event->spontaneous()) {
-        QTimer::singleShot(0, m_cancel, [cancel = m_cancel] { cancel->setFocus(Qt::OtherFocusReason); });
+        m_cancel->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -24,7 +24,6 @@
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -399,8 +398,10 @@ void ApplicationSettingsView::resizeEvent(QResizeEvent*) {
 
 void ApplicationSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Focus comes in at once, before what lies beneath is disabled: a focused control that is disabled hands the
+    // focus on, and a reader would hear it.
     if (!event->spontaneous()) {
-        QTimer::singleShot(0, m_close, [close = m_close] { close->setFocus(Qt::OtherFocusReason); });
+        m_close->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -156,8 +156,10 @@ CalendarHomeView::CalendarHomeView(ApplicationRuntime& runtime, bool isFullScree
     m_title->setObjectName(text(AccessibilityIdentifiers::primaryMonthContext));
     m_title->setColor(CalendarHomeStyle::ink());
     m_title->setDrawsItself(false);
-    // The month's title, as the other pages' titles are: a reader hears it change.
+    // The month's title, as the other pages' titles are. Navigation keeps the focus where it is: a reader hears the
+    // new month as news.
     m_title->setHeading(true);
+    setAccessiblyLive(m_title, true);
     topBar->title = m_title;
 
     m_switcher = new PrimaryPageSwitcher(runtime, m_topBar);

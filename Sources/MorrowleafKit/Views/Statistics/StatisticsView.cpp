@@ -497,6 +497,9 @@ public:
         m_title = styledLabel(this, CalendarHomeStyle::ink());
         m_title->setText("Your activity rhythm", 20, Weight::semibold);
         m_caption = styledLabel(this, CalendarHomeStyle::color("#8D8994"));
+        // The range shown (a month or the whole history): a reader hears a new one, which the mode buttons and the
+        // month selector choose without moving the focus.
+        setAccessiblyLive(m_caption, true);
         m_empty = new EmptyState(this);
     }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -105,6 +106,9 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
     m_yearRange->setColor(CalendarHomeStyle::color("#000000", 0.85));
     m_yearRange->setAlignment(Qt::AlignCenter);
     m_yearRange->setAccessibleRole(QAccessible::Heading);
+    // The years shown and, on the month page, the year: the arrows keep the focus, and a reader hears the new ones.
+    setAccessiblyLive(m_yearRange, true);
+    setAccessiblyLive(m_chooseYear, true);
 
     for (int index = 0; index < 12; ++index) {
         const int month = index + 1;
@@ -158,6 +162,16 @@ void StatisticsYearMonthPicker::refresh() {
     }
     const bool showsYears = picker->mode == StatisticsPickerMode::year;
     const QString header = QString::fromStdString(picker->headerLabel);
+    // What goes is hidden only once the focus has its new place: a focused control that hides hands the focus down
+    // the Tab order, and a reader would hear every control it passes.
+    std::vector<QWidget*> going;
+    const auto setShown = [&going](QWidget* widget, bool shown) {
+        if (shown) {
+            widget->show();
+        } else if (!widget->isHidden()) {
+            going.push_back(widget);
+        }
+    };
 
     m_previous->setEnabled(picker->canNavigatePrevious);
     m_next->setEnabled(picker->canNavigateNext);
@@ -167,8 +181,8 @@ void StatisticsYearMonthPicker::refresh() {
     m_previous->setAccessibleLabel(previous);
     m_next->setAccessibleLabel(next);
 
-    m_chooseYear->setVisible(!showsYears);
-    m_yearRange->setVisible(showsYears);
+    setShown(m_chooseYear, !showsYears);
+    setShown(m_yearRange, showsYears);
     if (showsYears) {
         m_yearRange->setText(header);
         m_yearRange->setGeometry(14 + arrowSide + 10, (headerHeight - chooseYearHeight) / 2,
@@ -190,7 +204,7 @@ void StatisticsYearMonthPicker::refresh() {
 
     for (std::size_t index = 0; index < m_months.size(); ++index) {
         StyledButton* cell = m_months[index];
-        cell->setVisible(!showsYears && index < picker->monthChoices.size());
+        setShown(cell, !showsYears && index < picker->monthChoices.size());
         if (showsYears || index >= picker->monthChoices.size()) {
             continue;
         }
@@ -206,7 +220,7 @@ void StatisticsYearMonthPicker::refresh() {
     }
     for (std::size_t index = 0; index < m_years.size(); ++index) {
         StyledButton* cell = m_years[index];
-        cell->setVisible(showsYears && index < picker->yearChoices.size());
+        setShown(cell, showsYears && index < picker->yearChoices.size());
         if (!showsYears || index >= picker->yearChoices.size()) {
             continue;
         }
@@ -227,6 +241,9 @@ void StatisticsYearMonthPicker::refresh() {
     if (showsYears != m_showsYears) {
         m_showsYears = showsYears;
         focusSelection();
+    }
+    for (QWidget* widget : going) {
+        widget->hide();
     }
 }
 

@@ -42,9 +42,5 @@ void AccessibleWidget::setAccessibleValue(const QString& value) {
         return;
     }
     m_value = value;
-    // The value is part of the description a reader hears.
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    announceValueChange(this, value);
 }

@@ -36,6 +36,8 @@ void ApplicationToastView::setShown(bool shown, bool animated) {
             // Comes in from nothing.
             setPresence(0);
             show();
+        } else {
+            announceNoticeAgain(this);
         }
         raise();
     }
@@ -145,12 +147,4 @@ void ApplicationToastView::paintEvent(QPaintEvent*) {
     painter.setPen(m_titleColor);
     const QRectF line(x, capsule.top(), capsule.right() - horizontalPadding - x, capsule.height());
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, displayedText());
-}
-
-void ApplicationToastView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
 }

@@ -41,7 +41,8 @@ public:
     void setMaximumCapsuleWidth(int width);
     int maximumCapsuleWidth() const { return m_maximumCapsuleWidth; }
 
-    // In over fadeMilliseconds (from where it is now), or out and then hidden; at once when not animated.
+    // In over fadeMilliseconds (from where it is now), or out and then hidden; at once when not animated. Shown while
+    // already up, it is news again: a reader hears it again.
     void setShown(bool shown, bool animated);
     bool isShown() const { return m_isShown; }
     // From 0 (out) to 1 (in, also for a toast simply shown); the capsule is painted at this opacity.
@@ -54,7 +55,7 @@ public:
     // The capsule with room for its shadow.
     QSize sizeHint() const override;
 
-    // An alert, so that a reader speaks it as it appears.
+    // An alert inside the window, which a reader speaks as it appears.
     QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
     bool ignoresAccessibleChildren() const override { return true; }
     QMargins accessibleFrameMargins() const override;
@@ -64,7 +65,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     int textRoom() const;

@@ -62,7 +62,7 @@ void FontTextLabel::setText(const QString& text) {
         return;
     }
     m_text = text;
-    setAccessibleName(m_accessibleLabel.isEmpty() ? m_text : m_accessibleLabel);
+    setAccessibleNameIfChanged(this, m_accessibleLabel.isEmpty() ? m_text : m_accessibleLabel);
     updateGeometry();
     update();
 }
@@ -92,7 +92,7 @@ void FontTextLabel::setWrapping(bool wraps, double lineSpacing) {
 
 void FontTextLabel::setAccessibleLabel(const QString& label) {
     m_accessibleLabel = label;
-    setAccessibleName(m_accessibleLabel.isEmpty() ? m_text : m_accessibleLabel);
+    setAccessibleNameIfChanged(this, m_accessibleLabel.isEmpty() ? m_text : m_accessibleLabel);
 }
 
 double FontTextLabel::lineHeight() const {

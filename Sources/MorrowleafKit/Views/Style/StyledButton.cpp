@@ -55,13 +55,6 @@ void StyledButton::setSelectedTrait(bool selected) {
     announceSelectionChange(this);
 }
 
-void StyledButton::updateAccessibleState(QAccessible::State& state) const {
-    state.selected = m_selectedTrait;
-    // Qt's platform bridge announces a checked change, not a selected one: a choice is both.
-    state.checkable = m_hasSelectedTrait;
-    state.checked = m_selectedTrait;
-}
-
 ButtonState StyledButton::buttonState() const {
     ButtonState state;
     state.isPressed = isDown();
@@ -131,9 +124,5 @@ void StyledButton::setAccessibleValue(const QString& value) {
         return;
     }
     m_accessibleValue = value;
-    // The value is part of the description a reader hears.
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    announceValueChange(this, value);
 }

@@ -44,7 +44,9 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleValue() const override { return m_accessibleValue; }
     bool isAccessibleValueAState() const override { return m_hasSelectedTrait; }
-    void updateAccessibleState(QAccessible::State& state) const override;
+    void updateAccessibleState(QAccessible::State& state) const override { state.selected = m_selectedTrait; }
+    // A button with the selected trait is one of exclusive choices (a page, a mode, a picker's cell).
+    bool isExclusiveChoice() const override { return m_hasSelectedTrait; }
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override { click(); }
 

@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QFocusFrame>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -32,6 +34,58 @@ bool isElementWidget(const QWidget* widget) {
            widget->objectName() != QLatin1StringView("qt_rubberband") &&
            widget->objectName() != QLatin1StringView("qt_spinbox_lineedit");
 }
+
+constexpr const char* liveProperty = "morrowleafAccessiblyLive";
+
+// A widget's news for Linux readers: a notification whose parent is the widget and whose name is the latest news. It
+// is nobody's child, so that no reader finds it in the tree; readers hear it as it shows.
+class AccessibleAnnouncement : public QAccessibleInterface {
+public:
+    explicit AccessibleAnnouncement(QWidget* source) : m_source(source) {}
+
+    void setNews(const QString& news) { m_news = news; }
+
+    bool isValid() const override { return !m_source.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_source.isNull() ? nullptr : m_source->window()->windowHandle(); }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_source.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? m_news : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        return m_source.isNull() ? QRect() : QRect(m_source->mapToGlobal(QPoint(0, 0)), m_source->size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = m_source.isNull() || !m_source->isVisible();
+        return state;
+    }
+
+private:
+    QPointer<QWidget> m_source;
+    QString m_news;
+};
+
+// Keeps a widget's announcement as long as the widget lives; Qt's cache owns the interface.
+class AnnouncementHolder : public QObject {
+public:
+    explicit AnnouncementHolder(QWidget* source)
+        : QObject(source), m_id(QAccessible::registerAccessibleInterface(new AccessibleAnnouncement(source))) {}
+    ~AnnouncementHolder() override { QAccessible::deleteAccessibleInterface(m_id); }
+    AnnouncementHolder(const AnnouncementHolder&) = delete;
+    AnnouncementHolder& operator=(const AnnouncementHolder&) = delete;
+
+    AccessibleAnnouncement* announcement() const {
+        return static_cast<AccessibleAnnouncement*>(QAccessible::accessibleInterface(m_id));
+    }
+
+private:
+    QAccessible::Id m_id;
+};
 
 bool setWidgetFocus(QObject* object, bool focused) {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -116,7 +170,11 @@ AccessibleViewInterface::AccessibleViewInterface(QWidget* widget, AccessibleView
     : AccessibleContainerInterface(widget, view->accessibleRole()), m_view(view), m_painted(this) {}
 
 QAccessible::Role AccessibleViewInterface::role() const {
-    return m_view->accessibleRole();
+    if (m_view->isExclusiveChoice()) {
+        return QAccessible::RadioButton;
+    }
+    const QAccessible::Role stated = m_view->accessibleRole();
+    return stated == QAccessible::AlertMessage && !widget()->isWindow() ? QAccessible::Notification : stated;
 }
 
 QString AccessibleViewInterface::text(QAccessible::Text t) const {
@@ -139,6 +197,10 @@ QString AccessibleViewInterface::text(QAccessible::Text t) const {
 QAccessible::State AccessibleViewInterface::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     m_view->updateAccessibleState(state);
+    if (m_view->isExclusiveChoice()) {
+        state.checkable = true;
+        state.checked = state.selected;
+    }
     return state;
 }
 
@@ -224,7 +286,11 @@ void installViewAccessibility() {
 
 void setAccessibleNameIfChanged(QWidget* widget, const QString& name) {
     if (widget->accessibleName() != name) {
+        const bool isNews = !widget->accessibleName().isEmpty();
         widget->setAccessibleName(name);
+        if (isNews && isAccessiblyLive(widget)) {
+            announce(widget, name);
+        }
     }
 }
 
@@ -257,4 +323,51 @@ void announceSelectionChange(QWidget* widget) {
     changed.checked = true;
     changed.selected = true;
     announceAccessibleStateChange(widget, changed);
+}
+
+void announceNoticeAgain(QWidget* notice) {
+    if (QAccessible::isActive() && notice->isVisible()) {
+        QAccessibleEvent event(notice, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void setAccessiblyLive(QWidget* widget, bool live) {
+    widget->setProperty(liveProperty, live ? QVariant(true) : QVariant());
+}
+
+bool isAccessiblyLive(const QWidget* widget) {
+    return widget->property(liveProperty).toBool();
+}
+
+void announce(QWidget* source, const QString& news) {
+    if (!QAccessible::isActive() || !source->isVisible() || news.isEmpty()) {
+        return;
+    }
+    AnnouncementHolder* holder = nullptr;
+    for (QObject* child : source->children()) {
+        holder = holder != nullptr ? holder : dynamic_cast<AnnouncementHolder*>(child);
+    }
+    if (holder == nullptr) {
+        holder = new AnnouncementHolder(source);
+    }
+    AccessibleAnnouncement* announcement = holder->announcement();
+    announcement->setNews(news);
+    // Readers keep names by the element's path, which Qt hands on to new elements: the new name is announced first.
+    QAccessibleEvent renamed(announcement, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void announceValueChange(QWidget* widget, const QString& value) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    // The value is part of the description a reader hears.
+    QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+    if (isAccessiblyLive(widget)) {
+        announce(widget, value);
+    }
 }

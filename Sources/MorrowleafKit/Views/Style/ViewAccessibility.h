@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Accessibility/AccessibilityPaintedElement.h"
+#include "Accessibility/AccessibilityStatedRole.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -14,6 +15,8 @@ class QWidget;
 // pressed, whether its child widgets count, and the painted parts it shows as children of its own. The widget's
 // accessible name is its label, its tooltip its help text, its accessible description what it tells a screen reader
 // besides, and its objectName its identifier.
+//
+// A view states its facts once, in this process's vocabulary; the interface below maps them for Linux readers.
 class AccessibleView {
 public:
     virtual ~AccessibleView() = default;
@@ -23,6 +26,8 @@ public:
     // Whether the value is also a state a reader hears (selected, checked): then it stays out of the description.
     virtual bool isAccessibleValueAState() const { return false; }
     virtual void updateAccessibleState(QAccessible::State&) const {}
+    // One of several exclusive choices, chosen while its state is selected (the selected trait).
+    virtual bool isExclusiveChoice() const { return false; }
     // A pressable view offers its press while enabled. A disabled one offers none to a screen reader, and swallows a
     // press sent anyway (this process's walk still lists one, as the platform does for a disabled button).
     virtual bool isAccessiblyPressable() const { return false; }
@@ -51,11 +56,15 @@ protected:
     QList<QWidget*> shownChildWidgets() const;
 };
 
-// The interface of every AccessibleView.
-class AccessibleViewInterface : public AccessibleContainerInterface {
+// The interface of every AccessibleView, and the one place where its facts become what Linux readers (Orca) speak:
+// Qt's platform bridge reads role() and state(), this process's walk the stated role. An exclusive choice is a radio
+// button, checked while chosen: readers speak no checked or selected state of a push button. A notice inside a window
+// (an alert) is a notification: readers speak only notifications and tooltips as they appear.
+class AccessibleViewInterface : public AccessibleContainerInterface, public AccessibilityStatedRole {
 public:
     AccessibleViewInterface(QWidget* widget, AccessibleView* view);
 
+    QAccessible::Role statedRole() const override { return m_view->accessibleRole(); }
     QAccessible::Role role() const override;
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
@@ -89,3 +98,16 @@ void announceAccessibleStateChange(QWidget* widget, QAccessible::State changed);
 // Announces that one of exclusive choices became or stopped being the chosen one. Qt's platform bridge announces a
 // checked change, not a selected one, so a choice reports both.
 void announceSelectionChange(QWidget* widget);
+
+// News for Linux readers, which speak what happens away from the focus only as a notification that shows.
+//
+// A notice (a toast, a banner) that is up with news again: readers hear it again, as when it showed.
+void announceNoticeAgain(QWidget* notice);
+// A widget whose label or value is news when it changes while shown (a month's title under navigation that keeps the
+// focus): each change is announced.
+void setAccessiblyLive(QWidget* widget, bool live);
+bool isAccessiblyLive(const QWidget* widget);
+// Tells readers `news` from `source`: a notification of the source's, nobody's child, shows with the news as its name.
+void announce(QWidget* source, const QString& news);
+// Tells readers a view's value changed: it is part of the description, and news where the view is live.
+void announceValueChange(QWidget* widget, const QString& value);
