@@ -15,6 +15,7 @@
 
 class AccessibleWidget;
 class ActivityPresetRow;
+class ActivityReorderAutoscroll;
 class ActivityReorderInteractionView;
 class ActivityReorderSession;
 class ApplicationRuntime;
@@ -38,6 +39,7 @@ public:
                                  QWidget* parent = nullptr);
 
     ActivityReorderSession& reorderSession() const { return *m_session; }
+    ActivityReorderAutoscroll& autoscroll() const { return *m_autoscroll; }
     QScrollArea* scrollArea() const { return m_scroll; }
     StyledButton* addButton() const { return m_add; }
     const std::vector<ActivityPresetRow*>& rows() const { return m_rows; }
@@ -52,7 +54,7 @@ protected:
 
 private:
     void refresh();
-    void keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended);
+    void keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended, bool wasFocusInEdit);
     void relayout();
     void updateVeil();
     void paintContent(QPainter& painter);
@@ -63,6 +65,7 @@ private:
     // The edit shown at the last refresh: when it ends, focus goes to a control that stays.
     std::optional<VisibleActivityPresetEditSession> m_shownSession;
     TransparentScrollArea* m_scroll;
+    ActivityReorderAutoscroll* m_autoscroll;
     QWidget* m_content;
     AccessibleWidget* m_empty;
     std::vector<ActivityPresetRow*> m_rows;
