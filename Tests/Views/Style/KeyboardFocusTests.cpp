@@ -443,4 +443,28 @@ TEST_F(KeyboardTest, AFocusRingShowsForKeyboardFocusOnly) {
     }
 }
 
+// "Monthly" holds the keyboard focus with its ring; a click on "All time" (which takes no focus) leaves the focus on
+// "Monthly" but takes its ring away. The keyboard brings a ring back.
+TEST_F(KeyboardTest, APointerClickOnAnotherControlTakesTheRingFromTheFocusedOne) {
+    showWith(1);
+    runtime().showStatistics();
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("Monthly")));
+    auto* monthly = dynamic_cast<StyledButton*>(focused());
+    ASSERT_NE(monthly, nullptr);
+    ASSERT_TRUE(monthly->buttonState().isFocused);
+
+    QWidget* allTime = widget(QStringLiteral("All time"));
+    ASSERT_NE(allTime, nullptr);
+    clickAt(QPointF(allTime->mapTo(&root(), allTime->rect().center())));
+    ASSERT_EQ(runtime().selectedStatisticsMode(), StatisticsMode::lifetime);
+    EXPECT_FALSE(monthly->buttonState().isFocused);
+    EXPECT_FALSE(dynamic_cast<StyledButton*>(allTime)->buttonState().isFocused);
+
+    key(Qt::Key_Tab);
+    auto* next = dynamic_cast<StyledButton*>(focused());
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->buttonState().isFocused) << focusName();
+}
+
 } // namespace
