@@ -10,8 +10,10 @@
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Support/RootViewTest.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
@@ -319,6 +321,64 @@ TEST_F(ActivityViewsTest, TheCustomColourControlReadsSelectedExactlyWhenTheColou
                   item.lavender ? QStringLiteral("Selected") : QStringLiteral("Not selected"))
             << item.colorHex;
     }
+}
+
+// Names and a locale in scripts whose letters the interface's faces cannot order and join (Devanagari, Kannada,
+// Khmer) show in faces that can, on every page that shows them: Qt says nothing on standard error (a warning fails
+// the test), as it would for each face it tried when asked to shape such text in a face without the tables for it.
+TEST_F(ActivityViewsTest, NamesAndALocaleInScriptsTheInterfaceFacesCannotShapeShowEverywhereWithoutAWarning) {
+    auto config = september();
+    config.localeIdentifier = "hi_IN";
+    const std::vector<std::string> names{"\u0926\u094C\u0921\u093C", "\u0C93\u0C9F", "\u179A\u178F\u17CB"};
+    seed(config, [&](LocalPersistence& store) {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const int number = static_cast<int>(index) + 1;
+            store.createActivityPreset(testID(number), names[index],
+                                       std::string(ActivityPresetPalette::colors[index].hex), number,
+                                       gregorianDay(2026, 9, 1));
+            record(store, number, gregorianDay(2026, 9, 14));
+        }
+    });
+    show(config);
+    // Painting each page as it comes, as the window does when it shows.
+    const auto paint = [&] {
+        settle();
+        EXPECT_FALSE(window().grab().isNull());
+    };
+    paint();
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
+    ASSERT_TRUE(runtime().dateInspector());
+    paint();
+    runtime().closeDateInspector();
+
+    runtime().select(PrimaryPage::activity);
+    paint();
+    // A name typed into a new row, letter by letter, and one the runtime gives an edited row.
+    runtime().beginActivityPresetCreation();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+    for (const QChar letter : QString::fromStdString(names[1])) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        paint();
+    }
+    EXPECT_EQ(runtime().activityPresetEditSession()->name, names[1]);
+    runtime().deleteActivityPresetEditSession();
+    runtime().beginActivityPresetEditing(testID(1));
+    paint();
+    runtime().updateActivityPresetEditName("\u17A0\u17C2\u179B\u1791\u17B9\u1780");
+    paint();
+    runtime().finishActivityPresetEditFromOutside();
+    ASSERT_FALSE(runtime().activityPresetEditSession()) << runtime().activityValidationFeedback().value_or("");
+    for (const VisibleActivityPreset& preset : runtime().activityPresets()) {
+        EXPECT_FALSE(ActivityReorderInteractionView::dragPreview(preset, 1).isNull());
+    }
+    paint();
+
+    runtime().showStatistics();
+    paint();
+    runtime().showStatisticsPicker();
+    ASSERT_TRUE(runtime().isStatisticsPickerPresented());
+    paint();
 }
 
 // ---- The reordering rules, with the drag information a row would see ------------------------------------------

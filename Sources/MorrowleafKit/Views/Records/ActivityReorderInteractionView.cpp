@@ -213,7 +213,7 @@ QPixmap ActivityReorderInteractionView::dragPreview(const VisibleActivityPreset&
     painter.setBrush(activityQColor(preset.colorHex));
     painter.drawEllipse(QRectF(x, previewHeight / 2.0 - 6, 12, 12));
     x += 12 + 12;
-    const QFont font = systemFont(16, QFont::Medium);
+    const QFont font = fontFor(systemFont(16, QFont::Medium), QString::fromStdString(preset.name));
     painter.setFont(font);
     painter.setPen(CalendarHomeStyle::ink());
     const QRectF text(x, 0, previewWidth - 16 - x, previewHeight);
