@@ -1,7 +1,10 @@
 #include "Shell/CalendarHomeTypography.h"
+#include "Shell/CalendarMonthPresentation.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,44 @@ TEST(CalendarHomeTypographyTests, StyledTextSetsEveryNonASCIICharacterInNotoSans
     for (const auto& run : mixed) {
         EXPECT_EQ(run.font.weight(), QFont::Bold);
         EXPECT_EQ(QFontInfo(run.font).pixelSize(), 24);
+    }
+}
+
+// The glyphs a text is drawn with, whatever faces the text falls back to; 0 is a face's empty box.
+std::vector<quint32> glyphs(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    std::vector<quint32> indexes;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        for (const quint32 index : run.glyphIndexes()) {
+            indexes.push_back(index);
+        }
+    }
+    return indexes;
+}
+
+// The weekday names ICU writes for these locales show in faces that hold their letters: the installed fonts cover
+// their scripts, and a script whose letters a face must order and join is never asked of a face without the tables
+// for it (Qt would say so on standard error, which fails the test).
+TEST(CalendarHomeTypographyTests, WeekdayNamesOfLocalesInManyScriptsShowInFacesThatHoldThem) {
+    for (const char* locale : {"hi_IN", "mr_IN", "ne_NP", "bn_BD", "pa_IN", "gu_IN", "or_IN", "ta_IN", "te_IN", "kn_IN",
+                               "ml_IN", "si_LK", "km_KH", "th_TH", "lo_LA", "my_MM", "ar_EG", "fa_IR", "he_IL", "am_ET",
+                               "ka_GE", "hy_AM", "el_GR", "ru_RU", "ja_JP", "ko_KR", "zh_CN", "zh_TW"}) {
+        SCOPED_TRACE(locale);
+        const CalendarMonthPresentation month(Calendar("gregorian", locale, "UTC", 1),
+                                              Calendar::gregorian("en_US", "UTC", 1));
+        ASSERT_EQ(month.weekdayLabels().size(), 7u);
+        for (const std::string& name : month.weekdayLabels()) {
+            for (const auto& run : Typography::text(name, 13, Weight::medium)) {
+                const std::vector<quint32> drawn = glyphs(run.text, run.font);
+                EXPECT_FALSE(drawn.empty()) << name;
+                EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 0U), 0)
+                    << name << " in " << run.font.family().toStdString();
+            }
+        }
     }
 }
 

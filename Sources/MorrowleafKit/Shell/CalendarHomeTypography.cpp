@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -43,6 +48,87 @@ constexpr std::array<FaceSource, 12> faceSources = {{
 
 std::size_t faceIndex(Family family, Weight weight) {
     return 4 * static_cast<std::size_t>(family) + static_cast<std::size_t>(weight);
+}
+
+// The scripts Qt shapes only with a face that carries OpenType tables for them, as the font database names their
+// writing systems.
+std::optional<QFontDatabase::WritingSystem> shapedWritingSystem(QChar::Script script) {
+    switch (script) {
+    case QChar::Script_Syriac:
+        return QFontDatabase::Syriac;
+    case QChar::Script_Thaana:
+        return QFontDatabase::Thaana;
+    case QChar::Script_Devanagari:
+        return QFontDatabase::Devanagari;
+    case QChar::Script_Bengali:
+        return QFontDatabase::Bengali;
+    case QChar::Script_Gurmukhi:
+        return QFontDatabase::Gurmukhi;
+    case QChar::Script_Gujarati:
+        return QFontDatabase::Gujarati;
+    case QChar::Script_Oriya:
+        return QFontDatabase::Oriya;
+    case QChar::Script_Tamil:
+        return QFontDatabase::Tamil;
+    case QChar::Script_Telugu:
+        return QFontDatabase::Telugu;
+    case QChar::Script_Kannada:
+        return QFontDatabase::Kannada;
+    case QChar::Script_Malayalam:
+        return QFontDatabase::Malayalam;
+    case QChar::Script_Sinhala:
+        return QFontDatabase::Sinhala;
+    case QChar::Script_Khmer:
+        return QFontDatabase::Khmer;
+    case QChar::Script_Nko:
+        return QFontDatabase::Nko;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether the face of `family` itself, without falling back to others, has a glyph for `scalar`. Asked of the face as
+// loaded for any script: loading it for the letter's own script would be asking it to shape that script.
+bool holds(const QString& family, char32_t scalar) {
+    QFont font;
+    font.setFamilies({family});
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont face = QRawFont::fromFont(font, QFontDatabase::Any);
+    return face.isValid() && face.familyName() == family && face.supportsCharacter(scalar);
+}
+
+// The family for text of `system`, whose letter `scalar` is, in place of `family`: `family` when it holds the
+// letter, else an installed family that does, among those the font database lists for the writing system or, when
+// it lists none (it misses some), among all: Noto Sans first, then any sans, then any. `family` when none does.
+QString familyForWritingSystem(const QString& family, QFontDatabase::WritingSystem system, char32_t scalar) {
+    // The font database answers from behind a lock of its own; the answers are kept, as fonts come with packages.
+    static std::mutex mutex;
+    static std::map<std::pair<QString, QFontDatabase::WritingSystem>, QString> chosen;
+    const std::lock_guard lock(mutex);
+    const auto key = std::pair(family, system);
+    if (const auto found = chosen.find(key); found != chosen.end()) {
+        return found->second;
+    }
+    QString result = family;
+    if (!holds(family, scalar)) {
+        QStringList candidates = QFontDatabase::families(system);
+        if (candidates.isEmpty()) {
+            candidates = QFontDatabase::families();
+        }
+        std::stable_sort(candidates.begin(), candidates.end(), [](const QString& left, const QString& right) {
+            const auto rank = [](const QString& name) {
+                return name.startsWith(QLatin1String("Noto Sans")) ? 0 : name.contains(QLatin1String("Sans")) ? 1 : 2;
+            };
+            return rank(left) < rank(right);
+        });
+        const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                        [scalar](const QString& candidate) { return holds(candidate, scalar); });
+        if (found != candidates.end()) {
+            result = *found;
+        }
+    }
+    chosen.emplace(key, result);
+    return result;
 }
 
 bool isDirectory(const std::filesystem::path& path) {
@@ -146,6 +232,15 @@ QFont CalendarHomeTypography::font(Family family, Weight weight, double size, do
     return font;
 }
 
+QString CalendarHomeTypography::shapingFamily(const QString& text, const QString& family) {
+    for (const char32_t scalar : text.toUcs4()) {
+        if (const auto system = shapedWritingSystem(QChar::script(scalar))) {
+            return familyForWritingSystem(family, *system, scalar);
+        }
+    }
+    return family;
+}
+
 double CalendarHomeTypography::screenDotsPerInch() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -171,7 +266,12 @@ CalendarHomeTypography::StyledText CalendarHomeTypography::text(std::string_view
         for (const char32_t scalar : character.toUcs4()) {
             isASCII = isASCII && scalar < 128;
         }
-        const QFont& characterFont = isASCII ? latin : other;
+        QFont characterFont = isASCII ? latin : other;
+        if (!isASCII) {
+            if (const QString family = shapingFamily(character, other.family()); family != other.family()) {
+                characterFont.setFamilies({family});
+            }
+        }
         if (!runs.empty() && runs.back().font == characterFont) {
             runs.back().text += character;
         } else {

@@ -65,9 +65,17 @@ public:
     using StyledText = std::vector<StyledRun>;
 
     // The text at a fixed size: characters whose scalars are all ASCII in Manrope, every other character
-    // (a whole grapheme cluster) in Noto Sans SC, same weight and size. Neighbouring characters of one
-    // face form one run. Sizes are in the screen's logical pixels.
+    // (a whole grapheme cluster) in Noto Sans SC, same weight and size; a character of a script that Noto Sans SC
+    // cannot shape in the face that `shapingFamily` gives for it. Neighbouring characters of one face form one run.
+    // Sizes are in the screen's logical pixels.
     static StyledText text(std::string_view text, double size, Weight weight);
+
+    // The family to draw `text` in when it is meant for `family`: `family` itself, unless the text holds a script
+    // whose letters the face must order and join by tables of its own (Devanagari, Bengali, Tamil, Sinhala, Khmer and
+    // their kin) and the face of `family` lacks its letters; then an installed family whose face holds them (a Noto
+    // Sans one first). Qt shapes those scripts only in a face made for them: asked for another, it falls back with a
+    // warning for every face it tries.
+    static QString shapingFamily(const QString& text, const QString& family);
 
 private:
     static double screenDotsPerInch();

@@ -4,22 +4,42 @@
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Records/ActivityPresetRow.h"
+#include "Views/Records/ActivityReorderAutoscroll.h"
 #include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Support/RootViewTest.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
 
 namespace Id = AccessibilityIdentifiers;
+
+// Counts the events of one type that reach the objects it filters.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count) : m_type(type), m_count(count) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_count += event->type() == m_type ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
 
 class ActivityViewsTest : public RootViewTest {
 protected:
@@ -315,6 +335,64 @@ TEST_F(ActivityViewsTest, TheCustomColourControlReadsSelectedExactlyWhenTheColou
     }
 }
 
+// Names and a locale in scripts whose letters the interface's faces cannot order and join (Devanagari, Kannada,
+// Khmer) show in faces that can, on every page that shows them: Qt says nothing on standard error (a warning fails
+// the test), as it would for each face it tried when asked to shape such text in a face without the tables for it.
+TEST_F(ActivityViewsTest, NamesAndALocaleInScriptsTheInterfaceFacesCannotShapeShowEverywhereWithoutAWarning) {
+    auto config = september();
+    config.localeIdentifier = "hi_IN";
+    const std::vector<std::string> names{"\u0926\u094C\u0921\u093C", "\u0C93\u0C9F", "\u179A\u178F\u17CB"};
+    seed(config, [&](LocalPersistence& store) {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const int number = static_cast<int>(index) + 1;
+            store.createActivityPreset(testID(number), names[index],
+                                       std::string(ActivityPresetPalette::colors[index].hex), number,
+                                       gregorianDay(2026, 9, 1));
+            record(store, number, gregorianDay(2026, 9, 14));
+        }
+    });
+    show(config);
+    // Painting each page as it comes, as the window does when it shows.
+    const auto paint = [&] {
+        settle();
+        EXPECT_FALSE(window().grab().isNull());
+    };
+    paint();
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
+    ASSERT_TRUE(runtime().dateInspector());
+    paint();
+    runtime().closeDateInspector();
+
+    runtime().select(PrimaryPage::activity);
+    paint();
+    // A name typed into a new row, letter by letter, and one the runtime gives an edited row.
+    runtime().beginActivityPresetCreation();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+    for (const QChar letter : QString::fromStdString(names[1])) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        paint();
+    }
+    EXPECT_EQ(runtime().activityPresetEditSession()->name, names[1]);
+    runtime().deleteActivityPresetEditSession();
+    runtime().beginActivityPresetEditing(testID(1));
+    paint();
+    runtime().updateActivityPresetEditName("\u17A0\u17C2\u179B\u1791\u17B9\u1780");
+    paint();
+    runtime().finishActivityPresetEditFromOutside();
+    ASSERT_FALSE(runtime().activityPresetEditSession()) << runtime().activityValidationFeedback().value_or("");
+    for (const VisibleActivityPreset& preset : runtime().activityPresets()) {
+        EXPECT_FALSE(ActivityReorderInteractionView::dragPreview(preset, 1).isNull());
+    }
+    paint();
+
+    runtime().showStatistics();
+    paint();
+    runtime().showStatisticsPicker();
+    ASSERT_TRUE(runtime().isStatisticsPickerPresented());
+    paint();
+}
+
 // ---- The reordering rules, with the drag information a row would see ------------------------------------------
 
 class ActivityReorderTest : public ActivityViewsTest {
@@ -496,7 +574,8 @@ TEST_F(ActivityDragTest, LeavingTheListDropsTheTargetAndADragFromElsewhereIsRefu
     EXPECT_EQ(names(), (std::vector<std::string>{"Activity 1", "Activity 2", "Activity 3"}));
 }
 
-TEST_F(ActivityDragTest, ADragInTheMarginsScrollsTheListAndDropsOnTheRowItBroughtIntoView) {
+// A drag held in a margin keeps scrolling with no further event, to the list's end; out of the margins it stops.
+TEST_F(ActivityDragTest, ADragHeldInAMarginScrollsTheListToItsEndAndDropsOnTheRowItBroughtIntoView) {
     showList(20, "long", QSize(920, 680));
     const int height = list().scrollArea()->viewport()->height();
     ASSERT_GT(bar().maximum(), 0);
@@ -504,32 +583,106 @@ TEST_F(ActivityDragTest, ADragInTheMarginsScrollsTheListAndDropsOnTheRowItBrough
     startDragging(2);
     EXPECT_TRUE(enter(centreOf(3)));
 
-    // Each move over a row in the bottom margin scrolls on, until the last row has left the margin.
+    // One move into the bottom margin, and the list scrolls on to its end.
     const auto bottomBand = [&] { return rowPointBetween(height - 20, height); };
     const auto topBand = [&] { return rowPointBetween(0, 20); };
-    while (const std::optional<QPoint> point = bottomBand()) {
-        const int previous = bar().value();
-        EXPECT_TRUE(moveTo(*point));
-        ASSERT_GT(bar().value(), previous);
-    }
+    ASSERT_TRUE(bottomBand());
+    EXPECT_TRUE(moveTo(*bottomBand()));
+    EXPECT_TRUE(waitFor([&] { return bar().value() == bar().maximum(); }));
     QWidget* viewport = list().scrollArea()->viewport();
     const ActivityPresetRow* last = list().row(testID(20));
     EXPECT_TRUE(viewport->rect().contains(QRect(last->mapTo(viewport, QPoint(0, 0)), last->size())));
-    // In the middle nothing scrolls; the top margin scrolls back, the bottom one on again.
-    const int scrolled = bar().value();
+    // In the middle nothing scrolls; the top margin scrolls back until the pointer leaves it.
     EXPECT_TRUE(moveTo(*rowPointBetween(height / 2, height)));
-    EXPECT_EQ(bar().value(), scrolled);
+    EXPECT_TRUE(waitFor([&] { return !list().autoscroll().isScrolling(); }));
+    EXPECT_EQ(bar().value(), bar().maximum());
     ASSERT_TRUE(topBand());
     EXPECT_TRUE(moveTo(*topBand()));
-    EXPECT_LT(bar().value(), scrolled);
-    ASSERT_TRUE(bottomBand());
-    EXPECT_TRUE(moveTo(*bottomBand()));
-    EXPECT_EQ(bar().value(), scrolled);
+    EXPECT_TRUE(waitFor([&] { return bar().value() < bar().maximum() - height; }));
+    EXPECT_TRUE(moveTo(*rowPointBetween(height / 2, height)));
+    EXPECT_TRUE(waitFor([&] { return !list().autoscroll().isScrolling(); }));
+    const int stopped = bar().value();
+    settle();
+    EXPECT_EQ(bar().value(), stopped);
 
-    EXPECT_TRUE(moveTo(centreOf(20)));
-    EXPECT_TRUE(drop(centreOf(20)));
-    EXPECT_EQ(names().back(), "Activity 2");
-    EXPECT_EQ(names()[1], "Activity 3");
+    EXPECT_TRUE(moveTo(centreOf(5)));
+    EXPECT_TRUE(drop(centreOf(5)));
+    EXPECT_FALSE(list().autoscroll().isScrolling());
+    EXPECT_EQ(names()[4], "Activity 2");
+}
+
+// The list scrolled under a pointer at rest: the hover goes to the row now under the pointer, its delete button
+// showing, as if the pointer had moved there. Not while a button is held on a row (the press keeps the pointer until
+// it is let go: no move without the button reaches the window meanwhile), nor once the pointer has left the window.
+TEST_F(ActivityDragTest, AfterTheListScrollsUnderAStillPointerTheHoverFollowsUnlessAButtonIsHeldOrThePointerLeft) {
+    enum class Pointer { resting, held, gone };
+    const std::pair<const char*, Pointer> cases[] = {
+        {"resting", Pointer::resting}, {"held", Pointer::held}, {"gone", Pointer::gone}};
+    for (const auto& [name, pointer] : cases) {
+        SCOPED_TRACE(name);
+        showList(20, name, QSize(920, 680));
+        const QPoint at = centreOf(3) - QPoint(100, 0);
+        const ActivityPresetRow* third = list().row(testID(3));
+        movePointerTo(at);
+        ASSERT_TRUE(third->isDeleteShown());
+        if (pointer == Pointer::held) {
+            pressPointerAt(at);
+        } else if (pointer == Pointer::gone) {
+            pointerLeavesWindow();
+            ASSERT_FALSE(third->isDeleteShown());
+        }
+        int moves = 0;
+        EventCounter counter(QEvent::MouseMove, moves);
+        window().windowHandle()->installEventFilter(&counter);
+        // Scrolled twice, each time another row under the pointer; whatever a scroll sets going has run once the
+        // event loop has come round after it.
+        const int pitch = ActivityPresetRow::rowHeight + ActivityPresetManagementView::rowSpacing;
+        for (const int rows : {2, 4}) {
+            bar().setValue(rows * pitch + 10);
+            bool cameRound = false;
+            QTimer::singleShot(0, [&] { cameRound = true; });
+            ASSERT_TRUE(waitFor([&] { return cameRound; }));
+        }
+        const ActivityPresetRow* under = nullptr;
+        for (const ActivityPresetRow* row : list().rows()) {
+            if (QRect(row->mapTo(&window(), QPoint(0, 0)), row->size()).contains(at)) {
+                under = row;
+            }
+        }
+        ASSERT_NE(under, nullptr);
+        ASSERT_NE(under, third);
+
+        EXPECT_EQ(under->isDeleteShown(), pointer == Pointer::resting);
+        EXPECT_EQ(third->isDeleteShown(), pointer == Pointer::held);
+        if (pointer != Pointer::resting) {
+            EXPECT_EQ(moves, 0);
+        }
+        window().windowHandle()->removeEventFilter(&counter);
+        if (pointer == Pointer::held) {
+            releasePointerAt(at);
+        }
+    }
+}
+
+// Deeper in a margin, or further beyond the list's edge, the list scrolls faster, up to a bound.
+TEST(ActivityReorderAutoscrollTests, TheListScrollsFasterTheDeeperThePointerLiesInAMarginOrBeyondTheEdge) {
+    constexpr double height = 600;
+    constexpr double margin = ActivityReorderAutoscroll::margin;
+    EXPECT_EQ(ActivityReorderAutoscroll::speed(height / 2, height), 0);
+    EXPECT_EQ(ActivityReorderAutoscroll::speed(margin, height), 0);
+    EXPECT_EQ(ActivityReorderAutoscroll::speed(height - margin, height), 0);
+    // From the margin's inner edge out, and on beyond the list's edge: faster at every step, upwards and downwards
+    // alike, until a bound.
+    double previous = 0;
+    for (const double depth : {1.0, 12.0, margin, margin + 40, 4 * margin}) {
+        const double up = ActivityReorderAutoscroll::speed(margin - depth, height);
+        EXPECT_LT(up, previous) << depth;
+        EXPECT_EQ(ActivityReorderAutoscroll::speed(height - margin + depth, height), -up) << depth;
+        previous = up;
+    }
+    EXPECT_EQ(ActivityReorderAutoscroll::speed(-10 * margin, height),
+              ActivityReorderAutoscroll::speed(-40 * margin, height));
+    EXPECT_LT(ActivityReorderAutoscroll::speed(-10 * margin, height), previous);
 }
 
 } // namespace

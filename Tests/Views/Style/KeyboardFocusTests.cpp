@@ -443,4 +443,74 @@ TEST_F(KeyboardTest, AFocusRingShowsForKeyboardFocusOnly) {
     }
 }
 
+// Enter on the keypad, as the window system gives it (Enter with the keypad modifier), presses what Return presses:
+// a day opens, a day's choice records, an activity's row opens its editor, a colour swatch is chosen.
+TEST_F(KeyboardTest, TheKeypadsEnterPressesWhatReturnPresses) {
+    showWith(1);
+    const CalendarDate today = gregorianDay(2026, 9, 14);
+    struct Key {
+        const char* name;
+        int code;
+        Qt::KeyboardModifiers modifiers;
+        std::size_t choice;
+        CompletionLevel level;
+        std::size_t colour;
+    };
+    const Key keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, 1, CompletionLevel::complete, 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0, CompletionLevel::partial, 2},
+    };
+    for (const Key& pressed : keys) {
+        SCOPED_TRACE(pressed.name);
+        runtime().select(PrimaryPage::calendar);
+        settle();
+        ASSERT_TRUE(tabTo(dayIdentifier(today)));
+        key(pressed.code, pressed.modifiers);
+        ASSERT_EQ(runtime().selectedCalendarDate(), today);
+        ASSERT_TRUE(waitFor([&] { return focusName() == Label::closeDailyRecords; }));
+        ASSERT_TRUE(tabTo(QString::fromStdString(actionLabel(runtime().dateInspector()->rows.at(0), pressed.choice))));
+        key(pressed.code, pressed.modifiers);
+        ASSERT_EQ(runtime().activityRecords().size(), 1u);
+        EXPECT_EQ(runtime().activityRecords().front().completionLevel, pressed.level);
+        EXPECT_TRUE(pressEscape());
+
+        runtime().select(PrimaryPage::activity);
+        settle();
+        ASSERT_TRUE(tabTo(qText(Id::activityRowPrefix) + QString::fromStdString(testID(1).uuidString())));
+        key(pressed.code, pressed.modifiers);
+        ASSERT_TRUE(runtime().activityPresetEditSession());
+        const auto& colour = ActivityPresetPalette::colors[pressed.colour];
+        ASSERT_TRUE(
+            tabTo(qText(Label::chooseActivityColorPrefix) + qText(colour.name) + QStringLiteral(", Activity 1")));
+        key(pressed.code, pressed.modifiers);
+        EXPECT_EQ(runtime().activityPresetEditSession()->colorHex, colour.hex);
+        runtime().finishActivityPresetEditFromOutside();
+        ASSERT_FALSE(runtime().activityPresetEditSession());
+    }
+}
+
+// "Monthly" holds the keyboard focus with its ring; a click on "All time" (which takes no focus) leaves the focus on
+// "Monthly" but takes its ring away. The keyboard brings a ring back.
+TEST_F(KeyboardTest, APointerClickOnAnotherControlTakesTheRingFromTheFocusedOne) {
+    showWith(1);
+    runtime().showStatistics();
+    settle();
+    ASSERT_TRUE(tabTo(QStringLiteral("Monthly")));
+    auto* monthly = dynamic_cast<StyledButton*>(focused());
+    ASSERT_NE(monthly, nullptr);
+    ASSERT_TRUE(monthly->buttonState().isFocused);
+
+    QWidget* allTime = widget(QStringLiteral("All time"));
+    ASSERT_NE(allTime, nullptr);
+    clickAt(QPointF(allTime->mapTo(&root(), allTime->rect().center())));
+    ASSERT_EQ(runtime().selectedStatisticsMode(), StatisticsMode::lifetime);
+    EXPECT_FALSE(monthly->buttonState().isFocused);
+    EXPECT_FALSE(dynamic_cast<StyledButton*>(allTime)->buttonState().isFocused);
+
+    key(Qt::Key_Tab);
+    auto* next = dynamic_cast<StyledButton*>(focused());
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->buttonState().isFocused) << focusName();
+}
+
 } // namespace

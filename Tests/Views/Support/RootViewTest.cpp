@@ -168,6 +168,25 @@ void RootViewTest::movePointerTo(QPointF point) {
     settle();
 }
 
+void RootViewTest::pressPointerAt(QPointF point) {
+    const QPointF inWindow = point + QPointF(m_root->mapTo(m_window.get(), QPoint(0, 0)));
+    sendPointer(m_window->windowHandle(), QEvent::MouseMove, inWindow, Qt::NoButton, Qt::NoButton);
+    sendPointer(m_window->windowHandle(), QEvent::MouseButtonPress, inWindow, Qt::LeftButton, Qt::LeftButton);
+    settle();
+}
+
+void RootViewTest::releasePointerAt(QPointF point) {
+    const QPointF inWindow = point + QPointF(m_root->mapTo(m_window.get(), QPoint(0, 0)));
+    sendPointer(m_window->windowHandle(), QEvent::MouseButtonRelease, inWindow, Qt::LeftButton, Qt::NoButton);
+    settle();
+}
+
+void RootViewTest::pointerLeavesWindow() {
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_window->windowHandle(), &leave);
+    settle();
+}
+
 void RootViewTest::clickAt(QPointF point) {
     const QPointF inWindow = point + QPointF(m_root->mapTo(m_window.get(), QPoint(0, 0)));
     sendPointer(m_window->windowHandle(), QEvent::MouseMove, inWindow, Qt::NoButton, Qt::NoButton);

@@ -57,6 +57,11 @@ protected:
     // system gives it, so that Qt finds the widget under it (masks and enter and leave events included).
     void movePointerTo(QPointF point);
     void clickAt(QPointF point);
+    // A press held at `point` (as above), and its release there.
+    void pressPointerAt(QPointF point);
+    void releasePointerAt(QPointF point);
+    // The pointer leaves the window, as the window system tells it.
+    void pointerLeavesWindow();
 
 private:
     std::unique_ptr<ApplicationRuntime> m_runtime;

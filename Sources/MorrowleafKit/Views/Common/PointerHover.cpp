@@ -1,23 +1,25 @@
 #include "Views/Common/PointerHover.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
 
-PointerHover::PointerHover(QObject* parent) : QObject(parent) {}
+PointerHover::PointerHover(QObject* parent) : QObject(parent) {
+    // The window's pointer events, and the scroll areas in it: an area scrolls by moving its content, and the
+    // content's move is all that tells of it.
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+}
 
 void PointerHover::follow(QWindow* window) {
-    if (window == m_window) {
-        return;
-    }
-    if (m_window != nullptr) {
-        m_window->removeEventFilter(this);
-    }
-    m_window = window;
-    m_pointer.reset();
-    if (m_window != nullptr) {
-        m_window->installEventFilter(this);
+    if (window != m_window) {
+        m_window = window;
+        m_pointer.reset();
     }
 }
 
@@ -34,12 +36,20 @@ void PointerHover::refreshSoon() {
 }
 
 bool PointerHover::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window) {
+    if (event->type() == QEvent::Move && isScrolledContent(watched)) {
+        refreshSoon();
+        return false;
+    }
+    if (watched == m_window && m_window != nullptr) {
         switch (event->type()) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
             m_pointer = static_cast<QMouseEvent*>(event)->position();
+            m_buttons = static_cast<QMouseEvent*>(event)->buttons();
+            break;
+        case QEvent::Wheel:
+            m_pointer = static_cast<QWheelEvent*>(event)->position();
             break;
         case QEvent::Leave:
         case QEvent::Hide:
@@ -52,9 +62,22 @@ bool PointerHover::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+bool PointerHover::isScrolledContent(const QObject* object) const {
+    if (m_window == nullptr || !object->isWidgetType()) {
+        return false;
+    }
+    const auto* content = static_cast<const QWidget*>(object);
+    const QWidget* viewport = content->parentWidget();
+    const auto* area =
+        viewport != nullptr ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    return area != nullptr && area->viewport() == viewport && content->window()->windowHandle() == m_window;
+}
+
 void PointerHover::refresh() {
-    // A pressed button belongs to a drag or a press that owns the pointer until it ends.
-    if (m_window == nullptr || !m_pointer || !m_window->isVisible() ||
+    // A pressed button belongs to a drag or a press that owns the pointer until it ends. A drag takes the pointer's
+    // events (its release comes once it ends), and the application's buttons may read none meanwhile: the window's
+    // own press tells.
+    if (m_window == nullptr || !m_pointer || !m_window->isVisible() || m_buttons != Qt::NoButton ||
         QGuiApplication::mouseButtons() != Qt::NoButton) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityPresetRow.h"
+#include "Views/Records/ActivityReorderAutoscroll.h"
 #include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Style/AccessibleWidget.h"
@@ -88,6 +89,7 @@ ActivityPresetManagementView::ActivityPresetManagementView(ApplicationRuntime& r
     m_content->installEventFilter(this);
     m_scroll->setContent(m_content);
     m_scroll->viewport()->installEventFilter(this);
+    m_autoscroll = new ActivityReorderAutoscroll(m_scroll, *m_session);
 
     m_empty = new AccessibleWidget(QAccessible::Grouping, m_content);
     m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -141,6 +143,11 @@ void ActivityPresetManagementView::refresh() {
     const std::vector<VisibleActivityPreset> presets = m_runtime.activityPresets();
     const std::optional<VisibleActivityPresetEditSession> session = m_runtime.activityPresetEditSession();
     const bool editing = session.has_value();
+    // Seen before the rows change: Qt hands the focus of a field that goes on to whatever control comes next.
+    const ActivityPresetRow* shownEdit = m_shownSession ? row(m_shownSession->id) : nullptr;
+    const QWidget* focusedBefore = QApplication::focusWidget();
+    const bool wasFocusInEdit =
+        shownEdit != nullptr && focusedBefore != nullptr && shownEdit->isAncestorOf(focusedBefore);
     if (editing && !m_wasEditing) {
         // An edit ends any drag.
         const QSignalBlocker blocker(m_session);
@@ -238,7 +245,7 @@ void ActivityPresetManagementView::refresh() {
                 m_overlays.erase(found);
             } else {
                 overlay = new ActivityReorderInteractionView(m_runtime, *m_session, m_content);
-                overlay->setScrollArea(m_scroll);
+                overlay->setAutoscroll(m_autoscroll);
             }
             overlay->setPreset(preset);
             overlay->setRow(row(preset.id));
@@ -286,11 +293,17 @@ void ActivityPresetManagementView::refresh() {
         widget->setEnabled(false);
     }
     relayout();
+    // A row opened for editing, a new one and one whose name is typed show in full, the list's padding around them.
+    if (editing && session != m_shownSession) {
+        if (ActivityPresetRow* edited = row(session->id)) {
+            m_scroll->ensureWidgetVisible(edited, 0, verticalPadding);
+        }
+    }
     const std::optional<VisibleActivityPresetEditSession> ended =
         m_shownSession && !editing ? m_shownSession : std::nullopt;
     m_shownSession = session;
     if (ended) {
-        keepFocusAfterEdit(*ended);
+        keepFocusAfterEdit(*ended, wasFocusInEdit);
     }
 }
 
@@ -329,12 +342,14 @@ QWidget* ActivityPresetManagementView::focusAfterRemoval() const {
 // The edit has ended: focus moves to the activity's row (a saved new activity keeps the edit's identity) when it
 // stays and takes focus, else to Add activity (a new activity was dropped, or the row was deleted), unless it is
 // elsewhere already.
-void ActivityPresetManagementView::keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended) {
+void ActivityPresetManagementView::keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended,
+                                                      bool wasFocusInEdit) {
     const QWidget* focused = QApplication::focusWidget();
     ActivityPresetRow* edited = row(ended.id);
-    // Lost: nowhere, on a hidden or dead control, on the list's own frame, or left inside the edited row.
+    // Lost: in the edit when it ended (wherever Qt has put it since), nowhere, on a hidden or dead control, on the
+    // list's own frame, or left inside the edited row.
     const bool lost =
-        focused == nullptr || !focused->isVisible() ||
+        wasFocusInEdit || focused == nullptr || !focused->isVisible() ||
         (isAncestorOf(focused) && (!m_content->isAncestorOf(focused) || (focused->focusPolicy() & Qt::TabFocus) == 0 ||
                                    (edited != nullptr && focused != edited && edited->isAncestorOf(focused))));
     if (!lost || !isVisible()) {

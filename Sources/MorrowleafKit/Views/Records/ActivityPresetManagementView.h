@@ -15,6 +15,7 @@
 
 class AccessibleWidget;
 class ActivityPresetRow;
+class ActivityReorderAutoscroll;
 class ActivityReorderInteractionView;
 class ActivityReorderSession;
 class ApplicationRuntime;
@@ -38,6 +39,7 @@ public:
                                  QWidget* parent = nullptr);
 
     ActivityReorderSession& reorderSession() const { return *m_session; }
+    ActivityReorderAutoscroll& autoscroll() const { return *m_autoscroll; }
     QScrollArea* scrollArea() const { return m_scroll; }
     StyledButton* addButton() const { return m_add; }
     const std::vector<ActivityPresetRow*>& rows() const { return m_rows; }
@@ -55,7 +57,7 @@ protected:
 
 private:
     void refresh();
-    void keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended);
+    void keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended, bool wasFocusInEdit);
     // The row after `removed` in `before` that stays in `after`, else the one before it; null when none stays.
     static ActivityPresetRow* neighbour(const ActivityPresetRow* removed, const std::vector<ActivityPresetRow*>& before,
                                         const std::vector<ActivityPresetRow*>& after);
@@ -70,6 +72,7 @@ private:
     std::optional<VisibleActivityPresetEditSession> m_shownSession;
     QPointer<QWidget> m_focusAfterRemoval;
     TransparentScrollArea* m_scroll;
+    ActivityReorderAutoscroll* m_autoscroll;
     QWidget* m_content;
     AccessibleWidget* m_empty;
     std::vector<ActivityPresetRow*> m_rows;

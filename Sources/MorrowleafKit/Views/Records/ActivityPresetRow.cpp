@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -41,8 +42,8 @@ QColor mixed(const QColor& from, const QColor& to, double amount) {
                             mix(from.alphaF(), to.alphaF()));
 }
 
-QFont nameFont() {
-    return systemFont(16, QFont::Medium);
+QFont nameFont(const QString& name) {
+    return fontFor(systemFont(16, QFont::Medium), name);
 }
 
 // The delete button: the trash on a faint rose card while hovered or focused; nearly invisible while the row is
@@ -85,11 +86,11 @@ ActivityPresetRow::ActivityPresetRow(ApplicationRuntime& runtime, std::optional<
     m_nameText = new AccessibleWidget(QAccessible::StaticText, this);
     m_nameText->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_nameText->setPaint([this](QPainter& painter, const QRectF& bounds) {
-        painter.setFont(nameFont());
+        const QString whole = QString::fromStdString(displayName());
+        const QFont font = nameFont(whole);
+        painter.setFont(font);
         painter.setPen(CalendarHomeStyle::color("#4B4852"));
-        const QString name =
-            QFontMetrics(nameFont())
-                .elidedText(QString::fromStdString(displayName()), Qt::ElideRight, static_cast<int>(bounds.width()));
+        const QString name = QFontMetrics(font).elidedText(whole, Qt::ElideRight, static_cast<int>(bounds.width()));
         painter.drawText(bounds, Qt::AlignLeft | Qt::AlignVCenter, name);
     });
     m_chooser = new ActivityColorChooser(this);
@@ -241,15 +242,19 @@ void ActivityPresetRow::updateField() {
         auto* field = new QLineEdit(this);
         field->setFrame(false);
         field->setPlaceholderText(QStringLiteral("Activity name"));
-        field->setFont(nameFont());
+        field->setFont(nameFont(name));
         field->setAttribute(Qt::WA_MacShowFocusRect, false);
         QPalette palette = field->palette();
         palette.setColor(QPalette::Text, CalendarHomeStyle::color("#4B4852"));
         palette.setColor(QPalette::Base, Qt::transparent);
         field->setPalette(palette);
         field->setMaxLength(std::numeric_limits<int>::max());
+        // A name in a script the face cannot shape takes a face that can, before the field lays it out: ahead of a
+        // typed character, and after a paste at the latest.
+        field->installEventFilter(this);
         // textChanged, not textEdited: a value set through accessibility edits the text as typing does.
         connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+            fitFieldFont(text);
             if (!m_isApplyingRuntimeText) {
                 m_runtime.updateActivityPresetEditName(text.toStdString());
             }
@@ -274,9 +279,34 @@ void ActivityPresetRow::updateField() {
     // The runtime echoes what was typed: writing it back would move the caret.
     if (m_field->text() != name) {
         m_isApplyingRuntimeText = true;
+        // The old text is never laid out in the new text's face, nor the new text in the old one's.
+        if (nameFont(name) != m_field->font()) {
+            m_field->clear();
+            fitFieldFont(name);
+        }
         m_field->setText(name);
         m_isApplyingRuntimeText = false;
     }
+}
+
+void ActivityPresetRow::fitFieldFont(const QString& text) {
+    if (const QFont font = nameFont(text); !m_field.isNull() && m_field->font() != font) {
+        m_field->setFont(font);
+    }
+}
+
+bool ActivityPresetRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && !m_field.isNull()) {
+        if (event->type() == QEvent::KeyPress) {
+            if (const QString typed = static_cast<QKeyEvent*>(event)->text();
+                !typed.isEmpty() && typed.at(0).isPrint()) {
+                fitFieldFont(m_field->text() + typed);
+            }
+        } else if (event->type() == QEvent::InputMethod) {
+            fitFieldFont(m_field->text() + static_cast<QInputMethodEvent*>(event)->commitString());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ActivityPresetRow::updateFieldValidation() {

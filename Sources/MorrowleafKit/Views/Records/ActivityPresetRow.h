@@ -79,12 +79,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
     void relayout();
     void updateField();
     void updateFieldValidation();
+    // The field's face for `text`: one that can shape its script.
+    void fitFieldFont(const QString& text);
     void pressDelete();
     void setHovered();
 

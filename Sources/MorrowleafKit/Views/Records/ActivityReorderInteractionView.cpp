@@ -4,6 +4,7 @@
 #include "Records/ActivityColor.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Records/ActivityPresetRow.h"
+#include "Views/Records/ActivityReorderAutoscroll.h"
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
@@ -16,8 +17,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QWindow>
 
 namespace {
@@ -25,8 +24,6 @@ namespace {
 constexpr int previewWidth = 260;
 constexpr int previewHeight = 52;
 constexpr int hotSpotX = 26;
-constexpr int autoscrollMargin = 24;
-constexpr int autoscrollStep = 12;
 
 // The list a drag started from travels with its data: a drag inside this process delivers the very object the
 // drag was given, while one from elsewhere carries no such property.
@@ -95,10 +92,10 @@ void ActivityReorderInteractionView::mouseMoveEvent(QMouseEvent* event) {
     if (!ActivityReorderSession::startsDrag(*m_pressLocation, event->position())) {
         return;
     }
-    startDrag(event->position());
+    startDrag();
 }
 
-void ActivityReorderInteractionView::startDrag(QPointF location) {
+void ActivityReorderInteractionView::startDrag() {
     const double scale =
         window() != nullptr && window()->windowHandle() != nullptr ? window()->windowHandle()->devicePixelRatio() : 2.0;
     const QPixmap image = dragPreview(*m_preset, scale);
@@ -109,12 +106,18 @@ void ActivityReorderInteractionView::startDrag(QPointF location) {
     drag->setMimeData(dragData(m_preset->id, m_session));
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(hotSpotX, previewHeight / 2));
-    (void)location;
     m_isDragging = true;
     m_session.setSourceID(m_preset->id);
     m_session.setTargetID(std::nullopt);
+    if (!m_autoscroll.isNull()) {
+        m_autoscroll->followPointer(drag->mimeData());
+    }
     QPointer<ActivityReorderInteractionView> self(this);
+    QPointer<ActivityReorderAutoscroll> autoscroll(m_autoscroll);
     drag->exec(Qt::MoveAction, Qt::MoveAction);
+    if (!autoscroll.isNull()) {
+        autoscroll->stop();
+    }
     if (self.isNull()) {
         return;
     }
@@ -124,34 +127,17 @@ void ActivityReorderInteractionView::startDrag(QPointF location) {
     m_session.reset();
 }
 
-void ActivityReorderInteractionView::autoscroll(QPointF location) {
-    if (m_scrollArea.isNull()) {
-        return;
-    }
-    QWidget* viewport = m_scrollArea->viewport();
-    // The viewport holds this overlay (through the list's content): map upwards, from the overlay to it.
-    const QPoint inViewport = mapTo(viewport, location.toPoint());
-    QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    if (inViewport.y() < autoscrollMargin) {
-        bar->setValue(bar->value() - autoscrollStep);
-    } else if (inViewport.y() > viewport->height() - autoscrollMargin) {
-        bar->setValue(bar->value() + autoscrollStep);
-    }
-}
-
 void ActivityReorderInteractionView::dragEnterEvent(QDragEnterEvent* event) {
-    // A pointer that enters this row in the list's edge scrolls the list as one that moves over it does.
-    autoscroll(event->position());
-    m_enterLocation = event->position();
+    if (!m_autoscroll.isNull()) {
+        m_autoscroll->noteDragAt(mapToGlobal(event->position()).toPoint());
+    }
     hover(event);
 }
 
 void ActivityReorderInteractionView::dragMoveEvent(QDragMoveEvent* event) {
-    // Qt may follow an enter with a move at the same place: one step of scrolling for the two.
-    if (m_enterLocation != event->position()) {
-        autoscroll(event->position());
+    if (!m_autoscroll.isNull()) {
+        m_autoscroll->noteDragAt(mapToGlobal(event->position()).toPoint());
     }
-    m_enterLocation.reset();
     hover(event);
 }
 
@@ -227,7 +213,7 @@ QPixmap ActivityReorderInteractionView::dragPreview(const VisibleActivityPreset&
     painter.setBrush(activityQColor(preset.colorHex));
     painter.drawEllipse(QRectF(x, previewHeight / 2.0 - 6, 12, 12));
     x += 12 + 12;
-    const QFont font = systemFont(16, QFont::Medium);
+    const QFont font = fontFor(systemFont(16, QFont::Medium), QString::fromStdString(preset.name));
     painter.setFont(font);
     painter.setPen(CalendarHomeStyle::ink());
     const QRectF text(x, 0, previewWidth - 16 - x, previewHeight);

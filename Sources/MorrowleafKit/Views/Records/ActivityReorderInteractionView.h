@@ -4,10 +4,10 @@
 #include <QObject>
 
 #include "Core/ActivityPreset.h"
+#include "Views/Records/ActivityReorderAutoscroll.h"
 
 #include <QPixmap>
 #include <QPointer>
-#include <QScrollArea>
 #include <QWidget>
 #include <optional>
 
@@ -19,8 +19,8 @@ class QMimeData;
 // Laid over a stored activity's row while nothing is edited: a click on it opens the row's editor, a press that
 // travels 4 points drags the row (the private type carrying its identifier), and it takes drops from rows of the
 // same list, moving the dragged activity to this row's place. Its rightmost 50 points are left to the row's delete
-// button unless a drag is under way. Near the list's edges a drag scrolls the list. It is no element: assistive
-// technologies see the row beneath.
+// button unless a drag is under way. Near the list's edges and beyond them a drag scrolls the list (the list's
+// ActivityReorderAutoscroll). It is no element: assistive technologies see the row beneath.
 class ActivityReorderInteractionView : public QWidget {
     Q_OBJECT
 
@@ -32,8 +32,8 @@ public:
 
     void setPreset(const VisibleActivityPreset& preset) { m_preset = preset; }
     void setRow(ActivityPresetRow* row) { m_row = row; }
-    // Where a drag near the edge scrolls.
-    void setScrollArea(QScrollArea* scrollArea) { m_scrollArea = scrollArea; }
+    // What scrolls the list while a drag is held near its edges.
+    void setAutoscroll(ActivityReorderAutoscroll* autoscroll) { m_autoscroll = autoscroll; }
     const std::optional<VisibleActivityPreset>& preset() const { return m_preset; }
     // Keeps the delete strip free unless a drag is under way.
     void updateMask();
@@ -58,8 +58,7 @@ protected:
 
 private:
     bool isUsable() const;
-    void startDrag(QPointF location);
-    void autoscroll(QPointF location);
+    void startDrag();
     // Entering and moving over the row: accepted and marked as the hovered target when the drag may land here.
     void hover(QDragMoveEvent* event);
 
@@ -67,8 +66,7 @@ private:
     ActivityReorderSession& m_session;
     std::optional<VisibleActivityPreset> m_preset;
     QPointer<ActivityPresetRow> m_row;
-    QPointer<QScrollArea> m_scrollArea;
+    QPointer<ActivityReorderAutoscroll> m_autoscroll;
     std::optional<QPointF> m_pressLocation;
-    std::optional<QPointF> m_enterLocation;
     bool m_isDragging = false;
 };

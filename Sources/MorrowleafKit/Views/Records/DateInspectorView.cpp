@@ -585,12 +585,12 @@ DateInspectorActivityRow::DateInspectorActivityRow(ApplicationRuntime& runtime, 
     m_description = new AccessibleWidget(QAccessible::Grouping, this);
     m_name = new AccessibleWidget(QAccessible::StaticText, m_description);
     m_name->setPaint([this](QPainter& painter, const QRectF& bounds) {
-        const QFont font = systemFont(14, QFont::DemiBold);
+        const QString whole = QString::fromStdString(m_row.activityName);
+        const QFont font = fontFor(systemFont(14, QFont::DemiBold), whole);
         painter.setFont(font);
         painter.setOpacity(paintOpacity());
         painter.setPen(CalendarHomeStyle::color("#4B4852"));
-        const QString name = QFontMetrics(font).elidedText(QString::fromStdString(m_row.activityName), Qt::ElideRight,
-                                                           static_cast<int>(bounds.width()));
+        const QString name = QFontMetrics(font).elidedText(whole, Qt::ElideRight, static_cast<int>(bounds.width()));
         painter.drawText(bounds, Qt::AlignLeft | Qt::AlignVCenter, name);
     });
     m_status = new StyledTextLabel(m_description);

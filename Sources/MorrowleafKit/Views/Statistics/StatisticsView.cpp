@@ -281,7 +281,7 @@ private:
         painter.setPen(Qt::NoPen);
         painter.setBrush(CalendarHomeStyle::color(activity->colorHex));
         painter.drawEllipse(QRectF(line.left(), line.center().y() - 6, 12, 12));
-        const QFont font = systemFont(22, QFont::DemiBold);
+        const QFont font = fontFor(systemFont(22, QFont::DemiBold), qText(activity->activityName));
         const QFontMetricsF metrics(font);
         const double nameLeft = line.left() + 12 + 10;
         const QString name = metrics.elidedText(qText(activity->activityName), Qt::ElideRight, line.right() - nameLeft);

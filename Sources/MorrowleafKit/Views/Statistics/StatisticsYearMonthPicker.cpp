@@ -49,7 +49,7 @@ StyledButton* makeButton(QWidget* parent, double cornerRadius = cellCornerRadius
 
 // A cell's label in the callout font: white and semibold when selected.
 StyledButton::Label cellLabel(const QString& text, bool isSelected) {
-    const QFont font = systemFont(12, isSelected ? QFont::DemiBold : QFont::Normal);
+    const QFont font = fontFor(systemFont(12, isSelected ? QFont::DemiBold : QFont::Normal), text);
     const QColor color = isSelected ? QColor(Qt::white) : CalendarHomeStyle::color("#56535D");
     return [text, font, color](QPainter& painter, const QRectF& rect, const QColor&, const ButtonState&) {
         painter.setFont(font);
@@ -188,7 +188,7 @@ void StatisticsYearMonthPicker::refresh() {
         m_yearRange->setGeometry(14 + arrowSide + 10, (headerHeight - chooseYearHeight) / 2,
                                  panelWidth - 2 * (14 + arrowSide + 10), chooseYearHeight);
     } else {
-        const QFont font = systemFont(15, QFont::DemiBold);
+        const QFont font = fontFor(systemFont(15, QFont::DemiBold), header);
         m_chooseYear->setAccessibleValue(header);
         m_chooseYear->setLabel(
             [header, font](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {

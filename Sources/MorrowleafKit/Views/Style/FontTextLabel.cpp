@@ -1,5 +1,7 @@
 #include "Views/Style/FontTextLabel.h"
 
+#include "Views/Style/SystemFont.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -53,7 +55,7 @@ QFont FontTextLabel::styledFont(double size, CalendarHomeTypography::Weight weig
     return font;
 }
 
-FontTextLabel::FontTextLabel(QWidget* parent) : QWidget(parent), m_font(QApplication::font()) {
+FontTextLabel::FontTextLabel(QWidget* parent) : QWidget(parent), m_font(QApplication::font()), m_shownFont(m_font) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -62,6 +64,7 @@ void FontTextLabel::setText(const QString& text) {
         return;
     }
     m_text = text;
+    m_shownFont = fontFor(m_font, m_text);
     setAccessibleNameIfChanged(this, m_accessibleLabel.isEmpty() ? m_text : m_accessibleLabel);
     updateGeometry();
     update();
@@ -69,6 +72,7 @@ void FontTextLabel::setText(const QString& text) {
 
 void FontTextLabel::setFont(const QFont& font) {
     m_font = font;
+    m_shownFont = fontFor(m_font, m_text);
     updateGeometry();
     update();
 }
@@ -96,19 +100,19 @@ void FontTextLabel::setAccessibleLabel(const QString& label) {
 }
 
 double FontTextLabel::lineHeight() const {
-    return QFontMetricsF(m_font).height();
+    return QFontMetricsF(m_shownFont).height();
 }
 
 int FontTextLabel::heightForWidth(int width) const {
     if (!m_wraps) {
         return static_cast<int>(std::ceil(lineHeight()));
     }
-    QTextLayout layout(m_text, m_font);
+    QTextLayout layout(m_text, m_shownFont);
     return static_cast<int>(std::ceil(std::max(lineHeight(), layOut(layout, width, m_lineSpacing))));
 }
 
 QSize FontTextLabel::sizeHint() const {
-    const QFontMetricsF metrics(m_font);
+    const QFontMetricsF metrics(m_shownFont);
     return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))),
                  static_cast<int>(std::ceil(lineHeight())));
 }
@@ -121,9 +125,9 @@ void FontTextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(m_color);
-    painter.setFont(m_font);
+    painter.setFont(m_shownFont);
     if (m_wraps) {
-        QTextLayout layout(m_text, m_font);
+        QTextLayout layout(m_text, m_shownFont);
         const double height = layOut(layout, width(), m_lineSpacing);
         double top = 0;
         if (m_alignment & Qt::AlignVCenter) {
@@ -143,7 +147,7 @@ void FontTextLabel::paintEvent(QPaintEvent*) {
         }
         return;
     }
-    const QFontMetricsF metrics(m_font);
+    const QFontMetricsF metrics(m_shownFont);
     const QString shown = metrics.elidedText(m_text, Qt::ElideRight, width());
     painter.drawText(QRectF(rect()), static_cast<int>(m_alignment) | Qt::TextSingleLine, shown);
 }

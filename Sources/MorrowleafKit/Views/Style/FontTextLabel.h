@@ -49,6 +49,8 @@ private:
 
     QString m_text;
     QFont m_font;
+    // The font the text is shown in: m_font, or a face that can shape the text's script.
+    QFont m_shownFont;
     QColor m_color = Qt::black;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_wraps = false;

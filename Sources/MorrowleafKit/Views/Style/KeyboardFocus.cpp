@@ -1,5 +1,6 @@
 #include "Views/Style/KeyboardFocus.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -12,6 +13,11 @@ namespace {
 bool& keyboardInput() {
     static bool isKeyboard = false;
     return isKeyboard;
+}
+
+unsigned& pointerPressCount() {
+    static unsigned count = 0;
+    return count;
 }
 
 // Notes whether the person last pressed a key or a pointer button, whichever window it went to.
@@ -27,6 +33,11 @@ protected:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
             keyboardInput() = false;
+            // Every press, also one that leaves the focus where it is: the focused control drops its look.
+            ++pointerPressCount();
+            if (QWidget* focused = QApplication::focusWidget()) {
+                focused->update();
+            }
             break;
         default:
             break;
@@ -74,6 +85,10 @@ bool KeyboardFocus::isKeyboardInput() {
     return keyboardInput();
 }
 
+unsigned KeyboardFocus::pointerPresses() {
+    return pointerPressCount();
+}
+
 bool KeyboardFocus::isShownFor(Qt::FocusReason reason, bool shownBefore) {
     switch (reason) {
     case Qt::TabFocusReason:
@@ -117,5 +132,10 @@ std::vector<QWidget*> KeyboardFocus::chain(const QWidget* container) {
 }
 
 void KeyboardFocusLook::focusIn(const QFocusEvent& event) {
+    // Focus coming back with the window is the focus it had, shown or not since the presses that followed it.
+    if (event.reason() == Qt::ActiveWindowFocusReason) {
+        return;
+    }
     m_isShown = KeyboardFocus::isShownFor(event.reason(), m_isShown);
+    m_pointerPresses = KeyboardFocus::pointerPresses();
 }

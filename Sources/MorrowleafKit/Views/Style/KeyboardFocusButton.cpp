@@ -1,13 +1,6 @@
 #include "Views/Style/KeyboardFocusButton.h"
 
 #include <QFocusEvent>
-#include <QMouseEvent>
-
-void KeyboardFocusButton::mousePressEvent(QMouseEvent* event) {
-    m_focusLook.pointerPressed();
-    QAbstractButton::mousePressEvent(event);
-    update();
-}
 
 void KeyboardFocusButton::focusInEvent(QFocusEvent* event) {
     m_focusLook.focusIn(*event);

@@ -7,8 +7,7 @@
 
 #include <QAbstractButton>
 
-// A button that draws its own focus look, only as KeyboardFocus says: its pointer presses and focus changes keep the
-// look and repaint it.
+// A button that draws its own focus look, only as KeyboardFocus says: its focus changes keep the look and repaint it.
 class KeyboardFocusButton : public QAbstractButton {
     Q_OBJECT
 
@@ -18,7 +17,6 @@ public:
     bool showsKeyboardFocus() const { return m_focusLook.isShown(*this); }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

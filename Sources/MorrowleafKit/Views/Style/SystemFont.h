@@ -18,3 +18,12 @@ inline QFont systemFont(double size, QFont::Weight weight = QFont::Normal) {
     font.setWeight(weight);
     return font;
 }
+
+// `font` for showing `text`: a text in a script whose letters the face cannot order and join takes an installed face
+// that can (CalendarHomeTypography::shapingFamily), at the same size and weight.
+inline QFont fontFor(QFont font, const QString& text) {
+    if (const QString family = CalendarHomeTypography::shapingFamily(text, font.family()); family != font.family()) {
+        font.setFamilies({family});
+    }
+    return font;
+}

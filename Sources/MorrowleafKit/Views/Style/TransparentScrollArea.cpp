@@ -2,6 +2,7 @@
 
 #include "Views/Style/OverlayScrollBar.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 TransparentScrollArea::TransparentScrollArea(QWidget* parent) : QScrollArea(parent) {
@@ -24,4 +25,14 @@ void TransparentScrollArea::setContent(QWidget* content) {
 void TransparentScrollArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     m_bar->place(rect());
+}
+
+bool TransparentScrollArea::focusNextPrevChild(bool next) {
+    // A focused control that hides or is disabled hands the focus on through here: the person moved nothing, and
+    // the content stays where it is.
+    if (const QWidget* from = QApplication::focusWidget();
+        from != nullptr && (!from->isVisible() || !from->isEnabled())) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    return QScrollArea::focusNextPrevChild(next);
 }

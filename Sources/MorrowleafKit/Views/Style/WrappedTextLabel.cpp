@@ -1,5 +1,7 @@
 #include "Views/Style/WrappedTextLabel.h"
 
+#include "Views/Style/SystemFont.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -19,6 +21,7 @@ QFont WrappedTextLabel::styledFont(double size, CalendarHomeTypography::Weight w
 
 void WrappedTextLabel::setText(const QString& text) {
     m_text = text;
+    m_shownFont = fontFor(m_font, m_text);
     setAccessibleName(m_accessibleLabel.isEmpty() ? m_text : m_accessibleLabel);
     updateGeometry();
     update();
@@ -26,6 +29,7 @@ void WrappedTextLabel::setText(const QString& text) {
 
 void WrappedTextLabel::setFont(const QFont& font) {
     m_font = font;
+    m_shownFont = fontFor(m_font, m_text);
     updateGeometry();
     update();
 }
@@ -101,11 +105,11 @@ double WrappedTextLabel::layout(const QString& text, const QFont& font, double w
 }
 
 int WrappedTextLabel::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(layout(m_text, m_font, width, m_lineSpacing, m_alignment)));
+    return static_cast<int>(std::ceil(layout(m_text, m_shownFont, width, m_lineSpacing, m_alignment)));
 }
 
 QSize WrappedTextLabel::sizeHint() const {
-    const int width = static_cast<int>(std::ceil(QFontMetricsF(m_font).horizontalAdvance(m_text)));
+    const int width = static_cast<int>(std::ceil(QFontMetricsF(m_shownFont).horizontalAdvance(m_text)));
     return QSize(width, heightForWidth(std::max(width, 1)));
 }
 
@@ -113,5 +117,5 @@ void WrappedTextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
-    layout(m_text, m_font, width(), m_lineSpacing, m_alignment, &painter, QPointF(0, 0), m_color, height());
+    layout(m_text, m_shownFont, width(), m_lineSpacing, m_alignment, &painter, QPointF(0, 0), m_color, height());
 }

@@ -51,6 +51,8 @@ protected:
 private:
     QString m_text;
     QFont m_font;
+    // The font the text is shown in: m_font, or a face that can shape the text's script.
+    QFont m_shownFont;
     QColor m_color = Qt::black;
     double m_lineSpacing = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;

@@ -1,0 +1,43 @@
+#include "Application/ProgramRun.h"
+#include "Core/ApplicationConfiguration.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The built program started in a locale whose script the interface's faces cannot shape (its weekday names in
+// Devanagari, Tamil, Bengali, Khmer): it draws its first frame, ends well, and says nothing of fonts on standard error.
+TEST(LocaleTextTests, AStartInALocaleOfAnotherScriptSaysNothingOfFontsOnStandardError) {
+    for (const char* locale : {"hi_IN", "ta_IN", "bn_BD", "km_KH"}) {
+        SCOPED_TRACE(locale);
+        QTemporaryDir folder;
+        ApplicationConfiguration configuration;
+        configuration.today = CalendarDate::make(2026, 9, 14);
+        configuration.localeIdentifier = locale;
+        configuration.calendarIdentifier = ApplicationCalendarIdentifier::gregorian;
+        configuration.firstWeekday = 1;
+        configuration.timeZoneIdentifier = "Asia/Kolkata";
+        configuration.storeURL = (folder.path() + QStringLiteral("/store/Morrowleaf.store")).toStdString();
+        configuration.outputDirectory = (folder.path() + QStringLiteral("/output")).toStdString();
+        const QString path = folder.filePath(QStringLiteral("configuration.json"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromStdString(nlohmann::json(configuration).dump()));
+        }
+        ProgramRun program(folder.path());
+        program.environment().insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"), path);
+        program.environment().insert(QStringLiteral("MORROWLEAF_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        const ProgramRun::Result result = program.run();
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+        EXPECT_TRUE(result.standardOutput.contains(QLatin1String("first-frame ")))
+            << result.standardOutput.toStdString();
+        EXPECT_FALSE(result.standardError.contains(QLatin1String("OpenType"))) << result.standardError.toStdString();
+    }
+}
+
+} // namespace

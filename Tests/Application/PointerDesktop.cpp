@@ -1,0 +1,202 @@
+#include "Application/PointerDesktop.h"
+
+#include "Application/ProgramRun.h"
+#include "Support/EventLoop.h"
+
+#include <QProcessEnvironment>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace {
+
+QString number(int value) {
+    return QString::number(value);
+}
+
+} // namespace
+
+PointerDesktop::PointerDesktop() {
+    m_server.setProgram(QStringLiteral("Xvfb"));
+    m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                           QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp")});
+    m_server.start();
+    // The server writes its display number once it takes connections.
+    if (!m_server.waitForStarted(30000) ||
+        !runEventLoopUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }) ||
+        !m_server.canReadLine()) {
+        m_failure = QStringLiteral("Xvfb (package xvfb) did not start");
+        return;
+    }
+    m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
+    m_connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(m_connection) != 0) {
+        m_failure = QStringLiteral("no connection to the display ") + m_display;
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    m_manager.setProcessEnvironment(environment);
+    m_manager.start(QStringLiteral("openbox"), {});
+    // A window manager announces itself on the root window.
+    if (!m_manager.waitForStarted(30000) || !runEventLoopUntil([&] {
+            return run({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, QStringLiteral("xprop"))
+                .contains(QLatin1String("window id"));
+        })) {
+        m_failure = QStringLiteral("openbox (package openbox) did not take the screen");
+    }
+}
+
+PointerDesktop::~PointerDesktop() {
+    if (m_connection != nullptr) {
+        xcb_disconnect(m_connection);
+    }
+    stop(m_manager);
+    stop(m_server);
+}
+
+void PointerDesktop::stop(QProcess& process) const {
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+}
+
+void PointerDesktop::prepare(ProgramRun& program) const {
+    program.environment().insert(QStringLiteral("DISPLAY"), m_display);
+    program.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // libxkbcommon-x11 copies a keymap name with strndup from a buffer that is not NUL-terminated, which is correct
+    // but trips the sanitizer's strict string checks: not a fault of the program's.
+    QString sanitizer = program.environment().value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty()) {
+        sanitizer.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+        program.environment().insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
+    }
+}
+
+QString PointerDesktop::run(const QStringList& arguments, const QString& client) const {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(environment);
+    process.start(client, arguments);
+    if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString PointerDesktop::waitForWindow(const QString& title) const {
+    QString window;
+    runEventLoopUntil([&] {
+        window = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^") + title + QStringLiteral("$")})
+                     .split('\n')
+                     .value(0)
+                     .trimmed();
+        return !window.isEmpty();
+    });
+    return window;
+}
+
+QRect PointerDesktop::contentFrame(const QString& window) const {
+    if (m_connection == nullptr) {
+        return {};
+    }
+    // Asked of the server: the window manager's frame around the window is not the window's.
+    const auto id = static_cast<xcb_window_t>(window.toULong());
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, id), nullptr), &std::free);
+    if (geometry == nullptr) {
+        return {};
+    }
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> place(
+        xcb_translate_coordinates_reply(m_connection, xcb_translate_coordinates(m_connection, id, geometry->root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (place == nullptr) {
+        return {};
+    }
+    return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+}
+
+void PointerDesktop::moveTo(QPoint point) const {
+    run({QStringLiteral("mousemove"), QStringLiteral("--sync"), number(point.x()), number(point.y())});
+}
+
+void PointerDesktop::click(QPoint point) const {
+    run({QStringLiteral("mousemove"), QStringLiteral("--sync"), number(point.x()), number(point.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void PointerDesktop::press() const {
+    run({QStringLiteral("mousedown"), QStringLiteral("1")});
+}
+
+void PointerDesktop::release() const {
+    run({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+void PointerDesktop::wheel(int clicks) const {
+    if (clicks == 0) {
+        return;
+    }
+    run({QStringLiteral("click"), QStringLiteral("--repeat"), number(std::abs(clicks)),
+         clicks > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+}
+
+void PointerDesktop::key(const QString& name) const {
+    run({QStringLiteral("key"), name});
+}
+
+void PointerDesktop::type(const QString& text) const {
+    run({QStringLiteral("type"), text});
+}
+
+QImage PointerDesktop::grab(QRect area) const {
+    if (m_connection == nullptr) {
+        return {};
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    area = area.isNull() ? whole : area.intersected(whole);
+    if (area.isEmpty()) {
+        return {};
+    }
+    const xcb_get_image_cookie_t cookie = xcb_get_image(
+        m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(area.x()),
+        static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), ~0U);
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(m_connection, cookie, nullptr), &std::free);
+    // The server's 24-bit screen keeps a pixel in 32 bits, blue first: Qt's RGB32 on this machine.
+    if (reply == nullptr || reply->depth != 24 ||
+        xcb_get_image_data_length(reply.get()) < area.width() * area.height() * 4) {
+        return {};
+    }
+    QImage image(xcb_get_image_data(reply.get()), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
+    QImage picture = image.copy();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            line[x] |= 0xff000000U;
+        }
+    }
+    return picture;
+}
+
+bool PointerDesktop::waitForPicture(const std::function<bool(const QImage&)>& holds, QRect area, QImage* last) const {
+    QImage picture;
+    const bool held = runEventLoopUntil([&] {
+        picture = grab(area);
+        return !picture.isNull() && holds(picture);
+    });
+    if (last != nullptr) {
+        *last = picture;
+    }
+    return held;
+}

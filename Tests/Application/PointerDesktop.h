@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class ProgramRun;
+struct xcb_connection_t;
+
+// An X server of the test's own (Xvfb) with a window manager (openbox), a person's pointer, wheel and keys on it
+// (XTest, through xdotool), and what its screen shows read back as pixels. Every process it starts it stops, by its
+// process.
+class PointerDesktop {
+public:
+    // Starts the server and the window manager and waits until the manager has taken the screen.
+    PointerDesktop();
+    ~PointerDesktop();
+    PointerDesktop(const PointerDesktop&) = delete;
+    PointerDesktop& operator=(const PointerDesktop&) = delete;
+
+    // Empty when the server did not start or the manager never came.
+    QString failure() const { return m_failure; }
+    const QString& display() const { return m_display; }
+
+    // Sets up `program` to show its window here, as a person's start does.
+    void prepare(ProgramRun& program) const;
+    // Runs an X client (xdotool unless named) on this display to its end; its standard output.
+    QString run(const QStringList& arguments, const QString& client = QStringLiteral("xdotool")) const;
+
+    // The window titled `title` once it is shown; empty when none comes.
+    QString waitForWindow(const QString& title) const;
+    // Where the window's content lies on the screen.
+    QRect contentFrame(const QString& window) const;
+
+    // The pointer and the wheel, each step done once the server has it.
+    void moveTo(QPoint point) const;
+    void click(QPoint point) const;
+    void press() const;
+    void release() const;
+    // Wheel clicks, downwards (the content moves up) when positive.
+    void wheel(int clicks) const;
+    // Keys by their X names ("Tab", "Return", "KP_Enter") or text typed.
+    void key(const QString& name) const;
+    void type(const QString& text) const;
+
+    // The screen (or a part of it) as it shows now.
+    QImage grab(QRect area = QRect()) const;
+    // Grabs until `holds` is true of the picture, or the bound passes; the last picture is kept in `last`.
+    bool waitForPicture(const std::function<bool(const QImage&)>& holds, QRect area, QImage* last = nullptr) const;
+
+private:
+    void stop(QProcess& process) const;
+
+    QProcess m_server;
+    QProcess m_manager;
+    QString m_display;
+    QString m_failure;
+    xcb_connection_t* m_connection = nullptr;
+};
