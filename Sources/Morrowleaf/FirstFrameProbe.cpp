@@ -1,5 +1,8 @@
 #include "FirstFrameProbe.h"
 
+#include "Platform/FileContents.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -10,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
+#include <string_view>
 
 bool FirstFrameProbe::isRequested() {
     return std::getenv(exitVariable) != nullptr || std::getenv(screenshotVariable) != nullptr;
@@ -43,6 +48,24 @@ bool FirstFrameProbe::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
+// Written as every file of the program is: whole or not at all, and never over the open store's files.
+bool FirstFrameProbe::saveScreenshot() const {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    try {
+        if (!m_window->grab().save(&buffer, "PNG")) {
+            throw std::runtime_error("the picture could not be encoded");
+        }
+        FileContents::replace(QFile::encodeName(m_screenshotFile).toStdString(),
+                              std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Could not save the first frame to %s: %s\n", qPrintable(m_screenshotFile), error.what());
+        return false;
+    }
+    return true;
+}
+
 void FirstFrameProbe::finish() {
     std::printf("first-frame %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
     // The CPU every thread of the process has spent so far.
@@ -51,14 +74,10 @@ void FirstFrameProbe::finish() {
         std::printf("first-frame-cpu-ms %lld\n", static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000);
     }
     std::fflush(stdout);
-    if (!m_screenshotFile.isEmpty() && !m_window.isNull()) {
-        if (!m_window->grab().save(m_screenshotFile, "PNG")) {
-            std::fprintf(stderr, "Could not save the first frame to %s\n", qPrintable(m_screenshotFile));
-        }
-    }
-    QTimer::singleShot(1000, this, [] {
+    const bool saved = m_screenshotFile.isEmpty() || m_window.isNull() || saveScreenshot();
+    QTimer::singleShot(1000, this, [saved] {
         std::printf("idle-rss-kb %ld\n", residentKilobytes());
         std::fflush(stdout);
-        QCoreApplication::quit();
+        QCoreApplication::exit(saved ? 0 : 1);
     });
 }

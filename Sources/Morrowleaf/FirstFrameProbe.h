@@ -11,7 +11,8 @@
 // For scripts that start the program to look at it or to time it, not for people: once `painted` has drawn its
 // first frame, writes "first-frame <milliseconds since the epoch>" and "first-frame-cpu-ms <the process's CPU
 // milliseconds>" to standard output, saves the window as a PNG when a file is given, waits a second for the process
-// to settle, writes "idle-rss-kb <resident memory>" and quits the application.
+// to settle, writes "idle-rss-kb <resident memory>" and quits the application, with status 1 when the PNG could not
+// be saved.
 class FirstFrameProbe : public QObject {
     Q_OBJECT
 
@@ -34,6 +35,7 @@ protected:
 
 private:
     void finish();
+    bool saveScreenshot() const;
 
     QPointer<QWidget> m_window;
     QString m_screenshotFile;
