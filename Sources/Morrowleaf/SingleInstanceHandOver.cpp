@@ -95,9 +95,15 @@ SingleInstanceHandOver::StoreLock::~StoreLock() {
 }
 
 QString SingleInstanceHandOver::socketName(const std::filesystem::path& storeLocation) {
+    // Every path that leads to the store, through links to its folder or to itself, meets the same window.
+    std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(storeLocation).lexically_normal();
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ignored);
+    if (resolved.empty()) {
+        resolved = absolute;
+    }
     const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::fromStdString(absolute.string()), QCryptographicHash::Sha256).toHex();
+        QCryptographicHash::hash(QByteArray::fromStdString(resolved.string()), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("Quillory-") + QString::fromLatin1(digest.left(24));
 }
 

@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -376,6 +377,19 @@ TEST(SingleInstanceHandOverTests, TheSocketNameBelongsToTheStoresLocation) {
     EXPECT_NE(SingleInstanceHandOver::socketName("/tmp/a/Morrowleaf.store"),
               SingleInstanceHandOver::socketName("/tmp/b/Morrowleaf.store"));
     EXPECT_TRUE(SingleInstanceHandOver::socketName("/tmp/a/Morrowleaf.store").startsWith(QStringLiteral("Quillory-")));
+    // A link to the store's folder, or to the store itself, leads to the same window.
+    QTemporaryDir folder;
+    const std::filesystem::path real = std::filesystem::path(folder.path().toStdString()) / "real";
+    std::filesystem::create_directories(real);
+    QFile(QString::fromStdString((real / "Morrowleaf.store").string())).open(QIODevice::WriteOnly);
+    std::filesystem::create_directory_symlink(real, real.parent_path() / "linked");
+    std::filesystem::create_symlink(real / "Morrowleaf.store", real.parent_path() / "Linked.store");
+    for (const std::filesystem::path& other :
+         {real.parent_path() / "linked" / "Morrowleaf.store", real.parent_path() / "Linked.store"}) {
+        EXPECT_EQ(SingleInstanceHandOver::socketName(real / "Morrowleaf.store"),
+                  SingleInstanceHandOver::socketName(other))
+            << other;
+    }
 }
 
 TEST(SingleInstanceHandOverTests, ASecondLaunchOnTheSameStoreHandsOverAndEnds) {
