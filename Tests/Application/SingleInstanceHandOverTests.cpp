@@ -1,3 +1,4 @@
+#include "Application/PointerDesktop.h"
 #include "Application/ProgramRun.h"
 #include "SingleInstanceHandOver.h"
 #include "Support/EventLoop.h"
@@ -561,113 +562,49 @@ TEST(SingleInstanceHandOverTests, ARuntimeFolderTheGroupMayEnterIsPassedOver) {
     EXPECT_EQ(running.state(), QProcess::Running);
 }
 
-// An X server of the test's own with a window manager, started and stopped by process id.
-class Desktop {
-public:
-    Desktop() {
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        m_server.start();
-        // The server writes its display number once it takes connections.
-        if (!m_server.waitForStarted(30000) ||
-            !runEventLoopUntil([&] { return m_server.canReadLine(); }, std::chrono::seconds(60))) {
-            return;
-        }
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        m_manager.setProcessEnvironment(environment);
-        m_manager.start(QStringLiteral("openbox"), {});
-        m_manager.waitForStarted(30000);
-        // A window manager announces itself on the root window.
-        m_hasWindowManager = runEventLoopUntil(
-            [&] {
-                return run({QStringLiteral("xprop"), QStringLiteral("-root"),
-                            QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains("window id");
-            },
-            std::chrono::seconds(60));
-    }
-    ~Desktop() {
-        for (QProcess* process : {&m_manager, &m_server}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(10000)) {
-                    process->kill();
-                    process->waitForFinished(10000);
-                }
-            }
-        }
-    }
+// The windows titled "Quillory" that are shown on `desktop`, not minimised.
+QString shownWindows(const PointerDesktop& desktop) {
+    return desktop
+        .run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+              QStringLiteral("^Quillory$")})
+        .trimmed();
+}
 
-    const QString& display() const { return m_display; }
-    bool hasWindowManager() const { return m_hasWindowManager; }
-
-    // A tool's standard output, run on this display.
-    QString run(const QStringList& command) const {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        process.setProcessEnvironment(environment);
-        process.start(command.front(), command.mid(1));
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-    // The windows titled "Quillory" that are shown, not minimised.
-    QString shownWindows() const {
-        return run({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--name"), QStringLiteral("^Quillory$")})
-            .trimmed();
-    }
-    // The state the window manager gives a window it manages ("Normal" or "Iconic"); empty before it manages it.
-    QString managedState(const QString& window) const {
-        const QString text = run({QStringLiteral("xprop"), QStringLiteral("-id"), window, QStringLiteral("WM_STATE")});
-        const qsizetype start = text.indexOf(QStringLiteral("window state: "));
-        return start < 0 ? QString() : text.mid(start + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
-    }
-
-private:
-    QProcess m_server;
-    QProcess m_manager;
-    QString m_display;
-    bool m_hasWindowManager = false;
-};
+// The state the window manager gives a window it manages ("Normal" or "Iconic"); empty before it manages it.
+QString managedState(const PointerDesktop& desktop, const QString& window) {
+    const QString text =
+        desktop.run({QStringLiteral("-id"), window, QStringLiteral("WM_STATE")}, QStringLiteral("xprop"));
+    const qsizetype start = text.indexOf(QStringLiteral("window state: "));
+    return start < 0 ? QString() : text.mid(start + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
 
 // A second launch on the same store reaches the running program's handler: its minimised window comes back, on a real
 // X server with a window manager.
 TEST(SingleInstanceHandOverTests, ASecondLaunchBringsTheRunningWindowForward) {
-    Desktop desktop;
-    ASSERT_FALSE(desktop.display().isEmpty()) << "Xvfb did not start";
-    ASSERT_TRUE(desktop.hasWindowManager()) << "openbox did not start";
+    const PointerDesktop desktop;
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
     QTemporaryDir home;
     ProgramRun program(home.path());
-    program.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.environment().insert(QStringLiteral("DISPLAY"), desktop.display());
-    // libxkbcommon-x11 duplicates a string past its end, which the strict string checks report; not ours to mend.
-    QString sanitizer = program.environment().value(QStringLiteral("ASAN_OPTIONS"));
-    sanitizer.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
-    program.environment().insert(QStringLiteral("ASAN_OPTIONS"), sanitizer);
+    desktop.prepare(program);
     QProcess& first = program.start();
     ASSERT_TRUE(waitUntilListening(program));
-    ASSERT_TRUE(runEventLoopUntil([&] { return !desktop.shownWindows().isEmpty(); }, std::chrono::seconds(60)));
-    const QString window = desktop.shownWindows();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !shownWindows(desktop).isEmpty(); }, std::chrono::seconds(60)));
+    const QString window = shownWindows(desktop);
 
     // Asked only once the window manager has taken the window in, and then seen done: minimised by the window manager
     // and no longer shown.
-    ASSERT_TRUE(runEventLoopUntil([&] { return desktop.managedState(window) == QStringLiteral("Normal"); },
+    ASSERT_TRUE(runEventLoopUntil([&] { return managedState(desktop, window) == QStringLiteral("Normal"); },
                                   std::chrono::seconds(60)))
         << "the window manager did not take the window in";
-    desktop.run({QStringLiteral("xdotool"), QStringLiteral("windowminimize"), window});
+    desktop.run({QStringLiteral("windowminimize"), window});
     ASSERT_TRUE(runEventLoopUntil(
-        [&] { return desktop.managedState(window) == QStringLiteral("Iconic") && desktop.shownWindows().isEmpty(); },
+        [&] { return managedState(desktop, window) == QStringLiteral("Iconic") && shownWindows(desktop).isEmpty(); },
         std::chrono::seconds(60)))
         << "the window manager did not minimise the window";
 
     const ProgramRun::Result second = program.run({}, 60000);
     EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
-    EXPECT_TRUE(runEventLoopUntil([&] { return desktop.shownWindows() == window; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(runEventLoopUntil([&] { return shownWindows(desktop) == window; }, std::chrono::seconds(60)));
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
