@@ -4,8 +4,8 @@
 #include <QObject>
 
 #include "Core/ActivityRecord.h"
-#include "Views/Style/TransparentScrollArea.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/TransparentScrollArea.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>

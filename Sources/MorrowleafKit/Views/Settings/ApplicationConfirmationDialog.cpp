@@ -2,16 +2,16 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Settings/SettingsConfirmationButtonStyle.h"
-#include "Views/Style/AccessibleWidget.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/StyledButton.h"
-#include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
-#include "Views/Style/WrappedTextLabel.h"
+#include "Views/Widgets/AccessibleWidget.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/StyledTextLabel.h"
+#include "Views/Widgets/WrappedTextLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -5,8 +5,8 @@
 
 #include "Core/HistoryClearingScope.h"
 #include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Style/TransparentScrollArea.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/TransparentScrollArea.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QWidget>
 #include <array>

@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Views/Style/ModalCloseButtonStyle.h"
-#include "Views/Style/StyledButton.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <functional>
 

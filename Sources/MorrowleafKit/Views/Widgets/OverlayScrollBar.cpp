@@ -1,4 +1,4 @@
-#include "Views/Style/OverlayScrollBar.h"
+#include "Views/Widgets/OverlayScrollBar.h"
 
 OverlayScrollBar::OverlayScrollBar(QScrollBar* source, QWidget* area)
     : QScrollBar(Qt::Vertical, area), m_source(source) {

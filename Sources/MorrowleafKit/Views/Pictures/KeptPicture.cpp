@@ -1,4 +1,4 @@
-#include "Views/Style/KeptPicture.h"
+#include "Views/Pictures/KeptPicture.h"
 
 #include <QCache>
 #include <QCoreApplication>
@@ -11,8 +11,8 @@ void KeptPicture::draw(QPainter& painter, const QRectF& bounds, const QByteArray
                        const std::function<void(QPainter&, const QRectF&)>& paint) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
-    const bool wholeScale = device.type() <= QTransform::TxScale && scale == device.m22() && scale >= 1 &&
-                            scale == std::floor(scale);
+    const bool wholeScale =
+        device.type() <= QTransform::TxScale && scale == device.m22() && scale >= 1 && scale == std::floor(scale);
     if (!wholeScale || QThread::currentThread() != QCoreApplication::instance()->thread()) {
         paint(painter, bounds);
         return;

@@ -1,4 +1,4 @@
-#include "Views/Style/StyledTextLabel.h"
+#include "Views/Widgets/StyledTextLabel.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Views/Style/ApplicationModalCloseButton.h"
+#include "Views/Widgets/ApplicationModalCloseButton.h"
 
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/ModalCloseGlyph.h"

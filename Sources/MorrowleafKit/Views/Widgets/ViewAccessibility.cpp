@@ -1,4 +1,4 @@
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include "Accessibility/AccessibilityElement.h"
 #include "Accessibility/AccessibilityIdentity.h"

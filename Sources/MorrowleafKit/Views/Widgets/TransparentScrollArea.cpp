@@ -1,6 +1,6 @@
-#include "Views/Style/TransparentScrollArea.h"
+#include "Views/Widgets/TransparentScrollArea.h"
 
-#include "Views/Style/OverlayScrollBar.h"
+#include "Views/Widgets/OverlayScrollBar.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "Views/Style/DropShadow.h"
+#include "Views/Pictures/DropShadow.h"
 
-#include "Views/Style/GaussianBlur.h"
+#include "Views/Pictures/GaussianBlur.h"
 
 #include <QByteArray>
 #include <QCache>

@@ -1,4 +1,4 @@
-#include "Views/Style/StyledButton.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include "Views/Style/CalendarHomeStyle.h"
 

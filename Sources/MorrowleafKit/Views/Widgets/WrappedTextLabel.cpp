@@ -1,4 +1,4 @@
-#include "Views/Style/WrappedTextLabel.h"
+#include "Views/Widgets/WrappedTextLabel.h"
 
 #include "Views/Style/SystemFont.h"
 

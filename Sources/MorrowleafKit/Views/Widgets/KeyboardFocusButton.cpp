@@ -1,4 +1,4 @@
-#include "Views/Style/KeyboardFocusButton.h"
+#include "Views/Widgets/KeyboardFocusButton.h"
 
 #include <QFocusEvent>
 

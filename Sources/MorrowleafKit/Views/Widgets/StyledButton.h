@@ -4,9 +4,9 @@
 #include <QObject>
 
 #include "Views/Style/ButtonStyle.h"
-#include "Views/Style/KeyboardFocusButton.h"
 #include "Views/Style/StyledText.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/KeyboardFocusButton.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>

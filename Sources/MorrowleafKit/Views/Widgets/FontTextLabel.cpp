@@ -1,4 +1,4 @@
-#include "Views/Style/FontTextLabel.h"
+#include "Views/Widgets/FontTextLabel.h"
 
 #include "Views/Style/SystemFont.h"
 

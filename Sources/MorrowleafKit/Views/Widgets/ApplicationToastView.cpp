@@ -1,7 +1,7 @@
-#include "Views/Style/ApplicationToastView.h"
+#include "Views/Widgets/ApplicationToastView.h"
 
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemFont.h"
 

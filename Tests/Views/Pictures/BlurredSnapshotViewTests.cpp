@@ -1,5 +1,5 @@
-#include "Views/Style/BlurredSnapshotView.h"
-#include "Views/Style/GaussianBlur.h"
+#include "Views/Pictures/BlurredSnapshotView.h"
+#include "Views/Pictures/GaussianBlur.h"
 
 #include <QImage>
 #include <QPainter>

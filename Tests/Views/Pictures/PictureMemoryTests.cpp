@@ -1,4 +1,4 @@
-#include "Views/Style/PictureMemory.h"
+#include "Views/Pictures/PictureMemory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include "Views/Style/GaussianBlur.h"
+#include "Views/Pictures/GaussianBlur.h"
 
-#include "Views/Style/PictureMemory.h"
+#include "Views/Pictures/PictureMemory.h"
 
 #include <QImage>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Accessibility/AccessibilityElement.h"
-#include "Views/Style/ApplicationToastView.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
-#include "Views/Style/StyledButton.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/ApplicationToastView.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAccessible>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Views/Style/AccessibleWidget.h"
+#include "Views/Widgets/AccessibleWidget.h"
 
 #include <QPainter>
 

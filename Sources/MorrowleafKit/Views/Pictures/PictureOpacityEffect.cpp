@@ -1,6 +1,6 @@
-#include "Views/Style/PictureOpacityEffect.h"
+#include "Views/Pictures/PictureOpacityEffect.h"
 
-#include "Views/Style/PictureMemory.h"
+#include "Views/Pictures/PictureMemory.h"
 
 #include <QCoreApplication>
 #include <QEvent>

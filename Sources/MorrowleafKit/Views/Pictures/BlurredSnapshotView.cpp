@@ -1,8 +1,8 @@
-#include "Views/Style/BlurredSnapshotView.h"
+#include "Views/Pictures/BlurredSnapshotView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
-#include "Views/Style/GaussianBlur.h"
-#include "Views/Style/PictureMemory.h"
+#include "Views/Pictures/GaussianBlur.h"
+#include "Views/Pictures/PictureMemory.h"
 
 #include <QPaintEvent>
 #include <QPainter>

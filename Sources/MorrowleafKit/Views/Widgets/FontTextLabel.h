@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Shell/CalendarHomeTypography.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QFont>
 #include <QString>
