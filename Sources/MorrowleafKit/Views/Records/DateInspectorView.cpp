@@ -15,11 +15,11 @@
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
 #include "Views/Widgets/AccessibleWidget.h"
+#include "Views/Widgets/FontTextLabel.h"
 #include "Views/Widgets/KeyboardFocusButton.h"
 #include "Views/Widgets/StyledButton.h"
 #include "Views/Widgets/StyledTextLabel.h"
 #include "Views/Widgets/TransparentScrollArea.h"
-#include "Views/Widgets/WrappedTextLabel.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -266,9 +266,10 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     });
     emptySymbol->setFixedSize(40, 34);
     m_emptyTitle = label(m_empty, "No activities yet", 18, Weight::medium, "#353540");
-    m_emptyMessage = new WrappedTextLabel(m_empty);
-    m_emptyMessage->setFont(WrappedTextLabel::styledFont(13, Weight::regular));
-    m_emptyMessage->setColor(CalendarHomeStyle::color("#97929C"));
+    m_emptyMessage =
+        new FontTextLabel(FontTextLabel::styledFont(13, Weight::regular), CalendarHomeStyle::color("#97929C"), m_empty);
+    m_emptyMessage->setWrapping(true);
+    m_emptyMessage->setBreaksWithinWords(true);
     m_emptyMessage->setAlignment(Qt::AlignHCenter);
     m_emptyMessage->setText(QStringLiteral("Add an activity to start recording your day"));
     m_goToActivities = primaryButton(m_empty, "Go to Activities", QStringLiteral("Go to Activities"),
@@ -594,8 +595,10 @@ DateInspectorActivityRow::DateInspectorActivityRow(ApplicationRuntime& runtime, 
         painter.drawText(bounds, Qt::AlignLeft | Qt::AlignVCenter, name);
     });
     m_status = new StyledTextLabel(m_description);
-    m_availability = new WrappedTextLabel(m_description);
-    m_availability->setFont(systemFont(11));
+    m_availability = new FontTextLabel(systemFont(11), Qt::black, m_description);
+    m_availability->setWrapping(true);
+    m_availability->setBreaksWithinWords(true);
+    m_availability->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const std::array<const char*, 3> titles{"None", "Partial", "Complete"};
     const std::array<const char*, 3> symbols{"minus", "circle.lefthalf.filled", "checkmark"};

@@ -17,7 +17,7 @@ class AccessibleWidget;
 class ApplicationRuntime;
 class StyledButton;
 class StyledTextLabel;
-class WrappedTextLabel;
+class FontTextLabel;
 class DateInspectorActivityRow;
 
 // One activity's progress on the day as a thin pill: a white track and, over it, the activity's colour across the
@@ -85,7 +85,7 @@ private:
     std::vector<DateInspectorActivityRow*> m_rows;
     AccessibleWidget* m_empty;
     StyledTextLabel* m_emptyTitle;
-    WrappedTextLabel* m_emptyMessage;
+    FontTextLabel* m_emptyMessage;
     StyledButton* m_goToActivities;
 
     QWidget* m_footer;
@@ -132,7 +132,7 @@ private:
     AccessibleWidget* m_description;
     AccessibleWidget* m_name;
     StyledTextLabel* m_status;
-    WrappedTextLabel* m_availability;
+    FontTextLabel* m_availability;
     std::array<ChoiceButton*, 3> m_choices{};
     // The choice selected before the last change, and how far the selection has moved on from it.
     int m_previousChoice = 0;

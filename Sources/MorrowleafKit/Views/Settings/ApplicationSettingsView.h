@@ -13,9 +13,9 @@
 
 class AccessibleWidget;
 class ApplicationRuntime;
+class FontTextLabel;
 class StyledButton;
 class StyledTextLabel;
-class WrappedTextLabel;
 
 // The settings dialog: its title and close button over a hairline; the telemetry block while the runtime has a
 // disclosure and telemetry is not unavailable; and the clearing section: an introduction, the two clearing options
@@ -72,7 +72,7 @@ private:
     QWidget* m_clearing;
     AccessibleWidget* m_icon;
     StyledTextLabel* m_clearTitle;
-    WrappedTextLabel* m_clearIntro;
+    FontTextLabel* m_clearIntro;
     StyledTextLabel* m_whatToClear;
     std::array<StyledButton*, 2> m_options{};
     StyledButton* m_cancel;

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -17,31 +19,6 @@ double screenDotsPerInch() {
         return screen->logicalDotsPerInchY();
     }
     return 96;
-}
-
-// Lays the text out in lines of `width`, each placed `spacing` below the one before; the height they take.
-double layOut(QTextLayout& layout, double width, double spacing) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = 0;
-    bool first = true;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        if (!first) {
-            y += spacing;
-        }
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        first = false;
-    }
-    layout.endLayout();
-    return y;
 }
 
 } // namespace
@@ -55,7 +32,59 @@ QFont FontTextLabel::styledFont(double size, CalendarHomeTypography::Weight weig
     return font;
 }
 
-FontTextLabel::FontTextLabel(QWidget* parent) : QWidget(parent), m_font(QApplication::font()), m_shownFont(m_font) {
+double FontTextLabel::layout(const QString& text, const QFont& font, double width, double lineSpacing,
+                             Qt::Alignment alignment, QPainter* painter, QPointF origin, const QColor& color,
+                             double maximumHeight, bool breaksWithinWords) {
+    QTextLayout layout(text, font);
+    QTextOption option(alignment);
+    option.setWrapMode(breaksWithinWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    std::vector<QTextLine> lines;
+    bool isCut = false;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(std::max(1.0, width));
+        const double top = lines.empty() ? 0 : y + lineSpacing;
+        // The first line always shows.
+        if (!lines.empty() && top + line.height() > maximumHeight) {
+            isCut = true;
+            break;
+        }
+        line.setPosition(QPointF(0, top));
+        y = top + line.height();
+        lines.push_back(line);
+    }
+    layout.endLayout();
+    if (painter != nullptr) {
+        painter->save();
+        painter->setPen(color);
+        painter->setFont(font);
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const QTextLine& line = lines[index];
+            if (!isCut || index + 1 < lines.size()) {
+                line.draw(painter, origin);
+                continue;
+            }
+            // The last line that fits takes the rest of the text, cut with an ellipsis.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString shown = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, std::max(1.0, width));
+            painter->drawText(QPointF(origin.x(), origin.y() + line.y() + line.ascent()), shown);
+        }
+        painter->restore();
+    }
+    return lines.empty() ? QFontMetricsF(font).height() : y;
+}
+
+FontTextLabel::FontTextLabel(QWidget* parent) : FontTextLabel(QApplication::font(), Qt::black, parent) {}
+
+FontTextLabel::FontTextLabel(const QFont& font, const QColor& color, QWidget* parent)
+    : QWidget(parent), m_font(font), m_shownFont(font), m_color(color) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -90,6 +119,15 @@ void FontTextLabel::setAlignment(Qt::Alignment alignment) {
 void FontTextLabel::setWrapping(bool wraps, double lineSpacing) {
     m_wraps = wraps;
     m_lineSpacing = lineSpacing;
+    QSizePolicy policy = wraps ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum) : QSizePolicy();
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+void FontTextLabel::setBreaksWithinWords(bool breaks) {
+    m_breaksWithinWords = breaks;
     updateGeometry();
     update();
 }
@@ -107,14 +145,14 @@ int FontTextLabel::heightForWidth(int width) const {
     if (!m_wraps) {
         return static_cast<int>(std::ceil(lineHeight()));
     }
-    QTextLayout layout(m_text, m_shownFont);
-    return static_cast<int>(std::ceil(std::max(lineHeight(), layOut(layout, width, m_lineSpacing))));
+    const double height = layout(m_text, m_shownFont, width, m_lineSpacing, m_alignment, nullptr, {}, m_color,
+                                 std::numeric_limits<double>::infinity(), m_breaksWithinWords);
+    return static_cast<int>(std::ceil(std::max(lineHeight(), height)));
 }
 
 QSize FontTextLabel::sizeHint() const {
-    const QFontMetricsF metrics(m_shownFont);
-    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))),
-                 static_cast<int>(std::ceil(lineHeight())));
+    const int width = static_cast<int>(std::ceil(QFontMetricsF(m_shownFont).horizontalAdvance(m_text)));
+    return QSize(width, m_wraps ? heightForWidth(std::max(width, 1)) : static_cast<int>(std::ceil(lineHeight())));
 }
 
 QSize FontTextLabel::minimumSizeHint() const {
@@ -124,29 +162,19 @@ QSize FontTextLabel::minimumSizeHint() const {
 void FontTextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(m_color);
-    painter.setFont(m_shownFont);
     if (m_wraps) {
-        QTextLayout layout(m_text, m_shownFont);
-        const double height = layOut(layout, width(), m_lineSpacing);
         double top = 0;
-        if (m_alignment & Qt::AlignVCenter) {
-            top = (this->height() - height) / 2;
-        } else if (m_alignment & Qt::AlignBottom) {
-            top = this->height() - height;
+        if (m_alignment & (Qt::AlignVCenter | Qt::AlignBottom)) {
+            const double shown = layout(m_text, m_shownFont, width(), m_lineSpacing, m_alignment, nullptr, {}, m_color,
+                                        height(), m_breaksWithinWords);
+            top = m_alignment & Qt::AlignVCenter ? (height() - shown) / 2 : height() - shown;
         }
-        for (int index = 0; index < layout.lineCount(); ++index) {
-            const QTextLine line = layout.lineAt(index);
-            double left = 0;
-            if (m_alignment & Qt::AlignHCenter) {
-                left = (width() - line.naturalTextWidth()) / 2;
-            } else if (m_alignment & Qt::AlignRight) {
-                left = width() - line.naturalTextWidth();
-            }
-            line.draw(&painter, QPointF(left, top));
-        }
+        layout(m_text, m_shownFont, width(), m_lineSpacing, m_alignment, &painter, QPointF(0, top), m_color, height(),
+               m_breaksWithinWords);
         return;
     }
+    painter.setPen(m_color);
+    painter.setFont(m_shownFont);
     const QFontMetricsF metrics(m_shownFont);
     const QString shown = metrics.elidedText(m_text, Qt::ElideRight, width());
     painter.drawText(QRectF(rect()), static_cast<int>(m_alignment) | Qt::TextSingleLine, shown);

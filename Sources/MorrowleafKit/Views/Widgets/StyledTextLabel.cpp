@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <cmath>
 
-StyledTextLabel::StyledTextLabel(QWidget* parent) : QWidget(parent) {
+StyledTextLabel::StyledTextLabel(QWidget* parent) : StyledTextLabel(Qt::black, parent) {}
+
+StyledTextLabel::StyledTextLabel(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

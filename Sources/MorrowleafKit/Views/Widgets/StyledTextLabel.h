@@ -16,6 +16,7 @@ class StyledTextLabel : public QWidget, public AccessibleView {
 
 public:
     explicit StyledTextLabel(QWidget* parent = nullptr);
+    StyledTextLabel(const QColor& color, QWidget* parent);
 
     void setText(const std::string& text, double size, CalendarHomeTypography::Weight weight, double tracking = 0);
     void setColor(const QColor& color);
