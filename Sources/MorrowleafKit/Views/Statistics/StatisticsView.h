@@ -14,7 +14,6 @@
 #include <vector>
 
 class ApplicationRuntime;
-class FontTextLabel;
 class StatisticsMonthSelector;
 class StyledButton;
 class StyledTextLabel;
