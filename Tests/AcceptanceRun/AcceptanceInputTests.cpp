@@ -6,7 +6,7 @@
 #include "AcceptanceRun/Support/WidgetFixture.h"
 #include "Core/ActivityPreset.h"
 #include "Support/EventLoop.h"
-#include "Views/Style/ColorWell.h"
+#include "Views/Widgets/ColorWell.h"
 
 #include <QApplication>
 #include <QColorDialog>

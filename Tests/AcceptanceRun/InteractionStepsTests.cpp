@@ -5,8 +5,8 @@
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/CalendarNavigationError.h"
 #include "Views/Records/ActivityColorChooser.h"
-#include "Views/Style/ViewAccessibility.h"
 #include "Views/Support/RootViewTest.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QColorDialog>
 #include <cmath>

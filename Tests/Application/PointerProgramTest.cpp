@@ -7,7 +7,7 @@
 #include "Views/Records/ActivityPresetRow.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Root/PrimaryShell.h"
-#include "Views/Style/StyledButton.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QApplication>
 #include <QFile>

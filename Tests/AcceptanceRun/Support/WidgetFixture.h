@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Style/StyledButton.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QLineEdit>
 #include <QWidget>

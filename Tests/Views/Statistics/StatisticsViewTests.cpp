@@ -3,9 +3,9 @@
 #include "Views/Statistics/StatisticsMonthSelector.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Statistics/StatisticsYearMonthPicker.h"
-#include "Views/Style/OverlayScrollBar.h"
-#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Support/RootViewTest.h"
+#include "Views/Widgets/OverlayScrollBar.h"
+#include "Views/Widgets/TransparentScrollArea.h"
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>

@@ -6,8 +6,8 @@
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/CalendarMonthView.h"
 #include "Views/Statistics/StatisticsView.h"
-#include "Views/Style/StyledButton.h"
 #include "Views/Support/RootViewTest.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QApplication>
 #include <QColorDialog>

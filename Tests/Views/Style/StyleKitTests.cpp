@@ -3,22 +3,16 @@
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/ModalCloseButtonStyle.h"
-#include "Views/Style/OverlayScrollBar.h"
-#include "Views/Style/PictureOpacityEffect.h"
 #include "Views/Style/StatisticsPickerButtonStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"
-#include "Views/Style/StyledButton.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SymbolPainter.h"
-#include "Views/Style/TransparentScrollArea.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QLabel>
 #include <QPainter>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -133,41 +127,6 @@ TEST(StyleKitTests, SymbolsAreDrawnByNameAndUnknownNamesDrawNothing) {
     EXPECT_TRUE(SymbolPainter::knows("xmark"));
 }
 
-TEST(StyleKitTests, TheOverlayBarLiesOverTheContentOnlyWhileThereIsSomethingToScrollAndScrollsTheArea) {
-    QWidget window;
-    window.resize(300, 200);
-    auto* area = new TransparentScrollArea(&window);
-    area->setGeometry(window.rect());
-    auto* content = new QWidget();
-    content->resize(300, 100);
-    area->setContent(content);
-    window.show();
-    QApplication::processEvents();
-    OverlayScrollBar* bar = area->overlayBar();
-    EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(area->viewport()->width(), 300);
-    EXPECT_FALSE(content->autoFillBackground());
-
-    // Taller content: the bar shows over the right edge, and the content keeps its width.
-    content->resize(300, 1000);
-    QApplication::processEvents();
-    EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(area->viewport()->width(), 300);
-    EXPECT_EQ(bar->geometry(), QRect(300 - OverlayScrollBar::thickness, 0, OverlayScrollBar::thickness, 200));
-    EXPECT_EQ(bar->maximum(), area->verticalScrollBar()->maximum());
-
-    // Either bar moves the other; the wheel over the content moves both.
-    area->verticalScrollBar()->setValue(50);
-    EXPECT_EQ(bar->value(), 50);
-    bar->setValue(120);
-    EXPECT_EQ(area->verticalScrollBar()->value(), 120);
-    QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(area->viewport(), &wheel);
-    EXPECT_GT(bar->value(), 120);
-    EXPECT_EQ(bar->value(), area->verticalScrollBar()->value());
-}
-
 } // namespace
 
 namespace {
@@ -214,53 +173,3 @@ TEST(StyleKitTests, StyledTextDrawsAndMeasuresAsThePainterDrawsItsRuns) {
 }
 
 } // namespace
-
-// A page fading is shown as its picture: at full opacity exactly as itself (children, their backgrounds and what lies
-// beyond the page's own paint), at none as if it were not there, and as itself again when the fade ends. A page as
-// large as a window's, faded twice, its card moved between: the second picture shows nothing of the first.
-TEST(StyleKitTests, AFadingPageShowsItsOwnPictureAtItsOpacity) {
-    QWidget host;
-    host.resize(1100, 700);
-    host.setAutoFillBackground(true);
-    host.setPalette(QPalette(QColor("#E8E4F4")));
-    auto* page = new QWidget(&host);
-    page->setGeometry(30, 20, 1000, 600);
-    // Painted over what lies behind it, as the program's pages are.
-    page->setAttribute(Qt::WA_NoSystemBackground);
-    auto* card = new QWidget(page);
-    card->setAutoFillBackground(true);
-    card->setPalette(QPalette(QColor("#7A6BC4")));
-    auto* label = new QLabel(QStringLiteral("Fading"), card);
-    label->setGeometry(20, 20, 120, 40);
-    const auto shot = [&] {
-        QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        host.render(&image);
-        return image;
-    };
-    for (const QRect place : {QRect(10, 10, 180, 90), QRect(400, 300, 180, 90)}) {
-        SCOPED_TRACE(place.x());
-        card->setGeometry(place);
-        const QImage asItself = shot();
-        page->hide();
-        const QImage without = shot();
-        page->show();
-        ASSERT_NE(asItself, without);
-
-        PictureOpacityEffect::apply(page, 1.0);
-        EXPECT_EQ(shot(), asItself);
-        PictureOpacityEffect::apply(page, 0.0);
-        EXPECT_EQ(shot(), without);
-        PictureOpacityEffect::apply(page, 0.5);
-        const QImage half = shot();
-        const QPoint inCard = place.center() + page->pos();
-        const QColor mixed = half.pixelColor(inCard);
-        const QColor from = without.pixelColor(inCard);
-        const QColor to = asItself.pixelColor(inCard);
-        EXPECT_NEAR(mixed.red(), (from.red() + to.red()) / 2, 2);
-        EXPECT_NEAR(mixed.blue(), (from.blue() + to.blue()) / 2, 2);
-        PictureOpacityEffect::apply(page, std::nullopt);
-        EXPECT_EQ(page->graphicsEffect(), nullptr);
-        EXPECT_EQ(shot(), asItself);
-    }
-}

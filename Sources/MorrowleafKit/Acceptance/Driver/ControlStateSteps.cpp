@@ -6,7 +6,7 @@
 #include "Acceptance/Run/AcceptanceWaits.h"
 #include "Acceptance/Run/AcceptanceWindows.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/Style/ColorWell.h"
+#include "Views/Widgets/ColorWell.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -8,7 +8,7 @@
 #include "Core/ActivityPreset.h"
 #include "Platform/Text.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Style/ColorWell.h"
+#include "Views/Widgets/ColorWell.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -2,9 +2,9 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Common/ModalBackdrop.h"
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 
 #include <QChildEvent>

@@ -3,12 +3,12 @@
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
-#include "Views/Style/StyledButton.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QPainter>
 

@@ -5,8 +5,8 @@
 #include "Records/ActivityColor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/KeyboardFocus.h"
-#include "Views/Style/KeyboardFocusButton.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Widgets/KeyboardFocusButton.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>

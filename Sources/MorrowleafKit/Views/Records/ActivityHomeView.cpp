@@ -7,12 +7,12 @@
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Records/ActivityReorderSession.h"
-#include "Views/Style/ApplicationToastView.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/StyledButton.h"
-#include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
+#include "Views/Widgets/ApplicationToastView.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/StyledTextLabel.h"
 
 #include <QPainter>
 #include <QShowEvent>

@@ -7,15 +7,15 @@
 #include "Views/Records/ActivityReorderAutoscroll.h"
 #include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
-#include "Views/Style/AccessibleWidget.h"
 #include "Views/Style/ApplicationCircleButtonStyle.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/KeyboardFocus.h"
-#include "Views/Style/StyledButton.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SymbolPainter.h"
-#include "Views/Style/TransparentScrollArea.h"
+#include "Views/Widgets/AccessibleWidget.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/TransparentScrollArea.h"
 
 #include <QApplication>
 #include <QLineEdit>

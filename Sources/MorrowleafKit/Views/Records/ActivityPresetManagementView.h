@@ -5,7 +5,7 @@
 
 #include "Core/ActivityPreset.h"
 #include "Platform/Uuid.h"
-#include "Views/Style/TransparentScrollArea.h"
+#include "Views/Widgets/TransparentScrollArea.h"
 
 #include <QPointer>
 #include <QWidget>

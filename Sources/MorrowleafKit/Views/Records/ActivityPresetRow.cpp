@@ -4,14 +4,14 @@
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Records/ActivityColorChooser.h"
-#include "Views/Style/AccessibleWidget.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
-#include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Widgets/AccessibleWidget.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -4,32 +4,18 @@
 #include <QObject>
 
 #include "Core/ActivityRecord.h"
-#include "Views/Style/TransparentScrollArea.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/TransparentScrollArea.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
-#include <QAbstractButton>
-#include <QVariantAnimation>
 #include <QWidget>
-#include <array>
 #include <vector>
 
 class AccessibleWidget;
 class ApplicationRuntime;
+class DateInspectorActivityRow;
+class FontTextLabel;
 class StyledButton;
 class StyledTextLabel;
-class WrappedTextLabel;
-class DateInspectorActivityRow;
-
-// One activity's progress on the day as a thin pill: a white track and, over it, the activity's colour across the
-// share of the width that the progress gives (0, a half or all of it).
-struct DateRecordingProgressPill {
-    static constexpr double height = 8;
-
-    std::string colorHex;
-    double progress = 0;
-
-    void paint(QPainter& painter, const QRectF& rect) const;
-};
 
 // The side panel in which one day is recorded: a header with the title, the day and a close button; a scrolling body
 // with the day's summary card (recording rate, counts, a pill per activity) and a row per activity with its None,
@@ -85,56 +71,9 @@ private:
     std::vector<DateInspectorActivityRow*> m_rows;
     AccessibleWidget* m_empty;
     StyledTextLabel* m_emptyTitle;
-    WrappedTextLabel* m_emptyMessage;
+    FontTextLabel* m_emptyMessage;
     StyledButton* m_goToActivities;
 
     QWidget* m_footer;
     StyledButton* m_done;
-};
-
-// One activity of the inspected day: its colour marker, name, status and, when the day cannot be recorded, why; and
-// the three choices None, Partial and Complete. Rows that cannot be recorded are inactive and dimmed. A change of the
-// level moves the selection over 0.2 s, at once with motion reduced.
-class DateInspectorActivityRow : public QWidget, public AccessibleView {
-    Q_OBJECT
-
-public:
-    static constexpr int choicesWidth = 238;
-
-    DateInspectorActivityRow(ApplicationRuntime& runtime, VisibleDateInspectorRow row, QWidget* parent = nullptr);
-
-    void setRow(VisibleDateInspectorRow row);
-    const VisibleDateInspectorRow& row() const { return m_row; }
-    // A row that cannot be recorded paints itself and its parts faded. It paints the fade itself rather than through
-    // an opacity effect: the panel fades as a whole, and Qt's effects do not nest.
-    double paintOpacity() const { return m_row.isRecordable ? 1.0 : 0.65; }
-    int heightForWidth(int width) const override;
-    bool isMotionReduced() const;
-    // None, Partial and Complete.
-    std::vector<QWidget*> choiceButtons() const;
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    class ChoiceButton;
-
-    void refresh(bool animated);
-    void relayout();
-    void choose(int choice);
-    int descriptionHeight(int width) const;
-
-    ApplicationRuntime& m_runtime;
-    VisibleDateInspectorRow m_row;
-    AccessibleWidget* m_description;
-    AccessibleWidget* m_name;
-    StyledTextLabel* m_status;
-    WrappedTextLabel* m_availability;
-    std::array<ChoiceButton*, 3> m_choices{};
-    // The choice selected before the last change, and how far the selection has moved on from it.
-    int m_previousChoice = 0;
-    QVariantAnimation m_selection;
 };

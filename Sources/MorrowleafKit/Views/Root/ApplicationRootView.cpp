@@ -7,6 +7,7 @@
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Common/PointerHover.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Pictures/PictureOpacityEffect.h"
 #include "Views/Records/DateInspectorView.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Settings/ApplicationConfirmationDialog.h"
@@ -22,10 +23,9 @@
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/KeyboardFocus.h"
-#include "Views/Style/PictureOpacityEffect.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
-#include "Views/Style/ViewAccessibility.h"
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>

@@ -3,12 +3,12 @@
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
+#include "Views/Pictures/BlurredSnapshotView.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Shell/CalendarHomeView.h"
-#include "Views/Style/BlurredSnapshotView.h"
 #include "Views/Style/CalendarHomeBackground.h"
-#include "Views/Style/StyledButton.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -2,16 +2,16 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Settings/SettingsConfirmationButtonStyle.h"
-#include "Views/Style/AccessibleWidget.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/StyledButton.h"
-#include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
-#include "Views/Style/WrappedTextLabel.h"
+#include "Views/Widgets/AccessibleWidget.h"
+#include "Views/Widgets/FontTextLabel.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/StyledTextLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -56,17 +56,19 @@ ApplicationConfirmationDialog::ApplicationConfirmationDialog(Content content, QW
     m_title = new StyledTextLabel(this);
     m_title->setColor(CalendarHomeStyle::color("#413E48"));
     m_title->setHeading(true);
-    m_message = new WrappedTextLabel(this);
-    m_message->setFont(systemFont(14));
-    m_message->setColor(CalendarHomeStyle::color("#817C86"));
-    m_message->setLineSpacing(5);
+    m_message = new FontTextLabel(systemFont(14), CalendarHomeStyle::color("#817C86"), this);
+    m_message->setWrapping(true, 5);
+    m_message->setBreaksWithinWords(true);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_warningBox = new AccessibleWidget(QAccessible::Grouping, this);
     m_warningBox->setPaint([](QPainter& painter, const QRectF& bounds) {
         painter.fillPath(roundedRectanglePath(bounds, 16), CalendarHomeStyle::color("#F5E9E7"));
     });
-    m_warning = new WrappedTextLabel(m_warningBox);
-    m_warning->setFont(WrappedTextLabel::styledFont(12, Weight::regular));
-    m_warning->setColor(CalendarHomeStyle::color("#A1605B"));
+    m_warning = new FontTextLabel(FontTextLabel::styledFont(12, Weight::regular), CalendarHomeStyle::color("#A1605B"),
+                                  m_warningBox);
+    m_warning->setWrapping(true);
+    m_warning->setBreaksWithinWords(true);
+    m_warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_cancel = new StyledButton(std::make_shared<MutedLabelStyle>(), this);
     m_cancel->setLabelText(StyledText("Cancel", 14, Weight::medium));

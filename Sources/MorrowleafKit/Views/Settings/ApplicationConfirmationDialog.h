@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QWidget>
 #include <functional>
@@ -14,7 +14,7 @@
 class AccessibleWidget;
 class StyledButton;
 class StyledTextLabel;
-class WrappedTextLabel;
+class FontTextLabel;
 
 // A confirmation card of fixed width that grows in height with its texts: an optional warning icon, a title, a
 // message, an optional warning box, and Cancel and a destructive confirm button at the trailing end, with the
@@ -65,9 +65,9 @@ private:
     Content m_content;
     AccessibleWidget* m_icon;
     StyledTextLabel* m_title;
-    WrappedTextLabel* m_message;
+    FontTextLabel* m_message;
     AccessibleWidget* m_warningBox;
-    WrappedTextLabel* m_warning;
+    FontTextLabel* m_warning;
     StyledButton* m_cancel;
     StyledButton* m_confirm;
 };

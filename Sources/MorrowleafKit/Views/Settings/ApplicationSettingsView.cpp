@@ -6,18 +6,18 @@
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Settings/SettingsActionCardStyle.h"
-#include "Views/Style/AccessibleWidget.h"
-#include "Views/Style/ApplicationModalCloseButton.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/StyledButton.h"
-#include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Style/SystemFont.h"
-#include "Views/Style/TransparentScrollArea.h"
-#include "Views/Style/WrappedTextLabel.h"
 #include "Views/Telemetry/ProductTelemetryDisclosureView.h"
+#include "Views/Widgets/AccessibleWidget.h"
+#include "Views/Widgets/ApplicationModalCloseButton.h"
+#include "Views/Widgets/FontTextLabel.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/StyledTextLabel.h"
+#include "Views/Widgets/TransparentScrollArea.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -64,7 +64,7 @@ const std::array<OptionCard, 2>& optionCards() {
 }
 
 QFont detailFont() {
-    return WrappedTextLabel::styledFont(12, Weight::regular);
+    return FontTextLabel::styledFont(12, Weight::regular);
 }
 
 QSizeF pillSize(const OptionCard& card) {
@@ -77,8 +77,7 @@ double cardHeight(const OptionCard& card) {
     const QSizeF pill = pillSize(card);
     const double column = inner - 2 * cardPadding - 16 - pill.width();
     const StyledText title(card.title, 14, Weight::semibold);
-    const double text =
-        title.height() + 6 + WrappedTextLabel::layout(card.detail, detailFont(), column, 3, Qt::AlignLeft);
+    const double text = title.height() + 6 + FontTextLabel::layout(card.detail, detailFont(), column, 3, Qt::AlignLeft);
     return std::ceil(std::max(text, pill.height()) + 2 * cardPadding);
 }
 
@@ -144,10 +143,11 @@ ApplicationSettingsView::ApplicationSettingsView(ApplicationRuntime& runtime, QW
     m_clearTitle = new StyledTextLabel(m_clearing);
     m_clearTitle->setText("Clear history", 18, Weight::semibold);
     m_clearTitle->setColor(CalendarHomeStyle::ink());
-    m_clearIntro = new WrappedTextLabel(m_clearing);
-    m_clearIntro->setFont(WrappedTextLabel::styledFont(13, Weight::regular));
-    m_clearIntro->setColor(CalendarHomeStyle::color("#89848E"));
-    m_clearIntro->setLineSpacing(4);
+    m_clearIntro = new FontTextLabel(FontTextLabel::styledFont(13, Weight::regular),
+                                     CalendarHomeStyle::color("#89848E"), m_clearing);
+    m_clearIntro->setWrapping(true, 4);
+    m_clearIntro->setBreaksWithinWords(true);
+    m_clearIntro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_clearIntro->setText(QStringLiteral("Choose what to clear. This cannot be undone."));
     m_whatToClear = new StyledTextLabel(m_clearing);
     m_whatToClear->setText("What to clear", 12, Weight::semibold);
@@ -163,14 +163,14 @@ ApplicationSettingsView::ApplicationSettingsView(ApplicationRuntime& runtime, QW
             const QSizeF pill = pillSize(card);
             const double column = content.width() - 16 - pill.width();
             const StyledText title(card.title, 14, Weight::semibold);
-            const double detail = WrappedTextLabel::layout(card.detail, detailFont(), column, 3, Qt::AlignLeft);
+            const double detail = FontTextLabel::layout(card.detail, detailFont(), column, 3, Qt::AlignLeft);
             const double textHeight = title.height() + 6 + detail;
             const double top = content.center().y() - textHeight / 2;
             title.draw(painter, QRectF(content.left(), top, column, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        CalendarHomeStyle::color(card.titleColor));
-            WrappedTextLabel::layout(card.detail, detailFont(), column, 3, Qt::AlignLeft, &painter,
-                                     QPointF(content.left(), top + title.height() + 6),
-                                     CalendarHomeStyle::color(card.detailColor));
+            FontTextLabel::layout(card.detail, detailFont(), column, 3, Qt::AlignLeft, &painter,
+                                  QPointF(content.left(), top + title.height() + 6),
+                                  CalendarHomeStyle::color(card.detailColor));
             const QRectF pillRect(content.right() - pill.width(), content.center().y() - pill.height() / 2,
                                   pill.width(), pill.height());
             painter.fillPath(roundedRectanglePath(pillRect, 12), CalendarHomeStyle::color(card.pillFill));

@@ -5,17 +5,17 @@
 
 #include "Core/HistoryClearingScope.h"
 #include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Style/TransparentScrollArea.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/TransparentScrollArea.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QWidget>
 #include <array>
 
 class AccessibleWidget;
 class ApplicationRuntime;
+class FontTextLabel;
 class StyledButton;
 class StyledTextLabel;
-class WrappedTextLabel;
 
 // The settings dialog: its title and close button over a hairline; the telemetry block while the runtime has a
 // disclosure and telemetry is not unavailable; and the clearing section: an introduction, the two clearing options
@@ -72,7 +72,7 @@ private:
     QWidget* m_clearing;
     AccessibleWidget* m_icon;
     StyledTextLabel* m_clearTitle;
-    WrappedTextLabel* m_clearIntro;
+    FontTextLabel* m_clearIntro;
     StyledTextLabel* m_whatToClear;
     std::array<StyledButton*, 2> m_options{};
     StyledButton* m_cancel;

@@ -1,7 +1,7 @@
 #include "Views/Settings/SettingsConfirmationButtonStyle.h"
 
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
 
 #include <QPainter>
 

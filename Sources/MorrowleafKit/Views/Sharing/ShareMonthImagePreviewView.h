@@ -5,7 +5,7 @@
 
 #include "Sharing/ShareMonthImage.h"
 #include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "Views/Shell/CalendarActivityLine.h"
 
+#include "Views/Pictures/KeptPicture.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/KeptPicture.h"
 
 #include <QByteArray>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "Views/Shell/CalendarDayCell.h"
 
 #include "Views/AccessibilityIdentifiers.h"
+#include "Views/Pictures/DropShadow.h"
+#include "Views/Pictures/KeptPicture.h"
 #include "Views/Shell/CalendarActivityLine.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
-#include "Views/Style/KeptPicture.h"
 #include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SystemAccessibilitySettings.h"

@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Shell/CalendarMonthPresentation.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -6,15 +6,15 @@
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Shell/CalendarMonthView.h"
 #include "Views/Shell/URLOpener.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
-#include "Views/Style/StyledButton.h"
-#include "Views/Style/StyledTextLabel.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/StyledTextLabel.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
 

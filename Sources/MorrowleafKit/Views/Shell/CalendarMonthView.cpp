@@ -5,7 +5,7 @@
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Shell/CalendarDayCell.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/StyledTextLabel.h"
+#include "Views/Widgets/StyledTextLabel.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -70,9 +70,8 @@ CalendarMonthView::CalendarMonthView(ApplicationRuntime& runtime, QWidget* paren
     }
     for (auto& cell : m_cells) {
         cell = new CalendarDayCell(this);
-        connect(cell, &CalendarDayCell::appearanceChanged, this, [this, cell] {
-            QWidget::update(cell->geometry().marginsAdded(CalendarDayCell::shadowReach()));
-        });
+        connect(cell, &CalendarDayCell::appearanceChanged, this,
+                [this, cell] { QWidget::update(cell->geometry().marginsAdded(CalendarDayCell::shadowReach())); });
         connect(cell, &QAbstractButton::clicked, this, [this, cell] { activate(cell); });
     }
     connect(&m_runtime, &ApplicationRuntime::selectedMonthChanged, this, [this] {

@@ -6,9 +6,9 @@
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/PlainButtonStyle.h"
-#include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QApplication>
 #include <QFontMetrics>

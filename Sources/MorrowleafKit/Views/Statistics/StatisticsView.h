@@ -5,7 +5,7 @@
 
 #include "Core/CalendarDate.h"
 #include "Statistics/StatisticsValues.h"
-#include "Views/Style/TransparentScrollArea.h"
+#include "Views/Widgets/TransparentScrollArea.h"
 
 #include <QWidget>
 #include <array>
@@ -14,7 +14,6 @@
 #include <vector>
 
 class ApplicationRuntime;
-class FontTextLabel;
 class StatisticsMonthSelector;
 class StyledButton;
 class StyledTextLabel;

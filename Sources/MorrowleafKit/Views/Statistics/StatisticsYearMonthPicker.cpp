@@ -5,12 +5,12 @@
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/FontTextLabel.h"
 #include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StatisticsPickerButtonStyle.h"
-#include "Views/Style/StyledButton.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Widgets/FontTextLabel.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include "Views/Style/ApplicationModalSurface.h"
 
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Style/ApplicationGlassSurface.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
 
 #include <QPainter>
 

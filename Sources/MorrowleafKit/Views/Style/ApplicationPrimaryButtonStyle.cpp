@@ -1,7 +1,7 @@
 #include "Views/Style/ApplicationPrimaryButtonStyle.h"
 
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
 
 #include <QPainter>
 

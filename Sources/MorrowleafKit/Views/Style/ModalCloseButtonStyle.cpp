@@ -1,8 +1,8 @@
 #include "Views/Style/ModalCloseButtonStyle.h"
 
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Style/ApplicationCircleButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -3,14 +3,14 @@
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Pictures/DropShadow.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/DropShadow.h"
-#include "Views/Style/FontTextLabel.h"
-#include "Views/Style/StyledButton.h"
 #include "Views/Style/SystemFont.h"
-#include "Views/Style/TransparentScrollArea.h"
 #include "Views/Telemetry/ProductTelemetryDisclosureView.h"
+#include "Views/Widgets/FontTextLabel.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/TransparentScrollArea.h"
 
 #include <QApplication>
 #include <QPainter>

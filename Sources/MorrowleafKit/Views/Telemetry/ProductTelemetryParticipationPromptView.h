@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Style/ViewAccessibility.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QPointer>
 #include <QWidget>

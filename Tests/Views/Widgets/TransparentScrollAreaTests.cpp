@@ -1,0 +1,46 @@
+#include "Views/Widgets/OverlayScrollBar.h"
+#include "Views/Widgets/TransparentScrollArea.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TransparentScrollAreaTests, TheOverlayBarLiesOverTheContentOnlyWhileThereIsSomethingToScrollAndScrollsTheArea) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* area = new TransparentScrollArea(&window);
+    area->setGeometry(window.rect());
+    auto* content = new QWidget();
+    content->resize(300, 100);
+    area->setContent(content);
+    window.show();
+    QApplication::processEvents();
+    OverlayScrollBar* bar = area->overlayBar();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(area->viewport()->width(), 300);
+    EXPECT_FALSE(content->autoFillBackground());
+
+    // Taller content: the bar shows over the right edge, and the content keeps its width.
+    content->resize(300, 1000);
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(area->viewport()->width(), 300);
+    EXPECT_EQ(bar->geometry(), QRect(300 - OverlayScrollBar::thickness, 0, OverlayScrollBar::thickness, 200));
+    EXPECT_EQ(bar->maximum(), area->verticalScrollBar()->maximum());
+
+    // Either bar moves the other; the wheel over the content moves both.
+    area->verticalScrollBar()->setValue(50);
+    EXPECT_EQ(bar->value(), 50);
+    bar->setValue(120);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 120);
+    QWheelEvent wheel(QPointF(100, 100), area->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+    EXPECT_GT(bar->value(), 120);
+    EXPECT_EQ(bar->value(), area->verticalScrollBar()->value());
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "Accessibility/AccessibilityElement.h"
+#include "Views/Style/CalendarHomeButtonStyle.h"
+#include "Views/Widgets/ApplicationToastView.h"
+#include "Views/Widgets/StyledButton.h"
+#include "Views/Widgets/ViewAccessibility.h"
+
+#include <QAccessible>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The views as Qt's platform bridge reads them (what Linux readers get), and as this process's walk reads them. The
+// events readers hear are read through AT-SPI by the screen-reader test: this process has no platform bridge.
+class ViewAccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installViewAccessibility();
+        host.resize(600, 200);
+        host.show();
+    }
+
+    QWidget host;
+};
+
+TEST_F(ViewAccessibilityTest, AnExclusiveChoiceIsACheckedRadioButtonToLinuxReadersAndAButtonWithItsValueHere) {
+    struct Case {
+        std::optional<bool> selectedTrait;
+        QAccessible::Role bridgeRole;
+        bool checked;
+        double selected;
+    };
+    for (const Case& item :
+         {Case{true, QAccessible::RadioButton, true, 1}, Case{false, QAccessible::RadioButton, false, 0},
+          Case{std::nullopt, QAccessible::Button, false, 0}}) {
+        auto button = std::make_unique<StyledButton>(std::make_shared<CalendarHomeButtonStyle>(false), &host);
+        button->setAccessibleLabel(QStringLiteral("All time"));
+        button->setAccessibleValue(QStringLiteral("Selected"));
+        if (item.selectedTrait) {
+            button->setSelectedTrait(*item.selectedTrait);
+        }
+        button->show();
+        QAccessibleInterface* bridged = QAccessible::queryAccessibleInterface(button.get());
+        EXPECT_EQ(bridged->role(), item.bridgeRole);
+        EXPECT_EQ(bridged->state().checkable, item.selectedTrait.has_value());
+        EXPECT_EQ(bridged->state().checked, item.checked);
+
+        const AccessibilityElement element = *AccessibilityElement::from(button.get());
+        EXPECT_EQ(element.role(), AccessibilityRole::button);
+        EXPECT_EQ(*element.attribute(AccessibilityAttribute::value).as<QString>(), QStringLiteral("Selected"));
+        EXPECT_EQ(*element.attribute(AccessibilityAttribute::selected).as<double>(), item.selected);
+        EXPECT_EQ(element.actionNames(), QStringList{AccessibilityAction::press});
+    }
+}
+
+TEST_F(ViewAccessibilityTest, AToastIsANotificationToLinuxReadersAndStaticTextHere) {
+    auto* toast = new ApplicationToastView(&host);
+    toast->setMessage(QStringLiteral("This activity name is already in use"));
+    toast->setShown(true, false);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toast)->role(), QAccessible::Notification);
+    const AccessibilityElement element = *AccessibilityElement::from(toast);
+    EXPECT_EQ(element.role(), AccessibilityRole::staticText);
+    EXPECT_EQ(element.labels().value(0), QStringLiteral("This activity name is already in use"));
+}
+
+} // namespace
