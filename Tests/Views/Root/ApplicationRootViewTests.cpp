@@ -466,13 +466,15 @@ TEST_F(ApplicationRootViewTest, EachChangeOfTheRuntimeUpdatesTheRootOnce) {
          [this] {
              now = noonOf(2026, 9, 15);
              runtime().refreshToday();
-         }},
+         },
+         false, std::nullopt},
         {"the image preview",
          [this] {
              runtime().closeDateInspector();
              runtime().beginShareImagePreview(false);
              ASSERT_TRUE(waitFor([this] { return runtime().visibleShareImagePreview().has_value(); }));
-         }},
+         },
+         false, std::nullopt},
     };
     std::uint64_t announced = 0;
     // Gone before the count, whatever the window's closing announces later.
