@@ -103,14 +103,8 @@ ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration, C
         Q_EMIT sharePreviewStateChanged();
         Q_EMIT stateChanged();
     });
-    connect(m_sharePreview.get(), &SharePreview::exportFailureChanged, this, [this] {
-        Q_EMIT shareImageFailureFeedbackChanged();
-        Q_EMIT stateChanged();
-    });
-    connect(m_sharePreview.get(), &SharePreview::savedFileNameChanged, this, [this] {
-        Q_EMIT savedSharePNGFileNameChanged();
-        Q_EMIT stateChanged();
-    });
+    connect(m_sharePreview.get(), &SharePreview::exportFailureChanged, this, [this] { Q_EMIT stateChanged(); });
+    connect(m_sharePreview.get(), &SharePreview::savedFileNameChanged, this, [this] { Q_EMIT stateChanged(); });
 
     if (m_configuration.milestoneTitlesEnabled) {
         refreshMilestoneRecognition(currentInstant());
@@ -152,8 +146,7 @@ void ApplicationRuntime::setStatisticsPickerPresented(bool presented) {
 }
 
 void ApplicationRuntime::setHistoryClearingConfirmationPresented(bool presented) {
-    assign(m_isHistoryClearingConfirmationPresented, presented,
-           &ApplicationRuntime::isHistoryClearingConfirmationPresentedChanged);
+    assign(m_isHistoryClearingConfirmationPresented, presented);
 }
 
 void ApplicationRuntime::setHistoryClearingScope(HistoryClearingScope scope) {

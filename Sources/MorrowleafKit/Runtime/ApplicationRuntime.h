@@ -52,9 +52,9 @@ class LocalPersistence;
 // tracking and the share preview, holds all interface state and performs every user action. Views read its
 // properties, follow its signals and call its actions; nothing else changes its state.
 //
-// Every observed property notifies through its own signal, and through `stateChanged`, only when a new value differs
-// from the old one (the share preview's state and export failure, forwarded as they come, notify on every
-// assignment). Every reading of the current instant asks the clock afresh. Main thread only.
+// Every observed value notifies through `stateChanged`, after its own signal where a view follows it alone, only when
+// a new value differs from the old one (the share preview's state and export failure, forwarded as they come, notify
+// on every assignment). Every reading of the current instant asks the clock afresh. Main thread only.
 class ApplicationRuntime : public QObject {
     Q_OBJECT
 
@@ -387,7 +387,7 @@ public:
     std::optional<VisibleShareImagePreview> visibleShareImagePreview() const;
 
 Q_SIGNALS:
-    // Any observed value changed; follows the property's own signal.
+    // Any observed value changed; follows the value's own signal, where it has one.
     void stateChanged();
 
     void selectedPageChanged();
@@ -401,32 +401,22 @@ Q_SIGNALS:
     void statisticsPickerDisplayedYearChanged();
     void statisticsPickerYearBlockStartChanged();
     void selectedCalendarDateChanged();
-    void isSettingsPresentedChanged();
     void activityPresetEditSessionChanged();
-    void activityPresetDeletionConfirmationChanged();
-    void isHistoryClearingConfirmationPresentedChanged();
     void historyClearingScopeChanged();
     void historyClearingFailureFeedbackChanged();
     void activityValidationFeedbackChanged();
     void activityValidationToastMessageChanged();
     void activityValidationToastIDChanged();
-    void milestoneBannerFailureFeedbackChanged();
     void productTelemetryParticipationChanged();
     void productTelemetryDisclosureChanged();
-    void telemetryIdentifierChanged();
-    void productTelemetryChoiceFailureFeedbackChanged();
     void storeFailureFeedbackChanged();
     void persistedMilestoneRecognitionChanged();
-    void activityValidationErrorChanged();
-    void activityValidationOwnerChanged();
 
     // What the runtime forwards from what it owns.
     void recordingSnapshotChanged();
     void todayChanged();
     // On every assignment of the preview's state, equal or not.
     void sharePreviewStateChanged();
-    void shareImageFailureFeedbackChanged();
-    void savedSharePNGFileNameChanged();
 
 private:
     // The editor a validation message belongs to: one activity's row, or the new-activity editor.
@@ -452,13 +442,16 @@ private:
         std::optional<StatisticsRecordIndex> statistics;
     };
 
-    // Stores an observed value and notifies only when it differs.
-    template <typename T, typename Value> void assign(T& field, Value&& value, void (ApplicationRuntime::*signal)()) {
+    // Stores an observed value and notifies only when it differs: through its own signal, if any, then `stateChanged`.
+    template <typename T, typename Value>
+    void assign(T& field, Value&& value, void (ApplicationRuntime::*signal)() = nullptr) {
         if (field == value) {
             return;
         }
         field = std::forward<Value>(value);
-        Q_EMIT(this->*signal)();
+        if (signal != nullptr) {
+            Q_EMIT(this->*signal)();
+        }
         Q_EMIT stateChanged();
     }
 

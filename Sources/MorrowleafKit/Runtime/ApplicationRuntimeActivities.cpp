@@ -15,8 +15,7 @@ void ApplicationRuntime::setActivityPresetEditSession(const std::optional<Visibl
 
 void ApplicationRuntime::setActivityPresetDeletionConfirmation(
     const std::optional<VisibleActivityPresetDeletionConfirmation>& confirmation) {
-    assign(m_activityPresetDeletionConfirmation, confirmation,
-           &ApplicationRuntime::activityPresetDeletionConfirmationChanged);
+    assign(m_activityPresetDeletionConfirmation, confirmation);
 }
 
 // A new identifier restarts the view's toast timer, also for a message shown again.
@@ -27,23 +26,20 @@ void ApplicationRuntime::renewActivityValidationToastID() {
 // A refusal becomes the owner's message; any other failure leaves none, clearing an earlier one.
 void ApplicationRuntime::setValidationFeedback(const std::optional<ActivityPresetManagementError>& error,
                                                const ActivityValidationOwner& owner) {
-    assign(m_activityValidationError, error, &ApplicationRuntime::activityValidationErrorChanged);
+    assign(m_activityValidationError, error);
     const auto feedback = error ? std::optional(std::string(error->feedback())) : std::nullopt;
     assign(m_activityValidationFeedback, feedback, &ApplicationRuntime::activityValidationFeedbackChanged);
     setActivityValidationToastMessage(feedback);
     renewActivityValidationToastID();
-    assign(m_activityValidationOwner, error ? std::optional(owner) : std::nullopt,
-           &ApplicationRuntime::activityValidationOwnerChanged);
+    assign(m_activityValidationOwner, error ? std::optional(owner) : std::nullopt);
 }
 
 void ApplicationRuntime::clearActivityValidationFeedback() {
     assign(m_activityValidationFeedback, std::optional<std::string>(),
            &ApplicationRuntime::activityValidationFeedbackChanged);
     setActivityValidationToastMessage(std::nullopt);
-    assign(m_activityValidationError, std::optional<ActivityPresetManagementError>(),
-           &ApplicationRuntime::activityValidationErrorChanged);
-    assign(m_activityValidationOwner, std::optional<ActivityValidationOwner>(),
-           &ApplicationRuntime::activityValidationOwnerChanged);
+    assign(m_activityValidationError, std::optional<ActivityPresetManagementError>());
+    assign(m_activityValidationOwner, std::optional<ActivityValidationOwner>());
     renewActivityValidationToastID();
 }
 

@@ -275,11 +275,9 @@ Task<void> ApplicationRuntime::shareMilestone(QPointer<ApplicationRuntime> runti
 }
 
 void ApplicationRuntime::presentMilestoneBannerFailure() {
-    assign(m_milestoneBannerFailureFeedback, std::optional(milestoneBannerFailureText),
-           &ApplicationRuntime::milestoneBannerFailureFeedbackChanged);
+    assign(m_milestoneBannerFailureFeedback, std::optional(milestoneBannerFailureText));
 }
 
 void ApplicationRuntime::dismissMilestoneBannerFailure() {
-    assign(m_milestoneBannerFailureFeedback, std::optional<std::string>(),
-           &ApplicationRuntime::milestoneBannerFailureFeedbackChanged);
+    assign(m_milestoneBannerFailureFeedback, std::optional<std::string>());
 }

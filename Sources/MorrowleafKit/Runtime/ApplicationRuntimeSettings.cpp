@@ -3,7 +3,7 @@
 #include "Core/LocalPersistence.h"
 
 void ApplicationRuntime::setSettingsPresented(bool presented) {
-    assign(m_isSettingsPresented, presented, &ApplicationRuntime::isSettingsPresentedChanged);
+    assign(m_isSettingsPresented, presented);
 }
 
 void ApplicationRuntime::showSettings() {

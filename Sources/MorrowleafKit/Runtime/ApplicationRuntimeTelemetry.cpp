@@ -46,12 +46,11 @@ void ApplicationRuntime::setProductTelemetryParticipation(ProductTelemetryPartic
 }
 
 void ApplicationRuntime::setTelemetryIdentifier(const std::optional<std::string>& identifier) {
-    assign(m_telemetryIdentifier, identifier, &ApplicationRuntime::telemetryIdentifierChanged);
+    assign(m_telemetryIdentifier, identifier);
 }
 
 void ApplicationRuntime::setProductTelemetryChoiceFailureFeedback(const std::optional<std::string>& feedback) {
-    assign(m_productTelemetryChoiceFailureFeedback, feedback,
-           &ApplicationRuntime::productTelemetryChoiceFailureFeedbackChanged);
+    assign(m_productTelemetryChoiceFailureFeedback, feedback);
 }
 
 bool ApplicationRuntime::isProductTelemetryParticipationPromptPresented() const {

@@ -1,6 +1,7 @@
 #include "Accessibility/AccessibilityWalk.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/ModalLayerView.h"
+#include "Views/Records/DateInspectorView.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Settings/ApplicationConfirmationDialog.h"
@@ -13,10 +14,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QObject>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -428,4 +432,65 @@ TEST_F(ApplicationRootViewTest, TheKeyboardComesBackFromTheStatisticsPageToWhere
         EXPECT_TRUE(waitFor([&] { return !runtime().isStatisticsPresented() && !inPage->isVisible(); }));
         EXPECT_TRUE(waitFor([&] { return opener->hasFocus(); }));
     }
+}
+
+// The root view brings itself up to date once for each change the runtime announces, and no change passes it by:
+// a day recorded or cleared under the inspector, a new today, the image preview's states.
+TEST_F(ApplicationRootViewTest, EachChangeOfTheRuntimeUpdatesTheRootOnce) {
+    auto config = september();
+    config.usesSystemToday = true;
+    seed(config, [](LocalPersistence& store) { addActivity(store, 1, gregorianDay(2026, 9, 1)); });
+    ApplicationRuntime::Dependencies dependencies;
+    dependencies.shareImageRender = fakeRender;
+    show(config, QSize(1360, 780), std::move(dependencies));
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 14));
+    ASSERT_TRUE(waitFor([this] { return window().findChild<DateInspectorView*>() != nullptr; }));
+    const auto shownLevel = [this] {
+        return window().findChild<DateInspectorView*>()->inspector().rows.at(0).completionLevel;
+    };
+
+    // What the inspector shows after a change made under it.
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool isUnderTheInspector = false;
+        std::optional<CompletionLevel> shownLevel;
+    };
+    const std::vector<Change> changes{
+        {"a recorded day", [this] { runtime().setCompletionLevel(CompletionLevel::complete, testID(1)); }, true,
+         CompletionLevel::complete},
+        {"a cleared day", [this] { runtime().clearActivityRecord(testID(1)); }, true, std::nullopt},
+        {"a partial day", [this] { runtime().setCompletionLevel(CompletionLevel::partial, testID(1)); }, true,
+         CompletionLevel::partial},
+        {"a new today",
+         [this] {
+             now = noonOf(2026, 9, 15);
+             runtime().refreshToday();
+         },
+         false, std::nullopt},
+        {"the image preview",
+         [this] {
+             runtime().closeDateInspector();
+             runtime().beginShareImagePreview(false);
+             ASSERT_TRUE(waitFor([this] { return runtime().visibleShareImagePreview().has_value(); }));
+         },
+         false, std::nullopt},
+    };
+    std::uint64_t announced = 0;
+    // Gone before the count, whatever the window's closing announces later.
+    const QObject counting;
+    QObject::connect(&runtime(), &ApplicationRuntime::stateChanged, &counting, [&announced] { ++announced; });
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::uint64_t announcedBefore = announced;
+        const std::uint64_t updatesBefore = root().updateCount();
+        change.make();
+        EXPECT_GT(announced, announcedBefore);
+        EXPECT_EQ(root().updateCount() - updatesBefore, announced - announcedBefore);
+        if (change.isUnderTheInspector) {
+            EXPECT_EQ(shownLevel(), change.shownLevel);
+        }
+    }
+    EXPECT_EQ(runtime().dateFreshness().publishedDate(), gregorianDay(2026, 9, 15));
+    EXPECT_TRUE(root().layerView(Layer::sharePreview)->isVisible());
 }

@@ -180,10 +180,9 @@ ApplicationRootView::ApplicationRootView(ApplicationRuntime& runtime, QWidget* p
         }
     });
 
+    // Every change the runtime announces, the records, today and the image preview's state included, ends with this
+    // one signal: the whole view follows it once.
     connect(&m_runtime, &ApplicationRuntime::stateChanged, this, &ApplicationRootView::updateFromRuntime);
-    connect(&m_runtime, &ApplicationRuntime::recordingSnapshotChanged, this, &ApplicationRootView::updateFromRuntime);
-    connect(&m_runtime, &ApplicationRuntime::todayChanged, this, &ApplicationRootView::updateFromRuntime);
-    connect(&m_runtime, &ApplicationRuntime::sharePreviewStateChanged, this, &ApplicationRootView::updateFromRuntime);
     QApplication::instance()->installEventFilter(this);
     updateFromRuntime();
 }
@@ -201,6 +200,7 @@ bool ApplicationRootView::isMotionReduced() const {
 }
 
 void ApplicationRootView::updateFromRuntime() {
+    ++m_updateCount;
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     updateBanner();
     updateMainContent();

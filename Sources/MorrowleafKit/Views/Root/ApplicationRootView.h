@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -71,6 +72,8 @@ public:
     SystemClockObserver* clockObserver() const { return m_clockObserver; }
     // The expiry the milestone wait is keyed by; absent when no recognition is visible.
     const std::optional<Instant>& milestoneExpiryKey() const { return m_expiryKey; }
+    // How many times the view has brought itself up to date with the runtime.
+    std::uint64_t updateCount() const { return m_updateCount; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -146,4 +149,5 @@ private:
     SystemClockObserver* m_clockObserver;
     QTimer m_expiryTimer;
     std::optional<Instant> m_expiryKey;
+    std::uint64_t m_updateCount = 0;
 };
