@@ -1,6 +1,6 @@
 #include "Core/StoredActivityRecord.h"
 #include "Core/StoredEndedActivitySeries.h"
-#include "Records/DateInspectorPresentation.h"
+#include "Presentation/Records/DateInspectorPresentation.h"
 #include "Runtime/RuntimeTestSupport.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "Runtime/ApplicationRuntime.h"
 
 #include "Core/LocalPersistence.h"
-#include "Shell/CalendarHomeTypography.h"
+#include "Presentation/Shell/CalendarHomeTypography.h"
 
 #include <algorithm>
 

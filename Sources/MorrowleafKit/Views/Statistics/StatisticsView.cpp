@@ -1,7 +1,7 @@
 #include "Views/Statistics/StatisticsView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
-#include "Records/ApplicationText.h"
+#include "Presentation/Records/ApplicationText.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
