@@ -87,6 +87,126 @@ VisibleActivityLine makeLine(const Uuid& id, std::string_view idText, const std:
     return line;
 }
 
+// The shown month's records and ended series' entries by grid day, each list in snapshot order. Only days of the
+// shown month carry lines, so only records of that month are looked at, each once.
+struct DayEntries {
+    std::array<std::vector<const VisibleActivityRecord*>, gridDayCount> records;
+    std::array<std::vector<const VisibleHistorySnapshot*>, gridDayCount> histories;
+};
+
+DayEntries dayEntries(const YearMonth& month, const std::unordered_map<CalendarDate, std::size_t>& inMonthDays,
+                      const ActivityRecordingSnapshot& snapshot, const CalendarMonthRecordIndex* recordIndex) {
+    DayEntries entries;
+    const auto addRecord = [&](const VisibleActivityRecord& record) {
+        if (isInMonth(record.date, month)) {
+            if (const auto found = inMonthDays.find(record.date); found != inMonthDays.end()) {
+                entries.records[found->second].push_back(&record);
+            }
+        }
+    };
+    const auto addHistory = [&](const VisibleHistorySnapshot& history) {
+        if (isInMonth(history.date, month)) {
+            if (const auto found = inMonthDays.find(history.date); found != inMonthDays.end()) {
+                entries.histories[found->second].push_back(&history);
+            }
+        }
+    };
+    if (recordIndex != nullptr) {
+        if (const auto* indexed = recordIndex->entries(month)) {
+            for (const auto& entry : indexed->records) {
+                addRecord(*entry.record);
+            }
+            for (const auto* history : indexed->histories) {
+                addHistory(*history);
+            }
+        }
+    } else {
+        for (const auto& record : snapshot.activityRecords) {
+            addRecord(record);
+        }
+        for (const auto& history : snapshot.historySnapshots) {
+            addHistory(history);
+        }
+    }
+    return entries;
+}
+
+// The activity lines of one day after another; its lists are kept from day to day.
+class DayLines {
+public:
+    DayLines(const ActivityRecordingSnapshot& snapshot, CalendarMonthLines lines)
+        : m_snapshot(snapshot), m_lines(lines), m_firstRecords(snapshot.activityPresets.size()) {
+        // Where each activity stands in the list; an identifier listed twice gets the same record for both places.
+        for (std::size_t position = 0; position < snapshot.activityPresets.size(); ++position) {
+            m_presetPositions[snapshot.activityPresets[position].id].push_back(position);
+        }
+    }
+
+    void add(VisibleCalendarDay& day, std::string_view dateText, std::span<const VisibleActivityRecord* const> records,
+             std::span<const VisibleHistorySnapshot* const> histories) {
+        if (records.empty() && histories.empty()) {
+            return;
+        }
+        collectCandidates(records, histories);
+        const LineTexts texts{day.accessibilityLabel, dateText};
+        // A cell shows a few of a day's lines; the others, two texts each, are not built for it.
+        std::size_t built = m_candidates.size();
+        if (m_lines != CalendarMonthLines::all) {
+            built = VisibleCalendarDay::presentedLineCount(m_candidates.size(),
+                                                           m_lines == CalendarMonthLines::presentedFullScreen);
+            day.setHiddenActivityLineCount(static_cast<std::int64_t>(m_candidates.size() - built));
+        }
+        day.activityLines.reserve(built);
+        for (const auto& candidate : std::span(m_candidates).first(built)) {
+            auto [identifierText, inserted] = m_identifierTexts.try_emplace(*candidate.activitySeriesID);
+            if (inserted) {
+                identifierText->second = candidate.activitySeriesID->uuidString();
+            }
+            day.activityLines.push_back(makeLine(*candidate.activitySeriesID, identifierText->second,
+                                                 *candidate.activityName, *candidate.colorHex,
+                                                 candidate.completionLevel, texts));
+        }
+    }
+
+private:
+    // The day's lines in display order: each activity's first record of the day (later ones are ignored), and the
+    // ended series' entries.
+    void collectCandidates(std::span<const VisibleActivityRecord* const> records,
+                           std::span<const VisibleHistorySnapshot* const> histories) {
+        std::fill(m_firstRecords.begin(), m_firstRecords.end(), nullptr);
+        for (const auto* record : records) {
+            if (const auto found = m_presetPositions.find(record->activitySeriesID); found != m_presetPositions.end()) {
+                for (const auto position : found->second) {
+                    if (m_firstRecords[position] == nullptr) {
+                        m_firstRecords[position] = record;
+                    }
+                }
+            }
+        }
+        m_candidates.clear();
+        for (std::size_t position = 0; position < m_firstRecords.size(); ++position) {
+            if (const auto* record = m_firstRecords[position]) {
+                const auto& preset = m_snapshot.activityPresets[position];
+                m_candidates.push_back(LineCandidate{preset.order, preset.historicalOrder, false, &preset.id,
+                                                     &preset.name, &preset.colorHex, record->completionLevel});
+            }
+        }
+        for (const auto* history : histories) {
+            m_candidates.push_back(LineCandidate{history->order, history->historicalOrder, true,
+                                                 &history->activitySeriesID, &history->activityName, &history->colorHex,
+                                                 history->completionLevel});
+        }
+        std::stable_sort(m_candidates.begin(), m_candidates.end(), displaysBefore);
+    }
+
+    const ActivityRecordingSnapshot& m_snapshot;
+    CalendarMonthLines m_lines;
+    std::unordered_map<Uuid, std::vector<std::size_t>> m_presetPositions;
+    std::unordered_map<Uuid, std::string> m_identifierTexts;
+    std::vector<const VisibleActivityRecord*> m_firstRecords;
+    std::vector<LineCandidate> m_candidates;
+};
+
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (auto position = text.find(from); position != std::string::npos;
          position = text.find(from, position + to.size())) {
@@ -321,6 +441,66 @@ const CalendarMonthRecordIndex::Entries* CalendarMonthRecordIndex::entries(const
     return found == m_months.end() ? nullptr : &found->second;
 }
 
+// The grid's days of the shown month by date, and each grid day's date text: what the day lines look up.
+struct CalendarMonthPresentation::GridDates {
+    // False when a day could not be counted; the grid then holds the days before it.
+    bool isComplete = false;
+    std::unordered_map<CalendarDate, std::size_t> inMonthDays;
+    std::array<std::string, gridDayCount> dateTexts;
+};
+
+CalendarMonthPresentation::GridDates CalendarMonthPresentation::gridDates(VisibleCalendarMonth& month,
+                                                                          const DateInterval& interval,
+                                                                          const CalendarDate& today) const {
+    GridDates grid;
+    // Weekdays, day steps and day starts depend only on the time zone, so the Gregorian calendar of the same
+    // zone answers them; in the lunisolar calendars each of these questions costs an astronomical computation.
+    const int weekday = m_civilCalendar.weekday(interval.start).value_or(m_calendar.firstWeekday());
+    const int leadIn = ((weekday - m_calendar.firstWeekday()) % 7 + 7) % 7;
+    const auto gridStart = m_civilCalendar.addingDays(-leadIn, interval.start);
+    if (!gridStart) {
+        return grid;
+    }
+
+    const bool preservingEra = month.yearMonth.era.has_value();
+    const auto todayStart = startOfDay(today);
+    month.days.reserve(gridDayCount);
+    for (std::size_t index = 0; index < gridDayCount; ++index) {
+        const auto instant = m_civilCalendar.addingDays(static_cast<std::int64_t>(index), *gridStart);
+        const auto date = instant ? CalendarDate::from(*instant, m_calendar, preservingEra) : std::nullopt;
+        if (!date) {
+            return grid;
+        }
+        VisibleCalendarDay day;
+        day.date = *date;
+        day.dayLabel = m_dayNumberFormatter.string(*instant);
+        day.accessibilityLabel = m_dayTitleFormatter.string(*instant);
+        day.annotation = annotation(*instant);
+        day.isInSelectedMonth = isInMonth(day.date, month.yearMonth);
+        day.isToday = day.date == today;
+        if (day.isInSelectedMonth) {
+            const auto dayStart = startOfDay(day.date);
+            day.canOpenDateInspector =
+                dayStart && todayStart &&
+                m_civilCalendar.compareDays(*dayStart, *todayStart) != std::weak_ordering::greater;
+            grid.inMonthDays.emplace(day.date, index);
+        }
+        grid.dateTexts[index] = day.date.persistenceValue();
+        day.accessibilityIdentifier = "calendar-day:" + grid.dateTexts[index];
+        month.days.push_back(std::move(day));
+    }
+    grid.isComplete = true;
+    return grid;
+}
+
+// Annotated by the civil date of the day in the configured zone, so that a zone far from Shanghai still names the
+// day it shows.
+VisibleCalendarAnnotation CalendarMonthPresentation::annotation(Instant dayStart) const {
+    const auto civil = m_civilCalendar.components(dayStart);
+    return CalendarAnnotationPresentation::annotation(
+        CivilDate{civil.year.value_or(0), civil.month.value_or(0), civil.day.value_or(0)});
+}
+
 VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& selectedMonth,
                                                               const ActivityRecordingSnapshot& snapshot,
                                                               const CalendarDate& today,
@@ -339,147 +519,15 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
         return month;
     }
     month.monthTitle = m_monthTitleFormatter.string(middle(*interval));
-    // Weekdays, day steps and day starts depend only on the time zone, so the Gregorian calendar of the same
-    // zone answers them; in the lunisolar calendars each of these questions costs an astronomical computation.
-    const int weekday = m_civilCalendar.weekday(interval->start).value_or(m_calendar.firstWeekday());
-    const int leadIn = ((weekday - m_calendar.firstWeekday()) % 7 + 7) % 7;
-    const auto gridStart = m_civilCalendar.addingDays(-leadIn, interval->start);
-    if (!gridStart) {
+    const GridDates grid = gridDates(month, *interval, today);
+    if (!grid.isComplete || lines == CalendarMonthLines::none) {
         return month;
     }
 
-    const bool preservingEra = selectedMonth.era.has_value();
-    const auto todayStart = startOfDay(today);
-    month.days.reserve(gridDayCount);
-    std::unordered_map<CalendarDate, std::size_t> inMonthDays;
-    std::array<std::string, gridDayCount> dateTexts;
-    for (std::size_t index = 0; index < gridDayCount; ++index) {
-        const auto instant = m_civilCalendar.addingDays(static_cast<std::int64_t>(index), *gridStart);
-        const auto date = instant ? CalendarDate::from(*instant, m_calendar, preservingEra) : std::nullopt;
-        if (!date) {
-            return month;
-        }
-        VisibleCalendarDay day;
-        day.date = *date;
-        day.dayLabel = m_dayNumberFormatter.string(*instant);
-        day.accessibilityLabel = m_dayTitleFormatter.string(*instant);
-        // Annotated by the civil date of the day in the configured zone, so that a zone far from Shanghai
-        // still names the day it shows.
-        const auto civil = m_civilCalendar.components(*instant);
-        day.annotation = CalendarAnnotationPresentation::annotation(
-            CivilDate{civil.year.value_or(0), civil.month.value_or(0), civil.day.value_or(0)});
-        day.isInSelectedMonth = isInMonth(day.date, selectedMonth);
-        day.isToday = day.date == today;
-        if (day.isInSelectedMonth) {
-            const auto dayStart = startOfDay(day.date);
-            day.canOpenDateInspector =
-                dayStart && todayStart &&
-                m_civilCalendar.compareDays(*dayStart, *todayStart) != std::weak_ordering::greater;
-            inMonthDays.emplace(day.date, index);
-        }
-        dateTexts[index] = day.date.persistenceValue();
-        day.accessibilityIdentifier = "calendar-day:" + dateTexts[index];
-        month.days.push_back(std::move(day));
-    }
-
-    if (lines == CalendarMonthLines::none) {
-        return month;
-    }
-
-    // Only days of the shown month carry lines, so only records of that month are looked at, each once.
-    std::array<std::vector<const VisibleActivityRecord*>, gridDayCount> recordsByDay;
-    std::array<std::vector<const VisibleHistorySnapshot*>, gridDayCount> historyByDay;
-    const auto addRecord = [&](const VisibleActivityRecord& record) {
-        if (isInMonth(record.date, selectedMonth)) {
-            if (const auto found = inMonthDays.find(record.date); found != inMonthDays.end()) {
-                recordsByDay[found->second].push_back(&record);
-            }
-        }
-    };
-    const auto addHistory = [&](const VisibleHistorySnapshot& history) {
-        if (isInMonth(history.date, selectedMonth)) {
-            if (const auto found = inMonthDays.find(history.date); found != inMonthDays.end()) {
-                historyByDay[found->second].push_back(&history);
-            }
-        }
-    };
-    if (recordIndex != nullptr) {
-        if (const auto* entries = recordIndex->entries(selectedMonth)) {
-            for (const auto& entry : entries->records) {
-                addRecord(*entry.record);
-            }
-            for (const auto* history : entries->histories) {
-                addHistory(*history);
-            }
-        }
-    } else {
-        for (const auto& record : snapshot.activityRecords) {
-            addRecord(record);
-        }
-        for (const auto& history : snapshot.historySnapshots) {
-            addHistory(history);
-        }
-    }
-
-    // Where each activity stands in the list; an identifier listed twice gets the same record for both places.
-    std::unordered_map<Uuid, std::vector<std::size_t>> presetPositions;
-    for (std::size_t position = 0; position < snapshot.activityPresets.size(); ++position) {
-        presetPositions[snapshot.activityPresets[position].id].push_back(position);
-    }
-    std::unordered_map<Uuid, std::string> identifierTexts;
-    std::vector<const VisibleActivityRecord*> firstRecords(snapshot.activityPresets.size());
-    std::vector<LineCandidate> candidates;
-    for (const auto& [date, index] : inMonthDays) {
-        const auto& records = recordsByDay[index];
-        const auto& histories = historyByDay[index];
-        if (records.empty() && histories.empty()) {
-            continue;
-        }
-        // Each activity shows its first record of the day; later ones are ignored.
-        std::fill(firstRecords.begin(), firstRecords.end(), nullptr);
-        for (const auto* record : records) {
-            if (const auto found = presetPositions.find(record->activitySeriesID); found != presetPositions.end()) {
-                for (const auto position : found->second) {
-                    if (firstRecords[position] == nullptr) {
-                        firstRecords[position] = record;
-                    }
-                }
-            }
-        }
-        candidates.clear();
-        for (std::size_t position = 0; position < firstRecords.size(); ++position) {
-            if (const auto* record = firstRecords[position]) {
-                const auto& preset = snapshot.activityPresets[position];
-                candidates.push_back(LineCandidate{preset.order, preset.historicalOrder, false, &preset.id,
-                                                   &preset.name, &preset.colorHex, record->completionLevel});
-            }
-        }
-        for (const auto* history : histories) {
-            candidates.push_back(LineCandidate{history->order, history->historicalOrder, true,
-                                               &history->activitySeriesID, &history->activityName, &history->colorHex,
-                                               history->completionLevel});
-        }
-        std::stable_sort(candidates.begin(), candidates.end(), displaysBefore);
-
-        auto& day = month.days[index];
-        const LineTexts texts{day.accessibilityLabel, dateTexts[index]};
-        // A cell shows a few of a day's lines; the others, two texts each, are not built for it.
-        std::size_t built = candidates.size();
-        if (lines != CalendarMonthLines::all) {
-            built = VisibleCalendarDay::presentedLineCount(candidates.size(),
-                                                           lines == CalendarMonthLines::presentedFullScreen);
-            day.setHiddenActivityLineCount(static_cast<std::int64_t>(candidates.size() - built));
-        }
-        day.activityLines.reserve(built);
-        for (const auto& candidate : std::span(candidates).first(built)) {
-            auto [identifierText, inserted] = identifierTexts.try_emplace(*candidate.activitySeriesID);
-            if (inserted) {
-                identifierText->second = candidate.activitySeriesID->uuidString();
-            }
-            day.activityLines.push_back(makeLine(*candidate.activitySeriesID, identifierText->second,
-                                                 *candidate.activityName, *candidate.colorHex,
-                                                 candidate.completionLevel, texts));
-        }
+    const DayEntries entries = dayEntries(selectedMonth, grid.inMonthDays, snapshot, recordIndex);
+    DayLines dayLines(snapshot, lines);
+    for (const auto& [date, index] : grid.inMonthDays) {
+        dayLines.add(month.days[index], grid.dateTexts[index], entries.records[index], entries.histories[index]);
     }
     return month;
 }

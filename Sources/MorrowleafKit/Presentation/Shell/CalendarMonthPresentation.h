@@ -177,6 +177,11 @@ public:
     static bool keepsEra(const Calendar& calendar);
 
 private:
+    struct GridDates;
+    // The 42 days from the start of the week of the month's first day, appended to `month` with their dates,
+    // texts and annotations; fewer, and not complete, when a day cannot be counted.
+    GridDates gridDates(VisibleCalendarMonth& month, const DateInterval& interval, const CalendarDate& today) const;
+    VisibleCalendarAnnotation annotation(Instant dayStart) const;
     std::optional<Instant> startOfDay(const CalendarDate& date) const;
     // The month's interval, worked out once per month: in a lunisolar calendar it is a search over its days.
     std::optional<DateInterval> monthInterval(const YearMonth& month) const;
