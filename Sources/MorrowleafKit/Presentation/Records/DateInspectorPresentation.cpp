@@ -1,5 +1,6 @@
 #include "Presentation/Records/DateInspectorPresentation.h"
 
+#include "Core/ActivitySeriesKey.h"
 #include "Presentation/Shell/CalendarMonthPresentation.h"
 
 #include <algorithm>
@@ -88,16 +89,12 @@ VisibleDateInspector dateInspector(const CalendarDate& date, const CalendarDate&
                          : std::optional("Available from " + presentation.localizedDateTitle(preset.trackingStart)));
         (isRecordable ? recordable : unavailable).push_back(std::move(row));
     }
+    const auto key = [](const VisibleHistorySnapshot* history) {
+        return PlacedSeriesKey{history->order, history->historicalOrder, true, history->activitySeriesID};
+    };
     std::stable_sort(histories.begin(), histories.end(),
-                     [](const VisibleHistorySnapshot* first, const VisibleHistorySnapshot* second) {
-                         if (first->order != second->order) {
-                             return first->order < second->order;
-                         }
-                         if (first->historicalOrder != second->historicalOrder) {
-                             return first->historicalOrder < second->historicalOrder;
-                         }
-                         // Upper-case identifier text sorts as the identifier's bytes do.
-                         return first->activitySeriesID < second->activitySeriesID;
+                     [&](const VisibleHistorySnapshot* first, const VisibleHistorySnapshot* second) {
+                         return key(first) < key(second);
                      });
 
     VisibleDateInspector inspector;

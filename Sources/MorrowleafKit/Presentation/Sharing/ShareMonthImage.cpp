@@ -1,5 +1,6 @@
 #include "Presentation/Sharing/ShareMonthImage.h"
 
+#include "Core/ActivitySeriesKey.h"
 #include "Platform/Json.h"
 #include "Presentation/Records/ApplicationText.h"
 
@@ -225,29 +226,15 @@ const char* ShareMonthImageError::what() const noexcept {
 
 namespace {
 
-// One possible legend entry: a current activity or an ended series.
+// One possible legend entry: a current activity or an ended series, listed by place.
 struct ShareSeriesCandidate {
-    Uuid activitySeriesID;
+    PlacedSeriesKey key;
     std::string activityName;
     std::string colorHex;
-    std::int64_t order = 0;
-    std::int64_t historicalOrder = 0;
-    bool isEnded = false;
 };
 
-// Order, historical order, an ended series before a current activity, then the identifier's upper-case text (which
-// sorts as the identifier's bytes do).
 bool listsBefore(const ShareSeriesCandidate& first, const ShareSeriesCandidate& second) {
-    if (first.order != second.order) {
-        return first.order < second.order;
-    }
-    if (first.historicalOrder != second.historicalOrder) {
-        return first.historicalOrder < second.historicalOrder;
-    }
-    if (first.isEnded != second.isEnded) {
-        return first.isEnded;
-    }
-    return first.activitySeriesID < second.activitySeriesID;
+    return first.key < second.key;
 }
 
 } // namespace
@@ -300,20 +287,22 @@ VisibleShareMonth ShareMonthBuilder::shareMonth(const VisibleCalendarMonth& cale
     for (const auto& preset : snapshot.activityPresets) {
         if (seriesInUse.contains(preset.id)) {
             candidates.push_back(
-                {preset.id, preset.name, preset.colorHex, preset.order, preset.historicalOrder, false});
+                {{preset.order, preset.historicalOrder, false, preset.id}, preset.name, preset.colorHex});
         }
     }
     for (const auto& series : snapshot.endedActivitySeries) {
         if (seriesInUse.contains(series.activitySeriesID)) {
-            candidates.push_back({series.activitySeriesID, series.activityName, series.colorHex, series.order,
-                                  series.historicalOrder, true});
+            candidates.push_back({{series.order, series.historicalOrder, true, series.activitySeriesID},
+                                  series.activityName,
+                                  series.colorHex});
         }
     }
     std::stable_sort(candidates.begin(), candidates.end(), listsBefore);
     month.legend.reserve(candidates.size());
     for (auto& candidate : candidates) {
-        month.legend.push_back(VisibleShareLegendEntry{candidate.activitySeriesID, std::move(candidate.activityName),
-                                                       std::move(candidate.colorHex), candidate.isEnded});
+        month.legend.push_back(VisibleShareLegendEntry{candidate.key.activitySeriesID,
+                                                       std::move(candidate.activityName), std::move(candidate.colorHex),
+                                                       candidate.key.isEnded});
     }
     month.watermark = VisibleShareWatermark{metadata.displayName, metadata.iconPNGData};
     return month;

@@ -1,5 +1,6 @@
 #include "Presentation/Shell/CalendarMonthPresentation.h"
 
+#include "Core/ActivitySeriesKey.h"
 #include "Core/CalendarAnnotationPresentation.h"
 #include "Platform/Json.h"
 
@@ -37,30 +38,17 @@ bool isInMonth(const CalendarDate& date, const YearMonth& month) {
            date.era == month.era;
 }
 
-// A line of a day before the display sort: its sort keys and what it shows.
+// A line of a day before the display sort: its place among the day's lines (a deleted activity's history line
+// first at the same place) and what it shows.
 struct LineCandidate {
-    std::int64_t order = 0;
-    std::int64_t historicalOrder = 0;
-    bool isHistory = false;
-    const Uuid* activitySeriesID = nullptr;
+    PlacedSeriesKey key;
     const std::string* activityName = nullptr;
     const std::string* colorHex = nullptr;
     CompletionLevel completionLevel = CompletionLevel::partial;
 };
 
-// Order, then historical order, then history before current, then the identifier's upper-case text. Upper-case
-// hexadecimal text with hyphens at fixed places sorts as the identifier's bytes do, so the bytes are compared.
 bool displaysBefore(const LineCandidate& first, const LineCandidate& second) {
-    if (first.order != second.order) {
-        return first.order < second.order;
-    }
-    if (first.historicalOrder != second.historicalOrder) {
-        return first.historicalOrder < second.historicalOrder;
-    }
-    if (first.isHistory != second.isHistory) {
-        return first.isHistory;
-    }
-    return *first.activitySeriesID < *second.activitySeriesID;
+    return first.key < second.key;
 }
 
 // The texts of a day that every line of the day repeats.
@@ -158,13 +146,13 @@ public:
         }
         day.activityLines.reserve(built);
         for (const auto& candidate : std::span(m_candidates).first(built)) {
-            auto [identifierText, inserted] = m_identifierTexts.try_emplace(*candidate.activitySeriesID);
+            const Uuid& id = candidate.key.activitySeriesID;
+            auto [identifierText, inserted] = m_identifierTexts.try_emplace(id);
             if (inserted) {
-                identifierText->second = candidate.activitySeriesID->uuidString();
+                identifierText->second = id.uuidString();
             }
-            day.activityLines.push_back(makeLine(*candidate.activitySeriesID, identifierText->second,
-                                                 *candidate.activityName, *candidate.colorHex,
-                                                 candidate.completionLevel, texts));
+            day.activityLines.push_back(makeLine(id, identifierText->second, *candidate.activityName,
+                                                 *candidate.colorHex, candidate.completionLevel, texts));
         }
     }
 
@@ -187,14 +175,18 @@ private:
         for (std::size_t position = 0; position < m_firstRecords.size(); ++position) {
             if (const auto* record = m_firstRecords[position]) {
                 const auto& preset = m_snapshot.activityPresets[position];
-                m_candidates.push_back(LineCandidate{preset.order, preset.historicalOrder, false, &preset.id,
-                                                     &preset.name, &preset.colorHex, record->completionLevel});
+                m_candidates.push_back(LineCandidate{{preset.order, preset.historicalOrder, false, preset.id},
+                                                     &preset.name,
+                                                     &preset.colorHex,
+                                                     record->completionLevel});
             }
         }
         for (const auto* history : histories) {
-            m_candidates.push_back(LineCandidate{history->order, history->historicalOrder, true,
-                                                 &history->activitySeriesID, &history->activityName, &history->colorHex,
-                                                 history->completionLevel});
+            m_candidates.push_back(
+                LineCandidate{{history->order, history->historicalOrder, true, history->activitySeriesID},
+                              &history->activityName,
+                              &history->colorHex,
+                              history->completionLevel});
         }
         std::stable_sort(m_candidates.begin(), m_candidates.end(), displaysBefore);
     }

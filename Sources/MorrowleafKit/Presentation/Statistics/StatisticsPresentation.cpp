@@ -1,5 +1,6 @@
 #include "Presentation/Statistics/StatisticsPresentation.h"
 
+#include "Core/ActivitySeriesKey.h"
 #include "Presentation/Statistics/CalendarDayStarts.h"
 
 #include <algorithm>
@@ -245,26 +246,14 @@ struct StatisticsReportingInterval {
     Instant endDate;
 };
 
+// The rows list every current activity before every ended series.
 struct OrderedStatisticsRow {
-    std::int64_t order = 0;
-    std::int64_t historicalOrder = 0;
-    bool isEnded = false;
+    CurrentFirstSeriesKey key;
     VisibleStatisticsRow row;
 };
 
-// Current before ended, then list position, historical order and identifier text. Upper-case hexadecimal text
-// with hyphens at fixed places sorts as the identifier's bytes do.
 bool listsBefore(const OrderedStatisticsRow& first, const OrderedStatisticsRow& second) {
-    if (first.isEnded != second.isEnded) {
-        return !first.isEnded;
-    }
-    if (first.order != second.order) {
-        return first.order < second.order;
-    }
-    if (first.historicalOrder != second.historicalOrder) {
-        return first.historicalOrder < second.historicalOrder;
-    }
-    return first.row.activitySeriesID < second.row.activitySeriesID;
+    return first.key < second.key;
 }
 
 // The current activities in list order, then every deleted one; records group by identifier, current records with
@@ -576,8 +565,8 @@ StatisticsRowsResult rowsOf(const StatisticsTally& tally) {
         row.recordedDayFractionText = std::to_string(counts.recorded) + "/" + std::to_string(row.reportingDayCount);
         row.isEnded = series.isEnded;
         row.accessibilityLabel = accessibilityLabel(row, tally.mode);
-        result.rows.push_back(
-            OrderedStatisticsRow{series.order, series.historicalOrder, series.isEnded, std::move(row)});
+        result.rows.push_back(OrderedStatisticsRow{
+            {series.order, series.historicalOrder, series.isEnded, series.activitySeriesID}, std::move(row)});
     }
     std::sort(result.rows.begin(), result.rows.end(), listsBefore);
     return result;
