@@ -4,9 +4,9 @@
 #include "Acceptance/Run/AcceptanceApplicationDelegate.h"
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/CalendarNavigationError.h"
+#include "Support/RootViewTest.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Style/ViewAccessibility.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QColorDialog>
 #include <cmath>

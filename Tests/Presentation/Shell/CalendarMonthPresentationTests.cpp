@@ -1,6 +1,6 @@
 #include "Core/CalendarAnnotationPresentation.h"
-#include "Core/JsonExpectations.h"
 #include "Presentation/Shell/CalendarMonthPresentation.h"
+#include "Support/JsonExpectations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Core/JsonExpectations.h"
 #include "Presentation/Statistics/StatisticsValues.h"
+#include "Support/JsonExpectations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

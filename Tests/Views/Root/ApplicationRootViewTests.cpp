@@ -1,4 +1,5 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Root/ApplicationRootView.h"
@@ -7,7 +8,6 @@
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/MilestoneBanner.h"
 #include "Views/Shell/SystemClockObserver.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Statistics/StatisticsMonthSelector.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Statistics/StatisticsYearMonthPicker.h"
 #include "Views/Style/OverlayScrollBar.h"
 #include "Views/Style/TransparentScrollArea.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>

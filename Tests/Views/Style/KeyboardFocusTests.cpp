@@ -1,3 +1,4 @@
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"
@@ -7,7 +8,6 @@
 #include "Views/Shell/CalendarMonthView.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Style/StyledButton.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QApplication>
 #include <QColorDialog>

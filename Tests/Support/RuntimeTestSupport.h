@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Core/LocalPersistence.h"
-#include "Core/StoreTestSupport.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Support/EventLoop.h"
+#include "Support/StoreTestSupport.h"
 #include "Support/TelemetrySamples.h"
 
 #include "Platform/Task.h"

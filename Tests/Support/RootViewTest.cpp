@@ -1,4 +1,4 @@
-#include "Views/Support/RootViewTest.h"
+#include "Support/RootViewTest.h"
 
 #include "Accessibility/AccessibilityWalk.h"
 #include "Views/AccessibilityIdentifiers.h"

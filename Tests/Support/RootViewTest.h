@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Accessibility/AccessibilityElement.h"
-#include "Runtime/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 #include "Views/Root/ApplicationRootView.h"
 
 #include <QSize>
