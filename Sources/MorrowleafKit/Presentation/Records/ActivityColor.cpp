@@ -1,47 +1,20 @@
 #include "Presentation/Records/ActivityColor.h"
 
+#include "Core/IntegerText.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
-int hexDigit(char character) {
-    if (character >= '0' && character <= '9') {
-        return character - '0';
-    }
-    if (character >= 'A' && character <= 'F') {
-        return character - 'A' + 10;
-    }
-    if (character >= 'a' && character <= 'f') {
-        return character - 'a' + 10;
-    }
-    return -1;
-}
-
 // An unsigned 64-bit number in base 16 with an optional sign; a minus sign is allowed only before zero.
 std::optional<std::uint64_t> parseUnsignedHex(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
+    const auto parsed = parseSignedMagnitude(text, 16);
+    if (!parsed || (parsed->isNegative && parsed->magnitude != 0)) {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
-    for (const char character : text) {
-        const int digit = hexDigit(character);
-        if (digit < 0 || value > (std::numeric_limits<std::uint64_t>::max() >> 4)) {
-            return std::nullopt;
-        }
-        value = (value << 4) | static_cast<std::uint64_t>(digit);
-    }
-    if (negative && value != 0) {
-        return std::nullopt;
-    }
-    return value;
+    return parsed->magnitude;
 }
 
 int componentByte(double component) {
