@@ -2,7 +2,7 @@
 // nothing recorded. A full store should cost less than twice an empty one: the grid looks only at the records of its
 // own month.
 
-#include "Shell/CalendarMonthPresentation.h"
+#include "Presentation/Shell/CalendarMonthPresentation.h"
 #include "Support/RatioReporter.h"
 #include "Support/TenYearsOfRecords.h"
 

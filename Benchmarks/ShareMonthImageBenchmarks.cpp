@@ -3,8 +3,8 @@
 // render stays within 1.5 times an encode.
 
 #include "Platform/Task.h"
-#include "Sharing/ShareMonthImageRenderer.h"
-#include "Shell/CalendarHomeTypography.h"
+#include "Presentation/Sharing/ShareMonthImageRenderer.h"
+#include "Presentation/Shell/CalendarHomeTypography.h"
 #include "Support/RatioReporter.h"
 
 #include <QBuffer>

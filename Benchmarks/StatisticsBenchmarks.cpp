@@ -16,7 +16,7 @@
 // should cost what it costs over ten (the ratio near 1), every other read at most three times as much.
 
 #include "Runtime/ApplicationRuntime.h"
-#include "Statistics/StatisticsPresentation.h"
+#include "Presentation/Statistics/StatisticsPresentation.h"
 #include "Support/RatioReporter.h"
 #include "Support/TenYearsOfRecords.h"
 

@@ -9,7 +9,7 @@ runs="${1:-15}"
 # shellcheck source=measuring.sh
 source "$root/scripts/measuring.sh"
 buildRelease Quillory
-export QT_QPA_PLATFORM="offscreen:configfile=$root/Tests/Views/Support/LargeScreen.json"
+export QT_QPA_PLATFORM="offscreen:configfile=$root/Tests/Support/LargeScreen.json"
 
 # A fresh home, and a configuration whose store and output folder lie in it.
 prepare() {

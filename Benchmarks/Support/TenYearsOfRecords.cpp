@@ -3,7 +3,7 @@
 #include "Core/LocalPersistence.h"
 #include "Core/StoredActivityPreset.h"
 #include "Core/StoredActivityRecord.h"
-#include "Shell/CalendarMonthPresentation.h"
+#include "Presentation/Shell/CalendarMonthPresentation.h"
 
 #include <algorithm>
 #include <string>

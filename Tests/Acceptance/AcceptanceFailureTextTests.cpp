@@ -7,9 +7,9 @@
 #include "Core/MilestoneRecognition.h"
 #include "Platform/ModelStoreError.h"
 #include "Platform/Task.h"
+#include "Presentation/Sharing/ShareMonthImage.h"
 #include "Runtime/CalendarNavigationError.h"
 #include "Runtime/HistoryClearingError.h"
-#include "Sharing/ShareMonthImage.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

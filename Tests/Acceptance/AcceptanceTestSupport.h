@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Acceptance/ApplicationAcceptanceHarness.h"
-#include "Runtime/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>

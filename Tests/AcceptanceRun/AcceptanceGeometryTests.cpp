@@ -1,7 +1,7 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/Run/AcceptanceGeometry.h"
 #include "AcceptanceRun/Support/FakeTiming.h"
-#include "Views/Support/RootViewTest.h"
+#include "Support/RootViewTest.h"
 
 #include <gmock/gmock.h>
 

@@ -5,7 +5,7 @@
 #include "Acceptance/Run/AcceptancePageSteps.h"
 #include "Acceptance/Run/AcceptanceStatisticsVerifications.h"
 #include "AcceptanceRun/Support/FakeTiming.h"
-#include "Views/Support/RootViewTest.h"
+#include "Support/RootViewTest.h"
 
 #include <gmock/gmock.h>
 

@@ -4,7 +4,7 @@
 #include "Acceptance/Driver/ControlActivation.h"
 #include "Acceptance/Run/AcceptanceWaits.h"
 #include "AcceptanceRun/Support/FakeTiming.h"
-#include "Views/Support/RootViewTest.h"
+#include "Support/RootViewTest.h"
 
 #include <gmock/gmock.h>
 

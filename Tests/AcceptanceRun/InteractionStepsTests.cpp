@@ -4,6 +4,7 @@
 #include "Acceptance/Run/AcceptanceApplicationDelegate.h"
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/CalendarNavigationError.h"
+#include "Support/RootViewTest.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Support/RootViewTest.h"
 #include "Views/Widgets/ViewAccessibility.h"

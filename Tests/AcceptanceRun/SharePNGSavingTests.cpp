@@ -2,7 +2,7 @@
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/SharePNGSaving.h"
 #include "AcceptanceRun/Support/DriverStepTest.h"
-#include "Sharing/SharePreview.h"
+#include "Presentation/Sharing/SharePreview.h"
 #include "Views/Sharing/PNGSavePanel.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "Application/PointerDesktop.h"
 #include "Application/ProgramRun.h"
-#include "Runtime/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <QImage>
 #include <QPoint>

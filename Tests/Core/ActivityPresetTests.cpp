@@ -1,6 +1,6 @@
 #include "Core/ActivityPreset.h"
-#include "JsonExpectations.h"
 #include "Platform/Text.h"
+#include "Support/JsonExpectations.h"
 
 #include <gtest/gtest.h>
 #include <unordered_set>

@@ -1,5 +1,5 @@
 #include "Core/ActivityRecord.h"
-#include "JsonExpectations.h"
+#include "Support/JsonExpectations.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Core/ActivityRecording.h"
 #include "Core/ActivityRecordingError.h"
 #include "Core/LocalPersistence.h"
-#include "StoreTestSupport.h"
+#include "Support/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Core/ActivitySeriesHistory.h"
-#include "JsonExpectations.h"
+#include "Support/JsonExpectations.h"
 
 #include <gtest/gtest.h>
 

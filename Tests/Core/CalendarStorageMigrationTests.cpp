@@ -4,7 +4,7 @@
 #include "Core/StoredActivityPreset.h"
 #include "Core/StoredActivityRecord.h"
 #include "Core/StoredEndedActivitySeries.h"
-#include "StoreTestSupport.h"
+#include "Support/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

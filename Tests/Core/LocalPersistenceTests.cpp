@@ -7,8 +7,8 @@
 #include "Platform/Json.h"
 #include "RecordingStoreConcurrentWorkload.h"
 #include "RecordingStoreCrashWorkload.h"
-#include "StoreTestSupport.h"
 #include "Support/KilledWriter.h"
+#include "Support/StoreTestSupport.h"
 #include "Support/TelemetrySamples.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "Core/MilestoneRecognition.h"
-#include "JsonExpectations.h"
+#include "Support/JsonExpectations.h"
 
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>

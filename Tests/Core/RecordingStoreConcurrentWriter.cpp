@@ -7,25 +7,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: RecordingStoreConcurrentWriter STORE WRITER\n");
         return 2;
     }
-    try {
-        const int writer = std::atoi(argv[2]);
-        auto persistence = RecordingCrashWorkload::open(std::filesystem::path(argv[1]));
-        ActivityRecording recording(*persistence, RecordingCrashWorkload::calendar());
-        for (std::int64_t step = 1; step <= RecordingConcurrentWorkload::changeCount; ++step) {
-            recording.apply(RecordingConcurrentWorkload::change(writer, step), RecordingConcurrentWorkload::today());
-            if (!reportCommitted(step)) {
-                return 1;
-            }
-        }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    const int writer = std::atoi(argv[2]);
+    std::unique_ptr<LocalPersistence> persistence;
+    std::optional<ActivityRecording> recording;
+    return commitAndReport(
+        [&] {
+            persistence = RecordingCrashWorkload::open(std::filesystem::path(argv[1]));
+            recording.emplace(*persistence, RecordingCrashWorkload::calendar());
+            return std::int64_t{1};
+        },
+        [&](std::int64_t step) {
+            recording->apply(RecordingConcurrentWorkload::change(writer, step), RecordingConcurrentWorkload::today());
+        },
+        RecordingConcurrentWorkload::changeCount);
 }

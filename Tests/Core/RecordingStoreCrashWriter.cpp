@@ -7,24 +7,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: RecordingStoreCrashWriter STORE FIRST-CHANGE\n");
         return 2;
     }
-    try {
-        auto persistence = RecordingCrashWorkload::open(std::filesystem::path(argv[1]));
-        ActivityRecording recording(*persistence, RecordingCrashWorkload::calendar());
-        for (std::int64_t sequence = std::atoll(argv[2]); sequence < 100'000'000; ++sequence) {
-            RecordingCrashWorkload::apply(recording, sequence);
-            if (!reportCommitted(sequence)) {
-                return 1;
-            }
-        }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    std::unique_ptr<LocalPersistence> persistence;
+    std::optional<ActivityRecording> recording;
+    return commitAndReport(
+        [&] {
+            persistence = RecordingCrashWorkload::open(std::filesystem::path(argv[1]));
+            recording.emplace(*persistence, RecordingCrashWorkload::calendar());
+            return static_cast<std::int64_t>(std::atoll(argv[2]));
+        },
+        [&](std::int64_t sequence) { RecordingCrashWorkload::apply(*recording, sequence); }, untilKilled);
 }

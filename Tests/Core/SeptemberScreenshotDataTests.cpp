@@ -1,6 +1,6 @@
 #include "Core/LocalPersistence.h"
 #include "Core/SeptemberScreenshotData.h"
-#include "StoreTestSupport.h"
+#include "Support/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,5 +1,5 @@
 #include "Core/StoredActivityPreset.h"
-#include "StoreTestSupport.h"
+#include "Support/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Core/StoredEndedActivitySeries.h"
-#include "StoreTestSupport.h"
+#include "Support/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 

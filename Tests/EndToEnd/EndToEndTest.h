@@ -2,7 +2,7 @@
 
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/ApplicationAcceptanceHarness.h"
-#include "Runtime/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <QProcess>
 #include <filesystem>

@@ -5,24 +5,18 @@
 #include "Support/KilledWriter.h"
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: ModelStoreCrashWriter STORE\n");
         return 2;
     }
-    try {
-        ModelContainer container(testSchema(), ModelConfiguration::onDisk("CrashWriter", argv[1]));
-        ModelContext& context = container.mainContext();
-        for (std::int64_t sequence = CrashWorkload::storedSequence(context) + 1; sequence < 100'000'000; ++sequence) {
-            CrashWorkload::applySave(context, sequence);
-            if (!reportCommitted(sequence)) {
-                return 1;
-            }
-        }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    std::optional<ModelContainer> container;
+    return commitAndReport(
+        [&] {
+            container.emplace(testSchema(), ModelConfiguration::onDisk("CrashWriter", argv[1]));
+            return CrashWorkload::storedSequence(container->mainContext()) + 1;
+        },
+        [&](std::int64_t sequence) { CrashWorkload::applySave(container->mainContext(), sequence); }, untilKilled);
 }

@@ -1,7 +1,7 @@
 #include "Core/StoredActivityRecord.h"
 #include "Core/StoredEndedActivitySeries.h"
-#include "Records/DateInspectorPresentation.h"
-#include "Runtime/RuntimeTestSupport.h"
+#include "Presentation/Records/DateInspectorPresentation.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <gmock/gmock.h>
 

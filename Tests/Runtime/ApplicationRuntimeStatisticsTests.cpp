@@ -1,4 +1,4 @@
-#include "Runtime/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <algorithm>
 #include <gmock/gmock.h>

@@ -1,5 +1,5 @@
 #include "Core/ApplicationMetadata.h"
-#include "Runtime/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

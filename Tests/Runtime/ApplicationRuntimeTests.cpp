@@ -2,7 +2,7 @@
 #include "Core/CalendarStorageMigration.h"
 #include "Core/SeptemberScreenshotData.h"
 #include "Platform/ModelStoreError.h"
-#include "Runtime/RuntimeTestSupport.h"
+#include "Support/RuntimeTestSupport.h"
 
 #include <QFile>
 #include <fstream>

@@ -1,6 +1,8 @@
 #include "Support/KilledWriter.h"
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,6 +16,22 @@ extern char** environ;
 
 bool reportCommitted(std::int64_t sequence) {
     return write(STDOUT_FILENO, &sequence, sizeof sequence) == static_cast<ssize_t>(sizeof sequence);
+}
+
+int commitAndReport(const std::function<std::int64_t()>& open, const std::function<void(std::int64_t)>& commit,
+                    std::int64_t last) {
+    try {
+        for (std::int64_t sequence = open(); sequence <= last; ++sequence) {
+            commit(sequence);
+            if (!reportCommitted(sequence)) {
+                return 1;
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
 }
 
 std::optional<KilledWriter> runAndKillWriter(const std::string& program, const std::vector<std::string>& arguments,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -13,6 +14,14 @@
 
 // The writer's side: false when the report could not be written.
 bool reportCommitted(std::int64_t sequence);
+
+// The writer's whole run: `open` readies the store and gives the first sequence number, then `commit` commits the
+// change of each number in turn up to `last`, each reported once committed. The writer's exit status: 0 after
+// `last`, 1 when a step threw (its message on standard error) or a report could not be written.
+int commitAndReport(const std::function<std::int64_t()>& open, const std::function<void(std::int64_t)>& commit,
+                    std::int64_t last);
+// A last sequence number that a writer killed by a test does not reach.
+inline constexpr std::int64_t untilKilled = 99'999'999;
 
 struct KilledWriter {
     // The last sequence number the writer reported (0 for none) and how many it reported in all.

@@ -8,10 +8,10 @@
 #include "Core/CalendarDate.h"
 #include "Core/MilestoneRecognition.h"
 #include "Platform/Instant.h"
-#include "Sharing/ShareMonthImage.h"
-#include "Sharing/VisibleElementSize.h"
-#include "Shell/CalendarMonthPresentation.h"
-#include "Statistics/StatisticsValues.h"
+#include "Presentation/Sharing/ShareMonthImage.h"
+#include "Presentation/Sharing/VisibleElementSize.h"
+#include "Presentation/Shell/CalendarMonthPresentation.h"
+#include "Presentation/Statistics/StatisticsValues.h"
 #include "Telemetry/ProductTelemetry.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Instant.h"
-#include "Shell/CalendarMonthPresentation.h"
-#include "Statistics/StatisticsValues.h"
+#include "Presentation/Shell/CalendarMonthPresentation.h"
+#include "Presentation/Statistics/StatisticsValues.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,9 @@
 #include "Core/CalendarDate.h"
 
+#include "Core/IntegerText.h"
 #include "Platform/Json.h"
 
-#include <charconv>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -14,27 +15,14 @@ DateComponents componentsOf(const std::optional<std::int64_t>& era, std::int64_t
 
 // An optional sign followed by one or more ASCII digits, fitting 64 bits; leading zeros are fine.
 std::optional<std::int64_t> parseInteger(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
+    // Read as a magnitude so that the most negative value still fits.
+    const auto parsed = parseSignedMagnitude(text, 10);
+    if (!parsed) {
         return std::nullopt;
     }
-    for (const char character : text) {
-        if (character < '0' || character > '9') {
-            return std::nullopt;
-        }
-    }
-    // Parsed as unsigned so that the most negative value still fits.
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
+    const std::uint64_t magnitude = parsed->magnitude;
     constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
+    if (parsed->isNegative) {
         if (magnitude > limit + 1) {
             return std::nullopt;
         }

@@ -241,7 +241,7 @@ CalendarDate ApplicationRuntime::today() const {
 
 // The index follows the store's content changes: one record of the current activities added, removed or changed in
 // place is followed as it happened; anything else, or a change it did not see, has it built afresh.
-const ApplicationRuntime::SnapshotIndex& ApplicationRuntime::snapshotIndex() const {
+const RecordingSnapshotIndex& ApplicationRuntime::snapshotIndex() const {
     const auto& current = snapshot();
     const std::uint64_t generation = m_persistence->snapshotGeneration();
     if (m_snapshotIndex && m_snapshotIndex->generation == generation) {
@@ -249,25 +249,7 @@ const ApplicationRuntime::SnapshotIndex& ApplicationRuntime::snapshotIndex() con
     }
     if (m_snapshotIndex && m_snapshotIndex->generation + 1 == generation) {
         if (const auto change = m_persistence->lastActivityRecordChange()) {
-            auto& days = m_snapshotIndex->entriesByDate;
-            auto& statistics = m_snapshotIndex->statistics;
-            if (change->removed) {
-                m_snapshotIndex->months.removeRecord(change->removed->address, change->removed->date);
-                if (statistics) {
-                    m_statisticsPresentation->removeRecord(*statistics, change->removed->address,
-                                                           change->removed->date);
-                }
-                if (const auto day = days.find(change->removed->date); day != days.end() && --day->second == 0) {
-                    days.erase(day);
-                }
-            }
-            if (change->added) {
-                m_snapshotIndex->months.addRecord(*change->addedKey, *change->added);
-                if (statistics) {
-                    m_statisticsPresentation->addRecord(*statistics, *change->added);
-                }
-                ++days[change->added->date];
-            }
+            m_snapshotIndex->followRecordChange(*change, *m_statisticsPresentation);
             if (m_lifetimeStatistics && m_lifetimeStatistics->generation + 1 == generation) {
                 if (m_statisticsPresentation->followRecordChange(m_lifetimeStatistics->tally, change->before,
                                                                  change->after)) {
@@ -281,16 +263,7 @@ const ApplicationRuntime::SnapshotIndex& ApplicationRuntime::snapshotIndex() con
             return *m_snapshotIndex;
         }
     }
-    SnapshotIndex index;
-    index.generation = generation;
-    index.months = CalendarMonthRecordIndex(current);
-    for (const auto& record : current.activityRecords) {
-        ++index.entriesByDate[record.date];
-    }
-    for (const auto& history : current.historySnapshots) {
-        ++index.entriesByDate[history.date];
-    }
-    m_snapshotIndex = std::move(index);
+    m_snapshotIndex = RecordingSnapshotIndex::make(current, generation);
     return *m_snapshotIndex;
 }
 

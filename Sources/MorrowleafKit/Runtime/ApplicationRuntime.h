@@ -19,16 +19,17 @@
 #include "Platform/ModelStore.h"
 #include "Platform/Task.h"
 #include "Platform/Uuid.h"
-#include "Records/ApplicationText.h"
+#include "Presentation/Records/ApplicationText.h"
+#include "Presentation/Records/RecordingSnapshotIndex.h"
+#include "Presentation/Sharing/ShareMonthImage.h"
+#include "Presentation/Sharing/SharePreview.h"
+#include "Presentation/Sharing/VisibleElementSize.h"
+#include "Presentation/Shell/CalendarMonthPresentation.h"
+#include "Presentation/Statistics/StatisticsPresentation.h"
+#include "Presentation/Statistics/StatisticsValues.h"
 #include "Runtime/CalendarNavigationError.h"
 #include "Runtime/HistoryClearingError.h"
 #include "Runtime/PrimaryPage.h"
-#include "Sharing/ShareMonthImage.h"
-#include "Sharing/SharePreview.h"
-#include "Sharing/VisibleElementSize.h"
-#include "Shell/CalendarMonthPresentation.h"
-#include "Statistics/StatisticsPresentation.h"
-#include "Statistics/StatisticsValues.h"
 #include "Telemetry/ProductTelemetry.h"
 #include "Telemetry/ProductTelemetryAdapter.h"
 
@@ -431,17 +432,6 @@ private:
         bool operator==(const ActivityValidationOwner&) const = default;
     };
 
-    // What the month grid and the recorded-day total look up: built from the snapshot, then kept up to date with
-    // each change of one record; built afresh after any other change.
-    struct SnapshotIndex {
-        std::uint64_t generation = 0;
-        CalendarMonthRecordIndex months;
-        // Records and history entries per day.
-        std::unordered_map<CalendarDate, std::int64_t> entriesByDate;
-        // Made at the first monthly statistics read, then kept up to date alongside.
-        std::optional<StatisticsRecordIndex> statistics;
-    };
-
     // Stores an observed value and notifies only when it differs: through its own signal, if any, then `stateChanged`.
     template <typename T, typename Value>
     void assign(T& field, Value&& value, void (ApplicationRuntime::*signal)() = nullptr) {
@@ -490,7 +480,7 @@ private:
     void emitDailyFirstActiveIfNeeded(Instant instant);
 
     const ActivityRecordingSnapshot& snapshot() const;
-    const SnapshotIndex& snapshotIndex() const;
+    const RecordingSnapshotIndex& snapshotIndex() const;
     const StatisticsRecordIndex& statisticsRecordIndex() const;
     // The milestone to store with recording `level` (none: clearing) for the activity on `date`, from the current
     // state; after another connection's change, the stored milestone is read again first.
@@ -523,7 +513,7 @@ private:
     // Refers to the month presentation; its memo of day starts lives as long as the runtime.
     std::unique_ptr<StatisticsPresentation> m_statisticsPresentation;
     std::unique_ptr<SharePreview> m_sharePreview;
-    mutable std::optional<SnapshotIndex> m_snapshotIndex;
+    mutable std::optional<RecordingSnapshotIndex> m_snapshotIndex;
     // All time counts every record once for each day, and then follows the records change by change as the index
     // does; the rows and the summary are read from its counts once for each state of the records.
     struct LifetimeStatistics {

@@ -1,7 +1,8 @@
 #include "Runtime/ApplicationRuntime.h"
 
 #include "Core/LocalPersistence.h"
-#include "Shell/CalendarHomeTypography.h"
+#include "Presentation/Records/DateInspectorPresentation.h"
+#include "Presentation/Shell/CalendarHomeTypography.h"
 
 #include <algorithm>
 
@@ -36,67 +37,9 @@ std::optional<VisibleDateInspector> ApplicationRuntime::dateInspector() const {
     if (!m_selectedCalendarDate) {
         return std::nullopt;
     }
-    const CalendarDate date = *m_selectedCalendarDate;
     const CalendarDate currentDay = today();
-    const Calendar& calendar = m_monthPresentation->calendar();
     const auto& current = snapshot();
-
-    // The day's levels by activity; the record key allows one per activity and day, the first one counts.
-    std::unordered_map<Uuid, CompletionLevel> levels;
-    std::vector<const VisibleHistorySnapshot*> histories;
-    if (const auto* entries = snapshotIndex().months.entries(date.yearMonth())) {
-        for (const auto& entry : entries->records) {
-            if (entry.record->date == date) {
-                levels.try_emplace(entry.record->activitySeriesID, entry.record->completionLevel);
-            }
-        }
-        for (const auto* history : entries->histories) {
-            if (history->date == date) {
-                histories.push_back(history);
-            }
-        }
-    }
-
-    const auto dayStart = date.representedDate(calendar);
-    const auto todayStart = currentDay.representedDate(calendar);
-    std::vector<VisibleDateInspectorRow> recordable;
-    std::vector<VisibleDateInspectorRow> unavailable;
-    for (const auto& preset : current.activityPresets) {
-        const auto start = preset.trackingStart.representedDate(calendar);
-        const bool isRecordable = dayStart && todayStart && start &&
-                                  calendar.compareDays(*dayStart, *start) != std::weak_ordering::less &&
-                                  calendar.compareDays(*dayStart, *todayStart) != std::weak_ordering::greater;
-        const auto level = levels.find(preset.id);
-        auto row = VisibleDateInspectorRow::make(
-            preset.id, preset.name, preset.colorHex,
-            level == levels.end() ? std::nullopt : std::optional(level->second), isRecordable, false,
-            isRecordable ? std::nullopt : std::optional("Available from " + localizedDateTitle(preset.trackingStart)));
-        (isRecordable ? recordable : unavailable).push_back(std::move(row));
-    }
-    std::stable_sort(histories.begin(), histories.end(),
-                     [](const VisibleHistorySnapshot* first, const VisibleHistorySnapshot* second) {
-                         if (first->order != second->order) {
-                             return first->order < second->order;
-                         }
-                         if (first->historicalOrder != second->historicalOrder) {
-                             return first->historicalOrder < second->historicalOrder;
-                         }
-                         // Upper-case identifier text sorts as the identifier's bytes do.
-                         return first->activitySeriesID < second->activitySeriesID;
-                     });
-
-    VisibleDateInspector inspector;
-    inspector.date = date;
-    inspector.dateLabel = localizedDateTitle(date);
-    inspector.rows = std::move(recordable);
-    inspector.rows.insert(inspector.rows.end(), std::make_move_iterator(unavailable.begin()),
-                          std::make_move_iterator(unavailable.end()));
-    for (const auto* history : histories) {
-        inspector.rows.push_back(VisibleDateInspectorRow::make(history->activitySeriesID, history->activityName,
-                                                               history->colorHex, history->completionLevel, false, true,
-                                                               std::string("Activity deleted")));
-    }
-    return inspector;
+    return ::dateInspector(*m_selectedCalendarDate, currentDay, current, snapshotIndex().months, *m_monthPresentation);
 }
 
 void ApplicationRuntime::setCompletionLevel(CompletionLevel level, const Uuid& activitySeriesID) {

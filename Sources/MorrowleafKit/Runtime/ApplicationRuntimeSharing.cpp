@@ -1,6 +1,6 @@
 #include "Runtime/ApplicationRuntime.h"
 
-#include "Shell/CalendarHomeTypography.h"
+#include "Presentation/Shell/CalendarHomeTypography.h"
 
 #include <variant>
 

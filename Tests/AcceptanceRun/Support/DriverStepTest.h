@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Acceptance/ApplicationAcceptanceInteraction.h"
-#include "Views/Support/RootViewTest.h"
+#include "Support/RootViewTest.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Support/RootViewTest.h"
 
 namespace {
 

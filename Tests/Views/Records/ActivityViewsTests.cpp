@@ -1,4 +1,5 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"
@@ -8,7 +9,6 @@
 #include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Root/PrimaryShell.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,7 +1,7 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/ModalLayerView.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,4 +1,5 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Records/DateInspectorView.h"
@@ -8,7 +9,6 @@
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/MilestoneBanner.h"
 #include "Views/Shell/SystemClockObserver.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QAbstractButton>
 #include <QApplication>

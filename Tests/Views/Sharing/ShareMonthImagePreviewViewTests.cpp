@@ -1,6 +1,6 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/URLOpener.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QRectF>
 

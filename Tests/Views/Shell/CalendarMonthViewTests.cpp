@@ -1,10 +1,10 @@
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Shell/CalendarActivityLine.h"
 #include "Views/Shell/CalendarDayCell.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/CalendarMonthView.h"
-#include "Views/Support/RootViewTest.h"
 
 #include <QImage>
 #include <QPainter>

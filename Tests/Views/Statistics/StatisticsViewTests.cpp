@@ -1,4 +1,5 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Statistics/StatisticsMonthSelector.h"
 #include "Views/Statistics/StatisticsView.h"

@@ -1,3 +1,4 @@
+#include "Support/RootViewTest.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"

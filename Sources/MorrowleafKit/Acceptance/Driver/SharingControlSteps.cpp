@@ -1,7 +1,7 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/Driver/ControlActivation.h"
 #include "Acceptance/Driver/StandardWait.h"
-#include "Records/ApplicationText.h"
+#include "Presentation/Records/ApplicationText.h"
 #include "Runtime/ApplicationRuntime.h"
 
 #include <variant>

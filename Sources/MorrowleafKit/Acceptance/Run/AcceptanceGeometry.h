@@ -5,8 +5,8 @@
 #include "Core/ActivityRecord.h"
 #include "Platform/Task.h"
 #include "Platform/Uuid.h"
-#include "Sharing/VisibleElementSize.h"
-#include "Shell/CalendarMonthPresentation.h"
+#include "Presentation/Sharing/VisibleElementSize.h"
+#include "Presentation/Shell/CalendarMonthPresentation.h"
 
 #include <array>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Core/ActivityPreset.h"
-#include "Records/ActivityColor.h"
+#include "Presentation/Records/ActivityColor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/SymbolPainter.h"

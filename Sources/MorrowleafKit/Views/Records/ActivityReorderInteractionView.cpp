@@ -1,7 +1,7 @@
 #include "Views/Records/ActivityReorderInteractionView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
-#include "Records/ActivityColor.h"
+#include "Presentation/Records/ActivityColor.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Records/ActivityPresetRow.h"
 #include "Views/Records/ActivityReorderAutoscroll.h"

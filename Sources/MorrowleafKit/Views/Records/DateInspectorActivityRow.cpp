@@ -1,6 +1,6 @@
 #include "Views/Records/DateInspectorActivityRow.h"
 
-#include "Records/ActivityColor.h"
+#include "Presentation/Records/ActivityColor.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Records/DateInspectorChoiceButton.h"

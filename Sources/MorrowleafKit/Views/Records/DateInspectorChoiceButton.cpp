@@ -1,6 +1,6 @@
 #include "Views/Records/DateInspectorChoiceButton.h"
 
-#include "Records/ActivityColor.h"
+#include "Presentation/Records/ActivityColor.h"
 #include "Views/Records/DateInspectorActivityRow.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"

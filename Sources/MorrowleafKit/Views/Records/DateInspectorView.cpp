@@ -4,8 +4,8 @@
 #include "Views/Records/DateRecordingProgressPill.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
-#include "Records/ActivityColor.h"
-#include "Records/DateInspectorPresentation.h"
+#include "Presentation/Records/ActivityColor.h"
+#include "Presentation/Records/DateInspectorPresentation.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"

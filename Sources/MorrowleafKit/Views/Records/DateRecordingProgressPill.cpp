@@ -1,6 +1,6 @@
 #include "Views/Records/DateRecordingProgressPill.h"
 
-#include "Records/ActivityColor.h"
+#include "Presentation/Records/ActivityColor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sharing/ShareMonthImage.h"
+#include "Presentation/Sharing/ShareMonthImage.h"
 #include "Views/Widgets/AccessibleWidget.h"
 
 #include <QColor>

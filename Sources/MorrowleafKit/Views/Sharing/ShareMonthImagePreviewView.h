@@ -3,7 +3,7 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
-#include "Sharing/ShareMonthImage.h"
+#include "Presentation/Sharing/ShareMonthImage.h"
 #include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Widgets/ViewAccessibility.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Statistics/StatisticsValues.h"
+#include "Presentation/Statistics/StatisticsValues.h"
 #include "Views/Widgets/AccessibleWidget.h"
 
 #include <QColor>

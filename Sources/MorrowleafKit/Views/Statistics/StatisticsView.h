@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Core/CalendarDate.h"
-#include "Statistics/StatisticsValues.h"
+#include "Presentation/Statistics/StatisticsValues.h"
 #include "Views/Widgets/TransparentScrollArea.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "Views/Statistics/SummaryCard.h"
 
-#include "Records/ApplicationText.h"
+#include "Presentation/Records/ApplicationText.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"

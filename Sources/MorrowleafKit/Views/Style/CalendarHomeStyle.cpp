@@ -1,6 +1,6 @@
 #include "Views/Style/CalendarHomeStyle.h"
 
-#include "Records/ActivityColor.h"
+#include "Presentation/Records/ActivityColor.h"
 
 QColor CalendarHomeStyle::color(std::string_view activityHex, double opacity) {
     return withOpacity(activityQColor(activityHex), opacity);

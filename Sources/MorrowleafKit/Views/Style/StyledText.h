@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/BoundedMemo.h"
-#include "Shell/CalendarHomeTypography.h"
+#include "Presentation/Shell/CalendarHomeTypography.h"
 
 #include <QColor>
 #include <QGlyphRun>

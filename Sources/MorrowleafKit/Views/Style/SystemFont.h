@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/CalendarHomeTypography.h"
+#include "Presentation/Shell/CalendarHomeTypography.h"
 
 #include <QApplication>
 #include <QFont>

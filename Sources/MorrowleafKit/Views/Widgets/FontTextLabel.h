@@ -3,7 +3,7 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
-#include "Shell/CalendarHomeTypography.h"
+#include "Presentation/Shell/CalendarHomeTypography.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
 #include <QFont>
