@@ -1,5 +1,6 @@
 #include "Runtime/ApplicationRuntime.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/LocalPersistence.h"
 
 namespace {
@@ -62,7 +63,7 @@ std::string ApplicationRuntime::presentedMainContent() const {
         return "Settings";
     }
     if (m_isStatisticsPresented) {
-        return "Statistics";
+        return std::string(AccessibilityLabels::statistics);
     }
     return std::string(label(m_selectedPage));
 }

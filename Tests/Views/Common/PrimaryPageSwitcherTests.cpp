@@ -1,4 +1,4 @@
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Support/RootViewTest.h"
 
 namespace {

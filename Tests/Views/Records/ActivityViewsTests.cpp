@@ -1,5 +1,5 @@
 #include "Accessibility/AccessibilityWalk.h"
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"

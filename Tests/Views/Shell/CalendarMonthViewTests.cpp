@@ -1,4 +1,4 @@
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Shell/CalendarActivityLine.h"
 #include "Views/Shell/CalendarDayCell.h"

@@ -1,5 +1,5 @@
 #include "Accessibility/AccessibilityWalk.h"
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Statistics/StatisticsMonthSelector.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Statistics/StatisticsYearMonthPicker.h"

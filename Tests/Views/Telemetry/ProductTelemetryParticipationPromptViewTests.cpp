@@ -1,5 +1,5 @@
 #include "Accessibility/AccessibilityWalk.h"
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Support/RootViewTest.h"
 
 #include <QAbstractScrollArea>

@@ -1,7 +1,7 @@
 #include "Views/Shell/CalendarMonthView.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Shell/CalendarDayCell.h"
 #include "Views/Style/CalendarHomeStyle.h"
@@ -70,9 +70,8 @@ CalendarMonthView::CalendarMonthView(ApplicationRuntime& runtime, QWidget* paren
     }
     for (auto& cell : m_cells) {
         cell = new CalendarDayCell(this);
-        connect(cell, &CalendarDayCell::appearanceChanged, this, [this, cell] {
-            QWidget::update(cell->geometry().marginsAdded(CalendarDayCell::shadowReach()));
-        });
+        connect(cell, &CalendarDayCell::appearanceChanged, this,
+                [this, cell] { QWidget::update(cell->geometry().marginsAdded(CalendarDayCell::shadowReach())); });
         connect(cell, &QAbstractButton::clicked, this, [this, cell] { activate(cell); });
     }
     connect(&m_runtime, &ApplicationRuntime::selectedMonthChanged, this, [this] {

@@ -1,9 +1,9 @@
 #include "Views/Statistics/StatisticsView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Records/ApplicationText.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Statistics/StatisticsMonthSelector.h"
 #include "Views/Style/ApplicationPointingCursor.h"

@@ -1,7 +1,7 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/AcceptanceInteractionPerformer.h"
-#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Toolkit/AcceptanceApplicationDelegate.h"
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/CalendarNavigationError.h"
 #include "Views/Records/ActivityColorChooser.h"
