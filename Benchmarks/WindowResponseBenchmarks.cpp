@@ -13,12 +13,12 @@
 #include "Accessibility/AccessibilityElement.h"
 #include "Accessibility/AccessibilityWalk.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "ApplicationBootstrap.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Support/FrameTimingApplication.h"
 #include "Support/RatioReporter.h"
 #include "Support/TenYearStore.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Root/ApplicationRootView.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ApplicationBootstrap.h"
 
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Sharing/PNGSavePanel.h"
 

@@ -1,6 +1,6 @@
 #include "MorrowleafApplicationDelegate.h"
 
-#include "Acceptance/Run/AcceptanceWindows.h"
+#include "Acceptance/Toolkit/AcceptanceWindows.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -6,7 +6,7 @@
 
 #include <QTimer>
 
-#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Toolkit/AcceptanceApplicationDelegate.h"
 
 class QWidget;
 

@@ -163,6 +163,36 @@ TEST(ApplicationAcceptanceErrorTests, CasesCompareByCaseAndTextAndPrintTheirPayl
     EXPECT_EQ(AcceptanceError::launchFailed("x").text(), "x");
 }
 
+TEST(ApplicationAcceptanceErrorTests, AnotherLaunchFollowsTheKindOfFailureNotItsText) {
+    using AcceptanceError = ApplicationAcceptanceError;
+    using LaunchFailure = AcceptanceError::LaunchFailure;
+    const std::string crash = "status 5, reason 2: ";
+    const std::string firstScreen = "status 1, reason 1: Acceptance phase: pre-interaction\n"
+                                    R"(contentNotReady(required: ["Activities", "Calendar"], observed: []))";
+    const struct {
+        AcceptanceError error;
+        bool whenRepeatable;
+        bool otherwise;
+    } cases[] = {
+        {AcceptanceError::launchFailed(crash, LaunchFailure::childEndedSilently), true, false},
+        {AcceptanceError::launchFailed("anything", LaunchFailure::childEndedSilently), true, false},
+        // The same texts from a child that failed on its own account are not retried.
+        {AcceptanceError::launchFailed(crash), false, false},
+        {AcceptanceError::launchFailed("acceptance report was not written"), false, false},
+        {AcceptanceError::launchFailed(firstScreen), true, true},
+        {AcceptanceError::launchTimedOut(), false, false},
+        {AcceptanceError::controlNotFound(crash), false, false},
+    };
+    for (const auto& [error, whenRepeatable, otherwise] : cases) {
+        EXPECT_EQ(error.warrantsAnotherLaunch(true), whenRepeatable) << error.what();
+        EXPECT_EQ(error.warrantsAnotherLaunch(false), otherwise) << error.what();
+    }
+    EXPECT_EQ(AcceptanceError::launchFailed(crash).launchFailure(), LaunchFailure::childFailed);
+    EXPECT_EQ(AcceptanceError::launchTimedOut().launchFailure(), std::nullopt);
+    EXPECT_NE(AcceptanceError::launchFailed(crash),
+              AcceptanceError::launchFailed(crash, LaunchFailure::childEndedSilently));
+}
+
 // ---- Report names
 
 std::optional<ApplicationAcceptanceError> refusal(const std::string& name) {

@@ -99,7 +99,9 @@ TEST_F(ApplicationAcceptanceLauncherTest, ACrashOrAMissingReportIsRetriedOnceOnl
         std::filesystem::remove(state() / "starts");
         mode(item.mode);
         const ApplicationAcceptanceError error = launchFailure(stub(), "report.json", item.controls, item.interactions);
-        EXPECT_EQ(error, ApplicationAcceptanceError::launchFailed(item.failure)) << item.mode;
+        EXPECT_EQ(error, ApplicationAcceptanceError::launchFailed(
+                             item.failure, ApplicationAcceptanceError::LaunchFailure::childEndedSilently))
+            << item.mode;
         EXPECT_EQ(starts(), item.starts) << item.mode << " " << item.controls.size();
     }
     EXPECT_THAT(launcherLeftovers(), IsEmpty());

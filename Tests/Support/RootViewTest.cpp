@@ -1,7 +1,7 @@
 #include "Support/RootViewTest.h"
 
 #include "Accessibility/AccessibilityWalk.h"
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Shell/URLOpener.h"
 
 #include <QApplication>

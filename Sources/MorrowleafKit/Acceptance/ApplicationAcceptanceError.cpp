@@ -22,8 +22,9 @@ const char* caseName(ApplicationAcceptanceError::Case errorCase) {
 
 } // namespace
 
-ApplicationAcceptanceError::ApplicationAcceptanceError(Case errorCase, std::optional<std::string> text)
-    : m_case(errorCase), m_text(std::move(text)) {
+ApplicationAcceptanceError::ApplicationAcceptanceError(Case errorCase, std::optional<std::string> text,
+                                                       std::optional<LaunchFailure> launchFailure)
+    : m_case(errorCase), m_text(std::move(text)), m_launchFailure(launchFailure) {
     m_description = AcceptanceDebugText::qualified("ApplicationAcceptanceError") + "." + caseName(m_case);
     if (m_text) {
         m_description += "(" + AcceptanceDebugText::quoted(*m_text) + ")";
@@ -38,8 +39,8 @@ ApplicationAcceptanceError ApplicationAcceptanceError::invalidReportName(std::st
     return ApplicationAcceptanceError(Case::invalidReportName, std::move(name));
 }
 
-ApplicationAcceptanceError ApplicationAcceptanceError::launchFailed(std::string failure) {
-    return ApplicationAcceptanceError(Case::launchFailed, std::move(failure));
+ApplicationAcceptanceError ApplicationAcceptanceError::launchFailed(std::string failure, LaunchFailure kind) {
+    return ApplicationAcceptanceError(Case::launchFailed, std::move(failure), kind);
 }
 
 ApplicationAcceptanceError ApplicationAcceptanceError::launchTimedOut() {
@@ -55,4 +56,11 @@ bool ApplicationAcceptanceError::isPreInteractionAccessibilityFailure() const {
     return holds("Acceptance phase: pre-interaction") &&
            (holds(R"(contentNotReady(required: ["Activities", "Calendar"], observed: []))") ||
             holds(R"(contentNotReady(required: ["参加匿名使用改进", "暂不参加"], observed: []))"));
+}
+
+bool ApplicationAcceptanceError::warrantsAnotherLaunch(bool scriptMayBeRepeated) const {
+    if (isPreInteractionAccessibilityFailure()) {
+        return true;
+    }
+    return m_launchFailure == LaunchFailure::childEndedSilently && scriptMayBeRepeated;
 }

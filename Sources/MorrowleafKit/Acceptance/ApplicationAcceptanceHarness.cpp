@@ -3,6 +3,7 @@
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/ApplicationAcceptanceReportWriter.h"
 #include "Acceptance/StatisticsPickerControl.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/CalendarNavigationError.h"
 #include "Runtime/PrimaryPage.h"
 
@@ -64,34 +65,34 @@ void ApplicationAcceptanceHarness::activateControl(const std::string& label) {
         activateStatisticsControl(label);
         return;
     }
-    if (label == "Previous month") {
+    if (label == AccessibilityLabels::previousMonth) {
         showAdjacentMonth(-1);
-    } else if (label == "Today") {
+    } else if (label == AccessibilityLabels::today) {
         app.showToday();
-    } else if (label == "Next month") {
+    } else if (label == AccessibilityLabels::nextMonth) {
         showAdjacentMonth(1);
-    } else if (label == "Open settings") {
+    } else if (label == AccessibilityLabels::openSettings) {
         app.showSettings();
-    } else if (label == "Close settings") {
+    } else if (label == AccessibilityLabels::closeSettings) {
         app.dismissSettings();
-    } else if (label == "View statistics") {
+    } else if (label == AccessibilityLabels::viewStatistics) {
         app.showStatistics();
-    } else if (label == "Share month image") {
+    } else if (label == AccessibilityLabels::shareMonthImage) {
         app.beginShareImagePreview(true);
     } else if (label == ApplicationRuntime::milestoneShareActionLabel) {
         // Returns before the share has started: the caller sees it only once it yields to the event loop.
         shareMilestoneLater(QPointer<ApplicationRuntime>(&app));
     } else if (label == ApplicationRuntime::milestoneCloseActionLabel) {
         app.closeMilestoneBanner();
-    } else if (label == "参加匿名使用改进") {
+    } else if (label == AccessibilityLabels::joinProductTelemetry) {
         app.joinProductTelemetry();
-    } else if (label == "暂不参加") {
+    } else if (label == AccessibilityLabels::declineProductTelemetry) {
         app.declineProductTelemetry();
-    } else if (label == "Close image preview") {
+    } else if (label == AccessibilityLabels::closeImagePreview) {
         app.dismissShareImagePreview();
-    } else if (label == "Close daily records") {
+    } else if (label == AccessibilityLabels::closeDailyRecords) {
         app.closeDateInspector();
-    } else if (label == "Go to Activities") {
+    } else if (label == AccessibilityLabels::goToActivities) {
         app.showActivityPresetsFromDateInspector();
     } else {
         throw ApplicationAcceptanceError::controlNotFound(label);
@@ -115,7 +116,7 @@ void ApplicationAcceptanceHarness::activateStatisticsControl(const std::string& 
     ApplicationRuntime& app = runtime();
     if (label == app.statisticsReturnLabel()) {
         app.dismissStatistics();
-    } else if (label == "Choose statistics month") {
+    } else if (label == AccessibilityLabels::chooseStatisticsMonth) {
         app.showStatisticsPicker();
     } else if (app.isStatisticsPickerPresented()) {
         activateStatisticsPickerControl(label, app);
@@ -150,7 +151,7 @@ void ApplicationAcceptanceHarness::selectCalendarMonth(const YearMonth& month) {
 
 void ApplicationAcceptanceHarness::selectStatisticsMonth(const YearMonth& month) {
     if (!runtime().isStatisticsPresented() || runtime().selectedStatisticsMode() != StatisticsMode::monthly) {
-        throw ApplicationAcceptanceError::controlNotFound("Choose statistics month");
+        throw ApplicationAcceptanceError::controlNotFound(std::string(AccessibilityLabels::chooseStatisticsMonth));
     }
     runtime().selectStatisticsMonth(month);
 }

@@ -1,6 +1,7 @@
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/ApplicationAcceptanceHarness.h"
 #include "Acceptance/ApplicationAcceptanceReportWriter.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Platform/Json.h"
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/Uuid.h"
@@ -165,7 +166,8 @@ pid_t spawn(const std::filesystem::path& executable, const std::vector<std::stri
 bool mayBeRepeated(const std::vector<std::string>& controlLabels,
                    const std::vector<ApplicationAcceptanceInteraction>& interactions) {
     const auto isConsentChoice = [](const std::string& label) {
-        return label == "参加匿名使用改进" || label == "暂不参加";
+        return label == AccessibilityLabels::joinProductTelemetry ||
+               label == AccessibilityLabels::declineProductTelemetry;
     };
     if (std::any_of(controlLabels.begin(), controlLabels.end(), isConsentChoice)) {
         return false;
@@ -200,13 +202,7 @@ VisibleApplicationState ApplicationAcceptanceHarness::launchCompleteApplication(
         return launchCompleteApplicationOnce(configuration, executable, reportName, activatingControlLabels,
                                              interactions, timeout);
     } catch (const ApplicationAcceptanceError& error) {
-        if (error.isPreInteractionAccessibilityFailure()) {
-            return again();
-        }
-        const bool noStart =
-            error.errorCase() == ApplicationAcceptanceError::Case::launchFailed &&
-            (error.text() == "status 5, reason 2: " || error.text() == "acceptance report was not written");
-        if (noStart && repeatable) {
+        if (error.warrantsAnotherLaunch(repeatable)) {
             return again();
         }
         throw;
@@ -272,14 +268,19 @@ VisibleApplicationState ApplicationAcceptanceHarness::launchCompleteApplicationO
         const auto asText = [](const std::string& bytes) {
             return QString::fromUtf8(QByteArray::fromStdString(bytes)).toStdString();
         };
-        throw ApplicationAcceptanceError::launchFailed("status " + std::to_string(end->status) + ", reason " +
-                                                       std::to_string(end->reason) + ": " + asText(logText) +
-                                                       asText(failure));
+        // A trap with nothing said on standard error or in a failure text: a crash the child could not explain.
+        const bool silent = end->reason == 2 && end->status == SIGTRAP && logText.empty() && failure.empty();
+        throw ApplicationAcceptanceError::launchFailed(
+            "status " + std::to_string(end->status) + ", reason " + std::to_string(end->reason) + ": " +
+                asText(logText) + asText(failure),
+            silent ? ApplicationAcceptanceError::LaunchFailure::childEndedSilently
+                   : ApplicationAcceptanceError::LaunchFailure::childFailed);
     }
 
     std::error_code existsError;
     if (!std::filesystem::exists(report, existsError)) {
-        throw ApplicationAcceptanceError::launchFailed("acceptance report was not written");
+        throw ApplicationAcceptanceError::launchFailed("acceptance report was not written",
+                                                       ApplicationAcceptanceError::LaunchFailure::childEndedSilently);
     }
     return Json::read<VisibleApplicationState>(Json::parse(ApplicationAcceptanceReportWriter::readFile(report)));
 }

@@ -1,6 +1,7 @@
 #include "Acceptance/RequiredVisibleTexts.h"
 
 #include "Acceptance/VisibleTexts.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Runtime/PrimaryPage.h"
 
@@ -15,10 +16,11 @@ template <typename Texts> void append(std::vector<std::string>& texts, const Tex
 
 std::vector<std::string> statisticsTexts(const ApplicationRuntime& runtime) {
     const StatisticsMode mode = runtime.selectedStatisticsMode();
-    std::vector<std::string> texts = {"Statistics", runtime.statisticsReturnLabel(), std::string(label(mode))};
+    std::vector<std::string> texts = {std::string(AccessibilityLabels::statistics), runtime.statisticsReturnLabel(),
+                                      std::string(label(mode))};
     if (mode == StatisticsMode::monthly) {
         const auto picker = runtime.statisticsPicker();
-        texts.push_back(picker ? picker->headerLabel : "Choose statistics month");
+        texts.push_back(picker ? picker->headerLabel : std::string(AccessibilityLabels::chooseStatisticsMonth));
     }
     const auto rows =
         mode == StatisticsMode::monthly ? runtime.monthlyStatisticsRows() : runtime.lifetimeStatisticsRows();
@@ -59,7 +61,8 @@ std::vector<std::string> activitiesPageTexts(const ApplicationRuntime& runtime) 
         const auto edited = std::find_if(presets.begin(), presets.end(), [&](const VisibleActivityPreset& preset) {
             return session->activitySeriesID == preset.id;
         });
-        texts.push_back("Activity name, " + (edited != presets.end() ? edited->name : std::string("New activity")));
+        texts.push_back("Activity name, " +
+                        (edited != presets.end() ? edited->name : std::string(AccessibilityLabels::newActivity)));
     }
     if (const auto& toast = runtime.activityValidationToastMessage()) {
         texts.push_back(*toast);
@@ -71,7 +74,8 @@ std::vector<std::string> activitiesPageTexts(const ApplicationRuntime& runtime) 
 
 std::vector<std::string> requiredVisibleTexts(const ApplicationRuntime& runtime) {
     if (runtime.productTelemetryParticipation() == ProductTelemetryParticipation::undecided) {
-        return {"匿名使用改进", "参加匿名使用改进", "暂不参加"};
+        return {"匿名使用改进", std::string(AccessibilityLabels::joinProductTelemetry),
+                std::string(AccessibilityLabels::declineProductTelemetry)};
     }
     if (runtime.isStatisticsPresented()) {
         return statisticsTexts(runtime);
@@ -81,7 +85,7 @@ std::vector<std::string> requiredVisibleTexts(const ApplicationRuntime& runtime)
     }
     if (runtime.isSettingsPresented()) {
         if (!runtime.isHistoryClearingConfirmationPresented()) {
-            return {"Settings", "Close settings"};
+            return {"Settings", std::string(AccessibilityLabels::closeSettings)};
         }
         const HistoryClearingScope scope = runtime.historyClearingScope();
         return {std::string(confirmationTitle(scope)),
@@ -91,9 +95,9 @@ std::vector<std::string> requiredVisibleTexts(const ApplicationRuntime& runtime)
         return {"Delete \"" + confirmation->activityName + "\"? " + confirmation->message, "Delete activity", "Cancel"};
     }
     if (const auto inspector = runtime.dateInspector()) {
-        std::vector<std::string> texts = {"Daily records", "Close daily records"};
+        std::vector<std::string> texts = {"Daily records", std::string(AccessibilityLabels::closeDailyRecords)};
         if (inspector->rows.empty()) {
-            append(texts, std::array<std::string_view, 2>{"No activities yet", "Go to Activities"});
+            append(texts, std::array<std::string_view, 2>{"No activities yet", AccessibilityLabels::goToActivities});
         }
         for (const auto& row : inspector->rows) {
             if (row.recordingAvailabilityText) {

@@ -1,22 +1,23 @@
 #include "Acceptance/StatisticsPickerControl.h"
 
 #include "Acceptance/ApplicationAcceptanceError.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
 
 void activateStatisticsPickerControl(const std::string& label, ApplicationRuntime& runtime) {
-    if (label == "Choose year") {
+    if (label == AccessibilityLabels::chooseYear) {
         runtime.showStatisticsPickerYears();
         return;
     }
-    if (label == "Previous year" || label == "Previous 20 years") {
+    if (label == AccessibilityLabels::previousYear || label == AccessibilityLabels::previousYearBlock) {
         runtime.moveStatisticsPicker(-1);
         return;
     }
-    if (label == "Next year" || label == "Next 20 years") {
+    if (label == AccessibilityLabels::nextYear || label == AccessibilityLabels::nextYearBlock) {
         runtime.moveStatisticsPicker(1);
         return;
     }
-    if (label == "Today") {
+    if (label == AccessibilityLabels::today) {
         runtime.selectTodayInStatisticsPicker();
         return;
     }

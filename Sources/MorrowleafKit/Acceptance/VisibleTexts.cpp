@@ -34,8 +34,9 @@ void appendPageTexts(std::vector<std::string>& texts, const ApplicationRuntime& 
         if (runtime.isHistoryClearingConfirmationPresented()) {
             return;
         }
-        append(texts, std::array<std::string_view, 6>{"Settings", "Close settings", "Clear history",
-                                                      "Clear records only", "Clear all data", "Cancel"});
+        append(texts, std::array<std::string_view, 6>{"Settings", AccessibilityLabels::closeSettings, "Clear history",
+                                                      AccessibilityLabels::clearRecordsOnly,
+                                                      AccessibilityLabels::clearAllData, "Cancel"});
         append(texts, runtime.productTelemetrySettingsVisibleTexts());
         return;
     }
@@ -46,8 +47,11 @@ void appendPageTexts(std::vector<std::string>& texts, const ApplicationRuntime& 
     if (runtime.selectedPage() == PrimaryPage::calendar) {
         texts.emplace_back("Calendar");
         texts.push_back(month.monthTitle);
-        append(texts, std::array<std::string_view, 7>{"Previous month", "Today", "Next month", "Share month image",
-                                                      "View statistics", "Open settings", "Contact us"});
+        append(texts,
+               std::array<std::string_view, 7>{AccessibilityLabels::previousMonth, AccessibilityLabels::today,
+                                               AccessibilityLabels::nextMonth, AccessibilityLabels::shareMonthImage,
+                                               AccessibilityLabels::viewStatistics, AccessibilityLabels::openSettings,
+                                               AccessibilityLabels::contactUs});
         append(texts, month.weekdayLabels);
         for (const auto& day : month.days) {
             texts.push_back(day.accessibilityLabel);
@@ -114,7 +118,8 @@ std::vector<std::string> visibleTexts(const ApplicationRuntime& runtime, const V
     }
     if (runtime.productTelemetryParticipation() == ProductTelemetryParticipation::undecided) {
         append(texts, std::array<std::string_view, 4>{"匿名使用改进", "参加前，请了解以下数据处理说明。",
-                                                      "参加匿名使用改进", "暂不参加"});
+                                                      AccessibilityLabels::joinProductTelemetry,
+                                                      AccessibilityLabels::declineProductTelemetry});
         if (const auto& disclosure = runtime.productTelemetryDisclosure()) {
             append(texts, disclosure->visibleTexts());
         }
@@ -127,11 +132,11 @@ std::vector<std::string> visibleTexts(const ApplicationRuntime& runtime, const V
 
 std::vector<std::string> statisticsVisibleTexts(const ApplicationRuntime& runtime) {
     const StatisticsMode mode = runtime.selectedStatisticsMode();
-    std::vector<std::string> texts = {"Statistics", runtime.statisticsReturnLabel(),
+    std::vector<std::string> texts = {std::string(AccessibilityLabels::statistics), runtime.statisticsReturnLabel(),
                                       std::string(label(StatisticsMode::monthly)),
                                       std::string(label(StatisticsMode::lifetime))};
     if (mode == StatisticsMode::monthly) {
-        texts.emplace_back("Choose statistics month");
+        texts.emplace_back(AccessibilityLabels::chooseStatisticsMonth);
         texts.push_back(runtime.localizedMonthTitle(runtime.selectedStatisticsMonth()));
     }
     const auto rows =
@@ -148,9 +153,9 @@ std::vector<std::string> statisticsVisibleTexts(const ApplicationRuntime& runtim
         texts.push_back(std::to_string(row.partialRecordedDayCount));
     }
     if (const auto picker = runtime.statisticsPicker()) {
-        texts.emplace_back("Statistics month picker");
+        texts.emplace_back(AccessibilityLabels::statisticsMonthPicker);
         texts.push_back(picker->headerLabel);
-        texts.emplace_back("Today");
+        texts.emplace_back(AccessibilityLabels::today);
         for (const auto& choice : picker->monthChoices) {
             texts.push_back(choice.label);
             texts.push_back(choice.accessibilityLabel);
@@ -167,9 +172,10 @@ std::vector<std::string> dateInspectorVisibleTexts(const ApplicationRuntime& run
     if (!inspector) {
         return {};
     }
-    std::vector<std::string> texts = {"Daily records", inspector->dateLabel, "Close daily records"};
+    std::vector<std::string> texts = {"Daily records", inspector->dateLabel,
+                                      std::string(AccessibilityLabels::closeDailyRecords)};
     if (inspector->rows.empty()) {
-        append(texts, std::array<std::string_view, 2>{"No activities yet", "Go to Activities"});
+        append(texts, std::array<std::string_view, 2>{"No activities yet", AccessibilityLabels::goToActivities});
     }
     for (const auto& row : inspector->rows) {
         texts.push_back(row.activityName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Platform/Instant.h"
 #include "Presentation/Shell/CalendarMonthPresentation.h"
 #include "Presentation/Statistics/StatisticsValues.h"
@@ -28,7 +29,7 @@ std::vector<std::string> dateInspectorVisibleTexts(const ApplicationRuntime& run
 void appendStatisticsExplanation(std::vector<std::string>& texts, StatisticsMode mode, bool hasRows);
 
 // Fixed texts that the required texts name as well.
-inline constexpr std::array<std::string_view, 3> sharePreviewTexts = {"Your month in view", "Save image",
-                                                                      "Close image preview"};
+inline constexpr std::array<std::string_view, 3> sharePreviewTexts = {
+    "Your month in view", AccessibilityLabels::saveImage, AccessibilityLabels::closeImagePreview};
 inline constexpr std::array<std::string_view, 2> sharePreviewFailureTexts = {"Image error",
                                                                              "Close this preview and try again."};

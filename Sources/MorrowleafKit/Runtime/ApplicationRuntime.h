@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/ActivityPreset.h"
 #include "Core/ActivityRecord.h"
 #include "Core/ActivityRecording.h"
@@ -229,8 +230,8 @@ public:
 
     // ---- Milestones -----------------------------------------------------------------------------------------
 
-    static inline const std::string milestoneShareActionLabel = "Share your progress \u2192";
-    static inline const std::string milestoneCloseActionLabel = "Close milestone banner";
+    static inline const std::string milestoneShareActionLabel{AccessibilityLabels::shareYourProgress};
+    static inline const std::string milestoneCloseActionLabel{AccessibilityLabels::closeMilestoneBanner};
     static inline const std::string milestoneBannerFailureText =
         "Unable to update the milestone banner. Please try again.";
 

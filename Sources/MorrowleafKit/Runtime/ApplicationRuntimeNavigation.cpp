@@ -1,5 +1,6 @@
 #include "Runtime/ApplicationRuntime.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/LocalPersistence.h"
 
 namespace {
@@ -62,7 +63,7 @@ std::string ApplicationRuntime::presentedMainContent() const {
         return "Settings";
     }
     if (m_isStatisticsPresented) {
-        return "Statistics";
+        return std::string(AccessibilityLabels::statistics);
     }
     return std::string(label(m_selectedPage));
 }
@@ -121,9 +122,9 @@ VisibleCalendarMonth ApplicationRuntime::calendarMonth() const {
 
 VisibleCalendarMonth ApplicationRuntime::presentedCalendarMonth(bool isFullScreen) const {
     const auto& index = snapshotIndex();
-    return m_monthPresentation->calendarMonth(
-        m_selectedMonth, snapshot(), today(), &index.months,
-        isFullScreen ? CalendarMonthLines::presentedFullScreen : CalendarMonthLines::presentedInWindow);
+    return m_monthPresentation->calendarMonth(m_selectedMonth, snapshot(), today(), &index.months,
+                                              isFullScreen ? CalendarMonthLines::presentedFullScreen
+                                                           : CalendarMonthLines::presentedInWindow);
 }
 
 std::string ApplicationRuntime::localizedMonthTitle(const YearMonth& month) const {

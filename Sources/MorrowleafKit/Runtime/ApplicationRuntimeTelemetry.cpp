@@ -1,5 +1,6 @@
 #include "Runtime/ApplicationRuntime.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/LocalPersistence.h"
 #include "Telemetry/ProductTelemetryEventSanitizer.h"
 
@@ -145,7 +146,7 @@ std::vector<std::string> ApplicationRuntime::productTelemetrySettingsVisibleText
     }
     std::vector<std::string> texts{"遥测参与状态", productTelemetryStatusLine(m_productTelemetryParticipation)};
     if (m_productTelemetryParticipation != ProductTelemetryParticipation::participating) {
-        texts.emplace_back("参加匿名使用改进");
+        texts.emplace_back(AccessibilityLabels::joinProductTelemetry);
     }
     const auto disclosureTexts = m_productTelemetryDisclosure->visibleTexts();
     texts.insert(texts.end(), disclosureTexts.begin(), disclosureTexts.end());

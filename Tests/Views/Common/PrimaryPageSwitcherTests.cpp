@@ -1,5 +1,5 @@
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Support/RootViewTest.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 namespace {
 

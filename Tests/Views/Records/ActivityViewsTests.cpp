@@ -1,6 +1,6 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Support/RootViewTest.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"

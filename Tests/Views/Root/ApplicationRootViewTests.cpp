@@ -1,6 +1,6 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Support/RootViewTest.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Records/DateInspectorView.h"
 #include "Views/Root/ApplicationRootView.h"

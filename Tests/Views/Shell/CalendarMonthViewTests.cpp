@@ -1,5 +1,5 @@
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Support/RootViewTest.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Shell/CalendarActivityLine.h"
 #include "Views/Shell/CalendarDayCell.h"

@@ -1,10 +1,9 @@
 #include "Accessibility/AccessibilityWalk.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Support/RootViewTest.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Statistics/StatisticsMonthSelector.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Statistics/StatisticsYearMonthPicker.h"
-#include "Views/Support/RootViewTest.h"
 #include "Views/Widgets/OverlayScrollBar.h"
 #include "Views/Widgets/TransparentScrollArea.h"
 

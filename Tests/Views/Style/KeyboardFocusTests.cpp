@@ -1,5 +1,5 @@
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Support/RootViewTest.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Root/PrimaryShell.h"
@@ -7,7 +7,6 @@
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Shell/CalendarMonthView.h"
 #include "Views/Statistics/StatisticsView.h"
-#include "Views/Support/RootViewTest.h"
 #include "Views/Widgets/StyledButton.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "Acceptance/Driver/ActivityPresetLookup.h"
 #include "Acceptance/Driver/InteractionSteps.h"
 #include "Acceptance/Driver/StandardWait.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
 #include "Platform/Text.h"
 #include "Runtime/ApplicationRuntime.h"
 

@@ -1,11 +1,11 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
 #include "Acceptance/Driver/StandardWait.h"
-#include "Acceptance/Run/AcceptanceInput.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceInput.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 // A click beside a layer: the date inspector, settings and the clearing confirmation close, the image preview
 // stays. Any other element is clicked with the pointer and nothing is checked.

@@ -1,10 +1,10 @@
 #include "Acceptance/Driver/InteractionSteps.h"
 #include "Acceptance/Driver/StandardWait.h"
-#include "Acceptance/Run/AcceptanceControlVerifications.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceControlVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Runtime/CalendarNavigationError.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 
 #include "Acceptance/Driver/InteractionSteps.h"
 #include "Acceptance/Driver/StandardWait.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
 #include "Acceptance/StatisticsPickerControl.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ Row row(const std::string& label, const Snapshot& snapshot, bool pressedInPicker
     if (is(Labels::previousYear) || is(Labels::nextYear)) {
         return Row::stepYear;
     }
-    if (is(Labels::previousTwentyYears) || is(Labels::nextTwentyYears)) {
+    if (is(Labels::previousYearBlock) || is(Labels::nextYearBlock)) {
         return Row::stepYearBlock;
     }
     if (is(Labels::today) && pressedInPicker) {

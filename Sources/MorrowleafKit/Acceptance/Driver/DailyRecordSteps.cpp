@@ -2,8 +2,8 @@
 #include "Acceptance/Driver/ActivityPresetLookup.h"
 #include "Acceptance/Driver/InteractionSteps.h"
 #include "Acceptance/Driver/StandardWait.h"
-#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/ApplicationRuntime.h"
 

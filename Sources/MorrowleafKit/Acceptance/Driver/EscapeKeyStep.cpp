@@ -1,8 +1,8 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
 #include "Acceptance/Driver/StandardWait.h"
-#include "Acceptance/Run/AcceptanceInput.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceInput.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
 #include "Runtime/ApplicationRuntime.h"
 
 // Escape closes the top layer, except the image preview, which stays.

@@ -1,11 +1,11 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
 #include "Acceptance/Driver/StandardWait.h"
-#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Acceptance/Run/AcceptanceTiming.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
-#include "Acceptance/Run/AcceptanceWindows.h"
+#include "Acceptance/Toolkit/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceTiming.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceWindows.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "Acceptance/Driver/InteractionSteps.h"
-#include "Acceptance/Run/AcceptanceActivityVerifications.h"
-#include "Acceptance/Run/AcceptanceStatisticsVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceActivityVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceStatisticsVerifications.h"
 
 // Steps that only hand over to a verification of the page: nothing before, nothing after.
 

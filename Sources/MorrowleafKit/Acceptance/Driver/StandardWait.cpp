@@ -1,7 +1,7 @@
 #include "Acceptance/Driver/StandardWait.h"
 
-#include "Acceptance/Run/AcceptanceTiming.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceTiming.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
 
 #include <optional>
 

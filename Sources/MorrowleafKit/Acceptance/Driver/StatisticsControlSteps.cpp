@@ -1,7 +1,7 @@
 #include "Acceptance/Driver/ControlActivation.h"
 #include "Acceptance/Driver/StandardWait.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 // The statistics rows of control activation: the month selector, the picker's controls, the range buttons and the
 // way back. Each waits for its effect on the runtime, then lets the page settle; none presses anything itself.
@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds modePause{200};
 constexpr std::chrono::milliseconds returnPause{300};
 
 std::int64_t stepOf(const std::string& label) {
-    return label == Labels::previousYear || label == Labels::previousTwentyYears ? -1 : 1;
+    return label == Labels::previousYear || label == Labels::previousYearBlock ? -1 : 1;
 }
 
 StatisticsMode modeNamed(const std::string& label) {

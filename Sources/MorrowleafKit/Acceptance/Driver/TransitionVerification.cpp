@@ -3,10 +3,10 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/InteractionSteps.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 #include <algorithm>
 #include <cstdio>

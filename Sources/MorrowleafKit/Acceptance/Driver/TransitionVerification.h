@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Acceptance/ApplicationAcceptanceInteraction.h"
-#include "Acceptance/Run/AcceptanceTiming.h"
+#include "Acceptance/Toolkit/AcceptanceTiming.h"
 
 #include <chrono>
 #include <optional>

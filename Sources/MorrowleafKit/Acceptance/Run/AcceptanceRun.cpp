@@ -5,11 +5,12 @@
 #include "Acceptance/ApplicationAcceptanceReportWriter.h"
 #include "Acceptance/Driver/AcceptanceInteractionPerformer.h"
 #include "Acceptance/RequiredVisibleTexts.h"
-#include "Acceptance/Run/AcceptanceGeometry.h"
-#include "Acceptance/Run/AcceptanceTiming.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
-#include "Acceptance/Run/AcceptanceWindows.h"
+#include "Acceptance/Toolkit/AcceptanceGeometry.h"
+#include "Acceptance/Toolkit/AcceptanceTiming.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceWindows.h"
 #include "Acceptance/VisibleApplicationState.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/ActivityRecording.h"
 #include "Platform/ModelStoreError.h"
 #include "Platform/Text.h"
@@ -49,7 +50,8 @@ Task<void> pause(std::chrono::milliseconds duration) {
 // The first screen: the consent buttons while the choice is due, else the two page names.
 std::vector<std::string> launchTexts(const ApplicationRuntime& runtime) {
     if (runtime.productTelemetryParticipation() == ProductTelemetryParticipation::undecided) {
-        return {"参加匿名使用改进", "暂不参加"};
+        return {std::string(AccessibilityLabels::joinProductTelemetry),
+                std::string(AccessibilityLabels::declineProductTelemetry)};
     }
     return {std::string(label(PrimaryPage::activity)), std::string(label(PrimaryPage::calendar))};
 }

@@ -1,6 +1,7 @@
 #include "Views/Records/ActivityColorChooser.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/ActivityPreset.h"
 #include "Presentation/Records/ActivityColor.h"
 #include "Views/Style/CalendarHomeStyle.h"
@@ -175,7 +176,7 @@ public:
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleValue() const override {
-        return isChoiceSelected() ? QStringLiteral("Selected") : QStringLiteral("Not selected");
+        return QString::fromUtf8(isChoiceSelected() ? AccessibilityLabels::selected : AccessibilityLabels::notSelected);
     }
     bool isAccessibleValueAState() const override { return true; }
     // One of exclusive choices: selected while its colour is the chosen one.
@@ -347,11 +348,12 @@ void ActivityColorChooser::refresh() {
         Choice* choice = m_choices[index];
         if (index < ActivityPresetPalette::colors.size()) {
             const QString name = text(ActivityPresetPalette::colors[index].name);
-            setAccessibleNameIfChanged(choice, QStringLiteral("Choose activity color, ") + name + QStringLiteral(", ") +
-                                                   context);
+            setAccessibleNameIfChanged(choice, QString::fromUtf8(AccessibilityLabels::chooseActivityColorPrefix) +
+                                                   name + QStringLiteral(", ") + context);
             setToolTipIfChanged(choice, QStringLiteral("Choose ") + name + QStringLiteral(" for ") + context);
         } else {
-            setAccessibleNameIfChanged(choice, QStringLiteral("Open system color panel, ") + context);
+            setAccessibleNameIfChanged(choice,
+                                       QString::fromUtf8(AccessibilityLabels::openSystemColorPanelPrefix) + context);
             setToolTipIfChanged(choice, QStringLiteral("Choose a custom color for ") + context);
         }
         choice->followSelection();

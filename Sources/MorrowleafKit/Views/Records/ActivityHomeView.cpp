@@ -1,8 +1,8 @@
 #include "Views/Records/ActivityHomeView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Records/ActivityPresetManagementView.h"
@@ -51,7 +51,7 @@ ActivityHomeView::ActivityHomeView(ApplicationRuntime& runtime, QWidget* parent)
 
     m_finishLayer = new StyledButton(std::make_shared<VeilStyle>(), m_header);
     m_finishLayer->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditOutsideTopBar));
-    m_finishLayer->setAccessibleLabel(QStringLiteral("Finish editing activity"), QString());
+    m_finishLayer->setAccessibleLabel(QString::fromUtf8(AccessibilityLabels::finishEditingActivity), QString());
     m_finishLayer->setFocusPolicy(Qt::NoFocus);
     connect(m_finishLayer, &QAbstractButton::clicked, this,
             [this] { m_runtime.finishActivityPresetEditFromOutside(); });

@@ -1,8 +1,8 @@
 #include "Views/Records/ActivityPresetManagementView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Records/ActivityPresetRow.h"
 #include "Views/Records/ActivityReorderAutoscroll.h"
 #include "Views/Records/ActivityReorderInteractionView.h"
@@ -118,7 +118,7 @@ ActivityPresetManagementView::ActivityPresetManagementView(ApplicationRuntime& r
                                                                             CalendarHomeStyle::color("#E5E2E7")),
                              m_content);
     m_add->setFixedSize(addSide, addSide);
-    m_add->setAccessibleLabel(QStringLiteral("Add activity"));
+    m_add->setAccessibleLabel(QString::fromUtf8(AccessibilityLabels::addActivity));
     m_add->setLabelColor(CalendarHomeStyle::color("#77747F"));
     m_add->setLabel([](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
         SymbolPainter::draw(painter, "plus", rect, color, 21, SymbolPainter::Weight::light);

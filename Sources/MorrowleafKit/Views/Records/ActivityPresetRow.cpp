@@ -1,8 +1,8 @@
 #include "Views/Records/ActivityPresetRow.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Records/ActivityColorChooser.h"
@@ -133,7 +133,7 @@ QString ActivityPresetRow::rowAccessibilityLabel() const {
         return QString::fromUtf8(AccessibilityLabels::editActivityPrefix) + QString::fromStdString(displayName());
     }
     return QStringLiteral("Editing activity, ") +
-           (m_preset ? QString::fromStdString(m_preset->name) : QStringLiteral("New activity"));
+           (m_preset ? QString::fromStdString(m_preset->name) : QString::fromUtf8(AccessibilityLabels::newActivity));
 }
 
 bool ActivityPresetRow::isDeleteShown() const {
@@ -204,8 +204,10 @@ void ActivityPresetRow::refresh() {
     setAccessibleNameIfChanged(this, rowAccessibilityLabel());
     // An activity's row is a Tab stop that opens its editor, as a click does; while edited its field has the focus.
     setFocusPolicy(m_preset && !m_session ? Qt::TabFocus : Qt::NoFocus);
-    const QString context = m_preset ? QString::fromStdString(m_preset->name) : QStringLiteral("New activity");
-    const QString handle = m_preset ? QStringLiteral("Drag to reorder ") + context : QStringLiteral("New activity");
+    const QString context =
+        m_preset ? QString::fromStdString(m_preset->name) : QString::fromUtf8(AccessibilityLabels::newActivity);
+    const QString handle =
+        m_preset ? QStringLiteral("Drag to reorder ") + context : QString::fromUtf8(AccessibilityLabels::newActivity);
     setAccessibleNameIfChanged(m_icon, handle);
     setToolTipIfChanged(m_icon, handle);
     m_icon->update();
@@ -214,7 +216,7 @@ void ActivityPresetRow::refresh() {
     m_nameText->update();
     updateField();
     m_chooser->setSelectedHex(displayColorHex());
-    m_chooser->setContextName(m_preset ? m_preset->name : "New activity");
+    m_chooser->setContextName(m_preset ? m_preset->name : std::string(AccessibilityLabels::newActivity));
     m_chooser->setInteractive(m_session.has_value());
     const QString deleteLabel = m_preset ? QStringLiteral("Delete activity, ") + QString::fromStdString(m_preset->name)
                                          : QStringLiteral("Delete new activity");
@@ -270,9 +272,9 @@ void ActivityPresetRow::updateField() {
         m_chooser->setTextField(field);
         field->show();
     }
-    setAccessibleNameIfChanged(m_field,
-                               QStringLiteral("Activity name, ") + (m_preset ? QString::fromStdString(m_preset->name)
-                                                                             : QStringLiteral("New activity")));
+    setAccessibleNameIfChanged(m_field, QStringLiteral("Activity name, ") +
+                                            (m_preset ? QString::fromStdString(m_preset->name)
+                                                      : QString::fromUtf8(AccessibilityLabels::newActivity)));
     m_field->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditNamePrefix) +
                            QString::fromStdString(rowID().uuidString()));
     updateFieldValidation();

@@ -1,5 +1,6 @@
 #include "Views/Records/DateInspectorChoiceButton.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Presentation/Records/ActivityColor.h"
 #include "Views/Records/DateInspectorActivityRow.h"
 #include "Views/Style/ButtonStyle.h"
@@ -32,7 +33,7 @@ void DateInspectorChoiceButton::setSelection(double selection) {
 }
 
 QString DateInspectorChoiceButton::accessibleValue() const {
-    return m_isSelected ? QStringLiteral("Selected") : QStringLiteral("Not selected");
+    return QString::fromUtf8(m_isSelected ? AccessibilityLabels::selected : AccessibilityLabels::notSelected);
 }
 
 void DateInspectorChoiceButton::paintEvent(QPaintEvent*) {

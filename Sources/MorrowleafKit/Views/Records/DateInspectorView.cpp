@@ -4,10 +4,10 @@
 #include "Views/Records/DateRecordingProgressPill.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Presentation/Records/ActivityColor.h"
 #include "Presentation/Records/DateInspectorPresentation.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Style/ApplicationCircleButtonStyle.h"
 #include "Views/Style/ApplicationGlassSurface.h"
@@ -132,7 +132,7 @@ StyledTextLabel* label(QWidget* parent, const std::string& value, double size, W
     return label;
 }
 
-StyledButton* primaryButton(QWidget* parent, const char* title, const QString& label, const QString& help) {
+StyledButton* primaryButton(QWidget* parent, std::string_view title, const QString& label, const QString& help) {
     auto* button = new StyledButton(std::make_shared<ApplicationPrimaryButtonStyle>(), parent);
     button->setLabelText(StyledText(title, 14, Weight::semibold));
     button->setAccessibleLabel(label, help);
@@ -162,7 +162,7 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     m_close = new StyledButton(std::make_shared<ApplicationCircleButtonStyle>(CalendarHomeStyle::color("#EFEDEF"),
                                                                               CalendarHomeStyle::color("#E5E2E7")),
                                m_header);
-    m_close->setAccessibleLabel(QStringLiteral("Close daily records"));
+    m_close->setAccessibleLabel(QString::fromUtf8(AccessibilityLabels::closeDailyRecords));
     m_close->setLabelColor(CalendarHomeStyle::color("#77737D"));
     m_close->setLabel([](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
         SymbolPainter::draw(painter, "xmark", rect, color, 14, SymbolPainter::Weight::medium);
@@ -254,8 +254,9 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     m_emptyMessage->setBreaksWithinWords(true);
     m_emptyMessage->setAlignment(Qt::AlignHCenter);
     m_emptyMessage->setText(QStringLiteral("Add an activity to start recording your day"));
-    m_goToActivities = primaryButton(m_empty, "Go to Activities", QStringLiteral("Go to Activities"),
-                                     QStringLiteral("Go to Activities"));
+    m_goToActivities = primaryButton(m_empty, AccessibilityLabels::goToActivities,
+                                     QString::fromUtf8(AccessibilityLabels::goToActivities),
+                                     QString::fromUtf8(AccessibilityLabels::goToActivities));
     m_empty->setPaint([this](QPainter& painter, const QRectF&) {
         ApplicationPrimaryButtonStyle::paintShadow(painter, QRectF(m_goToActivities->geometry()));
     });
@@ -371,7 +372,7 @@ void DateInspectorView::layoutContent() {
         const int messageHeight = m_emptyMessage->heightForWidth(inner);
         m_emptyMessage->setGeometry(0, inside, inner, messageHeight);
         inside += messageHeight + 16;
-        const QSize button(StyledText("Go to Activities", 14, Weight::semibold).width() +
+        const QSize button(StyledText(AccessibilityLabels::goToActivities, 14, Weight::semibold).width() +
                                2 * ApplicationPrimaryButtonStyle::horizontalInset + 1,
                            primaryButtonHeight());
         m_goToActivities->setGeometry(0, inside, inner, button.height());

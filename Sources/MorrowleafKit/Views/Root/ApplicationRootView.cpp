@@ -1,8 +1,8 @@
 #include "Views/Root/ApplicationRootView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/ModalBackdrop.h"
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Common/PointerHover.h"

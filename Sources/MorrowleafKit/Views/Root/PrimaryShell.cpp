@@ -1,7 +1,7 @@
 #include "Views/Root/PrimaryShell.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Pictures/BlurredSnapshotView.h"
 #include "Views/Records/ActivityHomeView.h"

@@ -1,8 +1,8 @@
 #include "Views/Settings/ApplicationSettingsView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Settings/SettingsActionCardStyle.h"
@@ -40,7 +40,7 @@ constexpr int maximumDisclosureHeight = 230;
 
 struct OptionCard {
     HistoryClearingScope scope;
-    const char* title;
+    std::string_view title;
     const char* detail;
     const char* action;
     std::string_view identifier;
@@ -53,12 +53,12 @@ struct OptionCard {
 
 const std::array<OptionCard, 2>& optionCards() {
     static const std::array<OptionCard, 2> cards{{
-        {HistoryClearingScope::history, "Clear records only",
+        {HistoryClearingScope::history, AccessibilityLabels::clearRecordsOnly,
          "Delete all records, keep activity names and colors, and restart tracking today.", "Clear records",
          AccessibilityIdentifiers::historyClearingHistoryOnly, false, "#4A4654", "#8E8994", "#635C89", "#EBE8F6"},
-        {HistoryClearingScope::all, "Clear all data", "Delete all records and activities for a completely fresh start.",
-         "Clear all", AccessibilityIdentifiers::historyClearingAllData, true, "#9F514C", "#A17B78", "#FFFFFF",
-         "#C96A64"},
+        {HistoryClearingScope::all, AccessibilityLabels::clearAllData,
+         "Delete all records and activities for a completely fresh start.", "Clear all",
+         AccessibilityIdentifiers::historyClearingAllData, true, "#9F514C", "#A17B78", "#FFFFFF", "#C96A64"},
     }};
     return cards;
 }
@@ -233,8 +233,8 @@ void ApplicationSettingsView::refreshTelemetry() {
             participation == ProductTelemetryParticipation::requiresReconsent) {
             m_join = new StyledButton(std::make_shared<ProminentButtonStyle>(), m_telemetry);
             m_join->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::telemetryParticipationJoin));
-            m_join->setAccessibleName(QStringLiteral("参加匿名使用改进"));
-            m_join->setLabelText(StyledText("参加匿名使用改进", 13, Weight::medium));
+            m_join->setAccessibleName(QString::fromUtf8(AccessibilityLabels::joinProductTelemetry));
+            m_join->setLabelText(StyledText(AccessibilityLabels::joinProductTelemetry, 13, Weight::medium));
             connect(m_join, &QAbstractButton::clicked, this, [this] { m_runtime.joinProductTelemetry(); });
         }
         m_disclosureScroll = new TransparentScrollArea(m_telemetry);
@@ -335,8 +335,11 @@ int ApplicationSettingsView::layoutTelemetry(int width, bool place) {
     y += line + 12 + status + 12;
     if (m_join != nullptr) {
         if (place) {
-            m_join->setGeometry(0, y, static_cast<int>(StyledText("参加匿名使用改进", 13, Weight::medium).width()) + 28,
-                                28);
+            m_join->setGeometry(
+                0, y,
+                static_cast<int>(StyledText(AccessibilityLabels::joinProductTelemetry, 13, Weight::medium).width()) +
+                    28,
+                28);
         }
         y += 28 + 12;
     }

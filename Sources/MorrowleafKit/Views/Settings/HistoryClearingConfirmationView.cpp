@@ -1,7 +1,7 @@
 #include "Views/Settings/HistoryClearingConfirmationView.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 
 HistoryClearingConfirmationView::Content HistoryClearingConfirmationView::content(ApplicationRuntime& runtime) {

@@ -1,9 +1,9 @@
 #include "Views/Sharing/ShareMonthImagePreviewView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Platform/Task.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Sharing/Stage.h"

@@ -1,6 +1,6 @@
 #include "Views/Sharing/Stage.h"
 
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Sharing/Artwork.h"
 #include "Views/Style/ButtonStyle.h"

@@ -1,7 +1,7 @@
 #include "Views/Sharing/Summary.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Sharing/LegendRow.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/ApplicationPrimaryButtonStyle.h"

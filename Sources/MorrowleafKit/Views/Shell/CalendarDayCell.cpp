@@ -1,6 +1,6 @@
 #include "Views/Shell/CalendarDayCell.h"
 
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Pictures/KeptPicture.h"
 #include "Views/Shell/CalendarActivityLine.h"

@@ -1,9 +1,9 @@
 #include "Views/Shell/CalendarHomeView.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Platform/BoundedMemo.h"
 #include "Platform/DateFormatter.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Pictures/DropShadow.h"
@@ -213,7 +213,7 @@ CalendarHomeView::CalendarHomeView(ApplicationRuntime& runtime, bool isFullScree
         button->setAccessibleLabel(text(definition.label), text(definition.help));
         button->setLabelColor(contentColor);
         if (definition.action == Action::today) {
-            button->setLabelText(StyledText("Today", 14, CalendarHomeTypography::Weight::medium));
+            button->setLabelText(StyledText(AccessibilityLabels::today, 14, CalendarHomeTypography::Weight::medium));
             button->setLabelColor(CalendarHomeStyle::color("#565261"));
         } else if (definition.action == Action::statistics) {
             button->setLabelText(StyledText("%", 16, CalendarHomeTypography::Weight::semibold));

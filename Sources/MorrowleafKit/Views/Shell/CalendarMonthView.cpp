@@ -1,7 +1,7 @@
 #include "Views/Shell/CalendarMonthView.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Shell/CalendarDayCell.h"
 #include "Views/Style/CalendarHomeStyle.h"

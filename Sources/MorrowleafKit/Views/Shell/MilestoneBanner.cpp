@@ -1,7 +1,7 @@
 #include "Views/Shell/MilestoneBanner.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"

@@ -1,6 +1,6 @@
 #include "Views/Statistics/EndedDivider.h"
 
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Style/CalendarHomeStyle.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Views/Statistics/ListRegion.h"
 
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Statistics/EmptyState.h"
 #include "Views/Statistics/EndedDivider.h"

@@ -1,7 +1,7 @@
 #include "Views/Statistics/RulesRegion.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Widgets/FontTextLabel.h"

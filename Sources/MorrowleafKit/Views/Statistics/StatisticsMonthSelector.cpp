@@ -1,7 +1,7 @@
 #include "Views/Statistics/StatisticsMonthSelector.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Statistics/StatisticsYearMonthPicker.h"

@@ -1,6 +1,6 @@
 #include "Views/Statistics/StatisticsRow.h"
 
-#include "Views/AccessibilityIdentifiers.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/StatisticsProgressTrack.h"

@@ -1,8 +1,8 @@
 #include "Views/Statistics/StatisticsView.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Statistics/HeadingLabel.h"
 #include "Views/Statistics/ListRegion.h"

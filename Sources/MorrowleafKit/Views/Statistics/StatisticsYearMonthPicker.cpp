@@ -1,7 +1,7 @@
 #include "Views/Statistics/StatisticsYearMonthPicker.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"
@@ -134,7 +134,7 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
     m_today->setObjectName(qText(AccessibilityIdentifiers::statisticsPickerToday));
     m_today->setAccessibleLabel(qText(AccessibilityLabels::today), qText(AccessibilityLabels::pickerTodayHelp));
     m_today->setLabelColor(CalendarHomeStyle::accent());
-    m_today->setLabelText(StyledText("Today", 14, CalendarHomeTypography::Weight::medium));
+    m_today->setLabelText(StyledText(AccessibilityLabels::today, 14, CalendarHomeTypography::Weight::medium));
     m_today->setGeometry(0, panelHeight - todayHeight, panelWidth, todayHeight);
     connect(m_today, &QAbstractButton::clicked, this,
             [this] { RuntimeAction::perform([this] { m_runtime.selectTodayInStatisticsPicker(); }); });

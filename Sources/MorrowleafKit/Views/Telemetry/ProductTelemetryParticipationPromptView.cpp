@@ -1,7 +1,7 @@
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
 
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Style/ButtonStyle.h"

@@ -1,13 +1,13 @@
-#include "Acceptance/Run/AcceptanceStatisticsVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceStatisticsVerifications.h"
 
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
-#include "Acceptance/Run/AcceptanceInput.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
-#include "Acceptance/Run/AcceptanceWindows.h"
+#include "Acceptance/Toolkit/AcceptanceInput.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceWindows.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>

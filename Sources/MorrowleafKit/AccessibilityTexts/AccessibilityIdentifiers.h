@@ -3,8 +3,9 @@
 #include <string_view>
 
 // The accessibility identifiers and labels the views set and the acceptance code and tests look for: a contract,
-// written once here and used verbatim. Identifiers that carry a value (a day, a line, an activity) are built with
-// the month and record values themselves.
+// written once here and used verbatim by every layer from the runtime up; no other source file spells one of these
+// texts (a test of the suite reads them all). Identifiers that carry a value (a day, a line, an activity) are built
+// with the month and record values themselves.
 namespace AccessibilityIdentifiers {
 
 inline constexpr std::string_view mainWindow = "main";
@@ -93,11 +94,6 @@ inline constexpr std::string_view historyClearingAllData = "history-clearing:all
 inline constexpr std::string_view historyClearingCancel = "history-clearing:cancel";
 inline constexpr std::string_view historyClearingConfirm = "history-clearing:confirm";
 
-// Regions the acceptance run measures that the pages and layers carry.
-inline constexpr std::string_view statisticsRegionMode = "statistics-region:mode";
-inline constexpr std::string_view statisticsRegionList = "statistics-region:list";
-inline constexpr std::string_view statisticsRegionRules = "statistics-region:rules";
-
 } // namespace AccessibilityIdentifiers
 
 namespace AccessibilityLabels {
@@ -159,8 +155,6 @@ inline constexpr std::string_view closeDailyRecords = "Close daily records";
 inline constexpr std::string_view goToActivities = "Go to Activities";
 inline constexpr std::string_view clearRecordsOnly = "Clear records only";
 inline constexpr std::string_view clearAllData = "Clear all data";
-inline constexpr std::string_view previousTwentyYears = "Previous 20 years";
-inline constexpr std::string_view nextTwentyYears = "Next 20 years";
 inline constexpr std::string_view shareYourProgress = "Share your progress \u2192";
 inline constexpr std::string_view closeMilestoneBanner = "Close milestone banner";
 // The colour swatch of an editor: the prefix, the colour's name, ", " and the editor's name ("New activity" for a new

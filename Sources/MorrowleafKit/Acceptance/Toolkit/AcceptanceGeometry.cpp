@@ -1,8 +1,8 @@
-#include "Acceptance/Run/AcceptanceGeometry.h"
+#include "Acceptance/Toolkit/AcceptanceGeometry.h"
 
 #include "Acceptance/AcceptanceAccessibilityError.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Views/AccessibilityIdentifiers.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 
 namespace {
 
@@ -33,19 +33,20 @@ std::string activityRow(const Uuid& id) {
 namespace AcceptanceProcessReporter {
 
 const std::array<NamedRegion, 3> statisticsRegions{{
-    {"mode", Identifier::statisticsRegionMode},
-    {"list", Identifier::statisticsRegionList},
-    {"rules", Identifier::statisticsRegionRules},
+    {"mode", Identifier::statisticsModeRegion},
+    {"list", Identifier::statisticsListRegion},
+    {"rules", Identifier::statisticsRulesRegion},
 }};
 
+// A region whose report name is its identifier is named by the identifier itself.
 const std::array<NamedRegion, 36> applicationRegions{{
     {"root", Identifier::applicationRoot},
-    {"primary-shell", Identifier::primaryShell},
+    {Identifier::primaryShell, Identifier::primaryShell},
     {"top-bar", Identifier::primaryTopBar},
     {"month-context", Identifier::primaryMonthContext},
     {"page-switch", Identifier::primaryPageSwitch},
     {"actions", Identifier::primaryActions},
-    {"primary-content", Identifier::primaryContent},
+    {Identifier::primaryContent, Identifier::primaryContent},
     {"previous-month-action", Identifier::previousMonthAction},
     {"today-action", Identifier::todayAction},
     {"next-month-action", Identifier::nextMonthAction},
@@ -53,28 +54,28 @@ const std::array<NamedRegion, 36> applicationRegions{{
     {"statistics-action", Identifier::statisticsAction},
     {"settings-action", Identifier::settingsAction},
     {"contact-action", Identifier::contactAction},
-    {"milestone-banner", Identifier::milestoneBanner},
+    {Identifier::milestoneBanner, Identifier::milestoneBanner},
     {"milestone-share-action", Identifier::milestoneBannerShare},
     {"milestone-close-action", Identifier::milestoneBannerClose},
     {"telemetry-prompt", Identifier::telemetryParticipationPrompt},
     {"telemetry-join-action", Identifier::telemetryParticipationJoin},
     {"telemetry-decline-action", Identifier::telemetryParticipationDecline},
-    {"statistics-root", Identifier::statisticsRoot},
-    {"statistics-summary", Identifier::statisticsSummary},
-    {"statistics-heading", Identifier::statisticsHeading},
-    {"statistics-controls", Identifier::statisticsControls},
-    {"share-preview-dialog", Identifier::sharePreviewDialog},
-    {"share-preview-image", Identifier::sharePreviewImage},
-    {"share-preview-summary", Identifier::sharePreviewSummary},
-    {"settings-backdrop", Identifier::settingsBackdrop},
-    {"settings-dialog", Identifier::settingsDialog},
-    {"settings-cancel", Identifier::settingsCancel},
-    {"activity-validation-toast", Identifier::activityValidationToast},
-    {"activity-deletion-dialog", Identifier::activityDeletionDialog},
-    {"settings-confirmation-dialog", Identifier::settingsConfirmationDialog},
-    {"date-inspector-backdrop", Identifier::dateInspectorBackdrop},
-    {"date-inspector-panel", Identifier::dateInspectorPanel},
-    {"statistics-ended-divider", Identifier::statisticsEndedDivider},
+    {Identifier::statisticsRoot, Identifier::statisticsRoot},
+    {Identifier::statisticsSummary, Identifier::statisticsSummary},
+    {Identifier::statisticsHeading, Identifier::statisticsHeading},
+    {Identifier::statisticsControls, Identifier::statisticsControls},
+    {Identifier::sharePreviewDialog, Identifier::sharePreviewDialog},
+    {Identifier::sharePreviewImage, Identifier::sharePreviewImage},
+    {Identifier::sharePreviewSummary, Identifier::sharePreviewSummary},
+    {Identifier::settingsBackdrop, Identifier::settingsBackdrop},
+    {Identifier::settingsDialog, Identifier::settingsDialog},
+    {Identifier::settingsCancel, Identifier::settingsCancel},
+    {Identifier::activityValidationToast, Identifier::activityValidationToast},
+    {Identifier::activityDeletionDialog, Identifier::activityDeletionDialog},
+    {Identifier::settingsConfirmationDialog, Identifier::settingsConfirmationDialog},
+    {Identifier::dateInspectorBackdrop, Identifier::dateInspectorBackdrop},
+    {Identifier::dateInspectorPanel, Identifier::dateInspectorPanel},
+    {Identifier::statisticsEndedDivider, Identifier::statisticsEndedDivider},
 }};
 
 std::map<std::string, VisibleElementSize> renderedDayCellSizes(const std::vector<VisibleCalendarDay>& days) {

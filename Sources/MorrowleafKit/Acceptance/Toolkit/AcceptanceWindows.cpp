@@ -1,4 +1,4 @@
-#include "Acceptance/Run/AcceptanceWindows.h"
+#include "Acceptance/Toolkit/AcceptanceWindows.h"
 
 #include "Accessibility/AccessibilityWindowRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "Acceptance/Run/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
 
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Platform/Text.h"

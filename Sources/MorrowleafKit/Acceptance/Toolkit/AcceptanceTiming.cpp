@@ -1,4 +1,4 @@
-#include "Acceptance/Run/AcceptanceTiming.h"
+#include "Acceptance/Toolkit/AcceptanceTiming.h"
 
 #include <algorithm>
 #include <cmath>

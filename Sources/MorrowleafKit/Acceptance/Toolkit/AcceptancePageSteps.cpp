@@ -1,9 +1,9 @@
-#include "Acceptance/Run/AcceptancePageSteps.h"
+#include "Acceptance/Toolkit/AcceptancePageSteps.h"
 
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 namespace AcceptanceProcessReporter {
 

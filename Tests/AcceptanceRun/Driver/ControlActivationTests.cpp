@@ -2,7 +2,7 @@
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/AcceptanceInteractionPerformer.h"
 #include "Acceptance/Driver/ControlActivation.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
 #include "AcceptanceRun/Support/FakeTiming.h"
 #include "Support/RootViewTest.h"
 

@@ -1,6 +1,6 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
 #include "AcceptanceRun/Support/WidgetFixture.h"
 
 #include <QCheckBox>

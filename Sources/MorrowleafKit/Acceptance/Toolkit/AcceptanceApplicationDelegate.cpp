@@ -1,4 +1,4 @@
-#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Toolkit/AcceptanceApplicationDelegate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
-#include "Acceptance/Run/AcceptanceControlVerifications.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceControlVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
 #include "AcceptanceRun/Support/WidgetFixture.h"
 
 #include <QLabel>

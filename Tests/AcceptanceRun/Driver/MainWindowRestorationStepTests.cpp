@@ -1,5 +1,5 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
-#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Toolkit/AcceptanceApplicationDelegate.h"
 #include "AcceptanceRun/Support/DriverStepTest.h"
 
 #include <QDialog>

@@ -1,5 +1,5 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
 #include "AcceptanceRun/Support/FakeTiming.h"
 #include "AcceptanceRun/Support/WidgetFixture.h"
 #include "Support/EventLoop.h"

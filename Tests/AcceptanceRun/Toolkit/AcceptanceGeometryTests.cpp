@@ -1,5 +1,5 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
-#include "Acceptance/Run/AcceptanceGeometry.h"
+#include "Acceptance/Toolkit/AcceptanceGeometry.h"
 #include "AcceptanceRun/Support/FakeTiming.h"
 #include "Support/RootViewTest.h"
 

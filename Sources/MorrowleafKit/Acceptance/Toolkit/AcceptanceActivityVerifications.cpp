@@ -1,12 +1,12 @@
-#include "Acceptance/Run/AcceptanceActivityVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceActivityVerifications.h"
 
 #include "Acceptance/AcceptanceAccessibilityError.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
-#include "Acceptance/Run/AcceptanceStatisticsVerifications.h"
-#include "Acceptance/Run/AcceptanceWaits.h"
-#include "Acceptance/Run/AcceptanceWindows.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceStatisticsVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceWaits.h"
+#include "Acceptance/Toolkit/AcceptanceWindows.h"
+#include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
-#include "Views/AccessibilityIdentifiers.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>

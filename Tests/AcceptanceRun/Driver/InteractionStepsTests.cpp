@@ -1,12 +1,11 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/AcceptanceInteractionPerformer.h"
-#include "Acceptance/Run/AcceptanceApplicationDelegate.h"
+#include "Acceptance/Toolkit/AcceptanceApplicationDelegate.h"
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/CalendarNavigationError.h"
 #include "Support/RootViewTest.h"
 #include "Views/Records/ActivityColorChooser.h"
-#include "Views/Support/RootViewTest.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
 #include <QColorDialog>

@@ -1,8 +1,8 @@
-#include "Acceptance/Run/AcceptanceControlVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceControlVerifications.h"
 
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
-#include "Acceptance/Run/AcceptanceQueries.h"
+#include "Acceptance/Toolkit/AcceptanceQueries.h"
 
 namespace {
 

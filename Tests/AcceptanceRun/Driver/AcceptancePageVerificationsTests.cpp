@@ -1,9 +1,9 @@
 #include "Acceptance/AcceptanceAccessibilityError.h"
 #include "Acceptance/ApplicationAcceptanceError.h"
 #include "Acceptance/Driver/AcceptanceInteractionPerformer.h"
-#include "Acceptance/Run/AcceptanceActivityVerifications.h"
-#include "Acceptance/Run/AcceptancePageSteps.h"
-#include "Acceptance/Run/AcceptanceStatisticsVerifications.h"
+#include "Acceptance/Toolkit/AcceptanceActivityVerifications.h"
+#include "Acceptance/Toolkit/AcceptancePageSteps.h"
+#include "Acceptance/Toolkit/AcceptanceStatisticsVerifications.h"
 #include "AcceptanceRun/Support/FakeTiming.h"
 #include "Support/RootViewTest.h"
 

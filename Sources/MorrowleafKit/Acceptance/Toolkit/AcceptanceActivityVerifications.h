@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Acceptance/Run/AcceptanceTiming.h"
+#include "Acceptance/Toolkit/AcceptanceTiming.h"
 #include "Platform/Task.h"
 
 class ApplicationRuntime;
