@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     }
     Page page;
     page.resize(1360, 780);
-    new FirstFrameProbe(&page, &page, QString());
+    new FirstFrameProbe(&page, &page);
     page.show();
     return QApplication::exec();
 }

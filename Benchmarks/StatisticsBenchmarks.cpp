@@ -15,8 +15,8 @@
 // Both reads are measured again over thirty years of the same records: the monthly read through the runtime
 // should cost what it costs over ten (the ratio near 1), every other read at most three times as much.
 
-#include "Runtime/ApplicationRuntime.h"
 #include "Presentation/Statistics/StatisticsPresentation.h"
+#include "Runtime/ApplicationRuntime.h"
 #include "Support/RatioReporter.h"
 #include "Support/TenYearsOfRecords.h"
 
@@ -199,7 +199,7 @@ void firstRead(benchmark::State& state, const std::string& identifier) {
 
 // Ten years, the usual workload, are named without a suffix.
 std::string suffix(int years) {
-    return years == shortHistory ? "" : "/" + std::to_string(years) + "years";
+    return years == shortHistory ? std::string() : std::string("/").append(std::to_string(years)).append("years");
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "FirstFrameProbe.h"
 
-#include "Platform/FileContents.h"
-
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
-#include <string_view>
 
 bool FirstFrameProbe::isRequested() {
     return std::getenv(exitVariable) != nullptr || std::getenv(screenshotVariable) != nullptr;
@@ -34,8 +31,8 @@ long FirstFrameProbe::residentKilobytes() {
     return 0;
 }
 
-FirstFrameProbe::FirstFrameProbe(QWidget* painted, QWidget* window, QString screenshotFile)
-    : QObject(painted), m_window(window), m_screenshotFile(std::move(screenshotFile)) {
+FirstFrameProbe::FirstFrameProbe(QWidget* painted, QWidget* window, QString screenshotFile, Writer write)
+    : QObject(painted), m_window(window), m_screenshotFile(std::move(screenshotFile)), m_write(std::move(write)) {
     painted->installEventFilter(this);
 }
 
@@ -48,7 +45,6 @@ bool FirstFrameProbe::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
-// Written as every file of the program is: whole or not at all, and never over the open store's files.
 bool FirstFrameProbe::saveScreenshot() const {
     QByteArray png;
     QBuffer buffer(&png);
@@ -57,8 +53,7 @@ bool FirstFrameProbe::saveScreenshot() const {
         if (!m_window->grab().save(&buffer, "PNG")) {
             throw std::runtime_error("the picture could not be encoded");
         }
-        FileContents::replace(QFile::encodeName(m_screenshotFile).toStdString(),
-                              std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        m_write(m_screenshotFile, png);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Could not save the first frame to %s: %s\n", qPrintable(m_screenshotFile), error.what());
         return false;
@@ -74,7 +69,7 @@ void FirstFrameProbe::finish() {
         std::printf("first-frame-cpu-ms %lld\n", static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000);
     }
     std::fflush(stdout);
-    const bool saved = m_screenshotFile.isEmpty() || m_window.isNull() || saveScreenshot();
+    const bool saved = m_screenshotFile.isEmpty() || !m_write || m_window.isNull() || saveScreenshot();
     QTimer::singleShot(1000, this, [saved] {
         std::printf("idle-rss-kb %ld\n", residentKilobytes());
         std::fflush(stdout);

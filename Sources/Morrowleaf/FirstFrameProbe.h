@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QByteArray>
 #include <QString>
 
 #include <QWidget>
+#include <functional>
 
 // For scripts that start the program to look at it or to time it, not for people: once `painted` has drawn its
 // first frame, writes "first-frame <milliseconds since the epoch>" and "first-frame-cpu-ms <the process's CPU
@@ -27,8 +29,11 @@ public:
     // Resident memory of this process in kilobytes, 0 when unknown.
     static long residentKilobytes();
 
-    // `painted` is watched for its first paint; `window` is what gets saved.
-    FirstFrameProbe(QWidget* painted, QWidget* window, QString screenshotFile);
+    // Writes a file's bytes, or throws a std::exception that says why not.
+    using Writer = std::function<void(const QString& file, const QByteArray& bytes)>;
+
+    // `painted` is watched for its first paint; `window` is what gets saved, through `write`.
+    FirstFrameProbe(QWidget* painted, QWidget* window, QString screenshotFile = QString(), Writer write = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,5 +44,6 @@ private:
 
     QPointer<QWidget> m_window;
     QString m_screenshotFile;
+    Writer m_write;
     bool m_seen = false;
 };

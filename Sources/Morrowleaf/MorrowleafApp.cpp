@@ -7,12 +7,14 @@
 
 #include "Acceptance/Run/AcceptanceProcessReporter.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
+#include "Platform/FileContents.h"
 #include "Platform/Task.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Style/SystemFont.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLocale>
@@ -22,6 +24,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -92,7 +95,13 @@ int MorrowleafApp::main(int argc, char** argv) {
     });
     if (FirstFrameProbe::isRequested()) {
         const char* file = std::getenv(FirstFrameProbe::screenshotVariable);
-        new FirstFrameProbe(root->primaryShell(), window.get(), QString::fromLocal8Bit(file != nullptr ? file : ""));
+        // Written as every file of the program is: whole or not at all, and never over the open store's files.
+        new FirstFrameProbe(root->primaryShell(), window.get(), QString::fromLocal8Bit(file != nullptr ? file : ""),
+                            [](const QString& path, const QByteArray& bytes) {
+                                FileContents::replace(
+                                    QFile::encodeName(path).toStdString(),
+                                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+                            });
     }
     window->show();
     delegate.applicationDidFinishLaunching();

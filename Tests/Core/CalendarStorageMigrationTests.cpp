@@ -167,7 +167,8 @@ TEST_F(CalendarStorageMigrationTests, MissingLeapFlagsAndErasAreFilledIn) {
     const auto addPresetWithoutFlags = [](int number, CalendarDate trackingStart) {
         return [=](ModelContext& context) {
             auto preset = std::make_shared<StoredActivityPreset>(
-                testID(number), "P" + std::to_string(number), "#00000" + std::to_string(number), number, trackingStart);
+                testID(number), std::string("P").append(std::to_string(number)),
+                std::string("#00000").append(std::to_string(number)), number, trackingStart);
             preset->setTrackingStartEra(std::nullopt);
             preset->setTrackingStartIsLeapMonth(std::nullopt);
             context.insert(preset);

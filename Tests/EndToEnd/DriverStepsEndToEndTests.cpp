@@ -5,9 +5,9 @@
 #include <QImageReader>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <gmock/gmock.h>
-#include <regex>
 
 namespace {
 
@@ -44,11 +44,23 @@ protected:
     // The sample count of the last transition a failed run checked, from the note the run wrote to its standard
     // error (which the launcher's failure carries); nothing when no transition was sampled.
     static std::optional<int> lastSampleCount(const std::string& text) {
-        static const std::regex note(R"(Transition of \S+: (\d+) samples)");
+        static const std::string opening = "Transition of ";
         std::optional<int> count;
-        for (auto match = std::sregex_iterator(text.begin(), text.end(), note); match != std::sregex_iterator();
-             ++match) {
-            count = std::stoi((*match)[1].str());
+        for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+            // "Transition of <identifier>: <digits> samples"; the identifier holds no white space.
+            const std::size_t name = at + opening.size();
+            const std::size_t space = text.find_first_of(" \t\r\n", name);
+            if (space == std::string::npos || space < name + 2 || text[space - 1] != ':' || text[space] != ' ') {
+                continue;
+            }
+            const std::size_t digits = space + 1;
+            std::size_t end = digits;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) {
+                ++end;
+            }
+            if (end > digits && text.compare(end, 8, " samples") == 0) {
+                count = std::stoi(text.substr(digits, end - digits));
+            }
         }
         return count;
     }

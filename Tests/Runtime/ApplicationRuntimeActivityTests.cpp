@@ -105,9 +105,9 @@ TEST_F(ApplicationRuntimeActivityTests, ANewActivityIsOfferedTheFirstPaletteColo
         config.storeURL = folder() / std::to_string(++store) / "Morrowleaf.store";
         seed(config, [&, &worn = worn](LocalPersistence& persistence) {
             for (std::size_t index = 0; index < worn.size(); ++index) {
-                persistence.createActivityPreset(testID(static_cast<int>(index) + 1), "A" + std::to_string(index),
-                                                 std::string(worn[index]), static_cast<std::int64_t>(index),
-                                                 gregorianDay(2026, 1, 1));
+                persistence.createActivityPreset(
+                    testID(static_cast<int>(index) + 1), std::string("A").append(std::to_string(index)),
+                    std::string(worn[index]), static_cast<std::int64_t>(index), gregorianDay(2026, 1, 1));
             }
         });
         const auto runtime = makeRuntime(config);

@@ -131,7 +131,7 @@ void AcceptanceAccessibilityError::describe() {
                          ", observed: " + AcceptanceDebugText::quotedList(m_observed) + ")";
         return;
     case Case::queryFailed:
-        m_description += "(" + std::to_string(m_code) + ")";
+        m_description.append("(").append(std::to_string(m_code)).append(")");
         return;
     default:
         break;

@@ -27,7 +27,7 @@ ApplicationAcceptanceError::ApplicationAcceptanceError(Case errorCase, std::opti
     : m_case(errorCase), m_text(std::move(text)), m_launchFailure(launchFailure) {
     m_description = AcceptanceDebugText::qualified("ApplicationAcceptanceError") + "." + caseName(m_case);
     if (m_text) {
-        m_description += "(" + AcceptanceDebugText::quoted(*m_text) + ")";
+        m_description.append("(").append(AcceptanceDebugText::quoted(*m_text)).append(")");
     }
 }
 
