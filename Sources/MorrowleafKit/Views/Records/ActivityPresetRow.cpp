@@ -93,7 +93,8 @@ ActivityPresetRow::ActivityPresetRow(ApplicationRuntime& runtime, std::optional<
         const QString name = QFontMetrics(font).elidedText(whole, Qt::ElideRight, static_cast<int>(bounds.width()));
         painter.drawText(bounds, Qt::AlignLeft | Qt::AlignVCenter, name);
     });
-    m_chooser = new ActivityColorChooser(this);
+    m_chooser = new ActivityColorChooser(m_preset ? m_preset->name : std::string(AccessibilityLabels::newActivity),
+                                         displayColorHex(), this);
     m_chooser->setOnSelect([this](const std::string& hex) { m_runtime.updateActivityPresetEditColor(hex); });
     m_delete = new StyledButton(std::make_shared<DeleteButtonStyle>(this), this);
     m_delete->setFixedSize(deleteSide, deleteSide);
@@ -239,8 +240,12 @@ void ActivityPresetRow::updateField() {
         return;
     }
     const QString name = QString::fromStdString(m_session->name);
-    if (m_field.isNull()) {
-        // One field for the whole edit session.
+    const bool opens = m_field.isNull();
+    if (opens) {
+        // One field for the whole edit session, made as the row shows with it: it takes the focus as it comes.
+        if (!isVisible()) {
+            return;
+        }
         auto* field = new QLineEdit(this);
         field->setFrame(false);
         field->setPlaceholderText(QStringLiteral("Activity name"));
@@ -250,7 +255,6 @@ void ActivityPresetRow::updateField() {
         palette.setColor(QPalette::Text, CalendarHomeStyle::color("#4B4852"));
         palette.setColor(QPalette::Base, Qt::transparent);
         field->setPalette(palette);
-        field->setMaxLength(std::numeric_limits<int>::max());
         // A name in a script the face cannot shape takes a face that can, before the field lays it out: ahead of a
         // typed character, and after a paste at the latest.
         field->installEventFilter(this);
@@ -270,7 +274,6 @@ void ActivityPresetRow::updateField() {
         });
         m_field = field;
         m_chooser->setTextField(field);
-        field->show();
     }
     setAccessibleNameIfChanged(m_field, QStringLiteral("Activity name, ") +
                                             (m_preset ? QString::fromStdString(m_preset->name)
@@ -278,6 +281,13 @@ void ActivityPresetRow::updateField() {
     m_field->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditNamePrefix) +
                            QString::fromStdString(rowID().uuidString()));
     updateFieldValidation();
+    if (opens) {
+        // Named first, then focused, then its caret moves (its first length and text move it): a reader that hears
+        // a caret move in a focused text before its focus moves there without a word, and the focus then says nothing.
+        m_field->show();
+        m_field->setFocus(Qt::OtherFocusReason);
+        m_field->setMaxLength(std::numeric_limits<int>::max());
+    }
     // The runtime echoes what was typed: writing it back would move the caret.
     if (m_field->text() != name) {
         m_isApplyingRuntimeText = true;
@@ -320,7 +330,10 @@ void ActivityPresetRow::updateFieldValidation() {
 }
 
 std::vector<QWidget*> ActivityPresetRow::focusOrder() {
-    std::vector<QWidget*> order{this, m_field.data()};
+    std::vector<QWidget*> order{this};
+    if (!m_field.isNull()) {
+        order.push_back(m_field);
+    }
     for (QWidget* choice : m_chooser->choiceButtons()) {
         order.push_back(choice);
     }
@@ -436,6 +449,10 @@ void ActivityPresetRow::keyPressEvent(QKeyEvent* event) {
 
 void ActivityPresetRow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (m_session && m_field.isNull()) {
+        updateField();
+        relayout();
+    }
     if (!m_wasShown && !event->spontaneous()) {
         m_wasShown = true;
         if (m_session) {

@@ -31,6 +31,9 @@ public:
     // A pressable view offers its press while enabled. A disabled one offers none to a screen reader, and swallows a
     // press sent anyway (this process's walk still lists one, as the platform does for a disabled button).
     virtual bool isAccessiblyPressable() const { return false; }
+    // A control that offers nothing for now (a day after today, which opens nothing): it neither presses nor takes
+    // focus, and it is the same element all the same, for readers keep the role they read first.
+    virtual bool isAccessiblyInert() const { return false; }
     virtual void accessiblePress() {}
     // One element that ignores its children: no child widget or painted part shows.
     virtual bool ignoresAccessibleChildren() const { return false; }
@@ -41,11 +44,14 @@ public:
 };
 
 // The interface of a plain widget: its children are its child widgets, those hidden from accessibility left out
-// (AccessibilityIdentity::setHidden).
+// (AccessibilityIdentity::setHidden). To Linux readers a plain top-level widget is a frame, whose title they speak,
+// and a description that only repeats the name is none.
 class AccessibleContainerInterface : public QAccessibleWidget {
 public:
     explicit AccessibleContainerInterface(QWidget* widget, QAccessible::Role role = QAccessible::Client);
 
+    QAccessible::Role role() const override;
+    QString text(QAccessible::Text t) const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
@@ -59,12 +65,14 @@ protected:
 // The interface of every AccessibleView, and the one place where its facts become what Linux readers (Orca) speak:
 // Qt's platform bridge reads role() and state(), this process's walk the stated role. An exclusive choice is a radio
 // button, checked while chosen: readers speak no checked or selected state of a push button. A notice inside a window
-// (an alert) is a notification: readers speak only notifications and tooltips as they appear.
+// (an alert) is a notification: readers speak only notifications and tooltips as they appear. An inert control keeps
+// its role and is insensitive, since readers never read a role again; this process's walk reads it as static text,
+// without actions or focus, as the acceptance contract names it.
 class AccessibleViewInterface : public AccessibleContainerInterface, public AccessibilityStatedRole {
 public:
     AccessibleViewInterface(QWidget* widget, AccessibleView* view);
 
-    QAccessible::Role statedRole() const override { return m_view->accessibleRole(); }
+    QAccessible::Role statedRole() const override;
     QAccessible::Role role() const override;
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
