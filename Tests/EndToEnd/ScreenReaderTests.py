@@ -450,6 +450,17 @@ class ScreenReaderTest(unittest.TestCase):
             texts[(node, "object:property-change:accessible-description")] = node.description
         return texts
 
+    def assert_only_changes_announced(self, events, texts_before):
+        """Each name or description change announced leaves the element with another text than a reader had."""
+        texts = dict(texts_before)
+        repeated = []
+        for event in events:
+            if event.is_text_change():
+                if texts.get((event.source, event.type)) == event.text():
+                    repeated.append(str(event) + f" ({event.type.rsplit('-', 1)[-1]} {event.text()!r})")
+                texts[(event.source, event.type)] = event.text()
+        self.assertFalse(repeated, "changes announced that changed nothing:\n    " + "\n    ".join(repeated))
+
     def assert_opening_heard(self, mark, field, texts_before):
         """Opening an editor from the keyboard: the name field takes the focus before its caret moves (a caret moving
         in a focused text moves a reader's focus there without a word), a reader says the field, and no name,
@@ -461,14 +472,7 @@ class ScreenReaderTest(unittest.TestCase):
                         "the caret moved before the field had the focus:\n    " + "\n    ".join(map(str, field_events)))
         said = self.spoken_since(mark)
         self.assertTrue(any(line.startswith(field.name + ", text") for line in said), said)
-        texts = dict(texts_before)
-        repeated = []
-        for event in events:
-            if event.is_text_change():
-                if texts.get((event.source, event.type)) == event.text():
-                    repeated.append(str(event) + f" ({event.type.rsplit('-', 1)[-1]} {event.text()!r})")
-                texts[(event.source, event.type)] = event.text()
-        self.assertFalse(repeated, "changes announced that changed nothing:\n    " + "\n    ".join(repeated))
+        self.assert_only_changes_announced(events, texts_before)
         checked = [str(event) for event in events if event.type == "object:state-changed:checked"]
         self.assertFalse(checked, "chosen states announced that did not change:\n    " + "\n    ".join(checked))
 
@@ -648,6 +652,7 @@ class ScreenReaderTest(unittest.TestCase):
         clear = self.find("radio button", "Clear record, " + RENAMED, within=dialog)
         self.assertTrue(has_state(clear, pyatspi.STATE_CHECKED))
         self.assertFalse(has_state(complete, pyatspi.STATE_CHECKED))
+        texts = self.texts_now()
         mark = self.events.mark()
         self.press(complete)
         wait_for("Complete checked", lambda: has_state(complete, pyatspi.STATE_CHECKED))
@@ -662,6 +667,8 @@ class ScreenReaderTest(unittest.TestCase):
         names = [event for event in self.events.since(mark)
                  if event.type == "object:property-change:accessible-name"]
         self.assertLess(len(names), 10, [str(event) for event in names])
+        # A level's chosen state is no part of its description: nothing to announce there.
+        self.assert_only_changes_announced(self.events_since(mark), texts)
 
         # From the keyboard: Space on a level says its new state, as a reader speaks it for the focused choice.
         mark = self.events.mark()
@@ -817,11 +824,13 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("the picked month", lambda: any(
             node == selector and node.description == "Feb 2026" for node in self.shown()))
 
-        # The range: a reader hears the new one as the mode changes.
-        mark = self.events.mark()
+        # The range: a reader hears the new one as the mode changes, and no description announced that stays.
         all_time = self.find("radio button", "All time")
+        texts = self.texts_now()
+        mark = self.events.mark()
         self.press(all_time)
         wait_for("All time selected", lambda: has_state(all_time, pyatspi.STATE_SELECTED))
+        self.assert_only_changes_announced(self.events_since(mark), texts)
         self.assertTrue(has_state(all_time, pyatspi.STATE_CHECKED))
         self.assertFalse(has_state(monthly, pyatspi.STATE_SELECTED))
         wait_for("the selection announced", lambda: any(

@@ -320,14 +320,32 @@ void setAccessibleDescriptionIfChanged(QWidget* widget, const QString& descripti
     }
 }
 
+namespace {
+
+// Readers read a description again on its change: only a real one is announced.
+void announceDescriptionChange(QWidget* widget, const QString& before) {
+    if (QAccessible::isActive() && readerDescription(widget) != before) {
+        QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace
+
+QString readerDescription(QWidget* widget) {
+    if (!QAccessible::isActive()) {
+        return {};
+    }
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    return element != nullptr ? element->text(QAccessible::Description) : QString();
+}
+
 void setToolTipIfChanged(QWidget* widget, const QString& toolTip) {
     if (widget->toolTip() != toolTip) {
+        const QString before = readerDescription(widget);
         widget->setToolTip(toolTip);
-        // Qt says nothing of a new tooltip, which is the element's description.
-        if (QAccessible::isActive()) {
-            QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&event);
-        }
+        // Qt says nothing of a new tooltip, which is part of the element's description.
+        announceDescriptionChange(widget, before);
     }
 }
 
@@ -380,13 +398,11 @@ void announce(QWidget* source, const QString& news) {
     QAccessible::updateAccessibility(&shown);
 }
 
-void announceValueChange(QWidget* widget, const QString& value) {
+void announceValueChange(QWidget* widget, const QString& value, const QString& descriptionBefore) {
     if (!QAccessible::isActive()) {
         return;
     }
-    // The value is part of the description a reader hears.
-    QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    announceDescriptionChange(widget, descriptionBefore);
     if (isAccessiblyLive(widget)) {
         announce(widget, value);
     }

@@ -100,7 +100,10 @@ void installViewAccessibility();
 // Setters that tell accessibility only of a real change: Qt announces every call of its own setters.
 void setAccessibleNameIfChanged(QWidget* widget, const QString& name);
 void setAccessibleDescriptionIfChanged(QWidget* widget, const QString& description);
+// A new tooltip is a new description to Linux readers only where the help is not left out of it.
 void setToolTipIfChanged(QWidget* widget, const QString& toolTip);
+// The description Linux readers get now (AccessibilityIdentity::description); empty while none listens.
+QString readerDescription(QWidget* widget);
 // Announces a change of the checked or selected state (whichever `changed` names) of a widget's element.
 void announceAccessibleStateChange(QWidget* widget, QAccessible::State changed);
 // Announces that one of exclusive choices became or stopped being the chosen one. Qt's platform bridge announces a
@@ -117,5 +120,6 @@ void setAccessiblyLive(QWidget* widget, bool live);
 bool isAccessiblyLive(const QWidget* widget);
 // Tells readers `news` from `source`: a notification of the source's, nobody's child, shows with the news as its name.
 void announce(QWidget* source, const QString& news);
-// Tells readers a view's value changed: it is part of the description, and news where the view is live.
-void announceValueChange(QWidget* widget, const QString& value);
+// Tells readers a view's value changed: news where the view is live, and a new description where the value is part
+// of it (not a chosen state) and so the description is not what it was (`descriptionBefore`).
+void announceValueChange(QWidget* widget, const QString& value, const QString& descriptionBefore);
