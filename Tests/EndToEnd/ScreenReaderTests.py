@@ -138,13 +138,15 @@ def describe(node):
 
 
 class Event:
-    """One event as a reader receives it: its source's name, description and role as they read when it arrives, with
-    the role the reader keeps for the object (the one it read first: a reader never reads a role again), and, where
-    they matter to what a reader says, the source's states."""
+    """One event as a reader receives it: its source's role, with the role the reader keeps for the object (the one it
+    read first: a reader never reads a role again), and, of an event a reader acts on, its source's name, description
+    and the states that matter to what a reader says, read afresh as the event arrives."""
 
+    # Events a reader acts on whatever their source.
+    ACTED_ON = ("object:state-changed:focused", "object:state-changed:checked", "object:text-caret-moved",
+                "object:property-change:accessible-name", "object:property-change:accessible-description")
     # Events whose source's states matter to what a reader says.
-    READ_STATES = ("object:state-changed:focused", "object:state-changed:showing", "object:state-changed:checked",
-                   "object:text-caret-moved")
+    READ_STATES = ("object:state-changed:focused", "object:state-changed:checked", "object:text-caret-moved")
 
     def __init__(self, event, roles):
         self.type = event.type
@@ -153,11 +155,16 @@ class Event:
         self.states = set()
         try:
             self.source = source = event.source
-            # Read afresh: whatever this client kept of the object before is no answer to what it is now.
-            source.clearCache()
-            self.role, self.name, self.description = role(source), source.name, source.description
+            # A reader acts on what shows only for a notification.
+            acted_on = self.type.startswith(self.ACTED_ON) or (
+                self.type == "object:state-changed:showing" and role(source) == "notification")
+            if acted_on:
+                # Whatever this client kept of the object before is no answer to what it is now.
+                source.clearCache()
+                self.name, self.description = source.name, source.description
+            self.role = role(source)
             self.kept_role = roles.setdefault(source, self.role)
-            if self.type.startswith(self.READ_STATES):
+            if acted_on and (self.type.startswith(self.READ_STATES) or self.type == "object:state-changed:showing"):
                 self.states = current_states(source)
                 if self.is_focus() and not in_tree(source):
                     self.states.add("out of the tree")
@@ -378,15 +385,18 @@ class ScreenReaderTest(unittest.TestCase):
         return next((node for node in self.shown() if has_state(node, pyatspi.STATE_FOCUSED)), None)
 
     def tab_to(self, predicate, what, backwards=False):
-        """Presses Tab (or Shift+Tab) until the focus is where the predicate says, at most once round the window."""
+        """Presses Tab (or Shift+Tab) until the focus is where the predicate says, at most once round the window.
+        Where the focus went each time is read from the focus events, as a reader learns it."""
+        node = self.focused()
         for _ in range(200):
-            node = self.focused()
             if node is not None and predicate(node):
                 return node
-            before = node.name if node is not None else None
+            mark = self.events.mark()
             self.key(0xFE20 if backwards else 0xFF09)  # ISO_Left_Tab, as Shift+Tab types it; Tab
-            wait_for("focus to move on", lambda: self.focused() is not None and self.focused().name != before
-                     or self.focused() is not None and predicate(self.focused()))
+            event = wait_for("focus to move on", lambda: next(
+                (event for event in reversed(self.events.since(mark))
+                 if event.is_focus() and "focused" in event.states and event.source != node), None))
+            node = event.source
         raise AssertionError("Tab never reached " + what)
 
     def open_page(self, name):
