@@ -89,7 +89,7 @@ QString FakeNodeInterface::text(QAccessible::Text t) const {
     case QAccessible::Help:
         return node()->help;
     case QAccessible::Description:
-        return AccessibilityIdentity::description(node()->value, node()->help, node()->readerDescription);
+        return AccessibilityIdentity::description(node()->name, node()->value, node()->help, node()->readerDescription);
     case QAccessible::UserText:
         return node()->identifierText;
     default:

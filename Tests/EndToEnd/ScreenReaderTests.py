@@ -1,11 +1,15 @@
 """The built program read and driven through AT-SPI, as a screen reader does: names, descriptions, roles, states,
 actions and the events a reader speaks from, on a small store made through the program itself.
 
-What a reader speaks is judged by the rules of Orca 43, Debian 12's reader: it speaks every focus event
-(object:state-changed:focused), whatever the state of its source; a focused radio button, check box or toggle button
-with its chosen state, a push button without one; a checked change of the focused radio button after Space; and, of
-what appears, only notifications (object:state-changed:showing). Name and description changes reach it without their
-text, so it does not speak them.
+What a reader speaks is judged by the rules of Orca 43, Debian 12's reader: it speaks a focus event
+(object:state-changed:focused) on another object than the one it has, whatever the state of its source; a caret
+moving in a focused text it does not have (object:text-caret-moved) moves its focus there without a word, and the
+text's own focus event that follows says nothing; it reads an object's role once, when it first comes across it, and
+keeps it; it speaks a focused radio button, check box or toggle button with its chosen state, a push button without
+one, and a description after the name (left out where it only repeats the name, except for a radio button); a checked
+change of the focused radio button after Space; and, of what appears, only notifications
+(object:state-changed:showing). Name and description changes reach it without their text, so it does not speak them;
+each must still be a change, for it reads them again.
 
 Usage: ScreenReaderTests.py PROGRAM [unittest options]"""
 
@@ -124,25 +128,43 @@ def role(node):
     return node.getRoleName()
 
 
+def fresh_role(node):
+    node.clearCache()
+    return role(node)
+
+
 def describe(node):
     return f"{role(node)} {node.name!r} ({node.description!r})"
 
 
 class Event:
-    """One event as a reader receives it, with its source's states read as it arrives."""
+    """One event as a reader receives it: its source's role, with the role the reader keeps for the object (the one it
+    read first: a reader never reads a role again), and, of an event a reader acts on, its source's name, description
+    and the states that matter to what a reader says, read afresh as the event arrives."""
 
+    # Events a reader acts on whatever their source.
+    ACTED_ON = ("object:state-changed:focused", "object:state-changed:checked", "object:text-caret-moved",
+                "object:property-change:accessible-name", "object:property-change:accessible-description")
     # Events whose source's states matter to what a reader says.
-    READ_STATES = ("object:state-changed:focused", "object:state-changed:showing", "object:state-changed:checked")
+    READ_STATES = ("object:state-changed:focused", "object:state-changed:checked", "object:text-caret-moved")
 
-    def __init__(self, event):
+    def __init__(self, event, roles):
         self.type = event.type
         self.detail = event.detail1
-        self.source = self.role = self.name = self.description = None
+        self.source = self.role = self.kept_role = self.name = self.description = None
         self.states = set()
         try:
             self.source = source = event.source
-            self.role, self.name, self.description = role(source), source.name, source.description
-            if self.type.startswith(self.READ_STATES):
+            # A reader acts on what shows only for a notification.
+            acted_on = self.type.startswith(self.ACTED_ON) or (
+                self.type == "object:state-changed:showing" and role(source) == "notification")
+            if acted_on:
+                # Whatever this client kept of the object before is no answer to what it is now.
+                source.clearCache()
+                self.name, self.description = source.name, source.description
+            self.role = role(source)
+            self.kept_role = roles.setdefault(source, self.role)
+            if acted_on and (self.type.startswith(self.READ_STATES) or self.type == "object:state-changed:showing"):
                 self.states = current_states(source)
                 if self.is_focus() and not in_tree(source):
                     self.states.add("out of the tree")
@@ -152,6 +174,15 @@ class Event:
     def is_focus(self):
         return self.type == "object:state-changed:focused" and self.detail == 1
 
+    def is_caret_move(self):
+        return self.type == "object:text-caret-moved"
+
+    def is_text_change(self):
+        return self.type in ("object:property-change:accessible-name", "object:property-change:accessible-description")
+
+    def text(self):
+        return self.name if self.type == "object:property-change:accessible-name" else self.description
+
     def is_notification(self, name=None):
         return (self.type == "object:state-changed:showing" and self.detail == 1 and self.role == "notification"
                 and (name is None or self.name == name))
@@ -160,21 +191,28 @@ class Event:
         return {"showing", "sensitive"} <= self.states and not {"defunct", "out of the tree"} & self.states
 
     def __str__(self):
-        return f"{self.type}={self.detail} {self.role} {self.name!r} [{','.join(sorted(self.states))}]"
+        kept = f" (read first as {self.kept_role})" if self.kept_role != self.role else ""
+        return f"{self.type}={self.detail} {self.role}{kept} {self.name!r} [{','.join(sorted(self.states))}]"
 
 
 class Events:
-    """What the program announced, in order, as a reader receives it."""
+    """What the program announced, in order, as a reader receives it, and the role a reader keeps for each object."""
 
-    TYPES = ("object:state-changed", "object:property-change", "focus:", "object:children-changed", "window:")
+    TYPES = ("object:state-changed", "object:property-change", "object:text-caret-moved", "focus:",
+             "object:children-changed", "window:")
 
     def __init__(self):
         self.seen = []
+        self.roles = {}
         for event_type in self.TYPES:
             pyatspi.Registry.registerEventListener(self._record, event_type)
 
     def _record(self, event):
-        self.seen.append(Event(event))
+        self.seen.append(Event(event, self.roles))
+
+    def read(self, node):
+        """The role of an element as a reader that comes across it now keeps it."""
+        return self.roles.setdefault(node, role(node))
 
     def mark(self):
         pump()
@@ -185,29 +223,60 @@ class Events:
         return self.seen[mark:]
 
 
-def spoken(events, start=0):
-    """What Orca 43 says for the events from `start` on: each focus on another object than the last (Qt reports a
-    cleared focus as a focus event of the object losing it), the focused radio button's new state, notifications.
-    The events before `start` say where the focus was."""
-    lines = []
+# Orca speaks a description after the name, left out where it only repeats the name, except for these roles, whose
+# speech names the element by "name or label": their description is spoken whatever it says.
+DESCRIBED_WHATEVER_THE_NAME = ("radio button",)
+
+
+def spoken_description(event):
+    description = event.description or ""
+    if not description or event.kept_role == "label":
+        return ""
+    if event.kept_role not in DESCRIBED_WHATEVER_THE_NAME and description.lower() in (event.name or "").lower():
+        return ""
+    return ", " + description
+
+
+def reader_focus(events, start=0):
+    """The events from `start` on that move Orca's focus, each with whether Orca speaks it: a focus event on another
+    object than the one it has (Qt reports a cleared focus as a focus event of the object losing it, which Orca
+    passes over), and a caret moving in a focused text it does not have, which moves its focus there without a word,
+    so that the text's own focus event that follows finds it there already and says nothing either."""
+    moves = []
     last = None
     for index, event in enumerate(events):
-        if index < start:
-            last = event.source if event.is_focus() else last
+        moved = (event.is_focus() or (event.is_caret_move() and "focused" in event.states)) and \
+            event.source is not None and event.source != last
+        if not moved:
             continue
-        if event.is_focus():
-            if last is not None and event.source is not None and event.source == last:
-                continue
+        last = event.source
+        if index >= start:
+            moves.append((event, event.is_focus()))
+    return moves
+
+
+def spoken(events, start=0):
+    """What Orca 43 says for the events from `start` on: each focus it moves with a word (reader_focus), in the role it
+    read first, with the chosen state of a radio button, check box or toggle button and the description it speaks;
+    the focused radio button's new state; notifications. The events before `start` say where the focus was."""
+    lines = []
+    focus_moves = {id(event): speaks for event, speaks in reader_focus(events)}
+    last = None
+    for index, event in enumerate(events):
+        if id(event) in focus_moves:
             last = event.source
+            if index < start or not focus_moves[id(event)]:
+                continue
             state = ""
-            if event.role == "radio button":
+            if event.kept_role == "radio button":
                 state = ", selected" if "checked" in event.states else ", not selected"
-            elif event.role in ("check box", "toggle button"):
+            elif event.kept_role in ("check box", "toggle button"):
                 state = ", checked" if "checked" in event.states else ", not checked"
-            description = f", {event.description}" if event.description and event.description != event.name else ""
-            lines.append(f"{event.name}, {event.role}{state}{description}")
+            lines.append(f"{event.name}, {event.kept_role}{state}{spoken_description(event)}")
+        elif index < start:
+            continue
         elif event.type == "object:state-changed:checked" and last is not None and event.source == last:
-            if event.role == "radio button":
+            if event.kept_role == "radio button":
                 lines.append("selected" if event.detail else "not selected")
             else:
                 lines.append("checked" if event.detail else "not checked")
@@ -277,9 +346,11 @@ class ScreenReaderTest(unittest.TestCase):
         self.step_mark = self.events.mark()
 
     def tearDown(self):
-        # Whatever the step did, no focus went where no one can be: a reader speaks each focus event.
+        # Whatever the step did, no focus went where no one can be, and no element became another kind of element
+        # under a reader, which keeps the role it read first.
         self.synchronise()
         self.assert_focus_only_where_a_person_can_be(self.step_mark)
+        self.assert_roles_kept(self.step_mark)
 
     # ---- Reading and driving -----------------------------------------------------------------------------------
 
@@ -313,16 +384,19 @@ class ScreenReaderTest(unittest.TestCase):
     def focused(self):
         return next((node for node in self.shown() if has_state(node, pyatspi.STATE_FOCUSED)), None)
 
-    def tab_to(self, predicate, what):
-        """Presses Tab until the focus is where the predicate says, at most once round the window."""
+    def tab_to(self, predicate, what, backwards=False):
+        """Presses Tab (or Shift+Tab) until the focus is where the predicate says, at most once round the window.
+        Where the focus went each time is read from the focus events, as a reader learns it."""
+        node = self.focused()
         for _ in range(200):
-            node = self.focused()
             if node is not None and predicate(node):
                 return node
-            before = node.name if node is not None else None
-            self.key(0xFF09)  # Tab
-            wait_for("focus to move on", lambda: self.focused() is not None and self.focused().name != before
-                     or self.focused() is not None and predicate(self.focused()))
+            mark = self.events.mark()
+            self.key(0xFE20 if backwards else 0xFF09)  # ISO_Left_Tab, as Shift+Tab types it; Tab
+            event = wait_for("focus to move on", lambda: next(
+                (event for event in reversed(self.events.since(mark))
+                 if event.is_focus() and "focused" in event.states and event.source != node), None))
+            node = event.source
         raise AssertionError("Tab never reached " + what)
 
     def open_page(self, name):
@@ -361,9 +435,56 @@ class ScreenReaderTest(unittest.TestCase):
             self.assertIn("showing", event.states, str(event))
 
     def assert_focus_only_where_a_person_can_be(self, mark):
-        astray = [str(event) for event in self.events_since(mark) if event.is_focus() and not event.is_reachable()]
+        self.synchronise()
+        astray = [str(event) for event, _ in reader_focus(self.events.seen, mark) if not event.is_reachable()]
         self.assertFalse(astray, "focus went to what is hidden, insensitive or gone:\n    " + "\n    ".join(astray)
                          + seen())
+
+    def assert_roles_kept(self, mark):
+        changed = [str(event) for event in self.events_since(mark)
+                   if event.role is not None and event.kept_role != event.role]
+        self.assertFalse(changed, "elements changed their role under a reader, which keeps the one it read first:\n"
+                         "    " + "\n    ".join(changed))
+
+    def assert_no_description_repeats_the_name(self, within):
+        repeated = [describe(node) for node in descendants(within)
+                    if node.description and node.description == node.name]
+        self.assertFalse(repeated, "a reader hears the name twice:\n    " + "\n    ".join(repeated))
+
+    def texts_now(self):
+        """The name and description of every element shown, as a reader that reads them now has them."""
+        texts = {}
+        for node in self.shown():
+            node.clearCache()
+            texts[(node, "object:property-change:accessible-name")] = node.name
+            texts[(node, "object:property-change:accessible-description")] = node.description
+        return texts
+
+    def assert_only_changes_announced(self, events, texts_before):
+        """Each name or description change announced leaves the element with another text than a reader had."""
+        texts = dict(texts_before)
+        repeated = []
+        for event in events:
+            if event.is_text_change():
+                if texts.get((event.source, event.type)) == event.text():
+                    repeated.append(str(event) + f" ({event.type.rsplit('-', 1)[-1]} {event.text()!r})")
+                texts[(event.source, event.type)] = event.text()
+        self.assertFalse(repeated, "changes announced that changed nothing:\n    " + "\n    ".join(repeated))
+
+    def assert_opening_heard(self, mark, field, texts_before):
+        """Opening an editor from the keyboard: the name field takes the focus before its caret moves (a caret moving
+        in a focused text moves a reader's focus there without a word), a reader says the field, and no name,
+        description or chosen state is announced that did not change for a reader."""
+        events = self.events_since(mark)
+        field_events = [event for event in events
+                        if event.source == field and (event.is_focus() or event.is_caret_move())]
+        self.assertTrue(field_events and field_events[0].is_focus(),
+                        "the caret moved before the field had the focus:\n    " + "\n    ".join(map(str, field_events)))
+        said = self.spoken_since(mark)
+        self.assertTrue(any(line.startswith(field.name + ", text") for line in said), said)
+        self.assert_only_changes_announced(events, texts_before)
+        checked = [str(event) for event in events if event.type == "object:state-changed:checked"]
+        self.assertFalse(checked, "chosen states announced that did not change:\n    " + "\n    ".join(checked))
 
     def last_focus(self, mark):
         focus = [event for event in self.events_since(mark) if event.is_focus()]
@@ -403,15 +524,38 @@ class ScreenReaderTest(unittest.TestCase):
                          "\n".join(map(str, first)))
         self.assert_focus_only_where_a_person_can_be(0)
         self.__class__.spoken["The window opening"] = self.spoken_since(0)
+        # The main window is a frame, whose title a reader speaks.
+        self.assertEqual((role(self.window), self.window.name), ("frame", "Quillory"))
 
-    def test_01_an_activity_added_through_its_row(self):
+    def test_01_go_to_activities_from_an_empty_day_lands_on_add_activity(self):
+        self.press(self.find("push button", "Date, Tuesday, Mar 10, 2026, today"))
+        dialog_name = "Daily records"
+        self.find("dialog", dialog_name)
+        self.tab_to(lambda node: node.name == "Go to Activities", "Go to Activities")
+        mark = self.events.mark()
+        self.key(0x20)  # Space
+        self.wait_for_focus(mark, "push button", "Add activity")
+        # Straight there: not by the day that opened the panel, whose page goes, nor by the page switcher.
+        moves = [(event.kept_role, event.name) for event, _ in reader_focus(self.events_since(0), mark)]
+        self.assertEqual(moves, [("push button", "Add activity")], seen())
+        wait_for("the panel gone", lambda: self.absent("dialog", dialog_name))
+        self.__class__.spoken["Go to Activities"] = self.spoken_since(mark)
+
+    def test_02_an_activity_added_from_the_keyboard(self):
         self.open_page("Activities")
-        field = self.new_activity_field()
+        self.tab_to(lambda node: node.name == "Add activity" and role(node) == "push button", "Add activity")
+        texts = self.texts_now()
+        mark = self.events.mark()
+        self.key(0x20)  # Space
+        field = self.find("text", "Activity name, New activity")
+        self.wait_for_focus(mark, "text", field.name)
+        self.assert_opening_heard(mark, field, texts)
+        self.__class__.spoken["Adding an activity"] = self.spoken_since(mark)
         self.submit(field, ACTIVITY)
         wait_for("the activity stored", lambda: self.stored_activity_names() == [ACTIVITY])
         self.find("panel", "Edit activity, " + ACTIVITY)
 
-    def test_02_validation_messages_are_notifications_a_reader_hears(self):
+    def test_03_validation_messages_are_notifications_a_reader_hears(self):
         mark = self.events.mark()
         field = self.new_activity_field()
         self.submit(field, ACTIVITY)
@@ -443,13 +587,17 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("the new row gone", lambda: self.absent("text", "Activity name, New activity"))
         self.wait_for_focus(mark, "push button", "Add activity")
 
-    def test_03_an_activity_is_renamed_from_the_keyboard_alone(self):
+    def test_04_an_activity_is_renamed_and_recoloured_from_the_keyboard_alone(self):
         row = self.find("panel", "Edit activity, " + ACTIVITY)
         self.tab_to(lambda node: node.name == row.name and role(node) == role(row), "the activity's row")
+        texts = self.texts_now()
+        mark = self.events.mark()
         self.key(0x20)  # Space
         field = wait_for("the name field focused", lambda: next(
             (node for node in self.shown() if role(node) == "text" and has_state(node, pyatspi.STATE_FOCUSED)), None))
         self.assertEqual(field.name, "Activity name, " + ACTIVITY)
+        self.wait_for_focus(mark, "text", field.name)
+        self.assert_opening_heard(mark, field, texts)
         # The colours are choices of one: a reader hears which is the activity's.
         lavender = self.find("radio button", "Choose activity color, Lavender, " + ACTIVITY)
         self.assertTrue(has_state(lavender, pyatspi.STATE_CHECKED))
@@ -457,6 +605,19 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertFalse(has_state(amber, pyatspi.STATE_CHECKED))
         custom = self.find("radio button", "Open system color panel, " + ACTIVITY)
         self.assertFalse(has_state(custom, pyatspi.STATE_CHECKED))
+
+        # A colour chosen from the keyboard: the focus stays on its swatch, and a reader hears it chosen.
+        mint = self.find("radio button", "Choose activity color, Mint, " + ACTIVITY)
+        self.tab_to(lambda node: node.name == mint.name, "the Mint swatch")
+        mark = self.events.mark()
+        self.key(0x20)  # Space
+        wait_for("Mint chosen", lambda: has_state(mint, pyatspi.STATE_CHECKED))
+        self.assertEqual([str(event) for event, _ in reader_focus(self.events_since(0), mark)], [], seen())
+        self.assertEqual(self.spoken_since(mark), ["selected"], seen())
+        self.__class__.spoken["Choosing a colour"] = self.spoken_since(mark)
+
+        # Back in the name field, Return saves the new name and colour.
+        self.tab_to(lambda node: node == field, "the name field", backwards=True)
         for _ in ACTIVITY:
             self.key(0xFF08)  # BackSpace
         self.type_text(RENAMED)
@@ -466,13 +627,13 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("the new name stored", lambda: self.stored_activity_names() == [RENAMED, SECOND])
         self.wait_for_focus(mark, "panel", "Edit activity, " + RENAMED)
 
-    def test_04_hidden_elements_are_out_of_reach(self):
+    def test_05_hidden_elements_are_out_of_reach(self):
         # The colour choices of a row that is not edited are inert: no element.
         self.assertFalse([node for node in self.shown() if node.name.startswith("Choose activity color")],
                          self.dump())
         self.assertTrue(self.absent("label", "ACTIVITIES & RECORDING"))
 
-    def test_05_a_deleted_activity_gives_the_focus_to_its_neighbour(self):
+    def test_06_a_deleted_activity_gives_the_focus_to_its_neighbour(self):
         self.press(self.find("push button", "Delete activity, " + SECOND))
         confirmation = wait_for("the confirmation", lambda: next(
             (node for node in self.shown() if role(node) == "dialog" and has_state(node, pyatspi.STATE_SHOWING)),
@@ -482,7 +643,7 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("the activity deleted", lambda: self.stored_activity_names() == [RENAMED])
         self.wait_for_focus(mark, "panel", "Edit activity, " + RENAMED)
 
-    def test_06_the_date_inspector_is_a_named_dialog_whose_choices_are_heard(self):
+    def test_07_the_date_inspector_is_a_named_dialog_whose_choices_are_heard(self):
         self.open_page("Calendar")
         day = self.find("push button", "Date, Tuesday, Mar 10, 2026, today")
         self.assertEqual(day.description, "")
@@ -501,6 +662,7 @@ class ScreenReaderTest(unittest.TestCase):
         clear = self.find("radio button", "Clear record, " + RENAMED, within=dialog)
         self.assertTrue(has_state(clear, pyatspi.STATE_CHECKED))
         self.assertFalse(has_state(complete, pyatspi.STATE_CHECKED))
+        texts = self.texts_now()
         mark = self.events.mark()
         self.press(complete)
         wait_for("Complete checked", lambda: has_state(complete, pyatspi.STATE_CHECKED))
@@ -515,6 +677,8 @@ class ScreenReaderTest(unittest.TestCase):
         names = [event for event in self.events.since(mark)
                  if event.type == "object:property-change:accessible-name"]
         self.assertLess(len(names), 10, [str(event) for event in names])
+        # A level's chosen state is no part of its description: nothing to announce there.
+        self.assert_only_changes_announced(self.events_since(mark), texts)
 
         # From the keyboard: Space on a level says its new state, as a reader speaks it for the focused choice.
         mark = self.events.mark()
@@ -529,6 +693,9 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertIn("focused", checked[0].states)
         recording = self.spoken_since(mark)
         self.assertEqual(recording[-1], "selected", seen())
+        # A level's help repeats its label: a reader hears the name once.
+        self.assertIn(f"{partial.name}, radio button, not selected", recording, seen())
+        self.assert_no_description_repeats_the_name(dialog)
         self.__class__.spoken["Recording a day"] = recording
 
         self.key(0xFF1B)  # Escape
@@ -536,7 +703,7 @@ class ScreenReaderTest(unittest.TestCase):
         day = self.find("push button", "Date, Tuesday, Mar 10, 2026, today")
         self.assertIn(RENAMED, day.description)
 
-    def test_07_a_month_change_is_heard_where_the_focus_stays(self):
+    def test_08_a_month_change_is_heard_where_the_focus_stays(self):
         for control, month in (("Next month", "Apr 2026"), ("Previous month", "Mar 2026"), ("Next month", "Apr 2026"),
                                ("Today", "Mar 2026")):
             mark = self.events.mark()
@@ -546,12 +713,35 @@ class ScreenReaderTest(unittest.TestCase):
             if control == "Next month" and "The next month" not in self.spoken:
                 self.__class__.spoken["The next month"] = self.spoken_since(mark)
 
-    def test_08_settings_and_the_clearing_confirmation_are_dialogs(self):
+    def test_09_a_day_keeps_the_role_a_reader_read_first(self):
+        # A reader reads an element's role once, when it first comes across it, and keeps it: the cells of the grid,
+        # which show a later day in one month and an openable one in another, are buttons in every month, a later
+        # day's unavailable.
+        self.tab_to(lambda node: node.name == "Next month", "Next month")
+        self.key(0x20)  # Space
+        self.find("heading", "Apr 2026")
+        days = [node for node in self.shown() if node.name.startswith("Date, ")]
+        self.assertEqual({(fresh_role(node), self.events.read(node)) for node in days},
+                         {("push button", "push button")}, self.dump())
+        later = self.find("push button", "Date, Friday, Apr 10, 2026")
+        self.assertFalse(has_state(later, pyatspi.STATE_SENSITIVE))
+        self.assertFalse(has_state(later, pyatspi.STATE_FOCUSABLE))
+        self.tab_to(lambda node: node.name == "Today", "Today")
+        self.key(0x20)  # Space
+        self.find("heading", "Mar 2026")
+        mark = self.events.mark()
+        self.tab_to(lambda node: node.name == "Date, Tuesday, Mar 10, 2026, today", "today's day", backwards=True)
+        said = self.spoken_since(mark)
+        self.assertTrue(said and said[-1].startswith("Date, Tuesday, Mar 10, 2026, today, push button"), seen())
+        self.__class__.spoken["Back to today's day"] = said
+
+    def test_10_settings_and_the_clearing_confirmation_are_dialogs(self):
         mark = self.events.mark()
         self.press(self.find("push button", "Open settings"))
         settings = self.find("dialog", "Settings")
         close = self.find("push button", "Close settings", within=settings)
-        self.assertEqual(close.description, "Close settings")
+        # Its help repeats its name: a reader hears the name once.
+        self.assertEqual(close.description, "")
         self.press(self.find("push button", "Clear records only", within=settings))
         confirmation = wait_for("the confirmation", lambda: next(
             (node for node in self.shown() if role(node) == "dialog" and node.name != "Settings"
@@ -568,7 +758,7 @@ class ScreenReaderTest(unittest.TestCase):
                  and self.focused().name == "Open settings")
         self.wait_for_focus(mark, "push button", "Open settings")
 
-    def test_09_the_image_preview_is_a_named_dialog_whose_failure_is_heard(self):
+    def test_11_the_image_preview_is_a_named_dialog_whose_failure_is_heard(self):
         self.press(self.find("push button", "Share month image"))
         preview = self.find("dialog", "Your month in view")
         self.assertFalse([node for node in descendants(preview) if node.name == "SHAREABLE MONTH"])
@@ -592,13 +782,14 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("focus back on Share month image", lambda: self.focused() is not None
                  and self.focused().name == "Share month image")
 
-    def test_10_statistics_selects_its_range_and_month(self):
+    def test_12_statistics_selects_its_range_and_month(self):
         self.press(self.find("push button", "View statistics"))
         monthly = self.find("radio button", "Monthly")
         self.assertTrue(has_state(monthly, pyatspi.STATE_SELECTED))
         self.assertTrue(has_state(monthly, pyatspi.STATE_CHECKED))
-        selector = next(node for node in self.shown() if node.description.endswith("Choose statistics month"))
-        self.assertEqual(selector.description, "Mar 2026. Choose statistics month")
+        selector = self.find("push button", "Choose statistics month")
+        # The month shown is its value; its help only repeats its name.
+        self.assertEqual(selector.description, "Mar 2026")
         self.press(selector)
         # The picker takes the focus while open, and Escape gives it back to the selector.
         def inside_picker(node):
@@ -609,8 +800,7 @@ class ScreenReaderTest(unittest.TestCase):
             return False
         wait_for("focus inside the picker", lambda: inside_picker(self.focused()))
         self.key(0xFF1B)  # Escape
-        wait_for("focus back on the selector", lambda: self.focused() is not None
-                 and self.focused().description.endswith("Choose statistics month"))
+        wait_for("focus back on the selector", lambda: self.focused() == selector)
         self.press(selector)
         march = self.find("radio button", "Mar 2026")
         self.assertTrue(has_state(march, pyatspi.STATE_SELECTED))
@@ -642,13 +832,15 @@ class ScreenReaderTest(unittest.TestCase):
         self.press(self.find("push button", "Previous year"))
         self.press(self.find("radio button", "Feb 2026"))
         wait_for("the picked month", lambda: any(
-            node.description.startswith("Feb 2026. ") for node in self.shown()))
+            node == selector and node.description == "Feb 2026" for node in self.shown()))
 
-        # The range: a reader hears the new one as the mode changes.
-        mark = self.events.mark()
+        # The range: a reader hears the new one as the mode changes, and no description announced that stays.
         all_time = self.find("radio button", "All time")
+        texts = self.texts_now()
+        mark = self.events.mark()
         self.press(all_time)
         wait_for("All time selected", lambda: has_state(all_time, pyatspi.STATE_SELECTED))
+        self.assert_only_changes_announced(self.events_since(mark), texts)
         self.assertTrue(has_state(all_time, pyatspi.STATE_CHECKED))
         self.assertFalse(has_state(monthly, pyatspi.STATE_SELECTED))
         wait_for("the selection announced", lambda: any(
@@ -659,7 +851,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.press(monthly)
         self.assert_heard(mark, "Feb 2026")
 
-    def test_11_a_page_change_brings_the_focus_onto_the_page_shown(self):
+    def test_13_a_page_change_brings_the_focus_onto_the_page_shown(self):
         self.press(self.find("push button", "Back to Calendar"))
         wait_for("the calendar again", lambda: not any(
             role(node) == "radio button" and node.name == "Monthly" and has_state(node, pyatspi.STATE_SHOWING)

@@ -45,11 +45,11 @@ bool AccessibilityIdentity::isHidden(const QObject* object) {
     return object != nullptr && object->property(hiddenProperty).toBool();
 }
 
-QString AccessibilityIdentity::description(const QString& value, const QString& help,
+QString AccessibilityIdentity::description(const QString& name, const QString& value, const QString& help,
                                            const QString& readerDescription) {
     QString text;
     for (const QString* part : {&value, &help, &readerDescription}) {
-        if (part->isEmpty()) {
+        if (part->isEmpty() || *part == name) {
             continue;
         }
         if (!text.isEmpty()) {

@@ -29,7 +29,9 @@ bool isHidden(const QObject* object);
 
 // The Description text: Qt's bridge sends neither the Value nor the Help text, so a value a reader must hear, the
 // help and what the element tells a reader besides (a day's records, a dialog's message) travel together, in that
-// order. Any may be empty.
-QString description(const QString& value, const QString& help, const QString& readerDescription = {});
+// order. Any may be empty. A part that repeats the element's name is left out: readers speak the description after
+// the name, and a radio button's twice.
+QString description(const QString& name, const QString& value, const QString& help,
+                    const QString& readerDescription = {});
 
 } // namespace AccessibilityIdentity

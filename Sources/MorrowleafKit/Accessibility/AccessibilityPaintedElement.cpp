@@ -21,7 +21,7 @@ QString AccessibilityPaintedElement::text(QAccessible::Text t) const {
     case QAccessible::Help:
         return m_content.help;
     case QAccessible::Description:
-        return AccessibilityIdentity::description(m_content.value, m_content.help);
+        return AccessibilityIdentity::description(m_content.name, m_content.value, m_content.help);
     case AccessibilityIdentity::identifierTextRole:
         return m_content.identifier;
     default:

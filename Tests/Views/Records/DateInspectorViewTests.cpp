@@ -175,6 +175,10 @@ TEST_F(DateInspectorViewTest, HelpTextsAreReadAloneAndThePanelsDateIsNoHelp) {
         const auto found = byLabel(item.label);
         ASSERT_TRUE(found) << item.label.toStdString();
         EXPECT_EQ(help(*found), item.help) << item.label.toStdString();
+        // A help that only repeats the label is no description to Linux readers, which would speak the name twice.
+        if (item.help == item.label) {
+            EXPECT_EQ(found->interface()->text(QAccessible::Description), QString()) << item.label.toStdString();
+        }
     }
     const auto progress = byLabel(QStringLiteral("Activity 1, completion progress"));
     EXPECT_EQ(progress->interface()->text(QAccessible::Description), value(*progress) + QStringLiteral(". Activity 1"));

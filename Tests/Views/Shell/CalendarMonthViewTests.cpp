@@ -97,6 +97,11 @@ TEST_F(CalendarMonthViewTest, EachKindOfDayIsItsOwnKindOfElement) {
     EXPECT_FALSE(focusSettable(future));
     EXPECT_EQ(future.attribute(AccessibilityAttribute::enabled).code, AccessibilityResult::attributeUnsupported);
     EXPECT_EQ(future.performAction(AccessibilityAction::press), AccessibilityResult::actionUnsupported);
+    // To Linux readers, which keep the role they read first, every day is a button: a later one unavailable.
+    EXPECT_EQ(future.interface()->role(), QAccessible::Button);
+    EXPECT_TRUE(future.interface()->state().disabled);
+    EXPECT_EQ(openable.interface()->role(), QAccessible::Button);
+    EXPECT_FALSE(openable.interface()->state().disabled);
 
     const AccessibilityElement adjacent = day(2026, 8, 30);
     EXPECT_EQ(adjacent.role(), AccessibilityRole::button);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -120,17 +121,23 @@ TEST_F(KeyboardTest, TheKeyboardAloneAddsRenamesAndRecoloursAnActivityAndRecords
     ASSERT_TRUE(waitFor([&] { return root().primaryShell()->activityPage()->isAncestorOf(focused()); }));
     EXPECT_EQ(focusName(), "Activities");
 
-    // Add: the name field takes the typing, a swatch chosen hands it back, Return saves.
+    // Add: the name field takes the typing, a swatch chosen keeps the focus, Return in the field saves.
     ASSERT_TRUE(tabTo(Label::addActivity));
     key(Qt::Key_Space);
     ASSERT_TRUE(runtime().activityPresetEditSession());
     ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit*>(focused()) != nullptr; }));
+    const QString field = qText(Id::activityEditNamePrefix) +
+                          QString::fromStdString(runtime().activityPresetEditSession()->id.uuidString());
     type(QStringLiteral("Run"));
     const auto& rose = ActivityPresetPalette::colors[2];
-    ASSERT_TRUE(tabTo(qText(Label::chooseActivityColorPrefix) + qText(rose.name) + QStringLiteral(", New activity")));
+    const QString swatch =
+        qText(Label::chooseActivityColorPrefix) + qText(rose.name) + QStringLiteral(", New activity");
+    ASSERT_TRUE(tabTo(swatch));
     key(Qt::Key_Space);
     EXPECT_EQ(runtime().activityPresetEditSession()->colorHex, rose.hex);
-    EXPECT_NE(qobject_cast<QLineEdit*>(focused()), nullptr);
+    settle();
+    EXPECT_EQ(focusName(), swatch.toStdString());
+    ASSERT_TRUE(tabTo(field, true));
     key(Qt::Key_Return);
     ASSERT_FALSE(runtime().activityPresetEditSession());
     ASSERT_EQ(runtime().activityPresets().size(), 1u);
@@ -326,6 +333,62 @@ TEST_F(KeyboardTest, TheFocusedDayLookFollowsTheDateNotTheCellsPlaceWhenTheMonth
             EXPECT_FALSE(cell->isFocusedCell()) << focusDayIdentifier(cell->day().date).toStdString();
         }
         EXPECT_FALSE(monthView()->focusedDate());
+    }
+}
+
+// Return opens a day only up to today. Tab stops at every day of the month up to today and at none after it; and a
+// day that turns later than today under the focus while the window is away (the person's clock went back a day)
+// neither gets the focus back with the window nor opens on a key.
+TEST_F(KeyboardTest, ReturnOpensNoDayAfterToday) {
+    const CalendarDate today = gregorianDay(2026, 9, 14);
+    auto config = configuration(today);
+    config.usesSystemToday = true;
+    config.reduceMotionOverride = true;
+    show(config);
+
+    // Once round the window.
+    std::set<std::string> stops;
+    ASSERT_TRUE(tabTo(QStringLiteral("Calendar")));
+    for (int presses = 0; presses < 200; ++presses) {
+        key(Qt::Key_Tab);
+        if (focusName() == "Calendar") {
+            break;
+        }
+        if (const std::string name = focusName(); name.starts_with("calendar-day:")) {
+            stops.insert(name);
+            key(Qt::Key_Return);
+            if (runtime().selectedCalendarDate()) {
+                EXPECT_LE(runtime().selectedCalendarDate()->day, today.day) << name;
+                key(Qt::Key_Escape);
+                ASSERT_FALSE(runtime().selectedCalendarDate());
+                ASSERT_TRUE(waitFor([&] { return focusName() == name; }));
+            } else {
+                ADD_FAILURE() << "Return did not open " << name;
+            }
+        }
+    }
+    std::set<std::string> openable;
+    for (int day = 1; day <= 14; ++day) {
+        openable.insert(dayIdentifier(gregorianDay(2026, 9, day)).toStdString());
+    }
+    EXPECT_EQ(stops, openable);
+
+    ASSERT_TRUE(tabTo(dayIdentifier(today)));
+    QWidget elsewhere;
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return elsewhere.isActiveWindow(); }));
+    now = noonOf(2026, 9, 13);
+    runtime().refreshToday();
+    ASSERT_EQ(runtime().dateFreshness().publishedDate(), gregorianDay(2026, 9, 13));
+    elsewhere.hide();
+    window().activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window().isActiveWindow(); }));
+    EXPECT_NE(focusName(), dayIdentifier(today).toStdString());
+    for (const int code : {Qt::Key_Return, Qt::Key_Space}) {
+        key(code, Qt::NoModifier, code == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+        EXPECT_FALSE(runtime().selectedCalendarDate()) << focusName();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <optional>
 
 namespace {
 
@@ -179,14 +180,18 @@ public:
     // One of exclusive choices: selected while its colour is the chosen one.
     bool isExclusiveChoice() const override { return true; }
     void updateAccessibleState(QAccessible::State& state) const override { state.selected = isChoiceSelected(); }
-    // Tells accessibility when the chosen colour became or stopped being this one.
+    // Tells accessibility when the chosen colour became or stopped being this one; what it was when made is no
+    // change.
     void followSelection() {
         const bool selected = isChoiceSelected();
-        if (selected == m_wasSelected) {
+        if (m_wasSelected == selected) {
             return;
         }
+        const bool isChange = m_wasSelected.has_value();
         m_wasSelected = selected;
-        announceSelectionChange(this);
+        if (isChange) {
+            announceSelectionChange(this);
+        }
     }
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override { activate(); }
@@ -254,12 +259,13 @@ protected:
 private:
     ActivityColorChooser* m_chooser;
     const ActivityPresetPalette::PaletteColor* m_color;
-    bool m_wasSelected = false;
+    std::optional<bool> m_wasSelected;
 };
 
 // ---- The chooser ----------------------------------------------------------------------------------------------
 
-ActivityColorChooser::ActivityColorChooser(QWidget* parent) : QWidget(parent) {
+ActivityColorChooser::ActivityColorChooser(std::string contextName, std::string selectedHex, QWidget* parent)
+    : QWidget(parent), m_selectedHex(std::move(selectedHex)), m_contextName(std::move(contextName)) {
     for (std::size_t index = 0; index < m_choices.size(); ++index) {
         const ActivityPresetPalette::PaletteColor* color =
             index < ActivityPresetPalette::colors.size() ? &ActivityPresetPalette::colors[index] : nullptr;
@@ -267,10 +273,10 @@ ActivityColorChooser::ActivityColorChooser(QWidget* parent) : QWidget(parent) {
         choice->move(static_cast<int>(index) * (itemSide + spacing), 0);
         if (color != nullptr) {
             const std::string hex(color->hex);
+            // The choice is made where the person is: the focus stays on the swatch.
             connect(choice, &QAbstractButton::clicked, this, [this, hex] {
                 if (m_isInteractive && m_onSelect) {
                     m_onSelect(hex);
-                    focusTextField(m_textField);
                 }
             });
         }

@@ -72,7 +72,8 @@ public:
     static constexpr int itemSide = 32;
     static constexpr int spacing = 4;
 
-    explicit ActivityColorChooser(QWidget* parent = nullptr);
+    // Made for the activity its labels name and its colour, so that its choices are named and marked once.
+    ActivityColorChooser(std::string contextName, std::string selectedHex, QWidget* parent = nullptr);
 
     // Whether a colour text is none of the palette's, compared as exact text.
     static bool isCustomColor(const std::string& hex);
@@ -85,7 +86,7 @@ public:
     void setInteractive(bool interactive);
     bool isInteractive() const { return m_isInteractive; }
     void setOnSelect(std::function<void(const std::string&)> onSelect);
-    // The text field keyboard input goes back to once a colour is chosen.
+    // The text field keyboard input goes back to once a colour is chosen in the panel, a window of its own.
     void setTextField(QWidget* field);
     ActivityColorWell* well() const { return m_well; }
     // The seven swatches and the custom control, in order.

@@ -77,6 +77,16 @@ protected:
     }
 };
 
+// Controls an edit disables are disabled last, once the edit's field holds the focus: a focused control that is
+// disabled hands the focus down the Tab order, past controls a reader would hear.
+void enableOrDisableLater(QWidget* widget, bool enabled, std::vector<QWidget*>& disabled) {
+    if (enabled) {
+        widget->setEnabled(true);
+    } else if (widget->isEnabled()) {
+        disabled.push_back(widget);
+    }
+}
+
 } // namespace
 
 ActivityPresetManagementView::ActivityPresetManagementView(ApplicationRuntime& runtime,
@@ -154,20 +164,42 @@ void ActivityPresetManagementView::refresh() {
         m_session->reset();
     }
     m_wasEditing = editing;
-    const bool adding = editing && session->isNew();
-    const std::vector<ActivityPresetRow*> before = m_rows;
-    // Controls an edit disables are disabled last, once the edit's field holds the focus: a focused control that is
-    // disabled hands the focus down the Tab order, past controls a reader would hear.
-    std::vector<QWidget*> disabled;
-    const auto enable = [&disabled](QWidget* widget, bool enabled) {
-        if (enabled) {
-            widget->setEnabled(true);
-        } else if (widget->isEnabled()) {
-            disabled.push_back(widget);
-        }
-    };
 
-    // Rows keyed by their identifier keep their widgets (and the edited row its field).
+    const std::vector<ActivityPresetRow*> before = m_rows;
+    std::vector<QWidget*> disabled;
+    std::vector<ActivityPresetRow*> rows = placeRows(presets, session, disabled);
+    enableOrDisableLater(m_add, !editing, disabled);
+    // What placeRows did not take again has gone.
+    removeRows(m_rows, before, rows);
+    m_rows = std::move(rows);
+    placeDragViews(presets, editing);
+    m_empty->setVisible(presets.empty() && !(editing && session->isNew()));
+    updateFocusOrder();
+    disableAfterFocus(disabled, session);
+    relayout();
+
+    // A row opened for editing, a new one and one whose name is typed show in full, the list's padding around them.
+    if (editing && session != m_shownSession) {
+        if (ActivityPresetRow* edited = row(session->id)) {
+            m_scroll->ensureWidgetVisible(edited, 0, verticalPadding);
+        }
+    }
+    const std::optional<VisibleActivityPresetEditSession> ended =
+        m_shownSession && !editing ? m_shownSession : std::nullopt;
+    m_shownSession = session;
+    if (ended) {
+        keepFocusAfterEdit(*ended, wasFocusInEdit);
+    }
+}
+
+// Rows keyed by their identifier keep their widgets (and the edited row its field); the rows taken again leave
+// m_rows, which keeps those that have gone.
+std::vector<ActivityPresetRow*>
+ActivityPresetManagementView::placeRows(const std::vector<VisibleActivityPreset>& presets,
+                                        const std::optional<VisibleActivityPresetEditSession>& session,
+                                        std::vector<QWidget*>& disabled) {
+    const bool editing = session.has_value();
+    const bool adding = editing && session->isNew();
     std::vector<ActivityPresetRow*> rows;
     const auto take = [&](const Uuid& id) -> ActivityPresetRow* {
         const auto found = std::find_if(m_rows.begin(), m_rows.end(),
@@ -192,7 +224,7 @@ void ActivityPresetManagementView::refresh() {
             row->setPreset(preset);
             row->setEditSession(rowSession);
         }
-        enable(row, !editing || editingThis);
+        enableOrDisableLater(row, !editing || editingThis, disabled);
         row->setDropTarget(!editing && m_session->targetID() == preset.id);
         row->setReordering(m_session->sourceID().has_value());
         row->setVisible(editing || m_session->sourceID() != preset.id);
@@ -210,29 +242,35 @@ void ActivityPresetManagementView::refresh() {
         row->show();
         rows.push_back(row);
     }
-    enable(m_add, !editing);
-    for (ActivityPresetRow* gone : m_rows) {
+    return rows;
+}
+
+void ActivityPresetManagementView::removeRows(const std::vector<ActivityPresetRow*>& gone,
+                                              const std::vector<ActivityPresetRow*>& before,
+                                              const std::vector<ActivityPresetRow*>& after) {
+    for (ActivityPresetRow* row : gone) {
         // Focus leaves a row before it goes, for its neighbour (a deleted activity's) or Add activity (a new row's):
         // a focused control that hides hands the focus down the Tab order, past controls a reader would hear.
-        ActivityPresetRow* next = gone->preset() ? neighbour(gone, before, rows) : nullptr;
+        ActivityPresetRow* next = row->preset() ? neighbour(row, before, after) : nullptr;
         QWidget* successor = next != nullptr && (next->focusPolicy() & Qt::TabFocus) != 0
                                  ? static_cast<QWidget*>(next)
                                  : static_cast<QWidget*>(m_add);
-        if (gone->preset()) {
+        if (row->preset()) {
             m_focusAfterRemoval = successor;
         }
         const QWidget* focused = QApplication::focusWidget();
-        if (focused != nullptr && gone->isAncestorOf(focused) && successor->isEnabled() &&
+        if (focused != nullptr && row->isAncestorOf(focused) && successor->isEnabled() &&
             successor->isVisibleTo(m_content)) {
             successor->setFocus(Qt::OtherFocusReason);
         }
-        gone->hide();
-        gone->deleteLater();
+        row->hide();
+        row->deleteLater();
     }
-    m_rows = rows;
+}
 
-    // Drag overlays and the placeholder only while nothing is edited. An overlay lives as long as its activity is
-    // listed: a drag under way holds the one it is over as its target, and the one it started from as its source.
+// Drag overlays and the placeholder only while nothing is edited. An overlay lives as long as its activity is listed:
+// a drag under way holds the one it is over as its target, and the one it started from as its source.
+void ActivityPresetManagementView::placeDragViews(const std::vector<VisibleActivityPreset>& presets, bool editing) {
     std::vector<ActivityReorderInteractionView*> overlays;
     if (!editing) {
         for (const VisibleActivityPreset& preset : presets) {
@@ -275,8 +313,10 @@ void ActivityPresetManagementView::refresh() {
         placeholder->show();
         m_placeholders[*dragged] = placeholder;
     }
-    m_empty->setVisible(presets.empty() && !adding);
-    // Tab follows the list as drawn: row by row, then Add activity.
+}
+
+// Tab follows the list as drawn: row by row, then Add activity.
+void ActivityPresetManagementView::updateFocusOrder() {
     std::vector<QWidget*> order;
     for (ActivityPresetRow* row : m_rows) {
         const std::vector<QWidget*> controls = row->focusOrder();
@@ -284,26 +324,17 @@ void ActivityPresetManagementView::refresh() {
     }
     order.push_back(m_add);
     KeyboardFocus::setOrder(order);
-    QLineEdit* field = editing && row(session->id) != nullptr ? row(session->id)->nameField() : nullptr;
+}
+
+void ActivityPresetManagementView::disableAfterFocus(const std::vector<QWidget*>& disabled,
+                                                     const std::optional<VisibleActivityPresetEditSession>& session) {
+    QLineEdit* field = session && row(session->id) != nullptr ? row(session->id)->nameField() : nullptr;
     for (QWidget* widget : disabled) {
         const QWidget* focused = QApplication::focusWidget();
         if (focused != nullptr && widget->isAncestorOf(focused) && field != nullptr && field->isVisible()) {
             field->setFocus(Qt::OtherFocusReason);
         }
         widget->setEnabled(false);
-    }
-    relayout();
-    // A row opened for editing, a new one and one whose name is typed show in full, the list's padding around them.
-    if (editing && session != m_shownSession) {
-        if (ActivityPresetRow* edited = row(session->id)) {
-            m_scroll->ensureWidgetVisible(edited, 0, verticalPadding);
-        }
-    }
-    const std::optional<VisibleActivityPresetEditSession> ended =
-        m_shownSession && !editing ? m_shownSession : std::nullopt;
-    m_shownSession = session;
-    if (ended) {
-        keepFocusAfterEdit(*ended, wasFocusInEdit);
     }
 }
 

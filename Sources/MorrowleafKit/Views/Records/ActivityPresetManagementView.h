@@ -57,6 +57,18 @@ protected:
 
 private:
     void refresh();
+    // The rows of the current activities and of a new one, in order. Controls to disable once the edit holds the
+    // focus are added to `disabled`.
+    std::vector<ActivityPresetRow*> placeRows(const std::vector<VisibleActivityPreset>& presets,
+                                              const std::optional<VisibleActivityPresetEditSession>& session,
+                                              std::vector<QWidget*>& disabled);
+    // Hands the focus of rows that go to a control that stays, then lets them go.
+    void removeRows(const std::vector<ActivityPresetRow*>& gone, const std::vector<ActivityPresetRow*>& before,
+                    const std::vector<ActivityPresetRow*>& after);
+    void placeDragViews(const std::vector<VisibleActivityPreset>& presets, bool editing);
+    void updateFocusOrder();
+    void disableAfterFocus(const std::vector<QWidget*>& disabled,
+                           const std::optional<VisibleActivityPresetEditSession>& session);
     void keepFocusAfterEdit(const VisibleActivityPresetEditSession& ended, bool wasFocusInEdit);
     // The row after `removed` in `before` that stays in `after`, else the one before it; null when none stays.
     static ActivityPresetRow* neighbour(const ActivityPresetRow* removed, const std::vector<ActivityPresetRow*>& before,

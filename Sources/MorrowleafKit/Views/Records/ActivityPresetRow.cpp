@@ -108,7 +108,8 @@ ActivityPresetRow::ActivityPresetRow(ApplicationRuntime& runtime, std::optional<
         FontTextLabel::drawLine(painter, bounds, Qt::AlignLeft | Qt::AlignVCenter, whole, nameFont(whole),
                                 CalendarHomeStyle::color("#4B4852"));
     });
-    m_chooser = new ActivityColorChooser(this);
+    m_chooser = new ActivityColorChooser(m_preset ? m_preset->name : std::string(AccessibilityLabels::newActivity),
+                                         displayColorHex(), this);
     m_chooser->setOnSelect([this](const std::string& hex) { m_runtime.updateActivityPresetEditColor(hex); });
     m_delete = new StyledButton(std::make_shared<DeleteButtonStyle>(this), this);
     m_delete->setFixedSize(deleteSide, deleteSide);
@@ -254,8 +255,12 @@ void ActivityPresetRow::updateField() {
         return;
     }
     const QString name = QString::fromStdString(m_session->name);
-    if (m_field.isNull()) {
-        // One field for the whole edit session.
+    const bool opens = m_field.isNull();
+    if (opens) {
+        // One field for the whole edit session, made as the row shows with it: it takes the focus as it comes.
+        if (!isVisible()) {
+            return;
+        }
         auto* field = new QLineEdit(this);
         field->setFrame(false);
         field->setPlaceholderText(QStringLiteral("Activity name"));
@@ -288,7 +293,6 @@ void ActivityPresetRow::updateField() {
         });
         m_field = field;
         m_chooser->setTextField(field);
-        field->show();
     }
     setAccessibleNameIfChanged(m_field, QStringLiteral("Activity name, ") +
                                             (m_preset ? QString::fromStdString(m_preset->name)
@@ -296,6 +300,13 @@ void ActivityPresetRow::updateField() {
     m_field->setObjectName(QString::fromUtf8(AccessibilityIdentifiers::activityEditNamePrefix) +
                            QString::fromStdString(rowID().uuidString()));
     updateFieldValidation();
+    if (opens) {
+        // Named first, then focused, then its caret moves (its first length and text move it): a reader that hears
+        // a caret move in a focused text before its focus moves there without a word, and the focus then says nothing.
+        m_field->show();
+        m_field->setFocus(Qt::OtherFocusReason);
+        m_field->setMaxLength(std::numeric_limits<int>::max());
+    }
     // The runtime echoes what was typed: writing it back would move the caret.
     if (m_field->text() != name) {
         m_isApplyingRuntimeText = true;
@@ -332,7 +343,10 @@ void ActivityPresetRow::updateFieldValidation() {
 }
 
 std::vector<QWidget*> ActivityPresetRow::focusOrder() {
-    std::vector<QWidget*> order{this, m_field.data()};
+    std::vector<QWidget*> order{this};
+    if (!m_field.isNull()) {
+        order.push_back(m_field);
+    }
     for (QWidget* choice : m_chooser->choiceButtons()) {
         order.push_back(choice);
     }
@@ -448,6 +462,10 @@ void ActivityPresetRow::keyPressEvent(QKeyEvent* event) {
 
 void ActivityPresetRow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (m_session && m_field.isNull()) {
+        updateField();
+        relayout();
+    }
     if (!m_wasShown && !event->spontaneous()) {
         m_wasShown = true;
         if (m_session) {

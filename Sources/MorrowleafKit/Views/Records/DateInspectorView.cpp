@@ -257,9 +257,10 @@ DateInspectorView::DateInspectorView(ApplicationRuntime& runtime, VisibleDateIns
     m_empty->setPaint([this](QPainter& painter, const QRectF&) {
         ApplicationPrimaryButtonStyle::paintShadow(painter, QRectF(m_goToActivities->geometry()));
     });
-    connect(m_goToActivities, &QAbstractButton::clicked, this, [this] {
-        m_runtime.setSelectedCalendarDate(std::nullopt);
-        m_runtime.select(PrimaryPage::activity);
+    // The panel goes as the date closes, before the page changes: the second call must not reach it.
+    connect(m_goToActivities, &QAbstractButton::clicked, this, [&runtime = m_runtime] {
+        runtime.setSelectedCalendarDate(std::nullopt);
+        runtime.select(PrimaryPage::activity);
     });
 
     m_footer = new QWidget(this);

@@ -15,9 +15,6 @@
 #include "Views/Settings/ApplicationSettingsView.h"
 #include "Views/Settings/HistoryClearingConfirmationView.h"
 #include "Views/Sharing/ShareMonthImagePreviewView.h"
-#include "Views/Shell/CalendarDayCell.h"
-#include "Views/Shell/CalendarHomeView.h"
-#include "Views/Shell/CalendarMonthView.h"
 #include "Views/Shell/CalendarWindowAppearance.h"
 #include "Views/Shell/MilestoneBanner.h"
 #include "Views/Shell/SystemClockObserver.h"
@@ -238,14 +235,15 @@ void ApplicationRootView::leaveClosingLayers() {
         if (up[slot] || !m_layerWasUp[slot] || !m_layers[slot]->isAncestorOf(focused)) {
             continue;
         }
-        // To the opener when it takes focus, the inspected day's cell, where the page shown says (a deleted
-        // activity's neighbour); else nowhere, until what lies beneath places it.
+        // To the opener when it takes focus, where the page shown says (a deleted activity's neighbour); else
+        // nowhere, until what lies beneath places it.
         QWidget* target = m_layerOpeners[slot];
-        if (!takesFocus(target) && slot == static_cast<std::size_t>(Layer::dateInspector) && !m_datePanel.isNull()) {
-            const CalendarDate& date = static_cast<DateInspectorView*>(m_datePanel.data())->inspector().date;
-            for (CalendarDayCell* cell : m_shell->calendarPage()->monthView()->cells()) {
-                target = cell->day().date == date && takesFocus(cell) ? cell : target;
-            }
+        if (!takesFocus(target) && slot == static_cast<std::size_t>(Layer::dateInspector)) {
+            // The inspected day's cell takes it back (CalendarMonthView), else the page shown, once the action that
+            // closed the panel is done: it may still change the page (Go to Activities), and a reader would hear the
+            // day of a page that goes. Readers do not hear the focus leave: they speak a focus only on another control.
+            focused->clearFocus();
+            return;
         }
         if (!takesFocus(target) && !isPrimaryInteractionBlocked(m_runtime) && !m_runtime.isStatisticsPresented()) {
             target = m_shell->focusReturn();

@@ -8,8 +8,10 @@
 #include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Style/CalendarHomeBackground.h"
+#include "Views/Style/KeyboardFocus.h"
 #include "Views/Widgets/StyledButton.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -38,6 +40,11 @@ QWidget* PrimaryShell::currentPage() const {
 }
 
 QWidget* PrimaryShell::focusEntry() const {
+    if (currentPage() == m_activityPage && !m_isSwitchedBySwitcher) {
+        if (QWidget* add = m_activityPage->list()->addButton(); add->isVisible() && add->isEnabled()) {
+            return add;
+        }
+    }
     const auto* switcher = currentPage()->findChild<PrimaryPageSwitcher*>();
     return switcher != nullptr ? switcher->selectedSegment() : nullptr;
 }
@@ -55,6 +62,13 @@ void PrimaryShell::showSelectedPage() {
     QWidget* current = currentPage();
     QWidget* other = current == m_calendarPage ? static_cast<QWidget*>(m_activityPage) : m_calendarPage;
     const bool switched = other->isVisible();
+    if (switched) {
+        const auto isInSwitcher = [](const QWidget* widget) {
+            return widget != nullptr && qobject_cast<const PrimaryPageSwitcher*>(widget->parentWidget()) != nullptr;
+        };
+        m_isSwitchedBySwitcher =
+            isInSwitcher(KeyboardFocus::lastPressed()) || isInSwitcher(QApplication::focusWidget());
+    }
     other->hide();
     current->show();
     if (switched) {

@@ -22,7 +22,9 @@ public:
     CalendarHomeView* calendarPage() const { return m_calendarPage; }
     ActivityHomeView* activityPage() const { return m_activityPage; }
     QWidget* currentPage() const;
-    // Where keyboard focus enters the page shown: its page switcher's selected segment.
+    // Where keyboard focus enters the page shown: its page switcher's selected segment; on the activities page brought
+    // by a control other than a page switcher (Go to Activities of an empty day), Add activity, what the person came
+    // for.
     QWidget* focusEntry() const;
     // Where focus goes back to on the page shown when the control that opened a layer is gone: where a change in the
     // activity list left it (a deleted activity's neighbour), else the page's entry.
@@ -50,4 +52,6 @@ private:
     BlurredSnapshotView* m_blurredPage;
     double m_blurRadius = 0;
     bool m_isHeld = false;
+    // Whether the page shown came through a page switcher (or with the window).
+    bool m_isSwitchedBySwitcher = true;
 };

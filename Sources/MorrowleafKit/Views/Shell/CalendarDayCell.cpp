@@ -58,6 +58,7 @@ CalendarDayCell::CalendarDayCell(QWidget* parent) : QAbstractButton(parent) {
 void CalendarDayCell::setDay(VisibleCalendarDay day, QSizeF cellSize, bool isFullScreen, bool isSelected,
                              std::optional<bool> reduceMotion) {
     const bool isNewDay = !m_hasDay || !(m_day == day);
+    const bool wasInert = m_hasDay && isAccessiblyInert();
     const bool changed = isNewDay || m_cellSize != cellSize || m_isFullScreen != isFullScreen ||
                          m_isSelected != isSelected || m_reduceMotion != reduceMotion;
     if (isNewDay) {
@@ -75,6 +76,11 @@ void CalendarDayCell::setDay(VisibleCalendarDay day, QSizeF cellSize, bool isFul
         setAccessibleDescriptionIfChanged(this, recordedDescription());
         // Only the openable days of the shown month take keyboard focus.
         setFocusPolicy(kind() == Kind::openable ? Qt::TabFocus : Qt::NoFocus);
+        if (wasInert != isAccessiblyInert()) {
+            QAccessible::State availability;
+            availability.disabled = true;
+            announceAccessibleStateChange(this, availability);
+        }
     }
     updateLift();
     if (changed) {
@@ -295,10 +301,6 @@ QString CalendarDayCell::recordedDescription() const {
         recorded.append(QString::fromStdString(*m_day.overflowAccessibilityLabel));
     }
     return recorded.join(QStringLiteral("; "));
-}
-
-QAccessible::Role CalendarDayCell::accessibleRole() const {
-    return kind() == Kind::future ? QAccessible::StaticText : QAccessible::Button;
 }
 
 std::vector<AccessibilityPaintedContent> CalendarDayCell::accessiblePaintedParts() const {

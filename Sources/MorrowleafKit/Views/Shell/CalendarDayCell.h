@@ -76,8 +76,10 @@ public:
     // How far beyond the cell a card's shadow may fall.
     static QMargins shadowReach();
 
-    QAccessible::Role accessibleRole() const override;
+    // Every day is a button; a later day of the shown month opens nothing.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     bool isAccessiblyPressable() const override { return kind() != Kind::future; }
+    bool isAccessiblyInert() const override { return kind() == Kind::future; }
     void accessiblePress() override { click(); }
     bool ignoresAccessibleChildren() const override { return kind() == Kind::future; }
     std::vector<AccessibilityPaintedContent> accessiblePaintedParts() const override;

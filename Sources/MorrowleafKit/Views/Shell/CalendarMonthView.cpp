@@ -111,13 +111,14 @@ void CalendarMonthView::selectedCalendarDateChanged() {
         return;
     }
     if (previous && m_runtime.selectedPage() == PrimaryPage::calendar) {
-        // After the layer above has gone and the page takes input again.
+        // After the layer above has gone and the page takes input again, and only while the calendar is still the
+        // page shown: the action that closed the inspector may have gone on to another page (Go to Activities).
         QTimer::singleShot(0, this, [view = QPointer<CalendarMonthView>(this), date = *previous] {
-            if (view.isNull()) {
+            if (view.isNull() || view->m_runtime.selectedPage() != PrimaryPage::calendar || !view->isVisible()) {
                 return;
             }
             for (CalendarDayCell* cell : view->m_cells) {
-                if (cell->day().date == date && cell->focusPolicy() != Qt::NoFocus) {
+                if (cell->day().date == date && cell->focusPolicy() != Qt::NoFocus && cell->isEnabled()) {
                     cell->setFocus(Qt::OtherFocusReason);
                 }
             }
@@ -145,7 +146,9 @@ void CalendarMonthView::reload() {
     }
     const Metrics layout = metrics(QSizeF(size()), m_isFullScreen);
     const std::optional<bool> reduceMotion = m_runtime.configuration().reduceMotionOverride;
-    const std::optional<CalendarDate> focused = focusedDate();
+    CalendarDayCell* holder = focusHolder();
+    const std::optional<CalendarDate> focused =
+        holder != nullptr ? std::optional<CalendarDate>(holder->day().date) : std::nullopt;
     for (std::size_t index = 0; index < m_cells.size(); ++index) {
         CalendarDayCell* cell = m_cells[index];
         if (index >= month.days.size()) {
@@ -159,26 +162,34 @@ void CalendarMonthView::reload() {
         cell->show();
     }
     if (focused) {
-        keepFocusOn(*focused);
+        keepFocusOn(holder, *focused);
     }
     relayout();
     QWidget::update();
 }
 
+CalendarDayCell* CalendarMonthView::focusHolder() const {
+    // While the window is away, Qt keeps its focus widget and gives it the focus back on its return, whatever
+    // that widget takes now.
+    const QWidget* focused = window()->focusWidget();
+    for (CalendarDayCell* cell : m_cells) {
+        if (cell->hasFocus() || cell == focused) {
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
 // Cells stand for whichever days their places show, so focus follows the date, not the place: to the cell that
-// shows the focused date now, or away from the grid when no cell can take it.
-void CalendarMonthView::keepFocusOn(const CalendarDate& date) {
-    CalendarDayCell* holder = nullptr;
+// shows the focused date now, or away from the grid when no cell can take it (a day that turned later than today).
+void CalendarMonthView::keepFocusOn(CalendarDayCell* holder, const CalendarDate& date) {
     CalendarDayCell* target = nullptr;
     for (CalendarDayCell* cell : m_cells) {
-        if (cell->hasFocus()) {
-            holder = cell;
-        }
         if (cell->day().date == date && cell->focusPolicy() != Qt::NoFocus && cell->isVisibleTo(this)) {
             target = cell;
         }
     }
-    if (holder == nullptr || holder == target) {
+    if (holder == target) {
         return;
     }
     if (target != nullptr) {

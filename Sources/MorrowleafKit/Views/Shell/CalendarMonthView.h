@@ -62,7 +62,9 @@ private:
     void relayout();
     void selectedCalendarDateChanged();
     void activate(CalendarDayCell* cell);
-    void keepFocusOn(const CalendarDate& date);
+    // The cell with the keyboard focus, or the one its window gives the focus back to when it is active again.
+    CalendarDayCell* focusHolder() const;
+    void keepFocusOn(CalendarDayCell* holder, const CalendarDate& date);
 
     ApplicationRuntime& m_runtime;
     bool m_isFullScreen = false;

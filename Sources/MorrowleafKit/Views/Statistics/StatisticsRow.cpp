@@ -58,8 +58,9 @@ StatisticsRow::StatisticsRow(const VisibleStatisticsRow& row, StatisticsMode mod
         m_badge->setText("Ended", 11, Weight::medium);
     }
     m_percentage = new StyledTextLabel(CalendarHomeStyle::ink(), this);
-    m_percentage->setText(row.primaryPercentageText, 18, Weight::semibold);
+    // Labelled before its text is set, so that it is named once.
     m_percentage->setAccessibleLabel(qText(label(mode)) + QLatin1Char(' ') + qText(row.primaryPercentageText));
+    m_percentage->setText(row.primaryPercentageText, 18, Weight::semibold);
     m_recorded = new StyledTextLabel(detail, this);
     m_recorded->setText("Recorded days " + row.recordedDayFractionText, 12, Weight::regular);
     m_completion = new StyledTextLabel(detail, this);

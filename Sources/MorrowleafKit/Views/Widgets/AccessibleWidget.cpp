@@ -41,6 +41,7 @@ void AccessibleWidget::setAccessibleValue(const QString& value) {
     if (m_value == value) {
         return;
     }
+    const QString description = readerDescription(this);
     m_value = value;
-    announceValueChange(this, value);
+    announceValueChange(this, value, description);
 }

@@ -125,6 +125,7 @@ void StyledButton::setAccessibleValue(const QString& value) {
     if (m_accessibleValue == value) {
         return;
     }
+    const QString description = readerDescription(this);
     m_accessibleValue = value;
-    announceValueChange(this, value);
+    announceValueChange(this, value, description);
 }

@@ -125,6 +125,18 @@ bool pressWidget(QObject* object) {
 AccessibleContainerInterface::AccessibleContainerInterface(QWidget* widget, QAccessible::Role role)
     : QAccessibleWidget(widget, role) {}
 
+QAccessible::Role AccessibleContainerInterface::role() const {
+    return widget()->isWindow() ? QAccessible::Window : QAccessibleWidget::role();
+}
+
+QString AccessibleContainerInterface::text(QAccessible::Text t) const {
+    const QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Description && text == QAccessibleWidget::text(QAccessible::Name)) {
+        return {};
+    }
+    return text;
+}
+
 QList<QWidget*> AccessibleContainerInterface::shownChildWidgets() const {
     QList<QWidget*> widgets;
     for (QObject* child : widget()->children()) {
@@ -169,6 +181,10 @@ QAccessibleInterface* AccessibleContainerInterface::childAt(int x, int y) const 
 AccessibleViewInterface::AccessibleViewInterface(QWidget* widget, AccessibleView* view)
     : AccessibleContainerInterface(widget, view->accessibleRole()), m_view(view), m_painted(this) {}
 
+QAccessible::Role AccessibleViewInterface::statedRole() const {
+    return m_view->isAccessiblyInert() ? QAccessible::StaticText : m_view->accessibleRole();
+}
+
 QAccessible::Role AccessibleViewInterface::role() const {
     if (m_view->isExclusiveChoice()) {
         return QAccessible::RadioButton;
@@ -186,9 +202,9 @@ QString AccessibleViewInterface::text(QAccessible::Text t) const {
     case QAccessible::Help:
         return widget()->toolTip();
     case QAccessible::Description:
-        return AccessibilityIdentity::description(m_view->isAccessibleValueAState() ? QString()
-                                                                                    : m_view->accessibleValue(),
-                                                  widget()->toolTip(), widget()->accessibleDescription());
+        return AccessibilityIdentity::description(
+            widget()->accessibleName(), m_view->isAccessibleValueAState() ? QString() : m_view->accessibleValue(),
+            widget()->toolTip(), widget()->accessibleDescription());
     default:
         return QAccessibleWidget::text(t);
     }
@@ -197,6 +213,10 @@ QString AccessibleViewInterface::text(QAccessible::Text t) const {
 QAccessible::State AccessibleViewInterface::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     m_view->updateAccessibleState(state);
+    if (m_view->isAccessiblyInert()) {
+        state.disabled = true;
+        state.focusable = false;
+    }
     if (m_view->isExclusiveChoice()) {
         state.checkable = true;
         state.checked = state.selected;
@@ -300,14 +320,32 @@ void setAccessibleDescriptionIfChanged(QWidget* widget, const QString& descripti
     }
 }
 
+namespace {
+
+// Readers read a description again on its change: only a real one is announced.
+void announceDescriptionChange(QWidget* widget, const QString& before) {
+    if (QAccessible::isActive() && readerDescription(widget) != before) {
+        QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace
+
+QString readerDescription(QWidget* widget) {
+    if (!QAccessible::isActive()) {
+        return {};
+    }
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    return element != nullptr ? element->text(QAccessible::Description) : QString();
+}
+
 void setToolTipIfChanged(QWidget* widget, const QString& toolTip) {
     if (widget->toolTip() != toolTip) {
+        const QString before = readerDescription(widget);
         widget->setToolTip(toolTip);
-        // Qt says nothing of a new tooltip, which is the element's description.
-        if (QAccessible::isActive()) {
-            QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
-            QAccessible::updateAccessibility(&event);
-        }
+        // Qt says nothing of a new tooltip, which is part of the element's description.
+        announceDescriptionChange(widget, before);
     }
 }
 
@@ -360,13 +398,11 @@ void announce(QWidget* source, const QString& news) {
     QAccessible::updateAccessibility(&shown);
 }
 
-void announceValueChange(QWidget* widget, const QString& value) {
+void announceValueChange(QWidget* widget, const QString& value, const QString& descriptionBefore) {
     if (!QAccessible::isActive()) {
         return;
     }
-    // The value is part of the description a reader hears.
-    QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    announceDescriptionChange(widget, descriptionBefore);
     if (isAccessiblyLive(widget)) {
         announce(widget, value);
     }

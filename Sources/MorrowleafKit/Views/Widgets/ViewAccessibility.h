@@ -32,6 +32,9 @@ public:
     // press sent anyway (this process's walk still lists one, as the acceptance contract has it for a disabled
     // button).
     virtual bool isAccessiblyPressable() const { return false; }
+    // A control that offers nothing for now (a day after today, which opens nothing): it neither presses nor takes
+    // focus, and it is the same element all the same, for readers keep the role they read first.
+    virtual bool isAccessiblyInert() const { return false; }
     virtual void accessiblePress() {}
     // One element that ignores its children: no child widget or painted part shows.
     virtual bool ignoresAccessibleChildren() const { return false; }
@@ -42,11 +45,14 @@ public:
 };
 
 // The interface of a plain widget: its children are its child widgets, those hidden from accessibility left out
-// (AccessibilityIdentity::setHidden).
+// (AccessibilityIdentity::setHidden). To Linux readers a plain top-level widget is a frame, whose title they speak,
+// and a description that only repeats the name is none.
 class AccessibleContainerInterface : public QAccessibleWidget {
 public:
     explicit AccessibleContainerInterface(QWidget* widget, QAccessible::Role role = QAccessible::Client);
 
+    QAccessible::Role role() const override;
+    QString text(QAccessible::Text t) const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
@@ -60,12 +66,14 @@ protected:
 // The interface of every AccessibleView, and the one place where its facts become what Linux readers (Orca) speak:
 // Qt's platform bridge reads role() and state(), this process's walk the stated role. An exclusive choice is a radio
 // button, checked while chosen: readers speak no checked or selected state of a push button. A notice inside a window
-// (an alert) is a notification: readers speak only notifications and tooltips as they appear.
+// (an alert) is a notification: readers speak only notifications and tooltips as they appear. An inert control keeps
+// its role and is insensitive, since readers never read a role again; this process's walk reads it as static text,
+// without actions or focus, as the acceptance contract names it.
 class AccessibleViewInterface : public AccessibleContainerInterface, public AccessibilityStatedRole {
 public:
     AccessibleViewInterface(QWidget* widget, AccessibleView* view);
 
-    QAccessible::Role statedRole() const override { return m_view->accessibleRole(); }
+    QAccessible::Role statedRole() const override;
     QAccessible::Role role() const override;
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
@@ -93,7 +101,10 @@ void installViewAccessibility();
 // Setters that tell accessibility only of a real change: Qt announces every call of its own setters.
 void setAccessibleNameIfChanged(QWidget* widget, const QString& name);
 void setAccessibleDescriptionIfChanged(QWidget* widget, const QString& description);
+// A new tooltip is a new description to Linux readers only where the help is not left out of it.
 void setToolTipIfChanged(QWidget* widget, const QString& toolTip);
+// The description Linux readers get now (AccessibilityIdentity::description); empty while none listens.
+QString readerDescription(QWidget* widget);
 // Announces a change of the checked or selected state (whichever `changed` names) of a widget's element.
 void announceAccessibleStateChange(QWidget* widget, QAccessible::State changed);
 // Announces that one of exclusive choices became or stopped being the chosen one. Qt's platform bridge announces a
@@ -110,5 +121,6 @@ void setAccessiblyLive(QWidget* widget, bool live);
 bool isAccessiblyLive(const QWidget* widget);
 // Tells readers `news` from `source`: a notification of the source's, nobody's child, shows with the news as its name.
 void announce(QWidget* source, const QString& news);
-// Tells readers a view's value changed: it is part of the description, and news where the view is live.
-void announceValueChange(QWidget* widget, const QString& value);
+// Tells readers a view's value changed: news where the view is live, and a new description where the value is part
+// of it (not a chosen state) and so the description is not what it was (`descriptionBefore`).
+void announceValueChange(QWidget* widget, const QString& value, const QString& descriptionBefore);
