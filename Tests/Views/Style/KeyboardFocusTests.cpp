@@ -369,11 +369,11 @@ TEST_F(KeyboardTest, ReturnOpensNoDayAfterToday) {
     }
     std::set<std::string> openable;
     for (int day = 1; day <= 14; ++day) {
-        openable.insert(dayIdentifier(gregorianDay(2026, 9, day)).toStdString());
+        openable.insert(focusDayIdentifier(gregorianDay(2026, 9, day)).toStdString());
     }
     EXPECT_EQ(stops, openable);
 
-    ASSERT_TRUE(tabTo(dayIdentifier(today)));
+    ASSERT_TRUE(tabTo(focusDayIdentifier(today)));
     QWidget elsewhere;
     elsewhere.resize(200, 100);
     elsewhere.show();
@@ -385,7 +385,7 @@ TEST_F(KeyboardTest, ReturnOpensNoDayAfterToday) {
     elsewhere.hide();
     window().activateWindow();
     ASSERT_TRUE(waitFor([&] { return window().isActiveWindow(); }));
-    EXPECT_NE(focusName(), dayIdentifier(today).toStdString());
+    EXPECT_NE(focusName(), focusDayIdentifier(today).toStdString());
     for (const int code : {Qt::Key_Return, Qt::Key_Space}) {
         key(code, Qt::NoModifier, code == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
         EXPECT_FALSE(runtime().selectedCalendarDate()) << focusName();
