@@ -19,7 +19,8 @@ suite() {
 failed=()
 suite "$root/build/release-tests" -DCMAKE_BUILD_TYPE=Release -DMORROWLEAF_SANITIZE=OFF || failed+=("Release")
 (
-    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+    # Leak detection is set for each test by CMake, with the suppressions in Tests/Support/LeakSuppressions.txt.
+    export ASAN_OPTIONS="abort_on_error=1:strict_string_checks=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     # The benchmarks measure the release build alone.
     # Line tables are all the sanitizers' reports need; full debug information would double the build's time.

@@ -18,7 +18,7 @@ QString number(int value) {
 
 } // namespace
 
-PointerDesktop::PointerDesktop() {
+PointerDesktop::PointerDesktop(bool withWindowManager) {
     m_server.setProgram(QStringLiteral("Xvfb"));
     m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                            QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
@@ -35,6 +35,9 @@ PointerDesktop::PointerDesktop() {
     m_connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(m_connection) != 0) {
         m_failure = QStringLiteral("no connection to the display ") + m_display;
+        return;
+    }
+    if (!withWindowManager) {
         return;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -16,8 +16,9 @@ struct xcb_connection_t;
 // process.
 class PointerDesktop {
 public:
-    // Starts the server and the window manager and waits until the manager has taken the screen.
-    PointerDesktop();
+    // Starts the server and the window manager and waits until the manager has taken the screen; without the manager,
+    // a test brings one of its own.
+    explicit PointerDesktop(bool withWindowManager = true);
     ~PointerDesktop();
     PointerDesktop(const PointerDesktop&) = delete;
     PointerDesktop& operator=(const PointerDesktop&) = delete;

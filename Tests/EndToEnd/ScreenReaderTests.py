@@ -16,6 +16,7 @@ Usage: ScreenReaderTests.py PROGRAM [unittest options]"""
 import json
 import os
 import sqlite3
+import subprocess
 import sys
 import time
 import unittest
@@ -334,7 +335,25 @@ class ScreenReaderTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls._tearDown()
+        try:
+            cls._quit()
+        finally:
+            cls._tearDown()
+
+    @classmethod
+    def _quit(cls):
+        """Quits as a person does, with Ctrl+Q: the program ends by itself with status 0, which in the sanitizer build
+        also says that it left no leak."""
+        if getattr(cls, "program", None) is None or cls.program.poll() is not None:
+            return
+        subprocess.run(["xdotool", "key", "ctrl+q"], env=cls.session.environment, check=True)
+        try:
+            status = cls.program.wait(timeout=WAIT_BOUND)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not quit on Ctrl+Q") from None
+        if status != 0:
+            raise AssertionError(f"the program quit with status {status}:\n{cls.session.program_log()}")
+        cls.program = None
 
     @classmethod
     def _tearDown(cls):

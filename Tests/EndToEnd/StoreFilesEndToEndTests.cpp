@@ -142,6 +142,68 @@ protected:
         const std::size_t end = line.rfind(')');
         return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
     }
+
+    // Runs the script by hand with the report "script.json" in `configuration`'s output folder. The program is
+    // stopped inside the month image's write (the script's first save) while the test replaces its store file by a
+    // copy, and goes on from there; it must end with a failure, its text beside the report.
+    void runReplacingTheStoreAtTheImageWrite(const ApplicationConfiguration& configuration,
+                                             const std::vector<Interaction>& script) {
+        HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
+                           QString::fromStdString(writeConfiguration(configuration).string()));
+        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
+        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
+                           QString::fromStdString(nlohmann::json(script).dump()));
+        for (const auto& [variable, value] :
+             notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
+                                 {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}})) {
+            environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QString::fromStdString(EndToEndTest::program().string()), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+
+        const std::optional<std::string> stopped = notices.nextLine(
+            [&] { return program.waitForFinished(0); }, std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
+        ASSERT_TRUE(stopped.has_value()) << "the program never reached the month image's write";
+        ASSERT_TRUE(stopped->starts_with("stopped ")) << *stopped;
+        // The notice comes just before the stop: a continue sent earlier would be lost.
+        const pid_t pid = static_cast<pid_t>(program.processId());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(launchTimeout));
+        while (!isStopped(pid)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never stopped";
+            ASSERT_FALSE(program.waitForFinished(10)) << "the program ended instead of stopping";
+        }
+        const fs::path replacement = configuration.storeURL.string() + ".replacement";
+        fs::copy_file(configuration.storeURL, replacement);
+        fs::rename(replacement, configuration.storeURL);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        ASSERT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(program.exitCode(), 0);
+    }
+
+    // The script's first steps: an activity, then its month image saved, where the store is replaced.
+    static std::vector<Interaction> savingTheMonthImage() {
+        return {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
+                Interaction::ActivateControl{"Calendar"}, Interaction::ActivateControl{"Share month image"},
+                Interaction::SaveSharePNG{"month.png"}};
+    }
+
+    static std::string interactionFailure(const Interaction& step, const std::string& error) {
+        return "Acceptance phase: interactions\nUnable to write acceptance report: "
+               "MorrowleafKit.AcceptanceAccessibilityError.interactionFailed(" +
+               AcceptanceDebugText::quoted(step.debugDescription()) + ", " + AcceptanceDebugText::quoted(error) + ")\n";
+    }
+
+    static inline const std::string storeMoved =
+        "MorrowleafKit.ModelStoreError.storeMoved(" +
+        AcceptanceDebugText::quoted("Saving the store failed: the store's file was deleted or replaced while it was "
+                                    "open; nothing was written") +
+        ")";
 };
 
 // The store file replaced by another while a script runs: the next change fails its step with the error the store
@@ -152,61 +214,32 @@ TEST_F(StoreReplacedEndToEndTest, TheNextChangeFailsItsStepWithTheStoresError) {
     fs::create_directories(output());
     configuration.outputDirectory = fs::canonical(output());
     const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
-    const nlohmann::json interactions = std::vector<Interaction>{Interaction::ActivateControl{"Activities"},
-                                                                 Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
-                                                                 Interaction::ActivateControl{"Calendar"},
-                                                                 Interaction::ActivateControl{"Share month image"},
-                                                                 Interaction::SaveSharePNG{"month.png"},
-                                                                 Interaction::ActivateControl{"Activities"},
-                                                                 refused};
-
-    HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
-                       QString::fromStdString(writeConfiguration(configuration).string()));
-    environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
-    environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
-                       QString::fromStdString(interactions.dump()));
-    for (const auto& [variable, value] :
-         notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
-                             {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}})) {
-        environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
+    std::vector<Interaction> script = savingTheMonthImage();
+    script.insert(script.end(), {Interaction::ActivateControl{"Activities"}, refused});
+    runReplacingTheStoreAtTheImageWrite(configuration, script);
+    if (HasFatalFailure()) {
+        return;
     }
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QString::fromStdString(EndToEndTest::program().string()), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"), interactionFailure(refused, storeMoved));
+}
 
-    const std::optional<std::string> stopped = notices.nextLine(
-        [&] { return program.waitForFinished(0); }, std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
-    ASSERT_TRUE(stopped.has_value()) << "the program never reached the month image's write";
-    ASSERT_TRUE(stopped->starts_with("stopped ")) << *stopped;
-    // The notice comes just before the stop: a continue sent earlier would be lost.
-    const pid_t pid = static_cast<pid_t>(program.processId());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(launchTimeout));
-    while (!isStopped(pid)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never stopped";
-        ASSERT_FALSE(program.waitForFinished(10)) << "the program ended instead of stopping";
+// A refusal belongs to the step that met it: a step that passes although the store refused its change (a press whose
+// effect the step does not wait for) leaves nothing behind, and a later step fails with its own error.
+TEST_F(StoreReplacedEndToEndTest, ALaterStepFailsWithItsOwnErrorAfterAnEarlierRefusal) {
+    ApplicationConfiguration configuration = september();
+    fs::create_directories(output());
+    configuration.outputDirectory = fs::canonical(output());
+    const Interaction missing = Interaction::ActivateControl{"Nowhere"};
+    std::vector<Interaction> script = savingTheMonthImage();
+    // The press records the day, which the replaced store refuses; the step itself only presses.
+    script.insert(script.end(), {Interaction::ActivateCalendarDate{gregorianDay(2026, 9, 14)},
+                                 Interaction::ActivateControl{"Complete, Run"}, missing});
+    runReplacingTheStoreAtTheImageWrite(configuration, script);
+    if (HasFatalFailure()) {
+        return;
     }
-    const fs::path replacement = configuration.storeURL.string() + ".replacement";
-    fs::copy_file(configuration.storeURL, replacement);
-    fs::rename(replacement, configuration.storeURL);
-    ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    ASSERT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(program.exitCode(), 0);
-
-    const std::string storeError =
-        "MorrowleafKit.ModelStoreError.storeMoved(" +
-        AcceptanceDebugText::quoted("Saving the store failed: the store's file was deleted or replaced while it was "
-                                    "open; nothing was written") +
-        ")";
     EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"),
-              "Acceptance phase: interactions\nUnable to write acceptance report: "
-              "MorrowleafKit.AcceptanceAccessibilityError.interactionFailed(" +
-                  AcceptanceDebugText::quoted(refused.debugDescription()) + ", " +
-                  AcceptanceDebugText::quoted(storeError) + ")\n");
+              interactionFailure(missing, R"(MorrowleafKit.ApplicationAcceptanceError.controlNotFound("Nowhere"))"));
 }
 
 class StoreInspectionEndToEndTest : public StoreFilesEndToEndTest {};

@@ -9,7 +9,10 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <coroutine>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -72,6 +75,66 @@ TEST(TaskTests, BackgroundWorkResumesOnTheMainThread) {
     auto cancelled = []() -> Task<int> { co_return co_await runInBackground([] { return 1; }); }();
     cancelled.cancel();
     EXPECT_THROW(awaitTask(cancelled), CancellationError);
+}
+
+// A suspension whose only wake-up the test holds, as a timer or a posted call holds a task's.
+class HeldWakeUp {
+public:
+    explicit HeldWakeUp(std::function<void()>& wakeUp) : m_wakeUp(wakeUp) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        m_wakeUp = [resumption = std::make_shared<TaskDetail::Resumption>(handle)] { (*resumption)(); };
+    }
+    void await_resume() const noexcept {}
+
+private:
+    std::function<void()>& m_wakeUp;
+};
+
+// `alive` lives in the frame for as long as the frame does.
+Task<void> waitForWakeUp(std::function<void()>* wakeUp, std::shared_ptr<int> alive) {
+    HeldWakeUp held(*wakeUp);
+    co_await held;
+    ++*alive;
+}
+
+Task<void> awaiting(Task<void> task, std::shared_ptr<int> alive) {
+    co_await task;
+    ++*alive;
+}
+
+// When the application ends, the timers and posted calls that would wake a suspended task go without running: the
+// frame they would have resumed is freed where it stands, and so is each frame that awaits it.
+TEST(TaskTests, ATaskThatNothingCanWakeAnyMoreIsFreedWithItsWaiters) {
+    std::function<void()> wakeUp;
+    const auto alive = std::make_shared<int>(0);
+    const Task<void> held = waitForWakeUp(&wakeUp, alive);
+    const Task<void> waiter = awaiting(held, alive);
+    ASSERT_TRUE(wakeUp);
+    EXPECT_EQ(alive.use_count(), 3);
+
+    wakeUp = nullptr;
+    EXPECT_EQ(alive.use_count(), 2) << "the frame outlived its last wake-up";
+    ASSERT_TRUE(held.isDone());
+    EXPECT_THROW(held.result(), CancellationError);
+    // The event loop still runs here, so the waiter hears it; without one, its wake-up would go as well.
+    EXPECT_THROW(awaitTask(waiter), CancellationError);
+    EXPECT_EQ(alive.use_count(), 1);
+    EXPECT_EQ(*alive, 0) << "a frame ran on past its suspension";
+}
+
+// A wake-up that runs resumes the task once, and the frame ends as usual.
+TEST(TaskTests, AWakeUpThatRunsResumesTheTaskOnce) {
+    std::function<void()> wakeUp;
+    const auto alive = std::make_shared<int>(0);
+    const Task<void> held = waitForWakeUp(&wakeUp, alive);
+    const std::function<void()> copy = wakeUp;
+    wakeUp();
+    copy();
+    EXPECT_TRUE(held.isDone());
+    EXPECT_EQ(*alive, 1);
+    wakeUp = nullptr;
+    EXPECT_EQ(alive.use_count(), 1);
 }
 
 // Holds a background worker until `release` lets it go, or for a minute at most.

@@ -61,6 +61,28 @@ void StateBase::addWaiter(std::function<void()> waiter) {
     }
 }
 
+void StateBase::abandon() {
+    cancelHandler = nullptr;
+    exception = std::make_exception_ptr(CancellationError());
+    // Without an event loop to run them, the waiters' wake-ups go too, and their frames with them.
+    finish();
+}
+
+Resumption::Resumption(std::coroutine_handle<> handle) : m_handle(handle), m_thread(std::this_thread::get_id()) {}
+
+Resumption::~Resumption() {
+    if (!m_resumed && m_thread == std::this_thread::get_id()) {
+        m_handle.destroy();
+    }
+}
+
+void Resumption::operator()() {
+    if (!m_resumed) {
+        m_resumed = true;
+        m_handle.resume();
+    }
+}
+
 } // namespace TaskDetail
 
 namespace {
@@ -95,12 +117,15 @@ void SleepAwaiter::suspend(std::coroutine_handle<> handle) {
         timer->deleteLater();
         (*resumption)();
     });
-    m_state->cancelHandler = [timer, resumption] {
+    // Held weakly: the task's own state must not keep its frame.
+    m_state->cancelHandler = [timer, wake = std::weak_ptr<TaskDetail::Resumption>(resumption)] {
+        if (auto pending = wake.lock()) {
+            postToMainThread([pending] { (*pending)(); });
+        }
         if (timer) {
             timer->stop();
             timer->deleteLater();
         }
-        postToMainThread([resumption] { (*resumption)(); });
     };
     arm(timer, deadline);
 }

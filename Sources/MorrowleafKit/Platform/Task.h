@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@
 // A Task starts at once and runs until its first suspension; dropping the Task does not stop it.
 // Cancellation is a flag: a pending sleep wakes at once, and every suspension point of this layer
 // throws CancellationError when it resumes in a cancelled task.
+// A suspended task belongs to what will wake it (its timer, its posted call, the task it awaits): when that goes
+// without waking it, as when the application ends with the task still waiting, the task is freed where it stands,
+// running none of its code, and whoever awaits it hears CancellationError.
 
 class CancellationError : public std::exception {
 public:
@@ -45,6 +49,8 @@ struct StateBase {
     void finish();
     void cancel();
     void addWaiter(std::function<void()> waiter);
+    // The task was freed before it finished: it finishes as cancelled.
+    void abandon();
 };
 
 template <typename T> struct State : StateBase { std::optional<T> value; };
@@ -52,6 +58,12 @@ template <> struct State<void> : StateBase {};
 
 template <typename T> struct PromiseBase {
     std::shared_ptr<State<T>> state = std::make_shared<State<T>>();
+    // Only a frame freed while suspended goes without finishing.
+    ~PromiseBase() {
+        if (!state->done) {
+            state->abandon();
+        }
+    }
     std::shared_ptr<StateBase> baseState() const { return state; }
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
@@ -82,19 +94,21 @@ template <typename T> T resultOf(const State<T>& state) {
     }
 }
 
-// Resumes a suspended coroutine at most once, whichever of its wake-ups comes first.
+// Resumes a suspended coroutine at most once, whichever of its wake-ups comes first. Every wake-up holds it, and it
+// owns the suspended frame: when the last wake-up goes without having run (a timer or a posted call discarded as the
+// application ends), nothing can resume the frame any more and it is freed, on the thread that suspended it (a frame
+// is never freed on a worker; it stays).
 class Resumption {
 public:
-    explicit Resumption(std::coroutine_handle<> handle) : m_handle(handle) {}
-    void operator()() {
-        if (!m_resumed) {
-            m_resumed = true;
-            m_handle.resume();
-        }
-    }
+    explicit Resumption(std::coroutine_handle<> handle);
+    ~Resumption();
+    Resumption(const Resumption&) = delete;
+    Resumption& operator=(const Resumption&) = delete;
+    void operator()();
 
 private:
     std::coroutine_handle<> m_handle;
+    std::thread::id m_thread;
     bool m_resumed = false;
 };
 
@@ -130,7 +144,8 @@ public:
             std::shared_ptr<TaskDetail::State<T>> state;
             bool await_ready() const noexcept { return state->done; }
             void await_suspend(std::coroutine_handle<> handle) const {
-                state->addWaiter([handle] { handle.resume(); });
+                auto resumption = std::make_shared<TaskDetail::Resumption>(handle);
+                state->addWaiter([resumption] { (*resumption)(); });
             }
             T await_resume() const { return TaskDetail::resultOf(*state); }
         };

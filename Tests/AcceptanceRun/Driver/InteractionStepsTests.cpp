@@ -190,7 +190,7 @@ TEST_F(InteractionStepsTest, TheMainWindowIsResizedEvenWithAPanelBeforeIt) {
     perform(Interaction::ResizeWindow{1000, 700});
     EXPECT_EQ(window().size(), QSize(1000, 700));
     EXPECT_EQ(panel.size(), panelSize);
-    // The window keeps its minimum: the step waits for the size it can take.
+    // The window keeps its minimum: the step asks for the size it can take.
     perform(Interaction::ResizeWindow{400.4, 300});
     EXPECT_EQ(window().size(), window().minimumSize());
     panel.hide();

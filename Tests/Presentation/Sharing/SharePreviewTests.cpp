@@ -85,6 +85,10 @@ protected:
             [this](std::string suggestedName) {
                 suggestedNames.push_back(suggestedName);
                 return gatedAnswer(panelGate, panelAnswer);
+            },
+            [this](double seconds) {
+                sleeps.push_back(SharePreview::sleepSeconds(seconds));
+                return sleeps.back();
             });
         QObject::connect(preview.get(), &SharePreview::stateChanged, [this] { ++stateChanges; });
         QObject::connect(preview.get(), &SharePreview::exportFailureChanged, [this] { ++failureChanges; });
@@ -111,6 +115,8 @@ protected:
     std::vector<std::string> suggestedNames;
     std::shared_ptr<Gate> panelGate = std::make_shared<Gate>();
     std::shared_ptr<std::optional<Path>> panelAnswer = std::make_shared<std::optional<Path>>();
+    // The waits of the failure messages, as the preview started them.
+    std::vector<Task<void>> sleeps;
     int stateChanges = 0;
     int failureChanges = 0;
     int selectionChanges = 0;
@@ -298,6 +304,21 @@ TEST_F(SharePreviewTests, AFailedWriteShowsItsMessageForThreeSecondsFromEachFail
     ASSERT_TRUE(runEventLoopUntil([&] { return !preview->exportFailure().has_value(); }, std::chrono::seconds(3)));
     EXPECT_GE(sinceSecond.elapsed(), 2990);
     EXPECT_TRUE(std::holds_alternative<SharePreview::Ready>(preview->state()));
+}
+
+// A failure message's wait ends with the message when it is dismissed, and with the preview when that goes.
+TEST_F(SharePreviewTests, AFailuresWaitEndsWithTheFailureOrWithThePreview) {
+    auto preview = readyPreview(monthTitled("Sep 2026"));
+    writeFails = true;
+    EXPECT_THROW(preview->exportImage(file("a.png")), std::runtime_error);
+    ASSERT_EQ(sleeps.size(), 1u);
+    preview->dismissExportFailure();
+    EXPECT_THROW(awaitTask(sleeps[0]), CancellationError);
+
+    EXPECT_THROW(preview->exportImage(file("b.png")), std::runtime_error);
+    ASSERT_EQ(sleeps.size(), 2u);
+    preview.reset();
+    EXPECT_THROW(awaitTask(sleeps[1]), CancellationError);
 }
 
 TEST_F(SharePreviewTests, SuggestedNamesUseTheGregorianMonthOfTheFirstDay) {

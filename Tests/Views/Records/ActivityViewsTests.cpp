@@ -132,6 +132,35 @@ TEST_F(ActivityViewsTest, ARefusedNameShowsItsToastForThreeSecondsOfTheRuntimesC
     EXPECT_NE(readerDescription(), QStringLiteral("Enter an activity name"));
 }
 
+// The toast's time runs while the page is on screen: leaving the page stops it, and the page shown again gives the
+// toast its 3 seconds from then.
+TEST_F(ActivityViewsTest, TheToastsTimeStopsWhileThePageIsAwayAndStartsAgainWhenItComesBack) {
+    waitsOnTestClock = true;
+    showActivities(1);
+    const ActivityHomeView* page = root().primaryShell()->activityPage();
+    runtime().select(PrimaryPage::calendar);
+    ASSERT_TRUE(waitFor([&] { return !page->isVisible(); }));
+    runtime().setActivityValidationToastMessage("Enter an activity name");
+    runtime().select(PrimaryPage::activity);
+    ASSERT_TRUE(waitFor([&] { return page->isVisible(); }));
+
+    now = now.addingSeconds(2);
+    settle(std::chrono::milliseconds(60));
+    runtime().select(PrimaryPage::calendar);
+    ASSERT_TRUE(waitFor([&] { return !page->isVisible(); }));
+    now = now.addingSeconds(4);
+    settle(std::chrono::milliseconds(60));
+    EXPECT_TRUE(runtime().activityValidationToastMessage()) << "the toast expired while its page was away";
+
+    runtime().select(PrimaryPage::activity);
+    ASSERT_TRUE(waitFor([&] { return page->isVisible(); }));
+    now = now.addingSeconds(2);
+    settle(std::chrono::milliseconds(60));
+    EXPECT_TRUE(find(Id::activityValidationToast));
+    now = now.addingSeconds(1.1);
+    EXPECT_TRUE(waitFor([&] { return !runtime().activityValidationToastMessage().has_value(); }));
+}
+
 TEST_F(ActivityViewsTest, RenamingAndRecolouringInlineWithOneWellOnlyWhileARowIsEdited) {
     showActivities(3);
     EXPECT_EQ(ActivityColorWell::liveCount(), 0);

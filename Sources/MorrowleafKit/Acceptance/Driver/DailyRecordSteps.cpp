@@ -87,9 +87,10 @@ Task<void> perform(Interaction::ClearActivityRecord step, ApplicationRuntime& ru
     co_await cleared;
 }
 
-// Acts on the main window the application keeps, never on a panel that happens to come first, and waits until the
-// window has the size it could take: the request within what the screens hold (its width within their width, its
-// height within their height), then within the window's minimum and maximum, in whole points.
+// Acts on the main window the application keeps, never on a panel that happens to come first. The size asked of the
+// window is the request within what the screens hold (its width within their width, its height within their height),
+// then within the window's minimum and maximum, in whole points; the window takes it as far as the platform grants
+// it (a window manager may give less), and the step goes on after its pause without checking the size it got.
 Task<void> perform(Interaction::ResizeWindow step, ApplicationRuntime&) {
     const auto usable = [](double side) { return std::isfinite(side) && side > 0; };
     AcceptanceApplicationDelegate* delegate = AcceptanceApplicationDelegate::registered();
@@ -104,8 +105,6 @@ Task<void> perform(Interaction::ResizeWindow step, ApplicationRuntime&) {
         sideWithin(std::min(step.width, static_cast<double>(screens.width())), minimum.width(), maximum.width()),
         sideWithin(std::min(step.height, static_cast<double>(screens.height())), minimum.height(), maximum.height()));
     window->resize(size);
-    Task<void> resized = waitForCondition([window, size] { return !window.isNull() && window->size() == size; });
-    co_await resized;
     Task<void> settled = pauseFor(resizedPause);
     co_await settled;
 }

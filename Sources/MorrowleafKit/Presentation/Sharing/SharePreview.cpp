@@ -18,9 +18,10 @@ SharePreview::SharePreview(Calendar calendar, Calendar presentationCalendar, Ren
       m_sleep(std::move(sleep)) {}
 
 SharePreview::~SharePreview() {
-    // Running tasks hold the preview weakly and end on their own; only the timer is stopped early.
+    // Running tasks hold the preview weakly and end on their own; the failure's sleep is stopped early.
     m_preparation.cancel();
     m_failureDismissal.cancel();
+    m_failureSleep.cancel();
 }
 
 bool SharePreview::canExport() const {
@@ -173,7 +174,8 @@ void SharePreview::write(const RenderedShareImage& result, const Uuid& session, 
             dismissExportFailure(std::nullopt);
             const Uuid failure = Uuid::random();
             setExportFailure(ExportFailure{failure, exportFailureMessage});
-            m_failureDismissal = dismissLater(QPointer<SharePreview>(this), m_sleep(exportFailureSeconds), failure);
+            m_failureSleep = m_sleep(exportFailureSeconds);
+            m_failureDismissal = dismissLater(QPointer<SharePreview>(this), m_failureSleep, failure);
         }
         throw;
     }
@@ -205,7 +207,9 @@ void SharePreview::dismissExportFailure(std::optional<Uuid> id) {
     }
     if (m_failureDismissal.isValid()) {
         m_failureDismissal.cancel();
+        m_failureSleep.cancel();
         m_failureDismissal = {};
+        m_failureSleep = {};
     }
     setExportFailure(std::nullopt);
 }

@@ -135,4 +135,6 @@ private:
     std::optional<Uuid> m_selectionID;
     Task<void> m_preparation;
     Task<void> m_failureDismissal;
+    // The sleep the dismissal is suspended on; cancelled with it.
+    Task<void> m_failureSleep;
 };

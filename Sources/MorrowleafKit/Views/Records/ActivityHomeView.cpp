@@ -86,7 +86,7 @@ ActivityHomeView::ActivityHomeView(ApplicationRuntime& runtime, QWidget* parent)
 }
 
 ActivityHomeView::~ActivityHomeView() {
-    m_expiry.cancel();
+    cancelToastExpiry();
 }
 
 bool ActivityHomeView::isMotionReduced() const {
@@ -118,17 +118,25 @@ void ActivityHomeView::updateToast() {
 }
 
 void ActivityHomeView::restartToastExpiry() {
-    m_expiry.cancel();
-    m_expiry = expireToast(QPointer<ActivityHomeView>(this), m_runtime.activityValidationToastID());
+    cancelToastExpiry();
+    if (!m_runtime.activityValidationToastMessage()) {
+        return;
+    }
+    const CalendarDateClock& clock = m_runtime.dateFreshness().clock();
+    m_expiryWait = clock.waitUntil(clock.now().addingSeconds(toastSeconds));
+    m_expiry = expireToast(QPointer<ActivityHomeView>(this), m_expiryWait, m_runtime.activityValidationToastID());
 }
 
-Task<void> ActivityHomeView::expireToast(QPointer<ActivityHomeView> page, Uuid toastID) {
-    if (page.isNull() || !page->m_runtime.activityValidationToastMessage()) {
-        co_return;
-    }
-    const CalendarDateClock clock = page->m_runtime.dateFreshness().clock();
+void ActivityHomeView::cancelToastExpiry() {
+    m_expiry.cancel();
+    m_expiryWait.cancel();
+    m_expiry = Task<void>();
+    m_expiryWait = Task<void>();
+}
+
+Task<void> ActivityHomeView::expireToast(QPointer<ActivityHomeView> page, Task<void> wait, Uuid toastID) {
     try {
-        co_await clock.waitUntil(clock.now().addingSeconds(toastSeconds));
+        co_await wait;
     } catch (const CancellationError&) {
         co_return;
     }
@@ -148,7 +156,7 @@ void ActivityHomeView::showEvent(QShowEvent* event) {
 void ActivityHomeView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) {
-        m_expiry.cancel();
+        cancelToastExpiry();
     }
 }
 

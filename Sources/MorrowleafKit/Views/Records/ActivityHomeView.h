@@ -49,9 +49,10 @@ private:
     void refresh();
     void updateToast();
     void restartToastExpiry();
+    void cancelToastExpiry();
     void relayout();
     bool isMotionReduced() const;
-    static Task<void> expireToast(QPointer<ActivityHomeView> page, Uuid toastID);
+    static Task<void> expireToast(QPointer<ActivityHomeView> page, Task<void> wait, Uuid toastID);
 
     ApplicationRuntime& m_runtime;
     QWidget* m_header;
@@ -64,6 +65,8 @@ private:
     ActivityPresetManagementView* m_list;
     QWidget* m_listHost;
     Task<void> m_expiry;
+    // The clock's wait the expiry is suspended on; cancelled with it.
+    Task<void> m_expiryWait;
     std::optional<QString> m_shownToast;
     // Whether the toast's message changed since the runtime last renewed its identity: a renewal alone is the same
     // message again, which a reader hears again.
