@@ -464,7 +464,15 @@ TEST(SingleInstanceHandOverTests, ALaunchByAnyRoadToTheStoreReachesTheRunningWin
         QTemporaryDir home;
         ProgramRun program(home.path());
         QProcess& first = program.start();
-        ASSERT_TRUE(waitUntilListening(program));
+        // Ready once its socket, whatever its name, takes connections.
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                const QDir folder(program.runtimeFolder());
+                const QStringList sockets = folder.entryList({QStringLiteral("Quillory-*")}, QDir::System);
+                return std::any_of(sockets.begin(), sockets.end(),
+                                   [&](const QString& socket) { return isListening(folder.filePath(socket)); });
+            },
+            std::chrono::seconds(60)));
 
         ProgramRun other(home.path());
         other.environment().insert(QStringLiteral("XDG_DATA_HOME"), road.dataFolder(home.path(), program));
@@ -519,13 +527,14 @@ TEST(SingleInstanceHandOverTests, ANameTakenByAnotherProgramStartsTheProgramWith
         QByteArray standardError;
         const std::filesystem::path log = program.storeLocation().string() + "-wal";
         // Started on its own: it warned, opened its store (in WAL mode) and goes on running.
-        EXPECT_TRUE(runEventLoopUntil(
+        const auto started = [&] { return standardError.contains("is taken by") && std::filesystem::exists(log); };
+        runEventLoopUntil(
             [&] {
                 standardError += launch.readAllStandardError();
-                return standardError.contains("is taken by") && std::filesystem::exists(log);
+                return started() || launch.state() == QProcess::NotRunning;
             },
-            std::chrono::seconds(60)))
-            << standardError.toStdString();
+            std::chrono::seconds(60));
+        EXPECT_TRUE(started()) << standardError.toStdString();
         EXPECT_EQ(launch.state(), QProcess::Running);
         launch.kill();
         launch.waitForFinished(10000);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -120,7 +121,20 @@ TEST(PNGSavePanelTests, AFileOfTheOpenStoreOrNoRegularFileIsRefusedWithAMessage)
         auto* nameField = panel->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(nameField, nullptr);
         nameField->setText(item.file);
+        // The panel asks before replacing a file that exists: asked, it let the name through. It is answered No, so
+        // that the test goes on.
+        QString asked;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->objectName() != PNGSavePanel::refusalMessageObjectName) {
+                asked = box->text();
+                box->reject();
+            }
+        });
+        answering.start(10);
         static_cast<QDialog*>(panel)->accept();
+        EXPECT_EQ(asked.toStdString(), "");
 
         QMessageBox* message = nullptr;
         EXPECT_TRUE(runEventLoopUntil([&] {
