@@ -237,8 +237,8 @@ void ModelContainer::open() {
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
     if (!inMemory) {
         // Under the name SQLite resolved and keeps its journals beside.
-        const char* fileName = sqlite3_db_filename(m_database->handle(), "main");
-        m_openFiles = OpenStoreFiles::add(fileName != nullptr && *fileName != '\0' ? fileName : path);
+        const std::string fileName = m_database->fileName();
+        m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
     }
 }
 
