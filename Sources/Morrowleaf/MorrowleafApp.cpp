@@ -8,6 +8,7 @@
 #include "Acceptance/Run/AcceptanceProcessReporter.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
 #include "Platform/FileContents.h"
+#include "Platform/ModelStore.h"
 #include "Platform/Task.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Root/PrimaryShell.h"
@@ -54,6 +55,8 @@ int MorrowleafApp::main(int argc, char** argv) {
     ApplicationConfiguration configuration;
     try {
         configuration = ApplicationBootstrap::makeConfiguration(environment);
+        // Refused before anything opens it, the hand-over's lock included: a device, a FIFO or a socket is no store.
+        ModelContainer::checkFileKind(configuration.storeURL);
     } catch (const std::exception& error) {
         return failStart(error);
     }

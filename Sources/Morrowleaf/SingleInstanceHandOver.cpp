@@ -54,6 +54,17 @@ void warn(const QString& path, const char* reason) {
                  QFile::encodeName(path).constData(), reason);
 }
 
+// The socket's name for a key that says which store is meant.
+QString nameFor(const QByteArray& key) {
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("Quillory-") + QString::fromLatin1(digest.left(24));
+}
+
+QByteArray identityKey(const char* what, const struct stat& status) {
+    return QByteArray(what) + ' ' + QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(status.st_ino));
+}
+
 SingleInstanceHandOver::Outcome openElsewhere(const char* reason) {
     std::fprintf(stderr,
                  "Quillory: this store is open in another Quillory window, which %s; not opening a second "
@@ -73,8 +84,29 @@ SingleInstanceHandOver::StoreLock::StoreLock(const std::filesystem::path& store)
     // only a regular file is kept.
     m_descriptor = ::open(store.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     struct stat status {};
-    if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return;
+    if (m_descriptor >= 0 && (::fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
+SingleInstanceHandOver::StoreLock::~StoreLock() {
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
+    }
+}
+
+std::optional<QString> SingleInstanceHandOver::StoreLock::socketName() const {
+    struct stat status {};
+    if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    return nameFor(identityKey("file", status));
+}
+
+SingleInstanceHandOver::StoreLock::State SingleInstanceHandOver::StoreLock::take() {
+    if (m_descriptor < 0) {
+        return m_state;
     }
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -86,25 +118,22 @@ SingleInstanceHandOver::StoreLock::StoreLock(const std::filesystem::path& store)
     } else if (errno == EAGAIN || errno == EACCES) {
         m_state = State::heldElsewhere;
     }
-}
-
-SingleInstanceHandOver::StoreLock::~StoreLock() {
-    if (m_descriptor >= 0) {
-        ::close(m_descriptor);
-    }
+    return m_state;
 }
 
 QString SingleInstanceHandOver::socketName(const std::filesystem::path& storeLocation) {
-    // Every path that leads to the store, through links to its folder or to itself, meets the same window.
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(storeLocation).lexically_normal();
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ignored);
-    if (resolved.empty()) {
-        resolved = absolute;
+    struct stat status {};
+    if (::stat(storeLocation.c_str(), &status) == 0) {
+        return nameFor(identityKey("file", status));
     }
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::fromStdString(resolved.string()), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("Quillory-") + QString::fromLatin1(digest.left(24));
+    const std::filesystem::path folder =
+        storeLocation.has_parent_path() ? storeLocation.parent_path() : std::filesystem::path(".");
+    if (::stat(folder.c_str(), &status) == 0) {
+        return nameFor(identityKey("folder", status) + '/' +
+                       QByteArray::fromStdString(storeLocation.filename().string()));
+    }
+    std::error_code ignored;
+    return nameFor("path " + QByteArray::fromStdString(std::filesystem::absolute(storeLocation, ignored).string()));
 }
 
 std::optional<QString> SingleInstanceHandOver::socketFolder() {
@@ -123,7 +152,7 @@ std::optional<QString> SingleInstanceHandOver::socketFolder() {
 
 SingleInstanceHandOver::SingleInstanceHandOver(const std::filesystem::path& storeLocation,
                                                std::chrono::milliseconds answerWait, QObject* parent)
-    : QObject(parent), m_storeLocation(storeLocation), m_name(socketName(storeLocation)), m_answerWait(answerWait) {}
+    : QObject(parent), m_storeLocation(storeLocation), m_answerWait(answerWait) {}
 
 SingleInstanceHandOver::~SingleInstanceHandOver() {
     if (m_server != nullptr) {
@@ -175,8 +204,11 @@ SingleInstanceHandOver::Answer SingleInstanceHandOver::askRunningInstance(const 
 }
 
 SingleInstanceHandOver::Outcome SingleInstanceHandOver::handOverOrListen(std::function<void()> onReopen) {
+    // The store file is opened (made) first: the socket is named after the file itself.
+    m_storeLock = std::make_unique<StoreLock>(m_storeLocation);
+    const QString name = m_storeLock->socketName().value_or(socketName(m_storeLocation));
     const std::optional<QString> folder = socketFolder();
-    const QString path = folder ? QDir(*folder).filePath(m_name) : QString();
+    const QString path = folder ? QDir(*folder).filePath(name) : QString();
     std::optional<QLockFile> launchLock;
     if (folder) {
         launchLock.emplace(path + QStringLiteral(".lock"));
@@ -186,8 +218,7 @@ SingleInstanceHandOver::Outcome SingleInstanceHandOver::handOverOrListen(std::fu
         launchLock->setStaleLockTime(2 * lockWait);
         launchLock->tryLock(lockWait);
     }
-    m_storeLock = std::make_unique<StoreLock>(m_storeLocation);
-    const bool heldElsewhere = m_storeLock->state() == StoreLock::State::heldElsewhere;
+    const bool heldElsewhere = m_storeLock->take() == StoreLock::State::heldElsewhere;
     if (heldElsewhere) {
         m_storeLock.reset();
     }
@@ -213,7 +244,11 @@ SingleInstanceHandOver::Outcome SingleInstanceHandOver::handOverOrListen(std::fu
     case Answer::handedOver:
         return Outcome::handedOver;
     case Answer::busy:
-        return openElsewhere("is busy");
+        if (heldElsewhere) {
+            return openElsewhere("is busy");
+        }
+        warn(path, "a process that says it is busy, though no window has the store open");
+        return Outcome::startHere;
     case Answer::unanswered:
         if (heldElsewhere) {
             return openElsewhere("did not answer in time");

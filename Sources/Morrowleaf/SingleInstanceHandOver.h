@@ -22,13 +22,15 @@ class QLocalSocket;
 // come forward through a local socket, and when that one does not take the request (it is busy, or its socket is
 // gone) the launch says so on standard error and ends all the same.
 //
-// The socket's name comes from the store's location and lies in the user's own runtime folder (XDG_RUNTIME_DIR when it
-// is a folder of the user's that no one else may enter, else a folder of that kind made in the temporary folder), so
-// no other user can listen there first or reach it. A lock file there keeps two launches from racing. A socket that
-// refuses the connection, or none, with the store's lock free, is a dead instance's: it is removed and listened on
-// afresh. A socket that a connection reached is never removed: when the store's lock is free, what listens there is
-// not a window on this store (another user's process, an answer this program never gives, something that is no
-// socket), and the launch says so on standard error and starts on its own, without listening.
+// The socket's name comes from the store file itself, its device and inode, so that every road to it (a link to the
+// file or to a folder on the way, a hard link, "link/..") meets the same window. It lies in the user's own runtime
+// folder (XDG_RUNTIME_DIR when it is a folder of the user's that no one else may enter, else a folder of that kind
+// made in the temporary folder), so no other user can listen there first or reach it. A lock file there keeps two
+// launches from racing. A socket that refuses the connection, or none, with the store's lock free, is a dead
+// instance's: it is removed and listened on afresh. A socket that a connection reached is never removed: when the
+// store's lock is free, what listens there is not a window on this store (another user's process, one that says it is
+// busy, one that does not answer or answers what this program never says, something that is no socket), and the launch
+// says so on standard error and starts on its own, without listening.
 //
 // A running instance takes one short line per connection: longer or slower requests are cut off, and only a few
 // connections are served at once; one more is answered "busy" and closed.
@@ -50,13 +52,18 @@ public:
     public:
         enum class State { taken, heldElsewhere, unavailable };
 
-        // Takes the lock on the file at `store`, made (with its folder) when missing, as the runtime would make it.
-        // Unavailable when the file cannot be opened or locked (not a regular file, a file system without locks).
+        // Opens the file at `store`, made (with its folder) when missing, as the runtime would make it; takes nothing
+        // yet.
         explicit StoreLock(const std::filesystem::path& store);
         ~StoreLock();
         StoreLock(const StoreLock&) = delete;
         StoreLock& operator=(const StoreLock&) = delete;
 
+        // The socket's name for the file opened; absent when none could be (or it is no regular file).
+        std::optional<QString> socketName() const;
+        // Takes the lock. Unavailable when the file could not be opened or locked (not a regular file, a file system
+        // without locks).
+        State take();
         State state() const { return m_state; }
 
     private:
@@ -66,7 +73,10 @@ public:
         State m_state = State::unavailable;
     };
 
-    // "Quillory-" and a digest of the store's absolute path.
+    // "Quillory-" and a digest of the device and inode of the store file that `storeLocation` leads to. A launch makes
+    // the file before it asks (as the runtime would make it), so that the first window on a new store and every later
+    // launch name the same file; where it cannot be made, no window can have it open, and the name comes from the
+    // identity of its folder and its own name, or, without a folder, from its absolute path.
     static QString socketName(const std::filesystem::path& storeLocation);
     // The folder the socket and its lock file lie in, made when missing; absent when there is no folder only this user
     // may enter.
@@ -100,7 +110,6 @@ private:
     void serve(QLocalSocket* connection);
 
     std::filesystem::path m_storeLocation;
-    QString m_name;
     std::chrono::milliseconds m_answerWait;
     std::unique_ptr<StoreLock> m_storeLock;
     QLocalServer* m_server = nullptr;

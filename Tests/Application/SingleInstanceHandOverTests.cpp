@@ -92,7 +92,7 @@ public:
     FakeInstance(const QString& path, Occupant occupant, const std::optional<std::filesystem::path>& store = {}) {
         if (store) {
             m_storeLock.emplace(*store);
-            EXPECT_EQ(m_storeLock->state(), SingleInstanceHandOver::StoreLock::State::taken);
+            EXPECT_EQ(m_storeLock->take(), SingleInstanceHandOver::StoreLock::State::taken);
         }
         if (occupant == Occupant::none) {
             return;
@@ -183,8 +183,12 @@ protected:
         }
     }
 
+    // A store file of its own, made (empty) as a launch makes it, so that its socket's name is known beforehand.
     std::filesystem::path store(const std::string& name) const {
-        return std::filesystem::path(m_folder.path().toStdString()) / name / "Morrowleaf.store";
+        const auto path = std::filesystem::path(m_folder.path().toStdString()) / name / "Morrowleaf.store";
+        std::filesystem::create_directories(path.parent_path());
+        QFile(QString::fromStdString(path.string())).open(QIODevice::WriteOnly);
+        return path;
     }
     static QString socketPath(const std::filesystem::path& store) {
         return QDir(SingleInstanceHandOver::socketFolder().value_or(QString()))
@@ -229,10 +233,11 @@ TEST_F(SingleInstanceHandOverAskingTests, AStoreAnotherWindowHasOpenIsNeverOpene
              Case{"something that closes unanswered, the store free", Occupant::endingInstance, false, 24h,
                   Outcome::startHere, false},
              Case{"another program", Occupant::otherProgram, false, 24h, Outcome::startHere, false},
+             Case{"something that says it is busy, the store free", Occupant::busyInstance, false, 24h,
+                  Outcome::startHere, false},
          }) {
         SCOPED_TRACE(item.name);
         const auto store = this->store(item.name);
-        std::filesystem::create_directories(store.parent_path());
         FakeInstance occupant(socketPath(store), item.occupant, item.storeHeld ? std::optional(store) : std::nullopt);
         SingleInstanceHandOver handOver(store, item.answerWait);
         int reopened = 0;
@@ -372,25 +377,35 @@ TEST_F(SingleInstanceHandOverAskingTests, AConnectionOverTheLimitIsAnsweredBusy)
     EXPECT_EQ(reopened, 0);
 }
 
-TEST(SingleInstanceHandOverTests, TheSocketNameBelongsToTheStoresLocation) {
-    EXPECT_EQ(SingleInstanceHandOver::socketName("/tmp/a/Morrowleaf.store"),
-              SingleInstanceHandOver::socketName("/tmp/a/./Morrowleaf.store"));
-    EXPECT_NE(SingleInstanceHandOver::socketName("/tmp/a/Morrowleaf.store"),
-              SingleInstanceHandOver::socketName("/tmp/b/Morrowleaf.store"));
-    EXPECT_TRUE(SingleInstanceHandOver::socketName("/tmp/a/Morrowleaf.store").startsWith(QStringLiteral("Quillory-")));
-    // A link to the store's folder, or to the store itself, leads to the same window.
+// The socket is named after the store file itself: every road to it gives the same name, another file another one. A
+// store not made yet is named by its folder, whatever road leads there, and its name.
+TEST(SingleInstanceHandOverTests, TheSocketNameBelongsToTheStoreFile) {
     QTemporaryDir folder;
-    const std::filesystem::path real = std::filesystem::path(folder.path().toStdString()) / "real";
+    const std::filesystem::path base = folder.path().toStdString();
+    const std::filesystem::path real = base / "real";
     std::filesystem::create_directories(real);
+    std::filesystem::create_directories(base / "Up");
+    std::filesystem::create_directories(base / "Sibling");
     QFile(QString::fromStdString((real / "Morrowleaf.store").string())).open(QIODevice::WriteOnly);
-    std::filesystem::create_directory_symlink(real, real.parent_path() / "linked");
-    std::filesystem::create_symlink(real / "Morrowleaf.store", real.parent_path() / "Linked.store");
-    for (const std::filesystem::path& other :
-         {real.parent_path() / "linked" / "Morrowleaf.store", real.parent_path() / "Linked.store"}) {
-        EXPECT_EQ(SingleInstanceHandOver::socketName(real / "Morrowleaf.store"),
-                  SingleInstanceHandOver::socketName(other))
-            << other;
+    QFile(QString::fromStdString((real / "Other.store").string())).open(QIODevice::WriteOnly);
+    std::filesystem::create_directory_symlink(real, base / "linked");
+    std::filesystem::create_symlink(real / "Morrowleaf.store", base / "Linked.store");
+    std::filesystem::create_hard_link(real / "Morrowleaf.store", base / "Hard.store");
+    // The kernel takes "Up/lnk/.." to the folder above the link's target.
+    std::filesystem::create_directory_symlink(base / "Sibling", base / "Up" / "lnk");
+    const QString name = SingleInstanceHandOver::socketName(real / "Morrowleaf.store");
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Quillory-")));
+    for (const std::filesystem::path& road :
+         {real / "." / "Morrowleaf.store", base / "linked" / "Morrowleaf.store", base / "Linked.store",
+          base / "Hard.store", base / "Up" / "lnk" / ".." / "real" / "Morrowleaf.store"}) {
+        EXPECT_EQ(SingleInstanceHandOver::socketName(road), name) << road;
     }
+    EXPECT_NE(SingleInstanceHandOver::socketName(real / "Other.store"), name);
+
+    const QString unmade = SingleInstanceHandOver::socketName(real / "New.store");
+    EXPECT_NE(unmade, name);
+    EXPECT_EQ(SingleInstanceHandOver::socketName(base / "Up" / "lnk" / ".." / "real" / "New.store"), unmade);
+    EXPECT_NE(SingleInstanceHandOver::socketName(base / "Sibling" / "New.store"), unmade);
 }
 
 TEST(SingleInstanceHandOverTests, ASecondLaunchOnTheSameStoreHandsOverAndEnds) {
@@ -419,6 +434,55 @@ TEST(SingleInstanceHandOverTests, ASecondLaunchOnTheSameStoreHandsOverAndEnds) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// A launch that reaches the running window's store by another road (a hard link to it, or a path through "link/.."
+// that the kernel follows to the store's folder) is the same store: the running window is brought forward, where the
+// launch used to find the store locked and no socket under the name its path gave.
+TEST(SingleInstanceHandOverTests, ALaunchByAnyRoadToTheStoreReachesTheRunningWindow) {
+    struct Road {
+        const char* name;
+        // The data folder that leads to the first window's store, made in `home`.
+        std::function<QString(const QString& home, const ProgramRun& first)> dataFolder;
+    };
+    const Road roads[] = {
+        {"a hard link",
+         [](const QString& home, const ProgramRun& first) {
+             const std::filesystem::path other = (home + QStringLiteral("/other")).toStdString();
+             std::filesystem::create_directories(other / "Morrowleaf");
+             std::filesystem::create_hard_link(first.storeLocation(), other / "Morrowleaf" / "Morrowleaf.store");
+             return QString::fromStdString(other.string());
+         }},
+        {"link/..",
+         [](const QString& home, const ProgramRun&) {
+             QDir().mkpath(home + QStringLiteral("/Up"));
+             QDir().mkpath(home + QStringLiteral("/Sibling"));
+             QFile::link(home + QStringLiteral("/Sibling"), home + QStringLiteral("/Up/lnk"));
+             return home + QStringLiteral("/Up/lnk/../data");
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        QTemporaryDir home;
+        ProgramRun program(home.path());
+        QProcess& first = program.start();
+        // Ready once its socket, whatever its name, takes connections.
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                const QDir folder(program.runtimeFolder());
+                const QStringList sockets = folder.entryList({QStringLiteral("Quillory-*")}, QDir::System);
+                return std::any_of(sockets.begin(), sockets.end(),
+                                   [&](const QString& socket) { return isListening(folder.filePath(socket)); });
+            },
+            std::chrono::seconds(60)));
+
+        ProgramRun other(home.path());
+        other.environment().insert(QStringLiteral("XDG_DATA_HOME"), road.dataFolder(home.path(), program));
+        const ProgramRun::Result second = other.run({}, 60000);
+        EXPECT_TRUE(second.finished) << "the launch opened a second window";
+        EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+}
+
 TEST(SingleInstanceHandOverTests, ASocketLeftByAKilledProcessIsTakenOverAfresh) {
     QTemporaryDir home;
     ProgramRun program(home.path());
@@ -436,37 +500,45 @@ TEST(SingleInstanceHandOverTests, ASocketLeftByAKilledProcessIsTakenOverAfresh) 
     EXPECT_EQ(next.state(), QProcess::Running);
 }
 
-// Under the store's socket name sits something that is not this program: a plain launch starts on its own and says
-// so, leaving what is there alone, where it used to end at once, quietly and without a window.
+// Under the store's socket name sits something that is not a window on the store, which is free: another program, one
+// that says it is busy, a file that is no socket. A plain launch starts on its own and says so, leaving what is there
+// alone.
 TEST(SingleInstanceHandOverTests, ANameTakenByAnotherProgramStartsTheProgramWithAWarning) {
-    for (const bool socket : {true, false}) {
-        SCOPED_TRACE(socket ? "another program's socket" : "a file that is no socket");
+    enum class Squatter { otherProgram, busy, file };
+    for (const Squatter squatter : {Squatter::otherProgram, Squatter::busy, Squatter::file}) {
+        SCOPED_TRACE(static_cast<int>(squatter));
         QTemporaryDir home;
         ProgramRun program(home.path());
+        // The store is there before, so that its socket's name is.
+        std::filesystem::create_directories(program.storeLocation().parent_path());
+        QFile(QString::fromStdString(program.storeLocation().string())).open(QIODevice::WriteOnly);
         std::optional<FakeInstance> occupant;
-        if (socket) {
-            occupant.emplace(socketPath(program), Occupant::otherProgram);
-        } else {
+        if (squatter == Squatter::file) {
             QFile file(socketPath(program));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("squatter");
+        } else {
+            occupant.emplace(socketPath(program),
+                             squatter == Squatter::busy ? Occupant::busyInstance : Occupant::otherProgram);
         }
         QProcess launch;
         launch.setProcessEnvironment(program.environment());
         launch.start(QStringLiteral(MORROWLEAF_PROGRAM), {});
         QByteArray standardError;
-        // Started on its own: it warned, opened its store and goes on running.
-        EXPECT_TRUE(runEventLoopUntil(
+        const std::filesystem::path log = program.storeLocation().string() + "-wal";
+        // Started on its own: it warned, opened its store (in WAL mode) and goes on running.
+        const auto started = [&] { return standardError.contains("is taken by") && std::filesystem::exists(log); };
+        runEventLoopUntil(
             [&] {
                 standardError += launch.readAllStandardError();
-                return standardError.contains("is taken by") && std::filesystem::exists(program.storeLocation());
+                return started() || launch.state() == QProcess::NotRunning;
             },
-            std::chrono::seconds(60)))
-            << standardError.toStdString();
+            std::chrono::seconds(60));
+        EXPECT_TRUE(started()) << standardError.toStdString();
         EXPECT_EQ(launch.state(), QProcess::Running);
         launch.kill();
         launch.waitForFinished(10000);
-        if (!socket) {
+        if (squatter == Squatter::file) {
             QFile file(socketPath(program));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_EQ(file.readAll(), "squatter");
@@ -554,10 +626,13 @@ TEST(SingleInstanceHandOverTests, ARuntimeFolderTheGroupMayEnterIsPassedOver) {
     ProgramRun program(home.path());
     ASSERT_EQ(::chmod(QFile::encodeName(program.runtimeFolder()).constData(), 0750), 0);
     QProcess& running = program.start();
-    const QString privateSocket = QDir(program.temporaryFolder())
-                                      .filePath(QStringLiteral("Quillory-%1/").arg(::geteuid()) +
-                                                SingleInstanceHandOver::socketName(program.storeLocation()));
-    EXPECT_TRUE(runEventLoopUntil([&] { return isListening(privateSocket); }, std::chrono::seconds(60)));
+    // Named once the launch has made the store.
+    const auto privateSocket = [&] {
+        return QDir(program.temporaryFolder())
+            .filePath(QStringLiteral("Quillory-%1/").arg(::geteuid()) +
+                      SingleInstanceHandOver::socketName(program.storeLocation()));
+    };
+    EXPECT_TRUE(runEventLoopUntil([&] { return isListening(privateSocket()); }, std::chrono::seconds(60)));
     EXPECT_FALSE(QFile::exists(socketPath(program)));
     EXPECT_EQ(running.state(), QProcess::Running);
 }

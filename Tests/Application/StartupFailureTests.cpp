@@ -2,10 +2,21 @@
 #include "ApplicationBootstrap.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -128,6 +139,85 @@ TEST_F(StartupFailureTest, AnUnusableConfigurationOrStoreEndsStartUpWithTheMessa
         write(QStringLiteral("valid.json"), QByteArray::fromStdString(validConfiguration(m_folder.path()).dump())));
     EXPECT_EQ(started.exitCode, 0) << started.standardError.toStdString();
     EXPECT_TRUE(started.standardOutput.contains(QStringLiteral("first-frame")));
+}
+
+// A device, a FIFO, a socket or a folder at the store's path is no store: start-up ends before anything opens it (the
+// hand-over's lock included), with a message naming the path and what it is, and nothing is written there or made
+// beside it. A plain start and a start with a configuration file reach the store by different roads.
+TEST_F(StartupFailureTest, WhatIsNoRegularFileAtTheStoresPathIsRefusedUntouched) {
+    struct Case {
+        const char* kind;
+        std::function<bool(const std::string&)> make;
+    };
+    int listening = -1;
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"a socket",
+         [&listening](const std::string& path) {
+             listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+             return ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                    ::listen(listening, 1) == 0;
+         }},
+        {"a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }},
+        // The null device's numbers: nothing is lost if it is written to after all.
+        {"a character device",
+         [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
+        // A number set aside for local use, which no driver serves here: opening it finds no disk to harm.
+        {"a block device",
+         [](const std::string& path) { return ::mknod(path.c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0; }},
+    };
+    for (const bool configured : {false, true}) {
+        for (const Case& item : cases) {
+            SCOPED_TRACE(std::string(configured ? "configured, " : "plain, ") + item.kind);
+            QTemporaryDir home;
+            ProgramRun program(home.path());
+            const std::filesystem::path store = program.storeLocation();
+            std::filesystem::create_directories(store.parent_path());
+            if (!item.make(store.string())) {
+                // Only a device may be out of the test's reach (making one takes the privilege to).
+                EXPECT_EQ(errno, EPERM) << item.kind << ": " << std::strerror(errno);
+                std::printf("Not tried: this system does not let the test make %s\n", item.kind);
+                continue;
+            }
+            struct stat before {};
+            ASSERT_EQ(::lstat(store.c_str(), &before), 0);
+            if (configured) {
+                auto json = validConfiguration(home.path());
+                json["storeURL"] = store.string();
+                program.environment().insert(
+                    QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
+                    write(QStringLiteral("store-kind.json"), QByteArray::fromStdString(json.dump())));
+                program.environment().insert(QStringLiteral("MORROWLEAF_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+            }
+
+            const ProgramRun::Result result = program.run();
+            EXPECT_TRUE(result.finished);
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_TRUE(result.standardError.contains(
+                QStringLiteral("Unable to start Quillory: Opening the store at ") +
+                QString::fromStdString(store.string()) + QStringLiteral(" failed: it is ") + QLatin1String(item.kind)))
+                << result.standardError.toStdString();
+            struct stat after {};
+            ASSERT_EQ(::lstat(store.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            std::vector<std::string> beside;
+            for (const auto& entry : std::filesystem::directory_iterator(store.parent_path())) {
+                beside.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(beside, std::vector<std::string>{store.filename().string()});
+            if (S_ISDIR(before.st_mode)) {
+                EXPECT_TRUE(std::filesystem::is_empty(store));
+            }
+            if (listening >= 0) {
+                ::close(listening);
+                listening = -1;
+            }
+        }
+    }
 }
 
 // Configurations that once crashed start-up or were taken wrongly, and must start: any text is a locale (one ICU cannot

@@ -3,20 +3,31 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
 
-// The built program ended by a signal in the middle of writing the report, the failure text or the month image leaves
-// nothing in the person's folder: no part of the file and no temporary file beside it. The hooks preloaded into the
-// program hold it inside the write's sync, where the file is complete but not yet in place, and tell the test so.
+// What the built program's writes (the report, the failure text, the month image, the first frame's screenshot) do in
+// the person's folder. Ended by a signal in the middle of a write, or failing in it, the program leaves nothing there:
+// no part of the file and no temporary file beside it; the hooks preloaded into the program hold it inside the write's
+// sync, where the file is complete but not yet in place, or make that sync fail. A name that leads to something other
+// than a regular file is never replaced, and a new file gets the permissions the umask gives.
 
 namespace {
 
 using Interaction = ApplicationAcceptanceInteraction;
 namespace fs = std::filesystem;
 
-enum class Writing { report, failureText, monthImage };
+enum class Writing { report, failureText, monthImage, firstFrame };
 
 struct Interruption {
     const char* name;
@@ -30,7 +41,8 @@ void PrintTo(const Interruption& interruption, std::ostream* stream) {
     *stream << interruption.name;
 }
 
-class InterruptedWriteEndToEndTest : public EndToEndTest, public testing::WithParamInterface<Interruption> {
+// The program run by hand on a configuration whose output folder is a canonical path of the test's.
+class OutputWriteEndToEndTest : public EndToEndTest {
 protected:
     void SetUp() override {
         EndToEndTest::SetUp();
@@ -52,6 +64,8 @@ protected:
             return "report.json.error";
         case Writing::monthImage:
             return "month.png";
+        case Writing::firstFrame:
+            return "first-frame.png";
         }
         return {};
     }
@@ -63,19 +77,42 @@ protected:
             return {Interaction::ActivateControl{"No such control"}};
         case Writing::monthImage:
             return {Interaction::ActivateControl{"Share month image"}, Interaction::SaveSharePNG{"month.png"}};
+        case Writing::firstFrame:
+            break;
         }
         return {};
     }
 
+    // An acceptance run of the script, or for the first frame an ordinary start on the configured store that saves it.
     QProcessEnvironment programEnvironment(Writing writing) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
                            QString::fromStdString(m_configurationFile.string()));
+        if (writing == Writing::firstFrame) {
+            environment.insert(QStringLiteral("MORROWLEAF_FIRST_FRAME_SCREENSHOT"),
+                               QString::fromStdString((m_output / fileName(writing)).string()));
+            return environment;
+        }
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("report.json"));
         const nlohmann::json interactions = script(writing);
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
                            QString::fromStdString(interactions.dump()));
         return environment;
+    }
+
+    // Runs the program with `environment` to its end: its exit status and standard error.
+    std::pair<int, std::string> runToEnd(const QProcessEnvironment& environment) const {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QString::fromStdString(EndToEndTest::program().string()), {});
+        const bool ended = program.waitForFinished(static_cast<int>(launchTimeout * 1000));
+        EXPECT_TRUE(ended) << "the program did not end";
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        return {program.exitCode(), program.readAllStandardError().toStdString()};
     }
 
     std::vector<std::string> outputNames() const {
@@ -90,6 +127,9 @@ protected:
     fs::path m_output;
     fs::path m_configurationFile;
 };
+
+class InterruptedWriteEndToEndTest : public OutputWriteEndToEndTest,
+                                     public testing::WithParamInterface<Interruption> {};
 
 TEST_P(InterruptedWriteEndToEndTest, ASignalDuringAWriteLeavesNoFileBehind) {
     const Interruption& interruption = GetParam();
@@ -152,5 +192,148 @@ INSTANTIATE_TEST_SUITE_P(
                     Interruption{"MonthImageInterruptedWithoutUnnamedFiles", Writing::monthImage, SIGINT, false},
                     Interruption{"ReportKilledWithoutUnnamedFilesThenWrittenAgain", Writing::report, SIGKILL, false}),
     [](const testing::TestParamInfo<Interruption>& parameter) { return std::string(parameter.param.name); });
+
+// A write that fails (its sync reports an input/output error, as on a failing disk) leaves nothing either: the step
+// fails, and neither the month image nor its temporary name, nor the failure text that could not be written either,
+// is in the folder.
+TEST_F(OutputWriteEndToEndTest, AFailedWriteLeavesNoFileBehind) {
+    for (const bool unnamedFiles : {true, false}) {
+        SCOPED_TRACE(unnamedFiles ? "with unnamed files" : "without unnamed files");
+        HookNotices notices(folder() / ("notices-" + std::to_string(unnamedFiles)), MORROWLEAF_PRELOADED_HOOKS);
+        QProcessEnvironment environment = programEnvironment(Writing::monthImage);
+        std::map<std::string, std::string> hooks = {{"MORROWLEAF_TEST_FAILED_SYNC_FOLDER", m_output.string()}};
+        if (!unnamedFiles) {
+            hooks["MORROWLEAF_TEST_NO_UNNAMED_FILES"] = "1";
+        }
+        for (const auto& [variable, value] :
+             notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
+            environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
+        }
+        const auto [status, standardError] = runToEnd(environment);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(standardError.find("Input/output error"), std::string::npos) << standardError;
+        EXPECT_EQ(outputNames(), std::vector<std::string>{});
+    }
+}
+
+// A new file is made as any new file is: with the permissions the umask leaves, not private to the user.
+TEST_F(OutputWriteEndToEndTest, SavedFilesFollowTheUmask) {
+    // The program inherits the umask it is started with.
+    struct Umask {
+        mode_t previous = ::umask(027);
+        ~Umask() { ::umask(previous); }
+    } restored;
+    for (const bool unnamedFiles : {true, false}) {
+        SCOPED_TRACE(unnamedFiles ? "with unnamed files" : "without unnamed files");
+        for (const std::string& name : outputNames()) {
+            fs::remove(m_output / name);
+        }
+        HookNotices notices(folder() / ("notices-" + std::to_string(unnamedFiles)), MORROWLEAF_PRELOADED_HOOKS);
+        QProcessEnvironment environment = programEnvironment(Writing::monthImage);
+        if (!unnamedFiles) {
+            for (const auto& [variable, value] :
+                 notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
+                                     {{"MORROWLEAF_TEST_NO_UNNAMED_FILES", "1"}})) {
+                environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
+            }
+        }
+        const auto [status, standardError] = runToEnd(environment);
+        EXPECT_EQ(status, 0) << standardError;
+        ASSERT_EQ(outputNames(), (std::vector<std::string>{"month.png", "report.json"}));
+        for (const std::string& name : outputNames()) {
+            struct stat file {};
+            ASSERT_EQ(::stat((m_output / name).c_str(), &file), 0);
+            EXPECT_EQ(file.st_mode & 07777, 0640u) << name;
+        }
+    }
+}
+
+// What lies under the file's name, made as another program or the system would leave it.
+enum class Occupant { fifo, listeningSocket, folder, characterDevice, linkToAFifo };
+
+struct Occupied {
+    const char* name;
+    Writing writing;
+    Occupant occupant;
+};
+
+void PrintTo(const Occupied& occupied, std::ostream* stream) {
+    *stream << occupied.name;
+}
+
+class NotARegularFileEndToEndTest : public OutputWriteEndToEndTest, public testing::WithParamInterface<Occupied> {
+protected:
+    void TearDown() override {
+        if (m_socket >= 0) {
+            ::close(m_socket);
+        }
+        OutputWriteEndToEndTest::TearDown();
+    }
+
+    // Makes the occupant at `path`; false when this system does not let the test make it.
+    bool make(Occupant occupant, const fs::path& path) {
+        switch (occupant) {
+        case Occupant::fifo:
+            return ::mkfifo(path.c_str(), 0600) == 0;
+        case Occupant::listeningSocket: {
+            m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            return ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                   ::listen(m_socket, 1) == 0;
+        }
+        case Occupant::folder:
+            return fs::create_directory(path);
+        case Occupant::characterDevice:
+            // The null device's numbers, so that nothing is lost if it is written to after all.
+            return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+        case Occupant::linkToAFifo:
+            fs::create_symlink(folder() / "fifo", path);
+            return ::mkfifo((folder() / "fifo").c_str(), 0600) == 0;
+        }
+        return false;
+    }
+
+    int m_socket = -1;
+};
+
+// A device, a FIFO, a socket or a folder under the name (or at the end of a link there) is never replaced: the write is
+// refused with what is there, and the run or the start fails.
+TEST_P(NotARegularFileEndToEndTest, AFileThatIsNotRegularIsNeverReplaced) {
+    const Occupied& occupied = GetParam();
+    const fs::path path = m_output / fileName(occupied.writing);
+    if (!make(occupied.occupant, path)) {
+        // Only a device may be out of the test's reach (making one takes the privilege to).
+        ASSERT_EQ(errno, EPERM) << std::strerror(errno);
+        GTEST_SKIP() << "this system does not let the test make " << occupied.name;
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+
+    const auto [status, standardError] = runToEnd(programEnvironment(occupied.writing));
+    EXPECT_NE(status, 0);
+    // The failure text's own failure is said nowhere but in its status: standard error has the step's failure.
+    if (occupied.writing != Writing::failureText) {
+        EXPECT_NE(standardError.find("not a regular file"), std::string::npos) << standardError;
+    }
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Occupants, NotARegularFileEndToEndTest,
+    testing::Values(Occupied{"ReportAsAFifo", Writing::report, Occupant::fifo},
+                    Occupied{"ReportAsAListeningSocket", Writing::report, Occupant::listeningSocket},
+                    Occupied{"FailureTextAsAFifo", Writing::failureText, Occupant::fifo},
+                    Occupied{"MonthImageAsACharacterDevice", Writing::monthImage, Occupant::characterDevice},
+                    Occupied{"MonthImageAsAListeningSocket", Writing::monthImage, Occupant::listeningSocket},
+                    Occupied{"MonthImageAsALinkToAFifo", Writing::monthImage, Occupant::linkToAFifo},
+                    Occupied{"MonthImageAsAFolder", Writing::monthImage, Occupant::folder},
+                    Occupied{"FirstFrameAsACharacterDevice", Writing::firstFrame, Occupant::characterDevice},
+                    Occupied{"FirstFrameAsAFifo", Writing::firstFrame, Occupant::fifo}),
+    [](const testing::TestParamInfo<Occupied>& parameter) { return std::string(parameter.param.name); });
 
 } // namespace

@@ -9,10 +9,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // What the built program does with the files of its store: no image or report it writes replaces them, and a store
@@ -23,16 +25,31 @@ namespace {
 using Interaction = ApplicationAcceptanceInteraction;
 namespace fs = std::filesystem;
 
+// How a path to the store's folder, or to the store, is spelled. The kernel follows "Up/lnk/.." to the folder above
+// the link's target, the test's own folder, where the text alone would say "Up".
+enum class Spelling {
+    plain,
+    // Through a link to the store's folder.
+    linkedFolder,
+    // "<folder>/Up/lnk/../Morrowleaf", lnk a link to a sibling of the store's folder.
+    throughLinkAndUp,
+    // For the store: a link "Links/Morrowleaf.store" to the file "Morrowleaf/real.db", beside which SQLite keeps its
+    // journals.
+    linkToTheFile,
+};
+
+// What writes the file.
+enum class Writer { monthImage, report, firstFrame };
+
 struct Destination {
     const char* name;
-    // The output folder: the store's own, or a link to it.
-    bool throughLink;
-    // The month image's file name, or absent when the report is the file.
-    std::optional<std::string> imageName;
-    // The report's name.
-    std::string reportName;
-    // A name in the output folder to link to the store file before the run.
-    std::optional<std::string> hardLink;
+    Spelling store;
+    Spelling output;
+    Writer writer;
+    // The file's name in the output folder.
+    std::string fileName;
+    // Made a hard link to the store before the run.
+    bool hardLink = false;
 };
 
 void PrintTo(const Destination& destination, std::ostream* stream) {
@@ -49,6 +66,29 @@ protected:
         return result;
     }
 
+    // The store's folder, or the store, as `spelling` spells it; the links are made here.
+    fs::path spelled(Spelling spelling, const fs::path& storeFolder) const {
+        switch (spelling) {
+        case Spelling::plain:
+            return storeFolder;
+        case Spelling::linkedFolder:
+            if (!fs::exists(folder() / "Link")) {
+                fs::create_directory_symlink(storeFolder, folder() / "Link");
+            }
+            return folder() / "Link";
+        case Spelling::throughLinkAndUp:
+            if (!fs::exists(folder() / "Up" / "lnk")) {
+                fs::create_directories(folder() / "Up");
+                fs::create_directories(folder() / "Sibling");
+                fs::create_directory_symlink(folder() / "Sibling", folder() / "Up" / "lnk");
+            }
+            return folder() / "Up" / "lnk" / ".." / storeFolder.filename();
+        case Spelling::linkToTheFile:
+            break;
+        }
+        return storeFolder;
+    }
+
     static std::vector<std::string> activityNames(const VisibleApplicationState& state) {
         std::vector<std::string> names;
         for (const VisibleActivityPreset& preset : state.activityPresets) {
@@ -58,74 +98,118 @@ protected:
     }
 };
 
-// Saved over the store or one of SQLite's files beside it, the month image or the report would destroy what the store
-// holds (its -wal holds every change since the last checkpoint). The write is refused, the run fails with a text that
-// says why instead of ending well, and the next start finds every change.
-TEST_P(StoreFilesEndToEndTest, AnImageOrReportOverTheStoreIsRefusedAndTheStoreKeepsEveryChange) {
+// Saved over the store or one of SQLite's files beside it, the month image, the report or the first frame's screenshot
+// would destroy what the store holds (its -wal holds every change since the last checkpoint), whether the path to it
+// is spelled plainly, through a link or through "link/..", and whether the store is reached through a link to its
+// file. The write is refused, the run fails with a text that says why instead of ending well, and the next start
+// finds every change.
+TEST_P(StoreFilesEndToEndTest, AFileOverTheStoreIsRefusedAndTheStoreKeepsEveryChange) {
     const Destination& destination = GetParam();
     ApplicationConfiguration configuration = september();
-    fs::create_directories(configuration.storeURL.parent_path());
-    configuration.outputDirectory = configuration.storeURL.parent_path();
-    if (destination.throughLink) {
-        configuration.outputDirectory = folder() / "Link";
-        fs::create_directory_symlink(configuration.storeURL.parent_path(), configuration.outputDirectory);
+    const fs::path storeFolder = configuration.storeURL.parent_path();
+    fs::create_directories(storeFolder);
+    if (destination.store == Spelling::linkToTheFile) {
+        fs::create_directories(folder() / "Links");
+        fs::create_symlink(storeFolder / "real.db", folder() / "Links" / "Morrowleaf.store");
+        configuration.storeURL = folder() / "Links" / "Morrowleaf.store";
+    } else {
+        configuration.storeURL = spelled(destination.store, storeFolder) / "Morrowleaf.store";
     }
-    std::vector<Interaction> script = {Interaction::ActivateControl{"Activities"},
-                                       Interaction::CreateActivityPreset{"Run", "#9B8ED0"}};
-    if (destination.imageName) {
-        script.push_back(Interaction::ActivateControl{"Calendar"});
-        script.push_back(Interaction::ActivateControl{"Share month image"});
-        script.push_back(Interaction::SaveSharePNG{*destination.imageName});
-    }
+    // The store holds an activity from an earlier run, and the run that writes adds one more.
+    configuration.outputDirectory = output();
+    run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"}},
+        configuration);
+    configuration.outputDirectory = spelled(destination.output, storeFolder);
     if (destination.hardLink) {
-        // Made once the store exists: the run's first steps create it, so the link is made by a run of its own.
-        launch(program(), "seed.json");
-        fs::create_hard_link(configuration.storeURL, configuration.outputDirectory / *destination.hardLink);
+        fs::create_hard_link(storeFolder / "Morrowleaf.store", storeFolder / destination.fileName);
     }
 
+    std::vector<Interaction> script = {Interaction::ActivateControl{"Activities"},
+                                       Interaction::CreateActivityPreset{"Walk", "#0000AA"}};
+    std::optional<std::string> reportName = "script.json";
+    std::vector<std::string> expected = {"Run", "Walk"};
+    switch (destination.writer) {
+    case Writer::monthImage:
+        script.push_back(Interaction::ActivateControl{"Calendar"});
+        script.push_back(Interaction::ActivateControl{"Share month image"});
+        script.push_back(Interaction::SaveSharePNG{destination.fileName});
+        break;
+    case Writer::report:
+        reportName = destination.fileName;
+        break;
+    case Writer::firstFrame:
+        // An ordinary start on the configured store that saves its first frame: no script runs.
+        reportName.reset();
+        expected = {"Run"};
+        ::setenv("MORROWLEAF_FIRST_FRAME_SCREENSHOT", (configuration.outputDirectory / destination.fileName).c_str(),
+                 1);
+        break;
+    }
     // Started by hand: the launcher would first remove a stale report, the store itself when it is named so.
     const nlohmann::json interactions = script;
-    const ByHand refused =
-        runByHand(destination.reportName, writeConfiguration(configuration), std::nullopt, interactions.dump());
+    const ByHand refused = runByHand(reportName, writeConfiguration(configuration), std::nullopt,
+                                     reportName ? std::optional(interactions.dump()) : std::nullopt);
+    ::unsetenv("MORROWLEAF_FIRST_FRAME_SCREENSHOT");
     EXPECT_FALSE(refused.crashed);
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.standardError.find("it is a file of the open store"), std::string::npos) << refused.standardError;
     if (destination.hardLink) {
-        EXPECT_TRUE(fs::equivalent(configuration.storeURL, configuration.outputDirectory / *destination.hardLink));
+        EXPECT_TRUE(fs::equivalent(storeFolder / "Morrowleaf.store", storeFolder / destination.fileName));
     }
 
-    ApplicationConfiguration next = september();
+    configuration.outputDirectory = output();
     const VisibleApplicationState reopened = ApplicationAcceptanceHarness::launchCompleteApplication(
-        next, program(), "reopened.json", {}, {}, launchTimeout);
-    EXPECT_EQ(activityNames(reopened), std::vector<std::string>{"Run"});
+        configuration, program(), "reopened.json", {}, {}, launchTimeout);
+    EXPECT_EQ(activityNames(reopened), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, StoreFilesEndToEndTest,
-    testing::Values(Destination{"ImageAsTheLog", false, "Morrowleaf.store-wal", "script.json", std::nullopt},
-                    Destination{"ImageAsTheStoreThroughALinkedFolder", true, "Morrowleaf.store", "script.json",
-                                std::nullopt},
-                    Destination{"ImageAsTheJournalThroughALinkedFolder", true, "Morrowleaf.store-journal",
-                                "script.json", std::nullopt},
-                    Destination{"ImageAsAHardLinkToTheStore", false, "alias.png", "script.json", "alias.png"},
-                    Destination{"ReportAsTheStore", false, std::nullopt, "Morrowleaf.store", std::nullopt}),
+    testing::Values(
+        Destination{"ImageAsTheLog", Spelling::plain, Spelling::plain, Writer::monthImage, "Morrowleaf.store-wal"},
+        Destination{"ImageAsTheStoreThroughALinkedFolder", Spelling::plain, Spelling::linkedFolder, Writer::monthImage,
+                    "Morrowleaf.store"},
+        Destination{"ImageAsTheJournalThroughALinkedFolder", Spelling::plain, Spelling::linkedFolder,
+                    Writer::monthImage, "Morrowleaf.store-journal"},
+        Destination{"ImageAsAHardLinkToTheStore", Spelling::plain, Spelling::plain, Writer::monthImage, "alias.png",
+                    true},
+        Destination{"ReportAsTheStore", Spelling::plain, Spelling::plain, Writer::report, "Morrowleaf.store"},
+        Destination{"ReportAsTheStoreThroughLinkAndUp", Spelling::plain, Spelling::throughLinkAndUp, Writer::report,
+                    "Morrowleaf.store"},
+        Destination{"ImageAsTheLogThroughLinkAndUp", Spelling::plain, Spelling::throughLinkAndUp, Writer::monthImage,
+                    "Morrowleaf.store-wal"},
+        Destination{"ImageAsTheLogOfAStoreSpelledThroughLinkAndUp", Spelling::throughLinkAndUp, Spelling::plain,
+                    Writer::monthImage, "Morrowleaf.store-wal"},
+        Destination{"ImageAsTheLogBesideTheTargetOfALinkedStore", Spelling::linkToTheFile, Spelling::plain,
+                    Writer::monthImage, "real.db-wal"},
+        Destination{"FirstFrameAsTheStoreThroughLinkAndUp", Spelling::plain, Spelling::throughLinkAndUp,
+                    Writer::firstFrame, "Morrowleaf.store"},
+        Destination{"FirstFrameAsTheLogOfAStoreSpelledThroughLinkAndUp", Spelling::throughLinkAndUp, Spelling::plain,
+                    Writer::firstFrame, "Morrowleaf.store-wal"}),
     [](const testing::TestParamInfo<Destination>& parameter) { return std::string(parameter.param.name); });
 
-// A test driver that names the report after the store, in the store's folder: the launcher takes the store for no
-// stale report to clear, the program refuses to write over it, and the store keeps every change.
+// A test driver that names the report after the store, in the store's folder (spelled plainly, or through "link/.."):
+// the launcher takes the store for no stale report to clear, the program refuses to write over it, and the store
+// keeps every change.
 TEST_F(StoreFilesEndToEndTest, TheLauncherNeverRemovesTheStoreAsAStaleReport) {
     ApplicationConfiguration configuration = september();
-    configuration.outputDirectory = configuration.storeURL.parent_path();
+    const fs::path storeFolder = configuration.storeURL.parent_path();
+    configuration.outputDirectory = storeFolder;
     run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"}},
         configuration);
     const std::string storeName = configuration.storeURL.filename().string();
-    try {
-        ApplicationAcceptanceHarness::launchCompleteApplication(configuration, program(), storeName, {}, {},
-                                                                launchTimeout);
-        ADD_FAILURE() << "The launch succeeded";
-    } catch (const ApplicationAcceptanceError& error) {
-        EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
-        EXPECT_NE(std::string(error.what()).find("it is a file of the open store"), std::string::npos) << error.what();
+    for (const Spelling spelling : {Spelling::plain, Spelling::throughLinkAndUp}) {
+        SCOPED_TRACE(static_cast<int>(spelling));
+        configuration.outputDirectory = spelled(spelling, storeFolder);
+        try {
+            ApplicationAcceptanceHarness::launchCompleteApplication(configuration, program(), storeName, {}, {},
+                                                                    launchTimeout);
+            ADD_FAILURE() << "The launch succeeded";
+        } catch (const ApplicationAcceptanceError& error) {
+            EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
+            EXPECT_NE(std::string(error.what()).find("it is a file of the open store"), std::string::npos)
+                << error.what();
+        }
     }
 
     const VisibleApplicationState reopened = ApplicationAcceptanceHarness::launchCompleteApplication(
@@ -143,18 +227,18 @@ protected:
         return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
     }
 
-    // Runs the script by hand with the report "script.json" in `configuration`'s output folder. The program is
-    // stopped inside the month image's write (the script's first save) while the test replaces its store file by a
-    // copy, and goes on from there; it must end with a failure, its text beside the report.
-    void runReplacingTheStoreAtTheImageWrite(const ApplicationConfiguration& configuration,
-                                             const std::vector<Interaction>& script) {
+    // Runs `script` on `configuration` (its output folder a canonical path), stopped inside its first write to the
+    // output folder (the first month image's) while `whileStopped` changes the store; the program's exit status.
+    int runStoppedInTheFirstWrite(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
+                                  const std::function<void()>& whileStopped) {
+        const nlohmann::json interactions = script;
         HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
                            QString::fromStdString(writeConfiguration(configuration).string()));
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
-                           QString::fromStdString(nlohmann::json(script).dump()));
+                           QString::fromStdString(interactions.dump()));
         for (const auto& [variable, value] :
              notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
                                  {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}})) {
@@ -164,29 +248,39 @@ protected:
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QString::fromStdString(EndToEndTest::program().string()), {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        EXPECT_TRUE(program.waitForStarted(10000));
 
         const std::optional<std::string> stopped = notices.nextLine(
             [&] { return program.waitForFinished(0); }, std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
-        ASSERT_TRUE(stopped.has_value()) << "the program never reached the month image's write";
-        ASSERT_TRUE(stopped->starts_with("stopped ")) << *stopped;
+        EXPECT_TRUE(stopped.has_value()) << "the program never reached the month image's write";
+        if (!stopped) {
+            return -1;
+        }
+        EXPECT_TRUE(stopped->starts_with("stopped ")) << *stopped;
         // The notice comes just before the stop: a continue sent earlier would be lost.
         const pid_t pid = static_cast<pid_t>(program.processId());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(launchTimeout));
         while (!isStopped(pid)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never stopped";
-            ASSERT_FALSE(program.waitForFinished(10)) << "the program ended instead of stopping";
+            if (std::chrono::steady_clock::now() >= deadline || program.waitForFinished(10)) {
+                ADD_FAILURE() << "the program never stopped";
+                return -1;
+            }
         }
+        whileStopped();
+        EXPECT_EQ(::kill(pid, SIGCONT), 0);
+        EXPECT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        return program.exitCode();
+    }
+
+    // Replaces the store file by a copy of itself, as a sync tool does.
+    static void replaceTheStore(const ApplicationConfiguration& configuration) {
         const fs::path replacement = configuration.storeURL.string() + ".replacement";
         fs::copy_file(configuration.storeURL, replacement);
         fs::rename(replacement, configuration.storeURL);
-        ASSERT_EQ(::kill(pid, SIGCONT), 0);
-        ASSERT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(program.exitCode(), 0);
     }
 
-    // The script's first steps: an activity, then its month image saved, where the store is replaced.
+    // The script's first steps: an activity, then its month image saved, where the program is stopped.
     static std::vector<Interaction> savingTheMonthImage() {
         return {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
                 Interaction::ActivateControl{"Calendar"}, Interaction::ActivateControl{"Share month image"},
@@ -216,10 +310,7 @@ TEST_F(StoreReplacedEndToEndTest, TheNextChangeFailsItsStepWithTheStoresError) {
     const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
     std::vector<Interaction> script = savingTheMonthImage();
     script.insert(script.end(), {Interaction::ActivateControl{"Activities"}, refused});
-    runReplacingTheStoreAtTheImageWrite(configuration, script);
-    if (HasFatalFailure()) {
-        return;
-    }
+    EXPECT_NE(runStoppedInTheFirstWrite(configuration, script, [&] { replaceTheStore(configuration); }), 0);
     EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"), interactionFailure(refused, storeMoved));
 }
 
@@ -234,12 +325,33 @@ TEST_F(StoreReplacedEndToEndTest, ALaterStepFailsWithItsOwnErrorAfterAnEarlierRe
     // The press records the day, which the replaced store refuses; the step itself only presses.
     script.insert(script.end(), {Interaction::ActivateCalendarDate{gregorianDay(2026, 9, 14)},
                                  Interaction::ActivateControl{"Complete, Run"}, missing});
-    runReplacingTheStoreAtTheImageWrite(configuration, script);
-    if (HasFatalFailure()) {
-        return;
-    }
+    EXPECT_NE(runStoppedInTheFirstWrite(configuration, script, [&] { replaceTheStore(configuration); }), 0);
     EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"),
               interactionFailure(missing, R"(MorrowleafKit.ApplicationAcceptanceError.controlNotFound("Nowhere"))"));
+}
+
+// The open store moved to another name, in the output folder, while a script runs: it is still the store, known by
+// its device and inode, and a month image saved under its new name is refused and leaves it as it is.
+TEST_F(StoreReplacedEndToEndTest, AStoreMovedWhileOpenIsStillNeverReplaced) {
+    ApplicationConfiguration configuration = september();
+    fs::create_directories(output());
+    configuration.outputDirectory = fs::canonical(output());
+    const fs::path moved = configuration.outputDirectory / "moved.png";
+    struct stat store {};
+    std::vector<Interaction> script = savingTheMonthImage();
+    script.insert(script.end(),
+                  {Interaction::ActivateControl{"Share month image"}, Interaction::SaveSharePNG{"moved.png"}});
+    const int status = runStoppedInTheFirstWrite(configuration, script, [&] {
+        fs::rename(configuration.storeURL, moved);
+        ASSERT_EQ(::stat(moved.c_str(), &store), 0);
+    });
+    EXPECT_NE(status, 0);
+    EXPECT_NE(readText(configuration.outputDirectory / "script.json.error").find("it is a file of the open store"),
+              std::string::npos);
+    struct stat after {};
+    ASSERT_EQ(::stat(moved.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, store.st_ino);
+    EXPECT_EQ(readText(moved).substr(0, 16), std::string("SQLite format 3\0", 16));
 }
 
 class StoreInspectionEndToEndTest : public StoreFilesEndToEndTest {};

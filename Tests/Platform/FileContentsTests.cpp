@@ -97,6 +97,10 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
     container->mainContext().save();
     fs::create_hard_link(store, base / "alias");
     fs::create_symlink(store.string() + "-wal", base / "pointer");
+    // The kernel takes "Up/lnk/.." to the folder above the link's target, the store's folder's parent.
+    fs::create_directories(base / "Up");
+    fs::create_directories(base / "Sibling");
+    fs::create_directory_symlink(base / "Sibling", base / "Up" / "lnk");
 
     struct Case {
         const char* name;
@@ -111,6 +115,7 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
              Case{"the store through a relative path", fs::relative(store)},
              Case{"a hard link to the store", base / "alias"},
              Case{"a link to the log", base / "pointer"},
+             Case{"its log through link/..", base / "Up" / "lnk" / ".." / "Store" / "Notes.store-wal"},
          }) {
         SCOPED_TRACE(item.name);
         const bool existed = fs::exists(item.path);
@@ -128,6 +133,10 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
 
     FileContents::replace(store.parent_path() / "Notes.store.png", "image");
     EXPECT_EQ(contents(store.parent_path() / "Notes.store.png"), "image");
+    // Moved to another name while open, the store is still known by the file itself.
+    fs::rename(store, base / "moved.png");
+    EXPECT_THROW(FileContents::replace(base / "moved.png", "image"), FileContentsError);
+    fs::rename(base / "moved.png", store);
     container.reset();
     FileContents::replace(store.string() + "-journal", "image");
     EXPECT_EQ(contents(store.string() + "-journal"), "image");

@@ -8,6 +8,8 @@
 //   without a name).
 // - MORROWLEAF_TEST_STOPPED_SYNC_FOLDER: the first fsync of a regular file in this folder (a canonical path) stops the
 //   program (SIGSTOP) before it syncs; it goes on when the test continues it (SIGCONT). The notice is "stopped <file>".
+// - MORROWLEAF_TEST_FAILED_SYNC_FOLDER: an fsync of a regular file in this folder (a canonical path) fails with EIO, as
+//   on a failing disk.
 // - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
 //   such files.
 // - MORROWLEAF_TEST_CONNECT_NOTICE: a local socket path; once a connection to it is made, the notice is "connected".
@@ -95,6 +97,10 @@ int fsync(int descriptor) {
         for (;;) {
             ::pause();
         }
+    }
+    if (isInFolder("MORROWLEAF_TEST_FAILED_SYNC_FOLDER", descriptor, target)) {
+        errno = EIO;
+        return -1;
     }
     static const auto real = next<int (*)(int)>("fsync");
     return real(descriptor);

@@ -2,8 +2,8 @@
 #include "Acceptance/ApplicationAcceptanceHarness.h"
 #include "Acceptance/ApplicationAcceptanceReportWriter.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
+#include "Platform/FileContents.h"
 #include "Platform/Json.h"
-#include "Platform/OpenStoreFiles.h"
 #include "Platform/Uuid.h"
 
 #include <QByteArray>
@@ -46,23 +46,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-// A stale report or failure text goes; a folder (or anything else) of that name is left alone, and nothing is
-// removed recursively. A file of the store the child opens is no stale report: the child refuses to write there and
-// says so, and the store stays whole.
-void removeStaleFile(const std::filesystem::path& path, const std::filesystem::path& store) {
-    if (OpenStoreFiles::isFileOf(path, store)) {
-        return;
-    }
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    if (error) {
-        return;
-    }
-    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
-        std::filesystem::remove(path, error);
-    }
-}
 
 // The launcher's own environment with the acceptance variables set over it.
 std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& variables) {
@@ -228,8 +211,11 @@ VisibleApplicationState ApplicationAcceptanceHarness::launchCompleteApplicationO
 
     const std::filesystem::path report = folder / reportName;
     const std::filesystem::path failureText = folder / (reportName + ".error");
-    removeStaleFile(report, configuration.storeURL);
-    removeStaleFile(failureText, configuration.storeURL);
+    // A stale report or failure text goes; a folder (or anything else) of that name is left alone, and nothing is
+    // removed recursively. A file of the store the child opens is no stale report: the child refuses to write there
+    // and says so, and the store stays whole.
+    FileContents::removeUnlessStoreFile(report, configuration.storeURL);
+    FileContents::removeUnlessStoreFile(failureText, configuration.storeURL);
 
     const std::vector<std::string> environment = childEnvironment({
         {std::string(AcceptanceProcessEnvironment::configurationPath), configurationFile.string()},

@@ -347,27 +347,118 @@ void writeNamed(int folder, const std::string& name, std::string_view bytes, con
     throw FileContentsError(path, systemReason(EEXIST));
 }
 
+// What `mode` says the file is, when it is no regular file.
+std::optional<std::string> kindOfFile(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    return "an unknown kind of file";
+}
+
+// A name in a folder that is held open: what is judged there is what is written there, whatever happens to the path.
+class Destination {
+public:
+    // No folder when it cannot be opened (`error` says why) or the path names no file.
+    explicit Destination(const std::filesystem::path& path) : m_name(path.filename().string()) {
+        if (m_name.empty() || m_name == "." || m_name == "..") {
+            m_error = EISDIR;
+            return;
+        }
+        // The kernel follows the path as any open does: links first, then "..".
+        const std::filesystem::path folderPath =
+            path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+        m_folder.reset(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (m_folder.get() < 0) {
+            m_error = errno;
+        }
+    }
+
+    int folder() const { return m_folder.get(); }
+    const std::string& name() const { return m_name; }
+    // 0 once the folder is open.
+    int error() const { return m_error; }
+
+    // What keeps the name from being replaced: what lies there, links followed, when it is no regular file, or a file
+    // of an open store.
+    std::optional<FileContents::Refusal> refusal() const {
+        struct stat status {};
+        if (::fstatat(m_folder.get(), m_name.c_str(), &status, 0) == 0) {
+            if (const std::optional<std::string> kind = kindOfFile(status.st_mode)) {
+                return FileContents::Refusal{false, "it is " + *kind + ", not a regular file"};
+            }
+        }
+        if (std::optional<std::string> reason = OpenStoreFiles::refusal(m_folder.get(), m_name)) {
+            return FileContents::Refusal{true, std::move(*reason)};
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string m_name;
+    FileDescriptor m_folder;
+    int m_error = 0;
+};
+
 } // namespace
 
-void FileContents::replace(const std::filesystem::path& path, std::string_view bytes) {
-    if (const std::optional<std::string> reason = OpenStoreFiles::refusal(path)) {
-        throw FileContentsError(path, *reason);
+std::optional<std::string> FileContents::notRegularFile(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
     }
-    const std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == "..") {
-        throw FileContentsError(path, systemReason(EISDIR));
-    }
-    const std::filesystem::path folderPath = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        throw FileContentsError(path, systemReason(errno));
-    }
-    const SignalCleanup cleanup;
-    removeStaleTemporaries(folder.get());
+    return kindOfFile(status.st_mode);
+}
 
-    if (!writeUnnamed(folder.get(), name, bytes, path)) {
-        writeNamed(folder.get(), name, bytes, path);
+std::optional<FileContents::Refusal> FileContents::refusal(const std::filesystem::path& path) {
+    const Destination destination(path);
+    if (destination.error() != 0) {
+        return std::nullopt;
+    }
+    return destination.refusal();
+}
+
+void FileContents::replace(const std::filesystem::path& path, std::string_view bytes) {
+    const Destination destination(path);
+    if (destination.error() != 0) {
+        throw FileContentsError(path, systemReason(destination.error()));
+    }
+    if (const std::optional<Refusal> refused = destination.refusal()) {
+        throw FileContentsError(path, refused->reason);
+    }
+    const int folder = destination.folder();
+    const SignalCleanup cleanup;
+    removeStaleTemporaries(folder);
+
+    if (!writeUnnamed(folder, destination.name(), bytes, path)) {
+        writeNamed(folder, destination.name(), bytes, path);
     }
     // The new name survives a crash too.
-    ::fsync(folder.get());
+    ::fsync(folder);
+}
+
+void FileContents::removeUnlessStoreFile(const std::filesystem::path& path, const std::filesystem::path& keptStore) {
+    const Destination destination(path);
+    struct stat status {};
+    if (destination.error() != 0 ||
+        ::fstatat(destination.folder(), destination.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) ||
+        OpenStoreFiles::isFileOf(destination.folder(), destination.name(), keptStore)) {
+        return;
+    }
+    ::unlinkat(destination.folder(), destination.name().c_str(), 0);
 }

@@ -11,6 +11,11 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return m_descriptor; }
+    // Takes `descriptor` in place of the one held, which is closed.
+    void reset(int descriptor) {
+        close();
+        m_descriptor = descriptor;
+    }
     // Closes it now; the result is close(2)'s, which a writer checks to know its data reached the file.
     int close() {
         const int result = m_descriptor >= 0 ? ::close(m_descriptor) : 0;

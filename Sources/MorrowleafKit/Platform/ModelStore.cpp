@@ -1,5 +1,6 @@
 #include "Platform/ModelStore.h"
 
+#include "Platform/FileContents.h"
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/SqliteDatabase.h"
 #include "Platform/SqliteFileImage.h"
@@ -133,6 +134,13 @@ ModelContainer::ModelContainer(ModelSchema schema, ModelConfiguration configurat
 
 ModelContainer::~ModelContainer() = default;
 
+void ModelContainer::checkFileKind(const std::filesystem::path& location) {
+    if (const std::optional<std::string> kind = FileContents::notRegularFile(location)) {
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + location.string() +
+                                                                     " failed: it is " + *kind + ", not a store file");
+    }
+}
+
 void ModelContainer::open() {
     const bool inMemory = m_configuration.isStoredInMemoryOnly();
     std::string path = ":memory:";
@@ -149,6 +157,11 @@ void ModelContainer::open() {
         ignoreFileSizeSignal();
     }
     const std::string description = inMemory ? "the in-memory store " + m_configuration.name() : "the store at " + path;
+    // SQLite would take a device, a FIFO or a socket for an empty file and write to it, and make its -wal and -shm
+    // beside it.
+    if (!inMemory) {
+        checkFileKind(path);
+    }
 
     // Whose file is it? Decided on a connection that cannot write anything, not even SQLite's shared-memory index:
     // a refused file and its -wal and -shm stay exactly as they were.
@@ -223,7 +236,9 @@ void ModelContainer::open() {
     m_database->setCheckpointOnClose(true);
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
     if (!inMemory) {
-        m_openFiles = OpenStoreFiles::add(path);
+        // Under the name SQLite resolved and keeps its journals beside.
+        const std::string fileName = m_database->fileName();
+        m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
     }
 }
 

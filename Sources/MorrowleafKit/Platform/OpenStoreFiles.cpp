@@ -1,7 +1,12 @@
 #include "Platform/OpenStoreFiles.h"
 
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -14,55 +19,101 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
-// What a path leads to, links followed.
-std::optional<Identity> identity(const fs::path& path) {
+// What `name` in `folder` leads to, links followed.
+std::optional<Identity> identityAt(int folder, const char* name) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::fstatat(folder, name, &status, 0) != 0) {
         return std::nullopt;
     }
     return Identity{status.st_dev, status.st_ino};
 }
 
-struct Store {
+// The files of one store: the folder SQLite keeps them in, held open so that whatever happens to paths later the same
+// folder is meant, and the store file's name there.
+struct StoreFiles {
     std::uint64_t identifier = 0;
     fs::path location;
-    // The file as it was opened: it stays the store even when something moves it to another name.
-    std::optional<Identity> opened;
+    int folder = -1;
+    std::optional<Identity> folderIdentity;
+    std::string name;
+    // The store file as it was found: it stays the store even when something moves it to another name.
+    std::optional<Identity> file;
+
+    StoreFiles() = default;
+    StoreFiles(const StoreFiles&) = delete;
+    StoreFiles& operator=(const StoreFiles&) = delete;
+    ~StoreFiles() {
+        if (folder >= 0) {
+            ::close(folder);
+        }
+    }
 };
 
-std::mutex storesMutex;
-std::vector<Store> stores;
-std::uint64_t lastIdentifier = 0;
-
-fs::path absoluteNormal(const fs::path& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return (error ? path : absolute).lexically_normal();
+// The kernel's answer to a path: every link resolved where it stands, so that "link/.." is the folder above the
+// link's target, as SQLite and every open see it.
+std::optional<fs::path> resolved(const fs::path& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr) {
+        return std::nullopt;
+    }
+    return fs::path(buffer);
 }
 
-// A file of the store at `location` (`opened` when it is open) by its name in the store's folder, whatever path leads
-// to that folder, or by the file itself, whatever name links to it.
-bool isStoreFile(const fs::path& destination, const fs::path& location, const std::optional<Identity>& opened) {
-    const fs::path target = absoluteNormal(destination);
-    const std::string name = target.filename().string();
-    const std::optional<Identity> targetFolder = identity(target.parent_path());
-    const std::optional<Identity> targetFile = identity(target);
-    if (targetFile && opened == targetFile) {
+// Where the store at `store` keeps its files: the file's own place once it exists, links resolved (SQLite names its
+// journals after the resolved file), else its folder resolved and its own name.
+std::unique_ptr<StoreFiles> locate(const fs::path& store) {
+    auto files = std::make_unique<StoreFiles>();
+    files->location = store;
+    std::optional<fs::path> place = resolved(store);
+    if (!place) {
+        const std::optional<fs::path> folder = resolved(store.has_parent_path() ? store.parent_path() : fs::path("."));
+        if (!folder) {
+            return files;
+        }
+        place = *folder / store.filename();
+    }
+    files->name = place->filename().string();
+    files->folder = ::open(place->parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    if (files->folder >= 0 && ::fstat(files->folder, &status) == 0) {
+        files->folderIdentity = Identity{status.st_dev, status.st_ino};
+        files->file = identityAt(files->folder, files->name.c_str());
+    }
+    return files;
+}
+
+// Whether `name` in `folder` is one of the store's files: by its name in the store's own folder (made yet or not),
+// or by the file it leads to.
+bool isStoreFile(const StoreFiles& files, int folder, const std::string& name) {
+    if (!files.folderIdentity) {
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(folder, &status) == 0 && Identity{status.st_dev, status.st_ino} == *files.folderIdentity) {
+        for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
+            if (name == files.name + suffix) {
+                return true;
+            }
+        }
+    }
+    const std::optional<Identity> destination = identityAt(folder, name.c_str());
+    if (!destination) {
+        return false;
+    }
+    if (destination == files.file) {
         return true;
     }
-    const fs::path folder = location.parent_path();
-    const bool sameFolder = target.parent_path() == folder || (targetFolder && identity(folder) == targetFolder);
     for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
-        const std::string storeName = location.filename().string() + suffix;
-        if (sameFolder && name == storeName) {
-            return true;
-        }
-        if (targetFile && identity(folder / storeName) == targetFile) {
+        if (identityAt(files.folder, (files.name + suffix).c_str()) == destination) {
             return true;
         }
     }
     return false;
 }
+
+std::mutex storesMutex;
+std::vector<std::unique_ptr<StoreFiles>> stores;
+std::uint64_t lastIdentifier = 0;
 
 } // namespace
 
@@ -73,7 +124,7 @@ Registration::~Registration() {
         return;
     }
     const std::lock_guard lock(storesMutex);
-    std::erase_if(stores, [this](const Store& store) { return store.identifier == m_identifier; });
+    std::erase_if(stores, [this](const auto& store) { return store->identifier == m_identifier; });
 }
 
 Registration::Registration(Registration&& other) noexcept
@@ -88,28 +139,26 @@ Registration& Registration::operator=(Registration&& other) noexcept {
 }
 
 Registration add(const fs::path& store) {
-    Store entry;
-    entry.location = absoluteNormal(store);
-    entry.opened = identity(entry.location);
+    std::unique_ptr<StoreFiles> files = locate(store);
     const std::lock_guard lock(storesMutex);
-    entry.identifier = ++lastIdentifier;
-    stores.push_back(entry);
-    return Registration(entry.identifier);
+    files->identifier = ++lastIdentifier;
+    const std::uint64_t identifier = files->identifier;
+    stores.push_back(std::move(files));
+    return Registration(identifier);
 }
 
-std::optional<std::string> refusal(const fs::path& destination) {
+std::optional<std::string> refusal(int folder, const std::string& name) {
     const std::lock_guard lock(storesMutex);
-    for (const Store& store : stores) {
-        if (isStoreFile(destination, store.location, store.opened)) {
-            return "it is a file of the open store " + store.location.string();
+    for (const auto& store : stores) {
+        if (isStoreFile(*store, folder, name)) {
+            return "it is a file of the open store " + store->location.string();
         }
     }
     return std::nullopt;
 }
 
-bool isFileOf(const fs::path& destination, const fs::path& store) {
-    const fs::path location = absoluteNormal(store);
-    return isStoreFile(destination, location, identity(location));
+bool isFileOf(int folder, const std::string& name, const fs::path& store) {
+    return isStoreFile(*locate(store), folder, name);
 }
 
 } // namespace OpenStoreFiles

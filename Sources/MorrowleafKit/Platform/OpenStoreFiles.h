@@ -7,8 +7,11 @@
 #include <vector>
 
 // The files of the stores this process has open, which no file the program writes may replace: a month image or a
-// report saved over the store or its -wal would destroy what the store holds. A file counts as the store's by its name
-// in the store's folder, whatever path leads to that folder, and by the file itself, whatever name links to it.
+// report saved over the store or its -wal would destroy what the store holds. Files are judged by what the kernel
+// opens, never by how a path is spelled: a destination is a name in a folder the writer has open, and it is a file of
+// the store when that folder is the store's own (the one SQLite keeps its files in, links resolved) and the name is
+// one of the store's, or when the name leads to the store file itself (as it was opened, even after a move) or to one
+// of its journal files.
 namespace OpenStoreFiles {
 
 // Keeps a store's files protected while it lives.
@@ -30,13 +33,16 @@ private:
 // rollback journal.
 inline const std::vector<std::string> storeFileSuffixes = {"", "-wal", "-shm", "-journal"};
 
-// Protects the store file at `store` and the files named after it with each of `storeFileSuffixes`.
+// Protects the store that SQLite has open as `store` (the name SQLite resolved and keeps its journals beside), and
+// the files named after it with each of `storeFileSuffixes`.
 Registration add(const std::filesystem::path& store);
 
-// Why nothing may be written to `destination` ("it is a file of the open store …"); absent when it may.
-std::optional<std::string> refusal(const std::filesystem::path& destination);
+// Why nothing may be written under `name` in the open folder `folder` ("it is a file of the open store …"); absent
+// when it may.
+std::optional<std::string> refusal(int folder, const std::string& name);
 
-// Whether `destination` is one of the files of the store at `store`, open in this process or not.
-bool isFileOf(const std::filesystem::path& destination, const std::filesystem::path& store);
+// Whether `name` in the open folder `folder` is one of the files of the store at `store`, open in this process or
+// not.
+bool isFileOf(int folder, const std::string& name, const std::filesystem::path& store);
 
 } // namespace OpenStoreFiles

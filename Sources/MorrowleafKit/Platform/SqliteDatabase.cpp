@@ -210,6 +210,11 @@ bool SqliteDatabase::hasMoved() const {
     return moved != 0;
 }
 
+std::string SqliteDatabase::fileName() const {
+    const char* file = sqlite3_db_filename(m_database, "main");
+    return file != nullptr ? std::string(file) : std::string();
+}
+
 void SqliteDatabase::setCheckpointOnClose(bool checkpoint) {
     sqlite3_db_config(m_database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, checkpoint ? 0 : 1, nullptr);
 }

@@ -82,6 +82,9 @@ public:
     // True when the file this connection opened is no longer the file at its path (deleted, renamed or replaced);
     // always false in memory.
     bool hasMoved() const;
+    // The file's full name as SQLite resolved it (links followed), beside which it keeps its -wal, -shm and
+    // -journal; empty in memory.
+    std::string fileName() const;
     // Whether closing the last connection may merge the -wal into the file (SQLite's default).
     void setCheckpointOnClose(bool checkpoint);
     std::int64_t lastInsertRowId() const;

@@ -1,8 +1,9 @@
 #include "Views/Sharing/PNGSavePanel.h"
 
-#include "Platform/OpenStoreFiles.h"
+#include "Platform/FileContents.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -43,19 +44,26 @@ private:
         std::make_shared<std::optional<std::filesystem::path>>();
 };
 
-// Refuses a file of the store that is open, with a message, and stays open for another choice: a confirmed "replace"
-// there would destroy the store's data.
+// Refuses a file of the store that is open, and a name that leads to no regular file (a folder, a device, a FIFO, a
+// socket), with a message, and stays open for another choice: a confirmed "replace" there would destroy the store's
+// data, or what is there.
 class StoreSparingFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
     void accept() override {
         const QStringList files = selectedFiles();
-        if (!files.isEmpty() && OpenStoreFiles::refusal(std::filesystem::path(files.front().toStdString()))) {
-            auto* message = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                            PNGSavePanel::storeFileMessage.arg(QFileInfo(files.front()).fileName()),
-                                            QMessageBox::Ok, this);
-            message->setObjectName(PNGSavePanel::storeFileMessageObjectName);
+        const std::optional<FileContents::Refusal> refusal =
+            files.isEmpty() ? std::nullopt : FileContents::refusal(QFile::encodeName(files.front()).toStdString());
+        if (refusal) {
+            const QString name = QFileInfo(files.front()).fileName();
+            auto* message = new QMessageBox(
+                QMessageBox::Warning, windowTitle(),
+                refusal->isOpenStoreFile
+                    ? PNGSavePanel::storeFileMessage.arg(name)
+                    : PNGSavePanel::notRegularFileMessage.arg(name, QString::fromStdString(refusal->reason)),
+                QMessageBox::Ok, this);
+            message->setObjectName(PNGSavePanel::refusalMessageObjectName);
             message->setAttribute(Qt::WA_DeleteOnClose);
             message->open();
             return;
