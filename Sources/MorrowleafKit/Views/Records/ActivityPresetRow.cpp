@@ -272,7 +272,6 @@ void ActivityPresetRow::updateField() {
         palette.setColor(QPalette::Text, CalendarHomeStyle::color("#4B4852"));
         palette.setColor(QPalette::Base, Qt::transparent);
         field->setPalette(palette);
-        field->setMaxLength(std::numeric_limits<int>::max());
         // A name in a script the face cannot shape takes a face that can, before the field lays it out: every
         // change passes the validator first, and an input method's text still being composed the filter.
         field->setValidator(new NameFaceFitting([this](const QString& text) { fitFieldFont(text); }, field));
