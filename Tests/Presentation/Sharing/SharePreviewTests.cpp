@@ -87,7 +87,8 @@ protected:
                 return gatedAnswer(panelGate, panelAnswer);
             },
             [this](double seconds) {
-                sleeps.push_back(SharePreview::sleepSeconds(seconds));
+                sleptSeconds.push_back(seconds);
+                sleeps.push_back(SharePreview::sleepSeconds(seconds * sleepScale));
                 return sleeps.back();
             });
         QObject::connect(preview.get(), &SharePreview::stateChanged, [this] { ++stateChanges; });
@@ -115,8 +116,11 @@ protected:
     std::vector<std::string> suggestedNames;
     std::shared_ptr<Gate> panelGate = std::make_shared<Gate>();
     std::shared_ptr<std::optional<Path>> panelAnswer = std::make_shared<std::optional<Path>>();
-    // The waits of the failure messages, as the preview started them.
+    // The waits of the failure messages, as the preview started them, and the seconds each asked for; each lasts
+    // `sleepScale` times that.
     std::vector<Task<void>> sleeps;
+    std::vector<double> sleptSeconds;
+    double sleepScale = 1.0;
     int stateChanges = 0;
     int failureChanges = 0;
     int selectionChanges = 0;
@@ -277,7 +281,11 @@ TEST_F(SharePreviewTests, ExportingToAFileNeedsAReadyImage) {
     EXPECT_EQ(preview->state(), SharePreview::State(SharePreview::Closed{}));
 }
 
+// Each failure shows its message for three seconds of its own: a newer failure stops the older one's clock, and the
+// older one's dismissal leaves the newer message. The waits are shortened, so that a busy machine cannot change what
+// the test sees.
 TEST_F(SharePreviewTests, AFailedWriteShowsItsMessageForThreeSecondsFromEachFailure) {
+    sleepScale = 0.01;
     const auto month = monthTitled("Sep 2026");
     auto preview = readyPreview(month);
     writeFails = true;
@@ -285,24 +293,21 @@ TEST_F(SharePreviewTests, AFailedWriteShowsItsMessageForThreeSecondsFromEachFail
     ASSERT_TRUE(preview->exportFailure().has_value());
     EXPECT_EQ(preview->exportFailure()->message, "Image export failed. Please try again.");
     EXPECT_TRUE(std::holds_alternative<SharePreview::Ready>(preview->state()));
+    EXPECT_EQ(sleptSeconds, std::vector<double>{3.0});
     const auto first = preview->exportFailure()->id;
 
-    runEventLoopFor(std::chrono::milliseconds(2000));
-    ASSERT_TRUE(preview->exportFailure().has_value());
     *panelAnswer = file("b.png");
     panelGate->opened = true;
     EXPECT_FALSE(awaitTask(preview->exportImage()));
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
+    EXPECT_EQ(sleptSeconds, (std::vector<double>{3.0, 3.0}));
+    EXPECT_THROW(awaitTask(sleeps[0]), CancellationError);
     ASSERT_TRUE(preview->exportFailure().has_value());
     EXPECT_NE(preview->exportFailure()->id, first);
     preview->dismissExportFailure(first);
     EXPECT_TRUE(preview->exportFailure().has_value());
 
-    runEventLoopFor(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(preview->exportFailure().has_value());
-    ASSERT_TRUE(runEventLoopUntil([&] { return !preview->exportFailure().has_value(); }, std::chrono::seconds(3)));
-    EXPECT_GE(sinceSecond.elapsed(), 2990);
+    awaitTask(sleeps[1]);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !preview->exportFailure().has_value(); }));
     EXPECT_TRUE(std::holds_alternative<SharePreview::Ready>(preview->state()));
 }
 
