@@ -310,8 +310,12 @@ class ScreenReaderTest(unittest.TestCase):
                     "reduceMotionOverride": True,
                 }, file)
             import pyatspi as reader
+            from gi.repository import Atspi
             from gi.repository import GLib as loop
             pyatspi, GLib = reader, loop
+            # The client gives up on a call after 0.8 s by default; a sanitizer build on a busy machine may answer a
+            # press that opens a dialog later than that. What is heard is judged, not how soon.
+            Atspi.set_timeout(WAIT_BOUND * 1000, WAIT_BOUND * 1000)
             # Qt 6.4 sends its children-changed signal with a signature the client drops, saying so each time.
             GLib.log_set_handler("dbind", GLib.LogLevelFlags.LEVEL_WARNING, lambda *_: None, None)
             cls.events = recorder = Events()
