@@ -2,10 +2,10 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Common/ModalBackdrop.h"
+#include "Views/Interaction/SystemAccessibilitySettings.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/SystemAccessibilitySettings.h"
 
 #include <QChildEvent>
 #include <QPainter>

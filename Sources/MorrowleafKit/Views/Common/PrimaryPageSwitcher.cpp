@@ -3,11 +3,11 @@
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Interaction/SystemAccessibilitySettings.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Widgets/StyledButton.h"
 
 #include <QPainter>

@@ -5,8 +5,8 @@
 #include "Core/ActivityPreset.h"
 #include "Platform/QtText.h"
 #include "Presentation/Records/ActivityColor.h"
+#include "Views/Interaction/KeyboardFocus.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Widgets/KeyboardFocusButton.h"
 

@@ -1,9 +1,9 @@
 #include "Views/Records/DateInspectorChoiceButton.h"
 
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
+#include "Views/Interaction/KeyboardFocus.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/SymbolPainter.h"
 
 #include <QKeyEvent>

@@ -8,6 +8,8 @@
 #include "Views/Common/ModalLayerView.h"
 #include "Views/Common/PointerHover.h"
 #include "Views/Common/RuntimeAction.h"
+#include "Views/Interaction/KeyboardFocus.h"
+#include "Views/Interaction/SystemAccessibilitySettings.h"
 #include "Views/Pictures/PictureOpacityEffect.h"
 #include "Views/Records/DateInspectorView.h"
 #include "Views/Root/PrimaryShell.h"
@@ -20,8 +22,6 @@
 #include "Views/Shell/SystemClockObserver.h"
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/KeyboardFocus.h"
-#include "Views/Style/SystemAccessibilitySettings.h"
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
 #include "Views/Widgets/ViewAccessibility.h"
 

@@ -3,12 +3,12 @@
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
+#include "Views/Interaction/KeyboardFocus.h"
 #include "Views/Pictures/BlurredSnapshotView.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"
 #include "Views/Shell/CalendarHomeView.h"
 #include "Views/Style/CalendarHomeBackground.h"
-#include "Views/Style/KeyboardFocus.h"
 #include "Views/Widgets/StyledButton.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
+#include "Views/Interaction/ApplicationPointingCursor.h"
 #include "Views/Sharing/LegendRow.h"
-#include "Views/Style/ApplicationPointingCursor.h"
 #include "Views/Style/ApplicationPrimaryButtonStyle.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"

@@ -1,14 +1,14 @@
 #include "Views/Shell/CalendarDayCell.h"
 
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
+#include "Views/Interaction/KeyboardFocus.h"
+#include "Views/Interaction/SystemAccessibilitySettings.h"
 #include "Views/Pictures/DropShadow.h"
 #include "Views/Pictures/KeptPicture.h"
 #include "Views/Shell/CalendarActivityLine.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
-#include "Views/Style/KeyboardFocus.h"
 #include "Views/Style/StyledText.h"
-#include "Views/Style/SystemAccessibilitySettings.h"
 
 #include <QByteArray>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Common/RuntimeAction.h"
-#include "Views/Style/ApplicationPointingCursor.h"
+#include "Views/Interaction/ApplicationPointingCursor.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/PlainButtonStyle.h"
 #include "Views/Style/SymbolPainter.h"

@@ -1,6 +1,6 @@
 #include "Views/Widgets/ApplicationModalCloseButton.h"
 
-#include "Views/Style/ApplicationPointingCursor.h"
+#include "Views/Interaction/ApplicationPointingCursor.h"
 #include "Views/Style/ModalCloseGlyph.h"
 
 ApplicationModalCloseButton::ApplicationModalCloseButton(const QString& label, ModalCloseButtonStyle::Variant variant,

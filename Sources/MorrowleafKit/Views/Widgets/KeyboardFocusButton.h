@@ -3,7 +3,7 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
-#include "Views/Style/KeyboardFocus.h"
+#include "Views/Interaction/KeyboardFocus.h"
 
 #include <QAbstractButton>
 

@@ -1,4 +1,4 @@
-#include "Views/Style/KeyboardFocus.h"
+#include "Views/Interaction/KeyboardFocus.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Views/Style/ApplicationPointingCursor.h"
+#include "Views/Interaction/ApplicationPointingCursor.h"
 
 #include <QEvent>
 #include <QWidget>
