@@ -1,20 +1,18 @@
 #include "Application/ProgramRun.h"
 #include "ApplicationBootstrap.h"
+#include "Support/ListeningSocket.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,18 +147,10 @@ TEST_F(StartupFailureTest, WhatIsNoRegularFileAtTheStoresPathIsRefusedUntouched)
         const char* kind;
         std::function<bool(const std::string&)> make;
     };
-    int listening = -1;
+    ListeningSocket listening;
     const Case cases[] = {
         {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
-        {"a socket",
-         [&listening](const std::string& path) {
-             listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-             return ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                    ::listen(listening, 1) == 0;
-         }},
+        {"a socket", [&listening](const std::string& path) { return listening.listenAt(path); }},
         {"a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }},
         // The null device's numbers: nothing is lost if it is written to after all.
         {"a character device",
@@ -212,10 +202,7 @@ TEST_F(StartupFailureTest, WhatIsNoRegularFileAtTheStoresPathIsRefusedUntouched)
             if (S_ISDIR(before.st_mode)) {
                 EXPECT_TRUE(std::filesystem::is_empty(store));
             }
-            if (listening >= 0) {
-                ::close(listening);
-                listening = -1;
-            }
+            listening.close();
         }
     }
 }

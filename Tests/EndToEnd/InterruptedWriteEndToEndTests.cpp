@@ -1,18 +1,16 @@
 #include "EndToEnd/EndToEndTest.h"
 #include "Support/HookNotices.h"
+#include "Support/ListeningSocket.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
@@ -263,26 +261,13 @@ void PrintTo(const Occupied& occupied, std::ostream* stream) {
 
 class NotARegularFileEndToEndTest : public OutputWriteEndToEndTest, public testing::WithParamInterface<Occupied> {
 protected:
-    void TearDown() override {
-        if (m_socket >= 0) {
-            ::close(m_socket);
-        }
-        OutputWriteEndToEndTest::TearDown();
-    }
-
     // Makes the occupant at `path`; false when this system does not let the test make it.
     bool make(Occupant occupant, const fs::path& path) {
         switch (occupant) {
         case Occupant::fifo:
             return ::mkfifo(path.c_str(), 0600) == 0;
-        case Occupant::listeningSocket: {
-            m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-            return ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                   ::listen(m_socket, 1) == 0;
-        }
+        case Occupant::listeningSocket:
+            return m_socket.listenAt(path);
         case Occupant::folder:
             return fs::create_directory(path);
         case Occupant::characterDevice:
@@ -295,7 +280,7 @@ protected:
         return false;
     }
 
-    int m_socket = -1;
+    ListeningSocket m_socket;
 };
 
 // A device, a FIFO, a socket or a folder under the name (or at the end of a link there) is never replaced: the write is

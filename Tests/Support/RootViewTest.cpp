@@ -187,6 +187,15 @@ void RootViewTest::pointerLeavesWindow() {
     settle();
 }
 
+void RootViewTest::clickOn(QWidget* target, QPointF local) {
+    const QPointF global = target->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    settle();
+}
+
 void RootViewTest::clickAt(QPointF point) {
     const QPointF inWindow = point + QPointF(m_root->mapTo(m_window.get(), QPoint(0, 0)));
     sendPointer(m_window->windowHandle(), QEvent::MouseMove, inWindow, Qt::NoButton, Qt::NoButton);

@@ -57,6 +57,8 @@ protected:
     // system gives it, so that Qt finds the widget under it (masks and enter and leave events included).
     void movePointerTo(QPointF point);
     void clickAt(QPointF point);
+    // A press and release sent to `target` itself at `local`, whatever lies above it there.
+    void clickOn(QWidget* target, QPointF local);
     // A press held at `point` (as above), and its release there.
     void pressPointerAt(QPointF point);
     void releasePointerAt(QPointF point);

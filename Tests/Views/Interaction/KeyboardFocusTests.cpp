@@ -13,7 +13,6 @@
 #include <QColorDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <algorithm>
 #include <functional>
@@ -96,13 +95,7 @@ protected:
         if (target == nullptr) {
             return;
         }
-        const QPointF local = QRectF(target->rect()).center();
-        const QPointF global = target->mapToGlobal(local);
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-        QCoreApplication::sendEvent(target, &release);
-        settle();
+        clickOn(target, QRectF(target->rect()).center());
     }
 
     CalendarMonthView* monthView() { return root().primaryShell()->calendarPage()->monthView(); }

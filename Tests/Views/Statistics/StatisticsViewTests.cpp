@@ -8,7 +8,6 @@
 #include "Views/Widgets/TransparentScrollArea.h"
 
 #include <QAbstractScrollArea>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -505,13 +504,7 @@ TEST_F(StatisticsViewTest, EscapeOrAClickOutsideClosesThePickerWithoutChoosing) 
     const auto click = [this](const QRectF& frame) {
         QWidget* target = window().childAt(frame.center().toPoint());
         ASSERT_NE(target, nullptr);
-        const QPointF local = target->mapFrom(&window(), frame.center().toPoint());
-        const QPointF global = target->mapToGlobal(local);
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-        QCoreApplication::sendEvent(target, &release);
-        settle();
+        clickOn(target, target->mapFrom(&window(), frame.center().toPoint()));
     };
     openPicker();
     // Inside the panel, away from its controls: it stays.
