@@ -7,13 +7,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-dependencies.sh"
 export QT_QPA_PLATFORM=offscreen
 
-# Configures, builds and runs the whole suite in the folder given; the rest are CMake options.
+# Configures, builds and runs the whole suite in the folder given; the rest are CMake options. One test more runs
+# than there are cores: many spend their time waiting for a display, a bus or a program they started.
 suite() {
     local build="$1"
     shift
     cmake -S "$root" -B "$build" -G Ninja "$@" &&
         cmake --build "$build" &&
-        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)"
+        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(($(nproc) + 1))"
 }
 
 failed=()

@@ -629,14 +629,14 @@ TEST_F(LocalPersistenceTests, AFailedChangeLeavesTheSameInstanceAsItWasAndTheNex
     const auto dayOf = [&](int offset) {
         return *CalendarDate::from(*calendar.addingDays(offset, *start.representedDate(calendar)), calendar, false);
     };
-    struct Change {
+    struct FailingChange {
         const char* name;
         // Whether it needs room for a large row (the only kind a full disk refuses for sure).
         bool grows;
         std::function<ActivityRecording::Change(const ActivityRecordingSnapshot&)> make;
     };
     const auto first = [](const ActivityRecordingSnapshot& snapshot) { return snapshot.activityPresets.front().id; };
-    const Change changes[] = {
+    const FailingChange changes[] = {
         {"create", true,
          [&](const auto&) {
              return ActivityRecording::Change::create(testID(100 + step), bulky + std::to_string(step),

@@ -106,8 +106,10 @@ class AssistiveSession:
         self.folder.cleanup()
 
     def _start(self):
-        # Xvfb writes its display number once it accepts clients.
-        display = self.processes.start(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        # Xvfb writes its display number once it accepts clients. A key held down repeats only after a minute, so
+        # that a key held while the program ends is one press, however slowly it ends.
+        display = self.processes.start(["Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                        "-ardelay", "60000"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.environment)
         self.environment["DISPLAY"] = ":" + _first_line(display)
         # A window manager, as on a desktop: it activates the program's window, which then takes keyboard input.

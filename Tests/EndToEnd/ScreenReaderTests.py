@@ -350,11 +350,16 @@ class ScreenReaderTest(unittest.TestCase):
         also says that it left no leak."""
         if getattr(cls, "program", None) is None or cls.program.poll() is not None:
             return
-        subprocess.run(["xdotool", "key", "ctrl+q"], env=cls.session.environment, check=True)
+        # The keys are let go once the program has ended. Qt's bridge holds a copy of each key event until the
+        # registry answers for it and frees none still unanswered at exit: a release that came on the heels of the
+        # press would be reported as a leak that is not the program's.
+        subprocess.run(["xdotool", "keydown", "ctrl+q"], env=cls.session.environment, check=True)
         try:
             status = cls.program.wait(timeout=WAIT_BOUND)
         except subprocess.TimeoutExpired:
             raise AssertionError("the program did not quit on Ctrl+Q") from None
+        finally:
+            subprocess.run(["xdotool", "keyup", "ctrl+q"], env=cls.session.environment, check=True)
         if status != 0:
             raise AssertionError(f"the program quit with status {status}:\n{cls.session.program_log()}")
         cls.program = None

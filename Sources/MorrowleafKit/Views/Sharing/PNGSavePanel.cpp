@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
+#include <chrono>
 #include <coroutine>
 #include <memory>
 
@@ -29,7 +31,10 @@ public:
             if (result == QDialog::Accepted && !files.isEmpty() && !files.front().isEmpty()) {
                 *answer = std::filesystem::path(files.front().toStdString());
             }
-            dialog->deleteLater();
+            // Gone a second after it closed, not at once: with a screen reader on, Qt's bridge holds each key event
+            // the panel's window took (the release of the Return that closed it) until the reader's registry answers,
+            // at most a tenth of a second, and loses the event if its window went first.
+            QTimer::singleShot(std::chrono::seconds(1), dialog, &QObject::deleteLater);
             postToMainThread([resumption] { (*resumption)(); });
         });
         QObject::connect(dialog, &QObject::destroyed,
