@@ -18,6 +18,12 @@ namespace {
 // The activities list of the built program under a person's pointer, wheel and keys.
 class PointerListTest : public PointerProgramTest {
 protected:
+    // Sixteen activities in store number `store`, a case's own, the list shown at the window's smallest size.
+    void openActivitiesOnAStoreOfItsOwn(int store) {
+        ASSERT_NO_FATAL_FAILURE(launch(seededConfiguration(16, "Morrowleaf" + std::to_string(store)), QSize(920, 680)));
+        ASSERT_NO_FATAL_FAILURE(openActivities());
+    }
+
     // Sixteen activities, the list shown and scrolled to its end with the wheel.
     void showScrolledToTheEnd(QSize size = QSize()) {
         ASSERT_NO_FATAL_FAILURE(launch(seededConfiguration(16), size));
@@ -182,9 +188,7 @@ TEST_F(PointerListTest, ARowOpenedOrAddedWhereTheViewportCutsItIsBroughtWhollyIn
     int stores = 0;
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        ASSERT_NO_FATAL_FAILURE(
-            launch(seededConfiguration(16, "Morrowleaf" + std::to_string(++stores)), QSize(920, 680)));
-        ASSERT_NO_FATAL_FAILURE(openActivities());
+        ASSERT_NO_FATAL_FAILURE(openActivitiesOnAStoreOfItsOwn(++stores));
         end = listPlaces(0);
         viewport = onScreen(end.viewport);
         // The first turn of the wheel after which what is clicked is cut, with enough of it showing to be clicked and
@@ -278,9 +282,7 @@ TEST_F(PointerListTest, AfterThePointerCameBackWithoutAMoveTheHoverFollowsTheWhe
     int stores = 0;
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        ASSERT_NO_FATAL_FAILURE(
-            launch(seededConfiguration(16, "Morrowleaf" + std::to_string(++stores)), QSize(920, 680)));
-        ASSERT_NO_FATAL_FAILURE(openActivities());
+        ASSERT_NO_FATAL_FAILURE(openActivitiesOnAStoreOfItsOwn(++stores));
         const QString window = desktop().waitForWindow(QStringLiteral("Quillory"));
         StillPointer still;
         ASSERT_NO_FATAL_FAILURE(stillPointer(still));

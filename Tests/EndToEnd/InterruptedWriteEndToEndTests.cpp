@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>

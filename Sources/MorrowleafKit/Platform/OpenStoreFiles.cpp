@@ -1,12 +1,13 @@
 #include "Platform/OpenStoreFiles.h"
 
+#include "Platform/FileDescriptor.h"
+
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -33,20 +34,11 @@ std::optional<Identity> identityAt(int folder, const char* name) {
 struct StoreFiles {
     std::uint64_t identifier = 0;
     fs::path location;
-    int folder = -1;
+    FileDescriptor folder;
     std::optional<Identity> folderIdentity;
     std::string name;
     // The store file as it was found: it stays the store even when something moves it to another name.
     std::optional<Identity> file;
-
-    StoreFiles() = default;
-    StoreFiles(const StoreFiles&) = delete;
-    StoreFiles& operator=(const StoreFiles&) = delete;
-    ~StoreFiles() {
-        if (folder >= 0) {
-            ::close(folder);
-        }
-    }
 };
 
 // The kernel's answer to a path: every link resolved where it stands, so that "link/.." is the folder above the
@@ -73,11 +65,11 @@ std::unique_ptr<StoreFiles> locate(const fs::path& store) {
         place = *folder / store.filename();
     }
     files->name = place->filename().string();
-    files->folder = ::open(place->parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    files->folder.reset(::open(place->parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
-    if (files->folder >= 0 && ::fstat(files->folder, &status) == 0) {
+    if (files->folder.get() >= 0 && ::fstat(files->folder.get(), &status) == 0) {
         files->folderIdentity = Identity{status.st_dev, status.st_ino};
-        files->file = identityAt(files->folder, files->name.c_str());
+        files->file = identityAt(files->folder.get(), files->name.c_str());
     }
     return files;
 }
@@ -104,7 +96,7 @@ bool isStoreFile(const StoreFiles& files, int folder, const std::string& name) {
         return true;
     }
     for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
-        if (identityAt(files.folder, (files.name + suffix).c_str()) == destination) {
+        if (identityAt(files.folder.get(), (files.name + suffix).c_str()) == destination) {
             return true;
         }
     }
