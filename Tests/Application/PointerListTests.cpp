@@ -1,5 +1,6 @@
 #include "Application/PointerProgramTest.h"
 
+#include "Support/EventLoop.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetRow.h"
 
@@ -147,6 +148,32 @@ TEST_F(PointerListTest, ActivitiesAddedAtTheEndOfAListScrolledToItsEndShowWhereT
         // Saved, the list keeps its place.
         ASSERT_TRUE(waitForScrollHandle(viewport, [&](int top, int) { return top > viewport.top() + 4; }))
             << "the list went back to its top";
+    }
+}
+
+// A person adds an activity at the end of a list scrolled to its end and then the next one, without a scroll between:
+// the add button stays in view below the new row, where it stands at the list's end, and a click there adds again.
+TEST_F(PointerListTest, AfterAnActivityIsAddedAtTheEndOfALongListTheAddButtonStaysInView) {
+    const auto config = seededConfiguration(16);
+    ASSERT_NO_FATAL_FAILURE(launch(config, QSize(920, 680)));
+    ASSERT_NO_FATAL_FAILURE(openActivities());
+    end = listPlaces();
+    viewport = onScreen(end.viewport);
+    desktop().moveTo(onScreen(end.viewport.center()));
+    desktop().wheel(40);
+    ASSERT_TRUE(waitForListAt(viewport, false)) << "the wheel never brought the list to its end";
+    std::vector<std::string> expected = storedOrder(config.storeURL);
+    for (const char* name : {"Walk", "Read"}) {
+        SCOPED_TRACE(name);
+        desktop().click(onScreen(end.addButton.center()));
+        desktop().type(QString::fromLatin1(name));
+        ASSERT_TRUE(waitForTypedName());
+        desktop().key(QStringLiteral("Return"));
+        expected.emplace_back(name);
+        EXPECT_TRUE(runEventLoopUntil([&] { return storedOrder(config.storeURL).size() >= expected.size(); }))
+            << "no activity was added";
+        ASSERT_EQ(storedOrder(config.storeURL), expected) << "the click after the last addition missed the add button";
+        ASSERT_TRUE(waitForNoEdit());
     }
 }
 

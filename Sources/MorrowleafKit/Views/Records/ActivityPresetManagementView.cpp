@@ -179,8 +179,12 @@ void ActivityPresetManagementView::refresh() {
     relayout();
 
     // A row opened for editing, a new one and one whose name is typed show in full, the list's padding around them.
+    // A new row comes last: the add button below it shows too, for the next one, as far as the row stays whole.
     if (editing && session != m_shownSession) {
         if (ActivityPresetRow* edited = row(session->id)) {
+            if (session->isNew()) {
+                m_scroll->ensureWidgetVisible(m_add, 0, verticalPadding);
+            }
             m_scroll->ensureWidgetVisible(edited, 0, verticalPadding);
         }
     }
