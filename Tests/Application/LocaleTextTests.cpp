@@ -1,3 +1,4 @@
+#include "Application/FontWarnings.h"
 #include "Application/PointerProgramTest.h"
 #include "Application/ProgramRun.h"
 #include "Core/ApplicationConfiguration.h"
@@ -32,25 +33,28 @@ TEST(LocaleTextTests, AStartInALocaleOfAnotherScriptSaysNothingOfFontsOnStandard
         ProgramRun program(folder.path());
         program.environment().insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"), path);
         program.environment().insert(QStringLiteral("MORROWLEAF_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        FontWarnings::nameCategories(program.environment());
         const ProgramRun::Result result = program.run();
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
         EXPECT_TRUE(result.standardOutput.contains(QLatin1String("first-frame ")))
             << result.standardOutput.toStdString();
-        EXPECT_FALSE(result.standardError.contains(QLatin1String("OpenType"))) << result.standardError.toStdString();
+        EXPECT_EQ(FontWarnings::in(result.standardError), QStringList()) << result.standardError.toStdString();
     }
 }
 
-// A person names an activity in the built program on a display, in Devanagari, Tamil and Bengali in turn: each name
-// typed key by key, over the last, then cut and pasted back whole. The field lays every text out in a face that can
-// shape it, and nothing of fonts reaches standard error.
+// A person names an activity in the built program on a display, in Devanagari, Tamil and Bengali in turn, then in two
+// scripts at once (Devanagari and Kannada, Tamil and Bengali): each name typed key by key, over the last, then cut and
+// pasted back whole. The field lays every text out in faces that can shape each of its scripts, and nothing of fonts
+// reaches standard error.
 using TypedNameTest = PointerProgramTest;
 
-TEST_F(TypedNameTest, NamesTypedAndPastedInScriptsOfTheirOwnSayNothingOfFontsOnStandardError) {
+TEST_F(TypedNameTest, NamesTypedAndPastedInScriptsOfTheirOwnOrTwoAtOnceSayNothingOfFontsOnStandardError) {
     keepsStandardError = true;
     const auto config = seededConfiguration(0);
     ASSERT_NO_FATAL_FAILURE(launch(config));
-    const QStringList names{QStringLiteral("योग अभ्यास"), QStringLiteral("யோகா பயிற்சி"), QStringLiteral("যোগ ব্যায়াম")};
+    const QStringList names{QStringLiteral("योग अभ्यास"), QStringLiteral("யோகா பயிற்சி"), QStringLiteral("যোগ ব্যায়াম"),
+                            QStringLiteral("योग ಯೋಗ ಅಭ್ಯಾಸ"), QStringLiteral("யோகா যোগ ব্যায়াম")};
     ASSERT_NO_FATAL_FAILURE(openActivities(false));
     desktop().click(onScreen(listPlaces(0).addButton.center()));
     desktop().addKeys(names.join(QString()));
@@ -67,7 +71,7 @@ TEST_F(TypedNameTest, NamesTypedAndPastedInScriptsOfTheirOwnSayNothingOfFontsOnS
         return program().state() != QProcess::Running || storedOrder(config.storeURL) == saved;
     })) << "the name never reached the store";
     EXPECT_EQ(storedOrder(config.storeURL), saved);
-    EXPECT_FALSE(standardError().contains(QLatin1String("OpenType"))) << standardError().toStdString();
+    EXPECT_EQ(FontWarnings::in(standardError()), QStringList()) << standardError().toStdString();
 }
 
 } // namespace
