@@ -4,6 +4,10 @@
 #include "Core/ApplicationConfiguration.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,8 +49,8 @@ TEST(LocaleTextTests, AStartInALocaleOfAnotherScriptSaysNothingOfFontsOnStandard
 
 // A person names an activity in the built program on a display, in Devanagari, Tamil and Bengali in turn, then in two
 // scripts at once (Devanagari and Kannada, Tamil and Bengali): each name typed key by key, over the last, then cut and
-// pasted back whole. The field lays every text out in faces that can shape each of its scripts, and nothing of fonts
-// reaches standard error.
+// pasted back whole, and the last one then read in the tooltip of its row's delete button. The field and the tooltip
+// lay every text out in faces that can shape each of its scripts, and nothing of fonts reaches standard error.
 using TypedNameTest = PointerProgramTest;
 
 TEST_F(TypedNameTest, NamesTypedAndPastedInScriptsOfTheirOwnOrTwoAtOnceSayNothingOfFontsOnStandardError) {
@@ -71,6 +75,31 @@ TEST_F(TypedNameTest, NamesTypedAndPastedInScriptsOfTheirOwnOrTwoAtOnceSayNothin
         return program().state() != QProcess::Running || storedOrder(config.storeURL) == saved;
     })) << "the name never reached the store";
     EXPECT_EQ(storedOrder(config.storeURL), saved);
+
+    // The name in the tooltip of its row's delete button, the pointer at rest on it.
+    mirrorRuntime().select(PrimaryPage::activity);
+    mirrorRuntime().beginActivityPresetCreation();
+    mirrorRuntime().updateActivityPresetEditName(names.back().toStdString());
+    mirrorRuntime().submitActivityPresetEdit();
+    const ListPlaces places = listPlaces(0);
+    ASSERT_EQ(places.rows.size(), 1u);
+    const QPoint trash =
+        onScreen(QPoint((places.deleteLeft + places.deleteRight) / 2, places.rows.front().center().y()));
+    desktop().moveTo(trash);
+    // The tooltip's pale yellow, beneath the pointer.
+    const auto isTip = [](QRgb pixel) { return qRed(pixel) > 250 && qGreen(pixel) > 250 && qBlue(pixel) < 235; };
+    EXPECT_TRUE(desktop().waitForPicture(
+        [&](const QImage& picture) {
+            int tip = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    tip += isTip(picture.pixel(x, y)) ? 1 : 0;
+                }
+            }
+            return tip > 500;
+        },
+        QRect(trash - QPoint(100, 0), QSize(400, 80))))
+        << "no tooltip showed";
     EXPECT_EQ(FontWarnings::in(standardError()), QStringList()) << standardError().toStdString();
 }
 
