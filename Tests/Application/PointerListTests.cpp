@@ -1,5 +1,6 @@
 #include "Application/PointerProgramTest.h"
 
+#include "Support/EventLoop.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetRow.h"
 
@@ -8,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,7 +28,9 @@ protected:
 
     // Sixteen activities, the list shown and scrolled to its end with the wheel.
     void showScrolledToTheEnd(QSize size = QSize()) {
-        ASSERT_NO_FATAL_FAILURE(launch(seededConfiguration(16), size));
+        const ApplicationConfiguration config = seededConfiguration(16);
+        storeFile = config.storeURL;
+        ASSERT_NO_FATAL_FAILURE(launch(config, size));
         ASSERT_NO_FATAL_FAILURE(openActivities());
         end = listPlaces();
         viewport = onScreen(end.viewport);
@@ -128,6 +132,8 @@ protected:
 
     ListPlaces end;
     QRect viewport;
+    // The store of the program shown scrolled to its end.
+    std::filesystem::path storeFile;
 };
 
 // A person adds activities at the end of a long list, one after the other, each named and saved with Return: the
@@ -147,6 +153,25 @@ TEST_F(PointerListTest, ActivitiesAddedAtTheEndOfAListScrolledToItsEndShowWhereT
         // Saved, the list keeps its place.
         ASSERT_TRUE(waitForScrollHandle(viewport, [&](int top, int) { return top > viewport.top() + 4; }))
             << "the list went back to its top";
+    }
+}
+
+// A person adds an activity at the end of a list scrolled to its end and then the next one, without a scroll between:
+// the add button stays in view below the new row, where it stands at the list's end, and a click there adds again.
+TEST_F(PointerListTest, AfterAnActivityIsAddedAtTheEndOfALongListTheAddButtonStaysInView) {
+    ASSERT_NO_FATAL_FAILURE(showScrolledToTheEnd(QSize(920, 680)));
+    std::vector<std::string> expected = storedOrder(storeFile);
+    for (const char* name : {"Walk", "Read"}) {
+        SCOPED_TRACE(name);
+        desktop().click(onScreen(end.addButton.center()));
+        desktop().type(QString::fromLatin1(name));
+        ASSERT_TRUE(waitForTypedName());
+        desktop().key(QStringLiteral("Return"));
+        expected.emplace_back(name);
+        EXPECT_TRUE(runEventLoopUntil([&] { return storedOrder(storeFile).size() >= expected.size(); }))
+            << "no activity was added";
+        ASSERT_EQ(storedOrder(storeFile), expected) << "the click after the last addition missed the add button";
+        ASSERT_TRUE(waitForNoEdit());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Application/PointerProgramTest.h"
 
+#include "Application/FontWarnings.h"
 #include "Support/SqliteFile.h"
 #include "Views/Common/PrimaryPageSwitcher.h"
 #include "Views/Records/ActivityHomeView.h"
@@ -78,6 +79,9 @@ void PointerProgramTest::launch(const ApplicationConfiguration& config, QSize si
         keepsStandardError
             ? QString::fromStdString((folder() / ("standard-error-" + std::to_string(m_launches) + ".txt")).string())
             : QString();
+    if (keepsStandardError) {
+        FontWarnings::nameCategories(m_run->environment());
+    }
     m_process = &m_run->start({}, m_standardErrorFile);
     ASSERT_EQ(m_process->state(), QProcess::Running);
 

@@ -34,7 +34,7 @@ protected:
     PointerDesktop& desktop() { return *m_desktop; }
     QProcess& program() { return *m_process; }
     // When set before `launch`, the program's standard error is kept for `standardError` instead of going to the
-    // test's own.
+    // test's own, each Qt message with its category (as FontWarnings reads them).
     bool keepsStandardError = false;
     // What the program has written on standard error since it was launched.
     QString standardError() const;

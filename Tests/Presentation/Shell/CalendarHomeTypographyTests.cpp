@@ -6,7 +6,9 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,23 @@ TEST(CalendarHomeTypographyTests, WeekdayNamesOfLocalesInManyScriptsShowInFacesT
                     << name << " in " << run.font.family().toStdString();
             }
         }
+    }
+}
+
+// A text in several scripts whose letters a face must order and join by tables of its own, each with Latin letters,
+// digits or none beside it: in the family shapingFamily gives, every script's run shows in a face that holds its
+// letters, and Qt asks no face for a script it cannot shape (it would say so on standard error, which fails the test).
+TEST(CalendarHomeTypographyTests, ATextInSeveralScriptsThatNeedFacesOfTheirOwnShowsEachInAFaceThatHoldsIt) {
+    for (const char* text :
+         {"\u092F\u094B\u0917 \u0CAF\u0CCB\u0C97", "\u0BAF\u0BCB\u0B95\u0BBE \u09AF\u09CB\u0997",
+          "Run 10 \u0926\u094C\u0921\u093C \u0C93\u0C9F!", "\u179A\u178F\u17CB \u0DC1\u0DCA\u200D\u0DBB\u0DD3"}) {
+        SCOPED_TRACE(text);
+        const QString string = QString::fromUtf8(text);
+        QFont font = Typography::font(Family::inter, Weight::medium, 16);
+        font.setFamilies({Typography::shapingFamily(string, font.family())});
+        const std::vector<quint32> drawn = glyphs(string, font);
+        EXPECT_FALSE(drawn.empty());
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 0U), 0) << font.family().toStdString();
     }
 }
 

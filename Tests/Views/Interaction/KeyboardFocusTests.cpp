@@ -489,6 +489,19 @@ TEST_F(KeyboardTest, AFocusRingShowsForKeyboardFocusOnly) {
              button->setFocus(Qt::OtherFocusReason);
          },
          true},
+        // As Qt hands it on from a focused control that a click hid.
+        {"moved on as by Tab after a pointer press",
+         [&] {
+             click(widget(qText(Id::primaryContent)));
+             button->setFocus(Qt::TabFocusReason);
+         },
+         false},
+        {"moved on as by Tab after a key press",
+         [&] {
+             key(Qt::Key_Shift);
+             button->setFocus(Qt::TabFocusReason);
+         },
+         true},
     };
     for (const Case& item : cases) {
         fromElsewhere();

@@ -365,12 +365,14 @@ TEST_F(ActivityViewsTest, TheCustomColourControlReadsSelectedExactlyWhenTheColou
 }
 
 // Names and a locale in scripts whose letters the interface's faces cannot order and join (Devanagari, Kannada,
-// Khmer) show in faces that can, on every page that shows them: Qt says nothing on standard error (a warning fails
-// the test), as it would for each face it tried when asked to shape such text in a face without the tables for it.
+// Khmer, and Devanagari and Kannada in one name) show in faces that can, on every page that shows them and in the
+// month image: Qt says nothing on standard error (a warning fails the test), as it would for each face it tried when
+// asked to shape such text in a face without the tables for it.
 TEST_F(ActivityViewsTest, NamesAndALocaleInScriptsTheInterfaceFacesCannotShapeShowEverywhereWithoutAWarning) {
     auto config = september();
     config.localeIdentifier = "hi_IN";
-    const std::vector<std::string> names{"\u0926\u094C\u0921\u093C", "\u0C93\u0C9F", "\u179A\u178F\u17CB"};
+    const std::vector<std::string> names{"\u0926\u094C\u0921\u093C", "\u0C93\u0C9F", "\u179A\u178F\u17CB",
+                                         "\u0926\u094C\u0921\u093C \u0C93\u0C9F"};
     seed(config, [&](LocalPersistence& store) {
         for (std::size_t index = 0; index < names.size(); ++index) {
             const int number = static_cast<int>(index) + 1;
@@ -394,15 +396,15 @@ TEST_F(ActivityViewsTest, NamesAndALocaleInScriptsTheInterfaceFacesCannotShapeSh
 
     runtime().select(PrimaryPage::activity);
     paint();
-    // A name typed into a new row, letter by letter, and one the runtime gives an edited row.
+    // A name in two scripts typed into a new row, letter by letter, and one the runtime gives an edited row.
     runtime().beginActivityPresetCreation();
     ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
-    for (const QChar letter : QString::fromStdString(names[1])) {
+    for (const QChar letter : QString::fromStdString(names[3])) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
         QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
         paint();
     }
-    EXPECT_EQ(runtime().activityPresetEditSession()->name, names[1]);
+    EXPECT_EQ(runtime().activityPresetEditSession()->name, names[3]);
     runtime().deleteActivityPresetEditSession();
     runtime().beginActivityPresetEditing(testID(1));
     paint();
@@ -419,6 +421,13 @@ TEST_F(ActivityViewsTest, NamesAndALocaleInScriptsTheInterfaceFacesCannotShapeSh
     paint();
     runtime().showStatisticsPicker();
     ASSERT_TRUE(runtime().isStatisticsPickerPresented());
+    paint();
+    runtime().dismissStatisticsPicker();
+    runtime().dismissStatistics();
+
+    // The month image, its weekdays, days and legend drawn with them.
+    auto preview = runtime().showShareImagePreview();
+    ASSERT_TRUE(waitFor([&] { return runtime().shareImagePNGData().has_value(); }));
     paint();
 }
 

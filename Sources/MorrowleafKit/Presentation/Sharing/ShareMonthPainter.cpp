@@ -62,7 +62,8 @@ Fonts fontsFor(ShareMonthPainter::FontPair pair, double size, double kern, doubl
 }
 
 // One line of text laid out in the pair: each character in the primary face when it has all of the
-// character's scalars, else in the cascade face (which falls back further on its own).
+// character's scalars, else in the cascade face (which falls back further on its own). A line holding a script the
+// pair cannot shape (Typography::shapingFamily) is set in the family that can.
 struct LaidOutLine {
     std::unique_ptr<QTextLayout> layout;
     double width = 0;
@@ -70,8 +71,20 @@ struct LaidOutLine {
     double descent = 0;
 };
 
-LaidOutLine layOut(const QString& text, const Fonts& fonts, const QPaintDevice* device,
-                   const std::optional<QFont>& tokenFont = std::nullopt) {
+LaidOutLine layOut(const QString& text, const Fonts& pair, const QPaintDevice* device,
+                   const std::optional<QFont>& token = std::nullopt) {
+    // Qt asks the face of every range for the script of the run around it, spaces and digits included: a line with a
+    // script that neither face can shape is set whole in a family that can, the token too.
+    Fonts fonts = pair;
+    std::optional<QFont> tokenFont = token;
+    if (const QString family = Typography::shapingFamily(text, pair.primary.family());
+        family != pair.primary.family()) {
+        fonts.primary.setFamilies({family});
+        fonts.cascade = fonts.primary;
+        if (tokenFont) {
+            tokenFont->setFamilies({family});
+        }
+    }
     LaidOutLine line;
     line.layout = std::make_unique<QTextLayout>(text, fonts.primary, device);
     QFont probe = fonts.primary;

@@ -50,6 +50,10 @@ std::size_t faceIndex(Family family, Weight weight) {
     return 4 * static_cast<std::size_t>(family) + static_cast<std::size_t>(weight);
 }
 
+// A family no installed face has: Qt then takes, for each script's run of a text, the face the system gives that
+// script, and asks no face to shape a script it has no tables for.
+constexpr const char* perScriptFamily = "Morrowleaf Per-Script Faces";
+
 // The scripts Qt shapes only with a face that carries OpenType tables for them, as the font database names their
 // writing systems.
 std::optional<QFontDatabase::WritingSystem> shapedWritingSystem(QChar::Script script) {
@@ -233,12 +237,17 @@ QFont CalendarHomeTypography::font(Family family, Weight weight, double size, do
 }
 
 QString CalendarHomeTypography::shapingFamily(const QString& text, const QString& family) {
+    std::optional<QString> chosen;
     for (const char32_t scalar : text.toUcs4()) {
         if (const auto system = shapedWritingSystem(QChar::script(scalar))) {
-            return familyForWritingSystem(family, *system, scalar);
+            const QString forSystem = familyForWritingSystem(family, *system, scalar);
+            if (chosen && *chosen != forSystem) {
+                return QString::fromLatin1(perScriptFamily);
+            }
+            chosen = forSystem;
         }
     }
-    return family;
+    return chosen.value_or(family);
 }
 
 double CalendarHomeTypography::screenDotsPerInch() {

@@ -73,8 +73,10 @@ public:
     // The family to draw `text` in when it is meant for `family`: `family` itself, unless the text holds a script
     // whose letters the face must order and join by tables of its own (Devanagari, Bengali, Tamil, Sinhala, Khmer and
     // their kin) and the face of `family` lacks its letters; then an installed family whose face holds them (a Noto
-    // Sans one first). Qt shapes those scripts only in a face made for them: asked for another, it falls back with a
-    // warning for every face it tries.
+    // Sans one first). A text holding several such scripts that no one of those families holds gets a family that
+    // no face has, so that each script's run takes the face the system gives that script. Qt shapes those scripts
+    // only in a face made for them: asked for another, it falls back with a warning for every face it tries, and a
+    // font asks its first family for every run of the text.
     static QString shapingFamily(const QString& text, const QString& family);
 
 private:

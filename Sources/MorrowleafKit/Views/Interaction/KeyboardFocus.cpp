@@ -10,9 +10,12 @@
 
 namespace {
 
-bool& keyboardInput() {
-    static bool isKeyboard = false;
-    return isKeyboard;
+// The person's last input: none yet, a key, or a pointer press.
+enum class Input { none, key, pointer };
+
+Input& lastInput() {
+    static Input input = Input::none;
+    return input;
 }
 
 unsigned& pointerPressCount() {
@@ -26,13 +29,13 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
         case QEvent::KeyPress:
-            keyboardInput() = true;
+            lastInput() = Input::key;
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
-            keyboardInput() = false;
+            lastInput() = Input::pointer;
             // Every press, also one that leaves the focus where it is: the focused control drops its look.
             ++pointerPressCount();
             if (QWidget* focused = QApplication::focusWidget()) {
@@ -82,7 +85,7 @@ QWidget* KeyboardFocus::lastPressed() {
 }
 
 bool KeyboardFocus::isKeyboardInput() {
-    return keyboardInput();
+    return lastInput() == Input::key;
 }
 
 unsigned KeyboardFocus::pointerPresses() {
@@ -93,6 +96,9 @@ bool KeyboardFocus::isShownFor(Qt::FocusReason reason, bool shownBefore) {
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
+        // Qt moves the focus on "by Tab" also when the focused control hides or is disabled, as a click may make it:
+        // after a pointer press that is focus placed after one.
+        return lastInput() != Input::pointer;
     case Qt::ShortcutFocusReason:
         return true;
     case Qt::MouseFocusReason:
@@ -100,7 +106,7 @@ bool KeyboardFocus::isShownFor(Qt::FocusReason reason, bool shownBefore) {
     case Qt::ActiveWindowFocusReason:
         return shownBefore;
     default:
-        return keyboardInput();
+        return isKeyboardInput();
     }
 }
 

@@ -11,9 +11,9 @@ bool isActivationKey(const QKeyEvent& event);
 
 // Whether a control draws its keyboard focus. Focus moved by the keyboard (Tab, Backtab, a shortcut) shows; so does
 // focus the program places while the person is working with the keyboard (a dialog opening from a key press, focus
-// going back when a layer closes). Focus a pointer press gave, or placed after one, shows none, and any pointer press
-// takes the look away from the focused control, wherever it lands. A window's activation keeps what the control
-// showed before.
+// going back when a layer closes). Focus a pointer press gave, or placed after one, shows none (also where Qt moves it
+// on as by Tab from a control a click hid), and any pointer press takes the look away from the focused control,
+// wherever it lands. A window's activation keeps what the control showed before.
 class KeyboardFocus {
 public:
     // Starts following the person's last input (once per process).

@@ -186,6 +186,14 @@ void ActivityPresetManagementView::refresh() {
     }
     const std::optional<VisibleActivityPresetEditSession> ended =
         m_shownSession && !editing ? m_shownSession : std::nullopt;
+    // A new activity saved (its row stays, last): the add button below it comes into view for the next one, as far as
+    // the row stays whole. During the edit the list stays where the row brought it, with room below to scroll on.
+    if (ended && ended->isNew()) {
+        if (ActivityPresetRow* added = row(ended->id)) {
+            m_scroll->ensureWidgetVisible(m_add, 0, verticalPadding);
+            m_scroll->ensureWidgetVisible(added, 0, verticalPadding);
+        }
+    }
     m_shownSession = session;
     if (ended) {
         keepFocusAfterEdit(*ended, wasFocusInEdit);

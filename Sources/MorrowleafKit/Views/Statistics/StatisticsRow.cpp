@@ -8,6 +8,7 @@
 #include "Views/Style/SystemFont.h"
 #include "Views/Widgets/FontTextLabel.h"
 #include "Views/Widgets/StyledTextLabel.h"
+#include "Views/Widgets/ToolTipFace.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -32,7 +33,7 @@ bool showChildToolTip(QWidget* owner, QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     for (auto* child : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isVisible() && !child->toolTip().isEmpty() && child->geometry().contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), child->toolTip(), owner);
+            ToolTipFace::show(help->globalPos(), child->toolTip(), owner);
             return true;
         }
     }

@@ -8,6 +8,7 @@
 #include "Views/Style/StyledText.h"
 #include "Views/Style/SystemFont.h"
 #include "Views/Widgets/FontTextLabel.h"
+#include "Views/Widgets/ToolTipFace.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -61,7 +62,7 @@ bool SummaryCard::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && m_kind == Kind::activity && m_summary.mostConsistentActivity) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (m_nameRect.contains(QPointF(help->pos()))) {
-            QToolTip::showText(help->globalPos(), qText(m_summary.mostConsistentActivity->activityName), this);
+            ToolTipFace::show(help->globalPos(), qText(m_summary.mostConsistentActivity->activityName), this);
         } else {
             QToolTip::hideText();
         }

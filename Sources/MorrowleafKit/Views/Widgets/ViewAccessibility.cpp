@@ -2,6 +2,7 @@
 
 #include "Accessibility/AccessibilityElement.h"
 #include "Accessibility/AccessibilityIdentity.h"
+#include "Views/Widgets/ToolTipFace.h"
 
 #include <QAbstractButton>
 #include <QFocusFrame>
@@ -341,6 +342,7 @@ QString readerDescription(QWidget* widget) {
 }
 
 void setToolTipIfChanged(QWidget* widget, const QString& toolTip) {
+    ToolTipFace::follow();
     if (widget->toolTip() != toolTip) {
         const QString before = readerDescription(widget);
         widget->setToolTip(toolTip);
