@@ -1,5 +1,7 @@
 #include "SingleInstanceHandOver.h"
 
+#include "Platform/FileOpening.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -80,14 +82,8 @@ SingleInstanceHandOver::StoreLock::StoreLock(const std::filesystem::path& store)
     if (store.has_parent_path()) {
         std::filesystem::create_directories(store.parent_path(), error);
     }
-    // Not blocking and no controlling terminal: whatever sits under the name, opening it does nothing to it, and
-    // only a regular file is kept.
-    m_descriptor = ::open(store.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    struct stat status {};
-    if (m_descriptor >= 0 && (::fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
+    // Only a regular file is opened: whatever else sits under the name is neither waited on nor opened.
+    m_descriptor = FileOpening::openRegular(store.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
 }
 
 SingleInstanceHandOver::StoreLock::~StoreLock() {

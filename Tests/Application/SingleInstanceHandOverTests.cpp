@@ -434,9 +434,10 @@ TEST(SingleInstanceHandOverTests, ASecondLaunchOnTheSameStoreHandsOverAndEnds) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
-// A launch that reaches the running window's store by another road (a hard link to it, or a path through "link/.."
-// that the kernel follows to the store's folder) is the same store: the running window is brought forward, where the
-// launch used to find the store locked and no socket under the name its path gave.
+// A launch that reaches the running window's store by another road (a hard link to it, a symbolic link to it or to a
+// folder on the way, or a path through "link/.." that the kernel follows to the store's folder) is the same store: the
+// running window is brought forward, where the launch used to find the store locked and no socket under the name its
+// path gave.
 TEST(SingleInstanceHandOverTests, ALaunchByAnyRoadToTheStoreReachesTheRunningWindow) {
     struct Road {
         const char* name;
@@ -450,6 +451,19 @@ TEST(SingleInstanceHandOverTests, ALaunchByAnyRoadToTheStoreReachesTheRunningWin
              std::filesystem::create_directories(other / "Morrowleaf");
              std::filesystem::create_hard_link(first.storeLocation(), other / "Morrowleaf" / "Morrowleaf.store");
              return QString::fromStdString(other.string());
+         }},
+        // The store's path itself is a link: it is judged by what it leads to.
+        {"a symbolic link to the store file",
+         [](const QString& home, const ProgramRun& first) {
+             const std::filesystem::path other = (home + QStringLiteral("/linked")).toStdString();
+             std::filesystem::create_directories(other / "Morrowleaf");
+             std::filesystem::create_symlink(first.storeLocation(), other / "Morrowleaf" / "Morrowleaf.store");
+             return QString::fromStdString(other.string());
+         }},
+        {"a symbolic link to a folder on the way",
+         [](const QString& home, const ProgramRun&) {
+             QFile::link(home + QStringLiteral("/data"), home + QStringLiteral("/LinkedData"));
+             return home + QStringLiteral("/LinkedData");
          }},
         {"link/..",
          [](const QString& home, const ProgramRun&) {

@@ -1,11 +1,14 @@
 #include "Application/ProgramRun.h"
 #include "ApplicationBootstrap.h"
+#include "Support/HookNotices.h"
 #include "Support/ListeningSocket.h"
+#include "Support/SqliteFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,10 +17,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
-namespace {
+// Named, so that its helpers meet no other file's in a batch.
+namespace StartupFailureTests {
 
 // The configuration's text padded with spaces in an extra key to `size` bytes.
 QByteArray paddedTo(nlohmann::json json, std::size_t size) {
@@ -140,73 +145,201 @@ TEST_F(StartupFailureTest, AnUnusableConfigurationOrStoreEndsStartUpWithTheMessa
     EXPECT_TRUE(started.standardOutput.contains(QStringLiteral("first-frame")));
 }
 
-// A device, a FIFO, a socket or a folder at the store's path is no store: start-up ends before anything opens it (the
-// hand-over's lock included), with a message naming the path and what it is, and nothing is written there or made
-// beside it. A plain start and a start with a configuration file reach the store by different roads.
-TEST_F(StartupFailureTest, WhatIsNoRegularFileAtTheStoresPathIsRefusedUntouched) {
-    struct Case {
-        const char* kind;
-        std::function<bool(const std::string&)> make;
-    };
-    ListeningSocket listening;
-    const Case cases[] = {
-        {"a FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
-        {"a socket", [&listening](const std::string& path) { return listening.listenAt(path); }},
-        {"a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }},
-        // The null device's numbers: nothing is lost if it is written to after all.
-        {"a character device",
-         [](const std::string& path) { return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
-        // A number set aside for local use, which no driver serves here: opening it finds no disk to harm.
-        {"a block device",
-         [](const std::string& path) { return ::mknod(path.c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0; }},
-    };
-    for (const bool configured : {false, true}) {
-        for (const Case& item : cases) {
-            SCOPED_TRACE(std::string(configured ? "configured, " : "plain, ") + item.kind);
-            QTemporaryDir home;
-            ProgramRun program(home.path());
-            const std::filesystem::path store = program.storeLocation();
-            std::filesystem::create_directories(store.parent_path());
-            if (!item.make(store.string())) {
-                // Only a device may be out of the test's reach (making one takes the privilege to).
-                EXPECT_EQ(errno, EPERM) << item.kind << ": " << std::strerror(errno);
-                std::printf("Not tried: this system does not let the test make %s\n", item.kind);
-                continue;
-            }
-            struct stat before {};
-            ASSERT_EQ(::lstat(store.c_str(), &before), 0);
-            if (configured) {
-                auto json = validConfiguration(home.path());
-                json["storeURL"] = store.string();
-                program.environment().insert(
-                    QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
-                    write(QStringLiteral("store-kind.json"), QByteArray::fromStdString(json.dump())));
-                program.environment().insert(QStringLiteral("MORROWLEAF_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-            }
+// What lies at the store's path or beside it, made as another program or the system would leave it.
+enum class Occupant { fifo, listeningSocket, folder, linkToAFifo, linkToTheNullDevice, characterDevice, blockDevice };
 
-            const ProgramRun::Result result = program.run();
-            EXPECT_TRUE(result.finished);
-            EXPECT_EQ(result.exitCode, 1);
-            EXPECT_TRUE(result.standardError.contains(
-                QStringLiteral("Unable to start Quillory: Opening the store at ") +
-                QString::fromStdString(store.string()) + QStringLiteral(" failed: it is ") + QLatin1String(item.kind)))
-                << result.standardError.toStdString();
-            struct stat after {};
-            ASSERT_EQ(::lstat(store.c_str(), &after), 0);
-            EXPECT_EQ(after.st_ino, before.st_ino);
-            EXPECT_EQ(after.st_mode, before.st_mode);
-            std::vector<std::string> beside;
-            for (const auto& entry : std::filesystem::directory_iterator(store.parent_path())) {
-                beside.push_back(entry.path().filename().string());
-            }
-            EXPECT_EQ(beside, std::vector<std::string>{store.filename().string()});
-            if (S_ISDIR(before.st_mode)) {
-                EXPECT_TRUE(std::filesystem::is_empty(store));
-            }
-            listening.close();
+struct Occupied {
+    const char* name;
+    Occupant occupant;
+    // What the start's message calls it.
+    const char* kind;
+    // The file it takes: the store's own ("") or one that SQLite keeps beside it.
+    const char* suffix = "";
+};
+
+void PrintTo(const Occupied& occupied, std::ostream* stream) {
+    *stream << occupied.name;
+}
+
+// Makes `occupant` at `path` (a link's target in the folder above); false, with errno, when it cannot be made. Only a
+// device may be out of the test's reach: making one takes the privilege to.
+bool make(Occupant occupant, const std::filesystem::path& path, ListeningSocket& socket) {
+    const std::filesystem::path elsewhere = path.parent_path().parent_path() / (path.filename().string() + ".target");
+    switch (occupant) {
+    case Occupant::fifo:
+        return ::mkfifo(path.c_str(), 0600) == 0;
+    case Occupant::listeningSocket:
+        return socket.listenAt(path);
+    case Occupant::folder:
+        return ::mkdir(path.c_str(), 0700) == 0;
+    case Occupant::linkToAFifo:
+        return ::mkfifo(elsewhere.c_str(), 0600) == 0 && ::symlink(elsewhere.c_str(), path.c_str()) == 0;
+    case Occupant::linkToTheNullDevice:
+        return ::symlink("/dev/null", path.c_str()) == 0;
+    case Occupant::characterDevice:
+        // The null device's numbers: nothing is lost if it is written to after all.
+        return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    case Occupant::blockDevice:
+        // A number set aside for local use, which no driver serves here: opening it finds no disk to harm.
+        return ::mknod(path.c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
+    }
+    return false;
+}
+
+bool isDevice(Occupant occupant) {
+    return occupant == Occupant::characterDevice || occupant == Occupant::blockDevice;
+}
+
+// The message a start that finds `occupied` gives.
+QString refusal(const std::filesystem::path& store, const Occupied& occupied) {
+    const QString path = QString::fromStdString(store.string());
+    const QString file = *occupied.suffix == '\0' ? QStringLiteral("it") : path + QLatin1String(occupied.suffix);
+    return QStringLiteral("Unable to start Quillory: Opening the store at ") + path + QStringLiteral(" failed: ") +
+           file + QStringLiteral(" is ") + QLatin1String(occupied.kind);
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A plain start, or one with a configuration file that names the store (they reach the store by different roads), in
+// a fresh home.
+class StoreOccupantTest : public StartupFailureTest, public testing::WithParamInterface<std::tuple<Occupied, bool>> {
+protected:
+    void SetUp() override {
+        m_path = m_store.string() + occupied().suffix;
+        std::filesystem::create_directories(m_store.parent_path());
+        if (std::get<1>(GetParam())) {
+            auto json = validConfiguration(m_home.path());
+            json["storeURL"] = m_store.string();
+            m_program.environment().insert(
+                QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
+                write(QStringLiteral("store-kind.json"), QByteArray::fromStdString(json.dump())));
+            m_program.environment().insert(QStringLiteral("MORROWLEAF_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
         }
     }
+
+    const Occupied& occupied() const { return std::get<0>(GetParam()); }
+
+    // Makes the occupant at `path`; skips the test only where the privilege to make a device is missing.
+    void place(const std::filesystem::path& path) {
+        if (!make(occupied().occupant, path, m_socket)) {
+            if (isDevice(occupied().occupant) && errno == EPERM) {
+                GTEST_SKIP() << "this system does not let the test make " << occupied().kind;
+            }
+            FAIL() << "making " << occupied().kind << ": " << std::strerror(errno);
+        }
+    }
+
+    QTemporaryDir m_home;
+    ProgramRun m_program{m_home.path()};
+    const std::filesystem::path m_store = m_program.storeLocation();
+    // The file the occupant takes.
+    std::filesystem::path m_path;
+    ListeningSocket m_socket;
+};
+
+std::string occupantTestName(const testing::TestParamInfo<std::tuple<Occupied, bool>>& parameter) {
+    return std::string(std::get<0>(parameter.param).name) + (std::get<1>(parameter.param) ? "Configured" : "Plain");
 }
+
+// A device, a FIFO, a socket or a folder at the store's path (or at the end of a link there), or at the name of the
+// -wal, -shm or -journal SQLite would keep beside it, is no file of a store: start-up ends before anything opens it
+// (the hand-over's lock included), with a message naming the path and what it is, and nothing is written there or made
+// beside it.
+using WhatIsNoRegularFileIsRefused = StoreOccupantTest;
+
+TEST_P(WhatIsNoRegularFileIsRefused, UntouchedAndWithNothingMadeBesideIt) {
+    ASSERT_NO_FATAL_FAILURE(place(m_path));
+    if (IsSkipped()) {
+        return;
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(m_path.c_str(), &before), 0);
+
+    const ProgramRun::Result result = m_program.run();
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(refusal(m_store, occupied()))) << result.standardError.toStdString();
+    struct stat after {};
+    ASSERT_EQ(::lstat(m_path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(namesIn(m_store.parent_path()), std::vector<std::string>{m_path.filename().string()});
+    if (S_ISDIR(before.st_mode)) {
+        EXPECT_TRUE(std::filesystem::is_empty(m_path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoreFiles, WhatIsNoRegularFileIsRefused,
+    testing::Combine(testing::Values(Occupied{"AFifo", Occupant::fifo, "a FIFO"},
+                                     Occupied{"ASocket", Occupant::listeningSocket, "a socket"},
+                                     Occupied{"AFolder", Occupant::folder, "a folder"},
+                                     Occupied{"ALinkToAFifo", Occupant::linkToAFifo, "a FIFO"},
+                                     Occupied{"ALinkToTheNullDevice", Occupant::linkToTheNullDevice,
+                                              "a character device"},
+                                     Occupied{"ACharacterDevice", Occupant::characterDevice, "a character device"},
+                                     Occupied{"ABlockDevice", Occupant::blockDevice, "a block device"},
+                                     Occupied{"AFifoAsTheLog", Occupant::fifo, "a FIFO", "-wal"},
+                                     Occupied{"AFifoAsTheLogsIndex", Occupant::fifo, "a FIFO", "-shm"},
+                                     Occupied{"AFifoAsTheJournal", Occupant::fifo, "a FIFO", "-journal"}),
+                     testing::Bool()),
+    occupantTestName);
+
+// Another process puts something that is no regular file at the store's path, or at its -wal's, just as the start
+// opens it (the hooks rename it there at the first open of that name): after every look the start took before, and
+// before SQLite has the file. The start never waits on it, nor opens it, writes to it or makes anything beside it: it
+// ends at once with the message it gives for such a file.
+using SwappedInAsTheStartOpensIt = StoreOccupantTest;
+
+TEST_P(SwappedInAsTheStartOpensIt, EndsTheStartAtOnceWithTheRefusal) {
+    // A store with content, so that it is read before it is written.
+    runSql(m_store, "CREATE TABLE Earlier (value); DROP TABLE Earlier");
+    const std::filesystem::path swapped = std::filesystem::path(m_home.path().toStdString()) / "swapped";
+    ASSERT_NO_FATAL_FAILURE(place(swapped));
+    if (IsSkipped()) {
+        return;
+    }
+    struct stat made {};
+    ASSERT_EQ(::lstat(swapped.c_str(), &made), 0);
+    HookNotices notices(std::filesystem::path(m_home.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
+    for (const auto& [name, value] : notices.environment(
+             m_program.environment().value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
+             {{"MORROWLEAF_TEST_SWAPPED_PATH", m_path.string()}, {"MORROWLEAF_TEST_SWAPPED_BY", swapped.string()}})) {
+        m_program.environment().insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+
+    // Bounded far above a failed start's second or two: a start that waits on the file never ends by itself.
+    const ProgramRun::Result result = m_program.run({}, 90000);
+    EXPECT_TRUE(result.finished) << "the start waits on what it opened";
+    EXPECT_EQ(notices.nextLine([] { return true; }, std::chrono::seconds(10)), "swapped " + m_path.string());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(refusal(m_store, occupied()))) << result.standardError.toStdString();
+    struct stat after {};
+    ASSERT_EQ(::lstat(m_path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, made.st_ino);
+    std::vector<std::string> expected = {m_store.filename().string()};
+    if (m_path != m_store) {
+        expected.push_back(m_path.filename().string());
+    }
+    EXPECT_EQ(namesIn(m_store.parent_path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoreFiles, SwappedInAsTheStartOpensIt,
+                         testing::Combine(testing::Values(Occupied{"AFifo", Occupant::fifo, "a FIFO"},
+                                                          Occupied{"ALinkToTheNullDevice",
+                                                                   Occupant::linkToTheNullDevice, "a character device"},
+                                                          Occupied{"ACharacterDevice", Occupant::characterDevice,
+                                                                   "a character device"},
+                                                          Occupied{"AFifoAsTheLog", Occupant::fifo, "a FIFO", "-wal"}),
+                                          testing::Bool()),
+                         occupantTestName);
 
 // Configurations that once crashed start-up or were taken wrongly, and must start: any text is a locale (one ICU cannot
 // make falls back to its root locale), and a real day of another calendar is a day.
@@ -246,4 +379,4 @@ TEST_F(StartupFailureTest, ConfigurationsAtTheEdgeStartAndShowTheirWindow) {
     }
 }
 
-} // namespace
+} // namespace StartupFailureTests

@@ -248,7 +248,7 @@ TEST_F(OutputWriteEndToEndTest, SavedFilesFollowTheUmask) {
 }
 
 // What lies under the file's name, made as another program or the system would leave it.
-enum class Occupant { fifo, listeningSocket, folder, characterDevice, linkToAFifo };
+enum class Occupant { fifo, listeningSocket, folder, characterDevice, linkToAFifo, linkToTheNullDevice };
 
 struct Occupied {
     const char* name;
@@ -262,7 +262,7 @@ void PrintTo(const Occupied& occupied, std::ostream* stream) {
 
 class NotARegularFileEndToEndTest : public OutputWriteEndToEndTest, public testing::WithParamInterface<Occupied> {
 protected:
-    // Makes the occupant at `path`; false when this system does not let the test make it.
+    // Makes the occupant at `path`; false, with errno, when it cannot be made.
     bool make(Occupant occupant, const fs::path& path) {
         switch (occupant) {
         case Occupant::fifo:
@@ -277,6 +277,8 @@ protected:
         case Occupant::linkToAFifo:
             fs::create_symlink(folder() / "fifo", path);
             return ::mkfifo((folder() / "fifo").c_str(), 0600) == 0;
+        case Occupant::linkToTheNullDevice:
+            return ::symlink("/dev/null", path.c_str()) == 0;
         }
         return false;
     }
@@ -290,9 +292,11 @@ TEST_P(NotARegularFileEndToEndTest, AFileThatIsNotRegularIsNeverReplaced) {
     const Occupied& occupied = GetParam();
     const fs::path path = m_output / fileName(occupied.writing);
     if (!make(occupied.occupant, path)) {
-        // Only a device may be out of the test's reach (making one takes the privilege to).
-        ASSERT_EQ(errno, EPERM) << std::strerror(errno);
-        GTEST_SKIP() << "this system does not let the test make " << occupied.name;
+        // Only a device may be out of the test's reach: making one takes the privilege to.
+        if (occupied.occupant == Occupant::characterDevice && errno == EPERM) {
+            GTEST_SKIP() << "this system does not let the test make " << occupied.name;
+        }
+        FAIL() << "making " << occupied.name << ": " << std::strerror(errno);
     }
     struct stat before {};
     ASSERT_EQ(::lstat(path.c_str(), &before), 0);
@@ -317,6 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Occupied{"MonthImageAsACharacterDevice", Writing::monthImage, Occupant::characterDevice},
                     Occupied{"MonthImageAsAListeningSocket", Writing::monthImage, Occupant::listeningSocket},
                     Occupied{"MonthImageAsALinkToAFifo", Writing::monthImage, Occupant::linkToAFifo},
+                    Occupied{"MonthImageAsALinkToTheNullDevice", Writing::monthImage, Occupant::linkToTheNullDevice},
                     Occupied{"MonthImageAsAFolder", Writing::monthImage, Occupant::folder},
                     Occupied{"FirstFrameAsACharacterDevice", Writing::firstFrame, Occupant::characterDevice},
                     Occupied{"FirstFrameAsAFifo", Writing::firstFrame, Occupant::fifo}),

@@ -13,10 +13,14 @@
 // - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
 //   such files.
 // - MORROWLEAF_TEST_CONNECT_NOTICE: a local socket path; once a connection to it is made, the notice is "connected".
+// - MORROWLEAF_TEST_SWAPPED_PATH and MORROWLEAF_TEST_SWAPPED_BY: two paths; the first time the program opens the first
+//   (by that very name, in any way, even only to find it), what lies at the second is renamed onto it just before, as
+//   another process could do between the program's look at a name and its opening it. The notice is "swapped <path>".
 //
 // Everything else passes through to the C library.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -76,6 +80,22 @@ mode_t modeArgument(int flags, std::va_list arguments) {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+// Swaps the file at MORROWLEAF_TEST_SWAPPED_PATH once, when `path` names it.
+void swapBeforeOpening(int folder, const char* path) {
+    static std::atomic<bool> swapped{false};
+    const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
+    const char* replacement = std::getenv("MORROWLEAF_TEST_SWAPPED_BY");
+    if (swappedPath == nullptr || replacement == nullptr || path == nullptr || (folder != AT_FDCWD && path[0] != '/') ||
+        std::strcmp(path, swappedPath) != 0 || swapped.exchange(true)) {
+        return;
+    }
+    if (::rename(replacement, swappedPath) == 0) {
+        char line[PATH_MAX + 16];
+        const int length = std::snprintf(line, sizeof line, "swapped %s\n", swappedPath);
+        notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -106,11 +126,32 @@ int fsync(int descriptor) {
     return real(descriptor);
 }
 
+int open(const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    swapBeforeOpening(AT_FDCWD, path);
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    swapBeforeOpening(AT_FDCWD, path);
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    return real(path, flags, mode);
+}
+
 int openat(int folder, const char* path, int flags, ...) {
     std::va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
+    swapBeforeOpening(folder, path);
     if (refusesUnnamed(flags)) {
         errno = EOPNOTSUPP;
         return -1;
@@ -124,6 +165,7 @@ int openat64(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
+    swapBeforeOpening(folder, path);
     if (refusesUnnamed(flags)) {
         errno = EOPNOTSUPP;
         return -1;

@@ -1,6 +1,7 @@
 #include "Platform/ModelStore.h"
 
 #include "Platform/FileContents.h"
+#include "Platform/FileOpening.h"
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/SqliteDatabase.h"
 #include "Platform/SqliteFileImage.h"
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <set>
 #include <sqlite3.h>
+#include <system_error>
 
 namespace {
 
@@ -88,6 +90,12 @@ void ignoreFileSizeSignal() {
     }
 }
 
+ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind) {
+    const std::string what =
+        file == location ? "it is " + kind + ", not a store file" : file + " is " + kind + ", not a regular file";
+    return ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + location + " failed: " + what);
+}
+
 // A file with a -wal but no index is looked at in memory up to this size; a larger one only on the writing connection.
 constexpr std::uint64_t maximumInspectedImageSize = 512 * 1024 * 1024;
 
@@ -129,15 +137,42 @@ ModelConfiguration ModelConfiguration::inMemory(std::string name) {
 
 ModelContainer::ModelContainer(ModelSchema schema, ModelConfiguration configuration)
     : m_schema(std::move(schema)), m_configuration(std::move(configuration)) {
-    open();
+    FileOpening::takeRefusal();
+    try {
+        open();
+    } catch (const ModelStoreError& error) {
+        // SQLite only says it could not open a file: one that was no regular file when it came to open it (the store,
+        // or its -wal, -shm or -journal) is named with what it is, as the check before opening names it.
+        const std::optional<FileOpening::Refusal> refused = FileOpening::takeRefusal();
+        if (refused && error.errorCase() == ModelStoreError::Case::cannotOpen && m_configuration.location()) {
+            std::error_code failure;
+            const std::filesystem::path location = std::filesystem::absolute(*m_configuration.location(), failure);
+            throw notAStoreFile(location.string(), refused->path, refused->kind);
+        }
+        throw;
+    }
 }
 
 ModelContainer::~ModelContainer() = default;
 
 void ModelContainer::checkFileKind(const std::filesystem::path& location) {
     if (const std::optional<std::string> kind = FileContents::notRegularFile(location)) {
-        throw ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + location.string() +
-                                                                     " failed: it is " + *kind + ", not a store file");
+        throw notAStoreFile(location.string(), location.string(), *kind);
+    }
+    // SQLite keeps its files beside the store file itself, links resolved.
+    std::error_code failure;
+    std::filesystem::path file = std::filesystem::weakly_canonical(location, failure);
+    if (failure) {
+        file = location;
+    }
+    for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
+        if (suffix.empty()) {
+            continue;
+        }
+        const std::string beside = file.string() + suffix;
+        if (const std::optional<std::string> kind = FileContents::notRegularFile(beside)) {
+            throw notAStoreFile(location.string(), beside, *kind);
+        }
     }
 }
 

@@ -120,8 +120,10 @@ private:
 // Opening a file reads it whole before anything is written: a file that is not a SQLite database or whose
 // content is damaged fails with `notADatabase` or `damaged`, and another program's database (see ModelSchema)
 // with `foreignDatabase`, each naming the file and leaving it and its -wal and -shm exactly as they were; a missing or
-// empty (zero-byte) file becomes an empty store. The folder must exist, and a folder, device, FIFO or socket in the
-// file's place is refused before SQLite opens it (`cannotOpen`). A store written by a newer schema version fails with
+// empty (zero-byte) file becomes an empty store. The folder must exist. A folder, device, FIFO or socket in the file's
+// place is refused (`cannotOpen`, naming it and what it is), and so is one in the place of its -wal, -shm or -journal:
+// SQLite opens each of them only as a regular file, judged as it is opened, so that nothing else put there even while
+// the store is being opened is waited on or opened. A store written by a newer schema version fails with
 // `newerSchema`; tables missing from the file are created. On disk the store runs in WAL mode with synchronous=FULL,
 // so a saved change survives a crash; while it is open, the program's own file writes refuse to replace it or the
 // files SQLite keeps beside it (OpenStoreFiles).
@@ -132,9 +134,9 @@ public:
     ModelContainer(const ModelContainer&) = delete;
     ModelContainer& operator=(const ModelContainer&) = delete;
 
-    // Fails with `cannotOpen`, naming the file and what it is, when `location` leads to something other than a regular
-    // file (a folder, a device, a FIFO, a socket); nothing is opened. Opening a store checks this before SQLite sees
-    // the file.
+    // Fails with `cannotOpen`, naming the file and what it is, when `location`, or the -wal, -shm or -journal beside
+    // the file it leads to, is something other than a regular file (a folder, a device, a FIFO, a socket); nothing is
+    // opened. Opening a store checks this before SQLite sees the file, and SQLite's own opening judges each file again.
     static void checkFileKind(const std::filesystem::path& location);
 
     const ModelSchema& schema() const { return m_schema; }

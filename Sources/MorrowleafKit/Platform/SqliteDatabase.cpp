@@ -1,6 +1,10 @@
 #include "Platform/SqliteDatabase.h"
 
+#include "Platform/FileOpening.h"
+
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
@@ -42,6 +46,26 @@ bool reachesFileSizeLimit(sqlite3* database) {
         }
     }
     return false;
+}
+
+// SQLite's unix file system opens every file through this. Its database, journals, log and index are opened only as
+// regular files, never waited on, and as the very file that was judged; folders it opens read-only to sync them, and
+// the random source and the null device by their own names.
+int openForSqlite(const char* path, int flags, int mode) {
+    if (std::strcmp(path, "/dev/urandom") == 0 || std::strcmp(path, "/dev/null") == 0) {
+        return ::open(path, flags, mode);
+    }
+    return FileOpening::openRegular(path, flags, static_cast<mode_t>(mode));
+}
+
+void openFilesForSqlite() {
+    static const bool installed = [] {
+        sqlite3_vfs* system = sqlite3_vfs_find("unix");
+        return system != nullptr && system->iVersion >= 3 && system->xSetSystemCall != nullptr &&
+               system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openForSqlite)) ==
+                   SQLITE_OK;
+    }();
+    (void)installed;
 }
 
 ModelStoreError::Case caseOf(sqlite3* database, int result) {
@@ -147,6 +171,7 @@ std::string_view SqliteStatement::columnBlob(int index) const {
 }
 
 SqliteDatabase::SqliteDatabase(const std::string& path, int openFlags) {
+    openFilesForSqlite();
     const int result = sqlite3_open_v2(path.c_str(), &m_database, openFlags | SQLITE_OPEN_EXRESCODE, nullptr);
     if (result != SQLITE_OK) {
         ModelStoreError failure(caseForResult(result), describe(m_database, result, "Opening the store failed"),

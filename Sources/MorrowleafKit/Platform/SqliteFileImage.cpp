@@ -1,6 +1,7 @@
 #include "Platform/SqliteFileImage.h"
 
 #include "Platform/FileDescriptor.h"
+#include "Platform/FileOpening.h"
 
 #include <array>
 #include <cerrno>
@@ -141,9 +142,9 @@ std::optional<CommittedLog> committedFrames(int log, std::uint64_t logSize) {
 namespace SqliteFileImage {
 
 std::unique_ptr<SqliteDatabase> open(const std::string& path, std::uint64_t maximumSize) {
-    const int readFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const FileDescriptor file(::open(path.c_str(), readFlags));
-    const FileDescriptor log(::open((path + "-wal").c_str(), readFlags));
+    // Only regular files are opened: nothing else under either name is waited on or set off.
+    const FileDescriptor file(FileOpening::openRegular(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor log(FileOpening::openRegular((path + "-wal").c_str(), O_RDONLY | O_CLOEXEC));
     const std::optional<std::uint64_t> fileSize = regularFileSize(file.get());
     const std::optional<std::uint64_t> logSize = regularFileSize(log.get());
     if (!fileSize || !logSize) {
