@@ -136,4 +136,30 @@ inline testing::AssertionResult readsFromTheRight(const QImage& line, const QIma
     return testing::AssertionSuccess();
 }
 
+// The text after its last space: the word read last.
+inline QString lastWord(const QString& text) {
+    return text.section(QLatin1Char(' '), -1);
+}
+
+// Whether a right-to-left name that ends in a Latin word reads in its own order inside `line`, a sentence of another
+// direction: its first word (`first`, drawn alone the same way) lies right of its last (`last`), as when the name is
+// drawn alone. Ordered by a left-to-right sentence, the Latin word would follow the other words on their right.
+inline testing::AssertionResult readsInItsOwnOrder(const QImage& line, const QImage& first, const QImage& last) {
+    const Place firstPlace = placeOf(line, first);
+    const Place lastPlace = placeOf(line, last);
+    if (firstPlace.line.isEmpty()) {
+        return testing::AssertionFailure() << "no letters were drawn";
+    }
+    if (firstPlace.mismatch > 0.5 || lastPlace.mismatch > 0.5) {
+        return testing::AssertionFailure() << "a word was not drawn whole: the first at best " << firstPlace.mismatch
+                                           << " off, the last " << lastPlace.mismatch;
+    }
+    if (firstPlace.word.left() <= lastPlace.word.right()) {
+        return testing::AssertionFailure()
+               << "the first word lies from x " << firstPlace.word.left() << " to " << firstPlace.word.right()
+               << ", the last from " << lastPlace.word.left() << " to " << lastPlace.word.right();
+    }
+    return testing::AssertionSuccess();
+}
+
 } // namespace DrawnWords

@@ -85,8 +85,11 @@ struct VisibleDateInspectorRow {
     std::vector<std::string> actionLabels;
     bool isRecordable = false;
     bool isHistorySnapshot = false;
-    // Absent for a recordable row; otherwise why the day cannot be recorded.
+    // Absent for a recordable row; otherwise why the day cannot be recorded: the first day that can be, after
+    // `availableFromPrefix`, or "Activity deleted".
     std::optional<std::string> recordingAvailabilityText;
+
+    static constexpr std::string_view availableFromPrefix = "Available from ";
 
     // Fills progress, its spoken value and the three action labels from the level and the name.
     static VisibleDateInspectorRow make(const Uuid& activitySeriesID, std::string activityName, std::string colorHex,

@@ -161,4 +161,8 @@ std::vector<DirectionalRun> visualRuns(std::u16string_view paragraph) {
     return runs;
 }
 
+std::string isolated(std::string_view inserted) {
+    return "\u2068" + std::string(inserted) + "\u2069";
+}
+
 } // namespace Text

@@ -44,4 +44,9 @@ struct DirectionalRun {
 // paragraph whose direction is that of its first strong letter (left to right when it has none).
 std::vector<DirectionalRun> visualRuns(std::u16string_view paragraph);
 
+// `inserted` (a name or a date placed inside other text) set apart between Unicode's first-strong isolate and its pop:
+// laid out as one unit in the direction of its own first strong letter, whatever the text around it. For drawing
+// only; what is read out keeps the text as it is.
+std::string isolated(std::string_view inserted);
+
 } // namespace Text

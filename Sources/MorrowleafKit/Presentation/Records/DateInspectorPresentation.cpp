@@ -86,7 +86,8 @@ VisibleDateInspector dateInspector(const CalendarDate& date, const CalendarDate&
             preset.id, preset.name, preset.colorHex,
             level == levels.end() ? std::nullopt : std::optional(level->second), isRecordable, false,
             isRecordable ? std::nullopt
-                         : std::optional("Available from " + presentation.localizedDateTitle(preset.trackingStart)));
+                         : std::optional(std::string(VisibleDateInspectorRow::availableFromPrefix) +
+                                         presentation.localizedDateTitle(preset.trackingStart)));
         (isRecordable ? recordable : unavailable).push_back(std::move(row));
     }
     const auto key = [](const VisibleHistorySnapshot* history) {

@@ -4,10 +4,12 @@
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/ActivityPreset.h"
 #include "Platform/QtText.h"
+#include "Platform/Text.h"
 #include "Presentation/Records/ActivityColor.h"
 #include "Views/Interaction/KeyboardFocus.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/SymbolPainter.h"
+#include "Views/Widgets/DrawnToolTip.h"
 #include "Views/Widgets/KeyboardFocusButton.h"
 
 #include <QColorDialog>
@@ -347,17 +349,21 @@ std::vector<QWidget*> ActivityColorChooser::choiceButtons() const {
 
 void ActivityColorChooser::refresh() {
     const QString context = QString::fromStdString(m_contextName);
+    // The tooltips draw the name as one unit in its own direction; they read it as it is.
+    const QString drawnContext = qText(Text::isolated(m_contextName));
     for (std::size_t index = 0; index < m_choices.size(); ++index) {
         Choice* choice = m_choices[index];
         if (index < ActivityPresetPalette::colors.size()) {
             const QString name = qText(ActivityPresetPalette::colors[index].name);
             setAccessibleNameIfChanged(choice, QString::fromUtf8(AccessibilityLabels::chooseActivityColorPrefix) +
                                                    name + QStringLiteral(", ") + context);
-            setToolTipIfChanged(choice, QStringLiteral("Choose ") + name + QStringLiteral(" for ") + context);
+            DrawnToolTip::set(choice, QStringLiteral("Choose ") + name + QStringLiteral(" for ") + context,
+                              QStringLiteral("Choose ") + name + QStringLiteral(" for ") + drawnContext);
         } else {
             setAccessibleNameIfChanged(choice,
                                        QString::fromUtf8(AccessibilityLabels::openSystemColorPanelPrefix) + context);
-            setToolTipIfChanged(choice, QStringLiteral("Choose a custom color for ") + context);
+            DrawnToolTip::set(choice, QStringLiteral("Choose a custom color for ") + context,
+                              QStringLiteral("Choose a custom color for ") + drawnContext);
         }
         choice->followSelection();
         choice->setFocusPolicy(m_isInteractive ? Qt::TabFocus : Qt::NoFocus);

@@ -2,6 +2,8 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
+#include "Platform/QtText.h"
+#include "Platform/Text.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Common/RuntimeAction.h"
 #include "Views/Interaction/SystemAccessibilitySettings.h"
@@ -11,6 +13,7 @@
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemFont.h"
 #include "Views/Widgets/AccessibleWidget.h"
+#include "Views/Widgets/DrawnToolTip.h"
 #include "Views/Widgets/FontTextLabel.h"
 #include "Views/Widgets/StyledButton.h"
 
@@ -26,6 +29,7 @@
 #include <QTimer>
 #include <QValidator>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -220,12 +224,18 @@ void ActivityPresetRow::refresh() {
     setAccessibleNameIfChanged(this, rowAccessibilityLabel());
     // An activity's row is a Tab stop that opens its editor, as a click does; while edited its field has the focus.
     setFocusPolicy(m_preset && !m_session ? Qt::TabFocus : Qt::NoFocus);
-    const QString context =
-        m_preset ? QString::fromStdString(m_preset->name) : QString::fromUtf8(AccessibilityLabels::newActivity);
-    const QString handle =
-        m_preset ? QStringLiteral("Drag to reorder ") + context : QString::fromUtf8(AccessibilityLabels::newActivity);
+    // A label with the activity's name, read as it is and drawn (in a tooltip) with the name as one unit in its own
+    // direction; `otherwise` without an activity.
+    const auto named = [&](const char* prefix, const QString& otherwise) {
+        if (!m_preset) {
+            return std::pair(otherwise, otherwise);
+        }
+        return std::pair(QString::fromUtf8(prefix) + qText(m_preset->name),
+                         QString::fromUtf8(prefix) + qText(Text::isolated(m_preset->name)));
+    };
+    const auto [handle, drawnHandle] = named("Drag to reorder ", QString::fromUtf8(AccessibilityLabels::newActivity));
     setAccessibleNameIfChanged(m_icon, handle);
-    setToolTipIfChanged(m_icon, handle);
+    DrawnToolTip::set(m_icon, handle, drawnHandle);
     m_icon->update();
     setAccessibleNameIfChanged(m_nameText, QString::fromStdString(displayName()));
     m_nameText->setVisible(!m_session);
@@ -234,9 +244,9 @@ void ActivityPresetRow::refresh() {
     m_chooser->setSelectedHex(displayColorHex());
     m_chooser->setContextName(m_preset ? m_preset->name : std::string(AccessibilityLabels::newActivity));
     m_chooser->setInteractive(m_session.has_value());
-    const QString deleteLabel = m_preset ? QStringLiteral("Delete activity, ") + QString::fromStdString(m_preset->name)
-                                         : QStringLiteral("Delete new activity");
+    const auto [deleteLabel, drawnDeleteLabel] = named("Delete activity, ", QStringLiteral("Delete new activity"));
     m_delete->setAccessibleLabel(deleteLabel);
+    DrawnToolTip::set(m_delete, deleteLabel, drawnDeleteLabel);
     m_delete->update();
     relayout();
     if (parentWidget() != nullptr) {

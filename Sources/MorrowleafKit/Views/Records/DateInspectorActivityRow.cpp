@@ -1,5 +1,7 @@
 #include "Views/Records/DateInspectorActivityRow.h"
 
+#include "Platform/QtText.h"
+#include "Platform/Text.h"
 #include "Presentation/Records/ActivityColor.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Common/RuntimeAction.h"
@@ -8,6 +10,7 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/SystemFont.h"
 #include "Views/Widgets/AccessibleWidget.h"
+#include "Views/Widgets/DrawnToolTip.h"
 #include "Views/Widgets/FontTextLabel.h"
 #include "Views/Widgets/StyledTextLabel.h"
 
@@ -15,6 +18,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -123,21 +129,29 @@ void DateInspectorActivityRow::refresh(bool animated) {
     m_name->update();
     m_status->setText(statusText(m_row.completionLevel), 12, Weight::regular);
     if (m_row.recordingAvailabilityText) {
-        const QString availability = QString::fromStdString(*m_row.recordingAvailabilityText);
-        m_availability->setText(availability);
+        const std::string& text = *m_row.recordingAvailabilityText;
+        const QString availability = QString::fromStdString(text);
         m_availability->setAccessibleLabel(m_row.isHistorySnapshot ? name + QStringLiteral(", ") + availability
                                                                    : availability);
+        // The date is drawn as one unit in its own direction, inside the English sentence.
+        const std::string_view prefix = VisibleDateInspectorRow::availableFromPrefix;
+        m_availability->setText(text.starts_with(prefix)
+                                    ? qText(std::string(prefix) + Text::isolated(text.substr(prefix.size())))
+                                    : availability);
     }
     m_availability->setVisible(m_row.recordingAvailabilityText.has_value());
     const int current = choiceOf(m_row.completionLevel);
+    // The tooltips draw the name as one unit in its own direction.
+    const std::vector<std::string> drawnLabels =
+        VisibleDateInspectorRow::actionLabelsFor(Text::isolated(m_row.activityName));
     for (int index = 0; index < 3; ++index) {
         DateInspectorChoiceButton* button = m_choices[static_cast<std::size_t>(index)];
         // Partial, Complete and Clear record: the labels come in that order.
         const std::size_t labelIndex = index == 0 ? 2 : static_cast<std::size_t>(index - 1);
-        const QString label =
-            labelIndex < m_row.actionLabels.size() ? QString::fromStdString(m_row.actionLabels[labelIndex]) : QString();
+        const bool isLabelled = labelIndex < m_row.actionLabels.size();
+        const QString label = isLabelled ? QString::fromStdString(m_row.actionLabels[labelIndex]) : QString();
         setAccessibleNameIfChanged(button, label);
-        setToolTipIfChanged(button, label);
+        DrawnToolTip::set(button, label, isLabelled ? qText(drawnLabels.at(labelIndex)) : QString());
         button->setTint(activityQColor(m_row.colorHex), paintOpacity());
         button->setChoiceSelected(index == current);
     }

@@ -3,6 +3,7 @@
 #include "Accessibility/AccessibilityIdentity.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Platform/QtText.h"
+#include "Platform/Text.h"
 #include "Runtime/ApplicationRuntime.h"
 #include "Views/Common/ModalBackdrop.h"
 #include "Views/Common/ModalLayerView.h"
@@ -505,7 +506,9 @@ void ApplicationRootView::updateDeletionLayer(bool shown) {
     }
     ApplicationConfirmationDialog::Content content;
     content.title = "Delete activity?";
-    content.message = "Delete \"" + wanted->activityName + "\"? " + wanted->message;
+    const auto message = [&](const std::string& name) { return "Delete \"" + name + "\"? " + wanted->message; };
+    content.message = message(wanted->activityName);
+    content.drawnMessage = message(Text::isolated(wanted->activityName));
     content.confirmTitle = "Delete activity";
     content.cancelIdentifier = std::string(AccessibilityIdentifiers::activityDeletionCancel);
     content.confirmIdentifier = std::string(AccessibilityIdentifiers::activityDeletionConfirm);

@@ -98,7 +98,9 @@ void ApplicationConfirmationDialog::setContent(Content content) {
 void ApplicationConfirmationDialog::refresh() {
     m_icon->setVisible(m_content.showsWarningIcon);
     m_title->setText(m_content.title, 20, Weight::bold);
-    m_message->setText(QString::fromStdString(m_content.message));
+    // The label reads the message itself, before it shows the drawn one, so that readers never get the other.
+    m_message->setAccessibleLabel(QString::fromStdString(m_content.message));
+    m_message->setText(QString::fromStdString(m_content.drawnMessage.value_or(m_content.message)));
     setAccessibleNameIfChanged(this, QString::fromStdString(m_content.title));
     setAccessibleDescriptionIfChanged(this, QString::fromStdString(m_content.message));
     m_warningBox->setVisible(m_content.warning.has_value());

@@ -29,6 +29,8 @@ public:
     struct Content {
         std::string title;
         std::string message;
+        // The message as drawn when it differs from what is read: a name in it set apart in its own direction.
+        std::optional<std::string> drawnMessage;
         std::optional<std::string> warning;
         bool showsWarningIcon = false;
         std::string confirmTitle;

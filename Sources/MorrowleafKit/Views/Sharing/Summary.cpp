@@ -9,6 +9,7 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Widgets/FontTextLabel.h"
+#include "Views/Widgets/OverlayScrollBar.h"
 #include "Views/Widgets/StyledButton.h"
 #include "Views/Widgets/StyledTextLabel.h"
 #include "Views/Widgets/TransparentScrollArea.h"
@@ -23,6 +24,9 @@
 namespace ShareMonthPreviewParts {
 
 using Weight = CalendarHomeTypography::Weight;
+
+// Between the legend's texts and the scroll bar over its edge.
+constexpr int barGap = 4;
 
 Summary::Summary(QWidget* parent) : AccessibleWidget(QAccessible::Grouping, parent) {
     setObjectName(QString::fromUtf8(AccessibilityIdentifiers::sharePreviewSummary));
@@ -115,18 +119,25 @@ void Summary::relayout() {
 }
 
 void Summary::layOutLegend() {
-    const int legendWidth = m_scroll->viewport()->width();
-    int legendHeight = 0;
-    if (m_rows.empty()) {
-        legendHeight = m_empty->heightForWidth(legendWidth);
-        m_empty->setGeometry(0, 0, legendWidth, legendHeight);
+    const int viewportWidth = m_scroll->viewport()->width();
+    const auto layOut = [&](int legendWidth) {
+        int legendHeight = 0;
+        if (m_rows.empty()) {
+            legendHeight = m_empty->heightForWidth(legendWidth);
+            m_empty->setGeometry(0, 0, legendWidth, legendHeight);
+        }
+        for (std::size_t index = 0; index < m_rows.size(); ++index) {
+            const int height = m_rows[index]->layOut(legendWidth);
+            m_rows[index]->setGeometry(0, legendHeight, legendWidth, height);
+            legendHeight += height + (index + 1 < m_rows.size() ? 12 : 0);
+        }
+        m_legend->resize(legendWidth, legendHeight);
+        return legendHeight;
+    };
+    // A legend taller than its room scrolls, and the bar lies over its right edge: its texts keep clear of the bar.
+    if (layOut(viewportWidth) > m_scroll->viewport()->height()) {
+        layOut(std::max(0, viewportWidth - OverlayScrollBar::thickness - barGap));
     }
-    for (std::size_t index = 0; index < m_rows.size(); ++index) {
-        const int height = m_rows[index]->layOut(legendWidth);
-        m_rows[index]->setGeometry(0, legendHeight, legendWidth, height);
-        legendHeight += height + (index + 1 < m_rows.size() ? 12 : 0);
-    }
-    m_legend->resize(legendWidth, legendHeight);
 }
 
 } // namespace ShareMonthPreviewParts

@@ -28,6 +28,33 @@ QTextOption ownDirection(Qt::Alignment alignment) {
     return option;
 }
 
+// Lines in the text's own direction, aligned as given, wrapped at words (and within one too long for a line when
+// `breaksWithinWords`).
+QTextOption wrappedOption(Qt::Alignment alignment, bool breaksWithinWords) {
+    QTextOption option = ownDirection(alignment);
+    option.setWrapMode(breaksWithinWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+    return option;
+}
+
+// Text aligned to the left runs from its start: a right-to-left paragraph that takes more than one line is aligned to
+// the right, where its lines start, while one on a single line keeps its place.
+Qt::Alignment alignmentFor(const QString& text, const QFont& font, double width, Qt::Alignment alignment,
+                           bool breaksWithinWords) {
+    if ((alignment & Qt::AlignHorizontal_Mask) != Qt::AlignLeft || !text.isRightToLeft()) {
+        return alignment;
+    }
+    QTextLayout layout(text, font);
+    layout.setTextOption(wrappedOption(alignment, breaksWithinWords));
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines < 2; line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        ++lines;
+    }
+    layout.endLayout();
+    return lines > 1 ? (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight : alignment;
+}
+
 } // namespace
 
 QFont FontTextLabel::styledFont(double size, CalendarHomeTypography::Weight weight, double tracking) {
@@ -42,10 +69,11 @@ QFont FontTextLabel::styledFont(double size, CalendarHomeTypography::Weight weig
 double FontTextLabel::layout(const QString& text, const QFont& font, double width, double lineSpacing,
                              Qt::Alignment alignment, QPainter* painter, QPointF origin, const QColor& color,
                              double maximumHeight, bool breaksWithinWords) {
+    if (painter != nullptr) {
+        alignment = alignmentFor(text, font, width, alignment, breaksWithinWords);
+    }
     QTextLayout layout(text, font);
-    QTextOption option = ownDirection(alignment);
-    option.setWrapMode(breaksWithinWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
-    layout.setTextOption(option);
+    layout.setTextOption(wrappedOption(alignment, breaksWithinWords));
     layout.beginLayout();
     double y = 0;
     std::vector<QTextLine> lines;
