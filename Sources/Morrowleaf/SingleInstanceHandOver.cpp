@@ -1,5 +1,7 @@
 #include "SingleInstanceHandOver.h"
 
+#include "Platform/FileIdentity.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -60,9 +62,9 @@ QString nameFor(const QByteArray& key) {
     return QStringLiteral("Quillory-") + QString::fromLatin1(digest.left(24));
 }
 
-QByteArray identityKey(const char* what, const struct stat& status) {
-    return QByteArray(what) + ' ' + QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':' +
-           QByteArray::number(static_cast<qulonglong>(status.st_ino));
+QByteArray identityKey(const char* what, const FileIdentity& identity) {
+    return QByteArray(what) + ' ' + QByteArray::number(static_cast<qulonglong>(identity.device)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(identity.inode));
 }
 
 SingleInstanceHandOver::Outcome openElsewhere(const char* reason) {
@@ -82,30 +84,23 @@ SingleInstanceHandOver::StoreLock::StoreLock(const std::filesystem::path& store)
     }
     // Not blocking and no controlling terminal: whatever sits under the name, opening it does nothing to it, and
     // only a regular file is kept.
-    m_descriptor = ::open(store.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    m_descriptor.reset(::open(store.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
     struct stat status {};
-    if (m_descriptor >= 0 && (::fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
-}
-
-SingleInstanceHandOver::StoreLock::~StoreLock() {
-    if (m_descriptor >= 0) {
-        ::close(m_descriptor);
+    if (m_descriptor.get() >= 0 && (::fstat(m_descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode))) {
+        m_descriptor.close();
     }
 }
 
 std::optional<QString> SingleInstanceHandOver::StoreLock::socketName() const {
-    struct stat status {};
-    if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0) {
+    const std::optional<FileIdentity> file = FileIdentity::of(m_descriptor.get());
+    if (!file) {
         return std::nullopt;
     }
-    return nameFor(identityKey("file", status));
+    return nameFor(identityKey("file", *file));
 }
 
 SingleInstanceHandOver::StoreLock::State SingleInstanceHandOver::StoreLock::take() {
-    if (m_descriptor < 0) {
+    if (m_descriptor.get() < 0) {
         return m_state;
     }
     struct flock lock {};
@@ -113,7 +108,7 @@ SingleInstanceHandOver::StoreLock::State SingleInstanceHandOver::StoreLock::take
     lock.l_whence = SEEK_SET;
     lock.l_start = storeLockOffset;
     lock.l_len = 1;
-    if (::fcntl(m_descriptor, F_OFD_SETLK, &lock) == 0) {
+    if (::fcntl(m_descriptor.get(), F_OFD_SETLK, &lock) == 0) {
         m_state = State::taken;
     } else if (errno == EAGAIN || errno == EACCES) {
         m_state = State::heldElsewhere;
@@ -122,14 +117,13 @@ SingleInstanceHandOver::StoreLock::State SingleInstanceHandOver::StoreLock::take
 }
 
 QString SingleInstanceHandOver::socketName(const std::filesystem::path& storeLocation) {
-    struct stat status {};
-    if (::stat(storeLocation.c_str(), &status) == 0) {
-        return nameFor(identityKey("file", status));
+    if (const std::optional<FileIdentity> file = FileIdentity::at(AT_FDCWD, storeLocation.c_str())) {
+        return nameFor(identityKey("file", *file));
     }
     const std::filesystem::path folder =
         storeLocation.has_parent_path() ? storeLocation.parent_path() : std::filesystem::path(".");
-    if (::stat(folder.c_str(), &status) == 0) {
-        return nameFor(identityKey("folder", status) + '/' +
+    if (const std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, folder.c_str())) {
+        return nameFor(identityKey("folder", *identity) + '/' +
                        QByteArray::fromStdString(storeLocation.filename().string()));
     }
     std::error_code ignored;
