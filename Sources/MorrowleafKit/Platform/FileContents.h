@@ -43,7 +43,7 @@ std::optional<std::string> notRegularFile(const std::filesystem::path& path);
 // The new file has no name until it is complete, where the file system allows that; elsewhere it has a temporary
 // name (".<name>.<UUID>.tmp"), removed when the write fails and by a hang-up, interrupt or termination signal before
 // the process ends. Such names left by a process that was killed outright are removed by the next write to the same
-// folder.
+// folder, unless one holds an SQLite database (what a destination held, when the process was killed as it was judged).
 void replace(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the regular file or link at `path` unless it is one of the files of the store at `keptStore` (open in this

@@ -42,8 +42,9 @@ bool isLinkIntoProc(int folder, const std::string& name) {
 
 // What lies at a name in a folder, links followed, judged by one descriptor: first one that opens nothing for real (a
 // FIFO or a device is never opened), then, for a regular file that is no open store's, one reopened from it for reading
-// without waiting, so that what is read is what was judged. A file of an open store is never opened again: closing any
-// descriptor of a file ends every lock this process holds on it, SQLite's among them.
+// without waiting, so that what is read is what was judged (through /proc, without which it is not read). A file of an
+// open store is never opened again: closing any descriptor of a file ends every lock this process holds on it, SQLite's
+// among them.
 struct FoundFile {
     // `onDisk` is where it lies now; `name` is the name it is judged under.
     FoundFile(int folder, const std::string& onDisk, const std::string& name) {
