@@ -1,5 +1,6 @@
 #include "SingleInstanceHandOver.h"
 
+#include "Platform/FileIdentity.h"
 #include "Platform/FileOpening.h"
 
 #include <QCryptographicHash>
@@ -62,9 +63,9 @@ QString nameFor(const QByteArray& key) {
     return QStringLiteral("Quillory-") + QString::fromLatin1(digest.left(24));
 }
 
-QByteArray identityKey(const char* what, const struct stat& status) {
-    return QByteArray(what) + ' ' + QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':' +
-           QByteArray::number(static_cast<qulonglong>(status.st_ino));
+QByteArray identityKey(const char* what, const FileIdentity& identity) {
+    return QByteArray(what) + ' ' + QByteArray::number(static_cast<qulonglong>(identity.device)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(identity.inode));
 }
 
 SingleInstanceHandOver::Outcome openElsewhere(const char* reason) {
@@ -83,25 +84,19 @@ SingleInstanceHandOver::StoreLock::StoreLock(const std::filesystem::path& store)
         std::filesystem::create_directories(store.parent_path(), error);
     }
     // Only a regular file is opened: whatever else sits under the name is neither waited on nor opened.
-    m_descriptor = FileOpening::openRegular(store.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-}
-
-SingleInstanceHandOver::StoreLock::~StoreLock() {
-    if (m_descriptor >= 0) {
-        ::close(m_descriptor);
-    }
+    m_descriptor.reset(FileOpening::openRegular(store.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
 }
 
 std::optional<QString> SingleInstanceHandOver::StoreLock::socketName() const {
-    struct stat status {};
-    if (m_descriptor < 0 || ::fstat(m_descriptor, &status) != 0) {
+    const std::optional<FileIdentity> file = FileIdentity::of(m_descriptor.get());
+    if (!file) {
         return std::nullopt;
     }
-    return nameFor(identityKey("file", status));
+    return nameFor(identityKey("file", *file));
 }
 
 SingleInstanceHandOver::StoreLock::State SingleInstanceHandOver::StoreLock::take() {
-    if (m_descriptor < 0) {
+    if (m_descriptor.get() < 0) {
         return m_state;
     }
     struct flock lock {};
@@ -109,7 +104,7 @@ SingleInstanceHandOver::StoreLock::State SingleInstanceHandOver::StoreLock::take
     lock.l_whence = SEEK_SET;
     lock.l_start = storeLockOffset;
     lock.l_len = 1;
-    if (::fcntl(m_descriptor, F_OFD_SETLK, &lock) == 0) {
+    if (::fcntl(m_descriptor.get(), F_OFD_SETLK, &lock) == 0) {
         m_state = State::taken;
     } else if (errno == EAGAIN || errno == EACCES) {
         m_state = State::heldElsewhere;
@@ -118,14 +113,13 @@ SingleInstanceHandOver::StoreLock::State SingleInstanceHandOver::StoreLock::take
 }
 
 QString SingleInstanceHandOver::socketName(const std::filesystem::path& storeLocation) {
-    struct stat status {};
-    if (::stat(storeLocation.c_str(), &status) == 0) {
-        return nameFor(identityKey("file", status));
+    if (const std::optional<FileIdentity> file = FileIdentity::at(AT_FDCWD, storeLocation.c_str())) {
+        return nameFor(identityKey("file", *file));
     }
     const std::filesystem::path folder =
         storeLocation.has_parent_path() ? storeLocation.parent_path() : std::filesystem::path(".");
-    if (::stat(folder.c_str(), &status) == 0) {
-        return nameFor(identityKey("folder", status) + '/' +
+    if (const std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, folder.c_str())) {
+        return nameFor(identityKey("folder", *identity) + '/' +
                        QByteArray::fromStdString(storeLocation.filename().string()));
     }
     std::error_code ignored;

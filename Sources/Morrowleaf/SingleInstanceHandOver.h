@@ -3,6 +3,8 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
+#include "Platform/FileDescriptor.h"
+
 #include <QString>
 #include <chrono>
 #include <filesystem>
@@ -55,7 +57,6 @@ public:
         // Opens the file at `store`, made (with its folder) when missing, as the runtime would make it; takes nothing
         // yet.
         explicit StoreLock(const std::filesystem::path& store);
-        ~StoreLock();
         StoreLock(const StoreLock&) = delete;
         StoreLock& operator=(const StoreLock&) = delete;
 
@@ -69,7 +70,7 @@ public:
     private:
         // Kept open while the lock is held, and closed only after the store is closed: closing any descriptor of the
         // file would end SQLite's own locks on it in this process.
-        int m_descriptor = -1;
+        FileDescriptor m_descriptor;
         State m_state = State::unavailable;
     };
 

@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -19,7 +23,7 @@
 // the person's folder. Ended by a signal in the middle of a write, or failing in it, the program leaves nothing there:
 // no part of the file and no temporary file beside it; the hooks preloaded into the program hold it inside the write's
 // sync, where the file is complete but not yet in place, or make that sync fail. A name that leads to something other
-// than a regular file is never replaced, and a new file gets the permissions the umask gives.
+// than a regular file, or into /proc, is never replaced, and a new file gets the permissions the umask gives.
 
 namespace {
 
@@ -99,10 +103,15 @@ protected:
         return environment;
     }
 
-    // Runs the program with `environment` to its end: its exit status and standard error.
-    std::pair<int, std::string> runToEnd(const QProcessEnvironment& environment) const {
+    // Runs the program with `environment` to its end: its exit status and standard error. Its standard output goes to
+    // `standardOutput` when given.
+    std::pair<int, std::string> runToEnd(const QProcessEnvironment& environment,
+                                         const std::optional<fs::path>& standardOutput = std::nullopt) const {
         QProcess program;
         program.setProcessEnvironment(environment);
+        if (standardOutput) {
+            program.setStandardOutputFile(QString::fromStdString(standardOutput->string()));
+        }
         program.start(QString::fromStdString(EndToEndTest::program().string()), {});
         const bool ended = program.waitForFinished(static_cast<int>(launchTimeout * 1000));
         EXPECT_TRUE(ended) << "the program did not end";
@@ -326,5 +335,58 @@ INSTANTIATE_TEST_SUITE_P(
                     Occupied{"FirstFrameAsACharacterDevice", Writing::firstFrame, Occupant::characterDevice},
                     Occupied{"FirstFrameAsAFifo", Writing::firstFrame, Occupant::fifo}),
     [](const testing::TestParamInfo<Occupied>& parameter) { return std::string(parameter.param.name); });
+
+// A link under the file's name to what a process has open by its descriptor, through /proc: the program's own standard
+// output (a regular file, as when it is redirected to one) or another process's open file.
+struct IntoProc {
+    const char* name;
+    Writing writing;
+    // The link's target; "<descriptor>" stands for the test's own descriptor of a file it has open.
+    std::string target;
+};
+
+void PrintTo(const IntoProc& intoProc, std::ostream* stream) {
+    *stream << intoProc.name;
+}
+
+class LinkIntoProcEndToEndTest : public OutputWriteEndToEndTest, public testing::WithParamInterface<IntoProc> {};
+
+// Such a link names no file of its own: replacing it replaces a link the system or someone relies on (as root, with
+// /dev/stdout, the system's own), and writing through it writes into whatever the descriptor has open. It is never
+// replaced: the write is refused with the reason, the run or the start fails, and the link and what it leads to stay.
+TEST_P(LinkIntoProcEndToEndTest, ALinkIntoProcIsNeverReplaced) {
+    const IntoProc& intoProc = GetParam();
+    std::ofstream(folder() / "opened") << "opened";
+    const int opened = ::open((folder() / "opened").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(opened, 0);
+    std::string target = intoProc.target;
+    if (const std::size_t at = target.find("<descriptor>"); at != std::string::npos) {
+        target.replace(at, std::string("<descriptor>").size(), std::to_string(opened));
+    }
+    const fs::path path = m_output / fileName(intoProc.writing);
+    fs::create_symlink(target, path);
+
+    const auto [status, standardError] = runToEnd(programEnvironment(intoProc.writing), folder() / "standard-output");
+    ::close(opened);
+    EXPECT_NE(status, 0);
+    if (intoProc.writing != Writing::failureText) {
+        EXPECT_NE(standardError.find("it is a link to a process's open file under /proc"), std::string::npos)
+            << standardError;
+    }
+    ASSERT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path), target);
+    EXPECT_FALSE(readText(folder() / "standard-output").starts_with("\x89PNG"));
+    EXPECT_EQ(readText(folder() / "opened"), "opened");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkIntoProcEndToEndTest,
+    testing::Values(IntoProc{"FirstFrameAsALinkToItsStandardOutput", Writing::firstFrame, "/proc/self/fd/1"},
+                    IntoProc{"FirstFrameAsALinkToDevStdout", Writing::firstFrame, "/dev/stdout"},
+                    IntoProc{"MonthImageAsALinkToDevFd", Writing::monthImage, "/dev/fd/1"},
+                    IntoProc{"ReportAsALinkToAnotherProcesssOpenFile", Writing::report,
+                             "/proc/" + std::to_string(::getpid()) + "/fd/<descriptor>"},
+                    IntoProc{"FailureTextAsALinkToItsStandardOutput", Writing::failureText, "/proc/self/fd/1"}),
+    [](const testing::TestParamInfo<IntoProc>& parameter) { return std::string(parameter.param.name); });
 
 } // namespace

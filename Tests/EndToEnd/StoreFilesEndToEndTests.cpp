@@ -1,6 +1,7 @@
 #include "Acceptance/AcceptanceDebugText.h"
 #include "EndToEnd/EndToEndTest.h"
 #include "Support/HookNotices.h"
+#include "Support/SqliteFile.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,13 +13,16 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
-// What the built program does with the files of its store: no image or report it writes replaces them, and a store
-// whose -wal has no index beside it is looked at where it lies, with no copy anywhere.
+// What the built program does with the files of its store, and of any SQLite database: no image or report it writes
+// replaces them, even when they take the name during the write, and a store whose -wal has no index beside it is looked
+// at where it lies, with no copy anywhere.
 
 namespace {
 
@@ -56,7 +60,7 @@ void PrintTo(const Destination& destination, std::ostream* stream) {
     *stream << destination.name;
 }
 
-class StoreFilesEndToEndTest : public EndToEndTest, public testing::WithParamInterface<Destination> {
+class StoreFilesTest : public EndToEndTest {
 protected:
     // A day whose month image the preview makes promptly, as the saving tests use.
     ApplicationConfiguration september() {
@@ -96,7 +100,38 @@ protected:
         }
         return names;
     }
+
+    // Starts the program by hand on `configuration` to save under `fileName` in its output folder, with `writer`: the
+    // month image and the report at the end of a script that begins with `steps`, the first frame's screenshot on an
+    // ordinary start, which runs no script. Started by hand: the launcher would first remove a stale report, the store
+    // itself when it is named so.
+    ByHand save(Writer writer, const std::string& fileName, const ApplicationConfiguration& configuration,
+                std::vector<Interaction> steps = {}) const {
+        std::vector<Interaction> script = std::move(steps);
+        std::optional<std::string> reportName = "script.json";
+        switch (writer) {
+        case Writer::monthImage:
+            script.push_back(Interaction::ActivateControl{"Calendar"});
+            script.push_back(Interaction::ActivateControl{"Share month image"});
+            script.push_back(Interaction::SaveSharePNG{fileName});
+            break;
+        case Writer::report:
+            reportName = fileName;
+            break;
+        case Writer::firstFrame:
+            reportName.reset();
+            ::setenv("MORROWLEAF_FIRST_FRAME_SCREENSHOT", (configuration.outputDirectory / fileName).c_str(), 1);
+            break;
+        }
+        const nlohmann::json interactions = script;
+        const ByHand result = runByHand(reportName, writeConfiguration(configuration), std::nullopt,
+                                        reportName ? std::optional(interactions.dump()) : std::nullopt);
+        ::unsetenv("MORROWLEAF_FIRST_FRAME_SCREENSHOT");
+        return result;
+    }
 };
+
+class StoreFilesEndToEndTest : public StoreFilesTest, public testing::WithParamInterface<Destination> {};
 
 // Saved over the store or one of SQLite's files beside it, the month image, the report or the first frame's screenshot
 // would destroy what the store holds (its -wal holds every change since the last checkpoint), whether the path to it
@@ -124,32 +159,13 @@ TEST_P(StoreFilesEndToEndTest, AFileOverTheStoreIsRefusedAndTheStoreKeepsEveryCh
         fs::create_hard_link(storeFolder / "Morrowleaf.store", storeFolder / destination.fileName);
     }
 
-    std::vector<Interaction> script = {Interaction::ActivateControl{"Activities"},
-                                       Interaction::CreateActivityPreset{"Walk", "#0000AA"}};
-    std::optional<std::string> reportName = "script.json";
-    std::vector<std::string> expected = {"Run", "Walk"};
-    switch (destination.writer) {
-    case Writer::monthImage:
-        script.push_back(Interaction::ActivateControl{"Calendar"});
-        script.push_back(Interaction::ActivateControl{"Share month image"});
-        script.push_back(Interaction::SaveSharePNG{destination.fileName});
-        break;
-    case Writer::report:
-        reportName = destination.fileName;
-        break;
-    case Writer::firstFrame:
-        // An ordinary start on the configured store that saves its first frame: no script runs.
-        reportName.reset();
-        expected = {"Run"};
-        ::setenv("MORROWLEAF_FIRST_FRAME_SCREENSHOT", (configuration.outputDirectory / destination.fileName).c_str(),
-                 1);
-        break;
-    }
-    // Started by hand: the launcher would first remove a stale report, the store itself when it is named so.
-    const nlohmann::json interactions = script;
-    const ByHand refused = runByHand(reportName, writeConfiguration(configuration), std::nullopt,
-                                     reportName ? std::optional(interactions.dump()) : std::nullopt);
-    ::unsetenv("MORROWLEAF_FIRST_FRAME_SCREENSHOT");
+    const ByHand refused =
+        save(destination.writer, destination.fileName, configuration,
+             {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Walk", "#0000AA"}});
+    // An ordinary start that saves its first frame runs no script, and adds nothing.
+    const std::vector<std::string> expected = destination.writer == Writer::firstFrame
+                                                  ? std::vector<std::string>{"Run"}
+                                                  : std::vector<std::string>{"Run", "Walk"};
     EXPECT_FALSE(refused.crashed);
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.standardError.find("it is a file of the open store"), std::string::npos) << refused.standardError;
@@ -188,6 +204,110 @@ INSTANTIATE_TEST_SUITE_P(
                     Writer::firstFrame, "Morrowleaf.store-wal"}),
     [](const testing::TestParamInfo<Destination>& parameter) { return std::string(parameter.param.name); });
 
+// The store's names are its own only in its folder: in another folder, while the store is open, the month image, the
+// report and the first frame's screenshot are written under them like any other.
+TEST_F(StoreFilesEndToEndTest, NamesLikeTheStoresAreWrittenInAnotherFolder) {
+    ApplicationConfiguration configuration = september();
+    configuration.outputDirectory = output();
+    fs::create_directories(output());
+    const std::string storeName = configuration.storeURL.filename().string();
+    for (const auto& [writer, fileName] :
+         std::vector<std::pair<Writer, std::string>>{{Writer::monthImage, storeName + "-wal"},
+                                                     {Writer::report, storeName},
+                                                     {Writer::firstFrame, storeName + "-shm"},
+                                                     {Writer::monthImage, storeName + "-journal"}}) {
+        SCOPED_TRACE(fileName);
+        const ByHand saved = save(writer, fileName, configuration);
+        EXPECT_EQ(saved.exitCode, 0) << saved.standardError;
+        ASSERT_TRUE(fs::is_regular_file(output() / fileName));
+        EXPECT_NE(fs::file_size(output() / fileName), 0u);
+    }
+    EXPECT_EQ(readText(configuration.storeURL).substr(0, 16), std::string("SQLite format 3\0", 16));
+}
+
+// What another program's SQLite database lies beside: held open by it, in WAL mode with its rows still in its -wal, or
+// in rollback mode.
+struct Beside {
+    const char* name;
+    Writer writer;
+    // The file's name in the output folder, where the database is "notes.db".
+    std::string fileName;
+    bool writeAheadLog;
+    // The reason the program gives.
+    std::string said;
+    // The report saved through the launcher, which first clears a stale report of that name.
+    bool throughTheLauncher = false;
+};
+
+void PrintTo(const Beside& beside, std::ostream* stream) {
+    *stream << beside.name;
+}
+
+class AnotherProgramsDatabaseEndToEndTest : public StoreFilesTest, public testing::WithParamInterface<Beside> {
+protected:
+    // The inodes of the database's files that exist, by name.
+    std::map<std::string, ino_t> databaseFiles() const {
+        std::map<std::string, ino_t> files;
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            struct stat status {};
+            if (::lstat((output() / (std::string("notes.db") + suffix)).c_str(), &status) == 0) {
+                files[std::string("notes.db") + suffix] = status.st_ino;
+            }
+        }
+        return files;
+    }
+};
+
+// A database another program holds open (a plain SQLite connection of the test's) lies in the output folder. Saved over
+// it or under one of its journals' names, the month image, the report or the first frame's screenshot would destroy
+// what it holds, though no Quillory process has it open. The write is refused with the reason, the run or the start
+// fails, and the database keeps its files and every row.
+TEST_P(AnotherProgramsDatabaseEndToEndTest, ASaveUnderItsNamesIsRefusedAndItKeepsEveryRow) {
+    const Beside& beside = GetParam();
+    ApplicationConfiguration configuration = september();
+    configuration.outputDirectory = output();
+    fs::create_directories(output());
+    HeldDatabase holder(output() / "notes.db", beside.writeAheadLog);
+    const std::map<std::string, ino_t> before = databaseFiles();
+    ASSERT_EQ(before.size(), beside.writeAheadLog ? 3u : 1u);
+
+    if (beside.throughTheLauncher) {
+        try {
+            ApplicationAcceptanceHarness::launchCompleteApplication(configuration, program(), beside.fileName, {}, {},
+                                                                    launchTimeout);
+            ADD_FAILURE() << "The launch succeeded";
+        } catch (const ApplicationAcceptanceError& error) {
+            EXPECT_EQ(error.errorCase(), ApplicationAcceptanceError::Case::launchFailed) << error.what();
+            EXPECT_NE(std::string(error.what()).find(beside.said), std::string::npos) << error.what();
+        }
+    } else {
+        const ByHand refused = save(beside.writer, beside.fileName, configuration);
+        EXPECT_FALSE(refused.crashed);
+        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_NE(refused.standardError.find(beside.said), std::string::npos) << refused.standardError;
+    }
+    EXPECT_EQ(databaseFiles(), before);
+    holder.close();
+    EXPECT_EQ(heldDatabaseContents(output() / "notes.db"), "3 rows, ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Beside, AnotherProgramsDatabaseEndToEndTest,
+    testing::Values(Beside{"ImageAsTheDatabase", Writer::monthImage, "notes.db", true, "it is an SQLite database"},
+                    Beside{"ReportAsItsLog", Writer::report, "notes.db-wal", true,
+                           "it is named as the -wal file of the SQLite database notes.db beside it"},
+                    Beside{"FirstFrameAsItsLogsIndex", Writer::firstFrame, "notes.db-shm", true,
+                           "it is named as the -shm file of the SQLite database notes.db beside it"},
+                    Beside{"ImageAsTheJournalOfADatabaseInRollbackMode", Writer::monthImage, "notes.db-journal", false,
+                           "it is named as the -journal file of the SQLite database notes.db beside it"},
+                    Beside{"FirstFrameAsADatabaseInRollbackMode", Writer::firstFrame, "notes.db", false,
+                           "it is an SQLite database"},
+                    Beside{"ReportAsTheDatabaseThroughTheLauncher", Writer::report, "notes.db", true,
+                           "it is an SQLite database", true},
+                    Beside{"ReportAsItsLogThroughTheLauncher", Writer::report, "notes.db-wal", true,
+                           "it is named as the -wal file of the SQLite database notes.db beside it", true}),
+    [](const testing::TestParamInfo<Beside>& parameter) { return std::string(parameter.param.name); });
+
 // A test driver that names the report after the store, in the store's folder (spelled plainly, or through "link/.."):
 // the launcher takes the store for no stale report to clear, the program refuses to write over it, and the store
 // keeps every change.
@@ -217,7 +337,7 @@ TEST_F(StoreFilesEndToEndTest, TheLauncherNeverRemovesTheStoreAsAStaleReport) {
     EXPECT_EQ(activityNames(reopened), std::vector<std::string>{"Run"});
 }
 
-class StoreReplacedEndToEndTest : public StoreFilesEndToEndTest {
+class StoreReplacedEndToEndTest : public StoreFilesTest {
 protected:
     // Whether the process is stopped by a signal: the state letter after the command in /proc/<pid>/stat.
     static bool isStopped(pid_t pid) {
@@ -231,6 +351,15 @@ protected:
     // output folder (the first month image's) while `whileStopped` changes the store; the program's exit status.
     int runStoppedInTheFirstWrite(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
                                   const std::function<void()>& whileStopped) {
+        return runStopped(configuration, script,
+                          {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}},
+                          whileStopped);
+    }
+
+    // Runs `script` on `configuration` with `hooks` preloaded, one of which stops the program; `whileStopped` acts
+    // then. The program's exit status.
+    int runStopped(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
+                   const std::map<std::string, std::string>& hooks, const std::function<void()>& whileStopped) {
         const nlohmann::json interactions = script;
         HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -240,8 +369,7 @@ protected:
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
                            QString::fromStdString(interactions.dump()));
         for (const auto& [variable, value] :
-             notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
-                                 {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}})) {
+             notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
             environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
         }
         QProcess program;
@@ -252,7 +380,7 @@ protected:
 
         const std::optional<std::string> stopped = notices.nextLine(
             [&] { return program.waitForFinished(0); }, std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
-        EXPECT_TRUE(stopped.has_value()) << "the program never reached the month image's write";
+        EXPECT_TRUE(stopped.has_value()) << "the program never stopped in the month image's write";
         if (!stopped) {
             return -1;
         }
@@ -354,7 +482,118 @@ TEST_F(StoreReplacedEndToEndTest, AStoreMovedWhileOpenIsStillNeverReplaced) {
     EXPECT_EQ(readText(moved).substr(0, 16), std::string("SQLite format 3\0", 16));
 }
 
-class StoreInspectionEndToEndTest : public StoreFilesEndToEndTest {};
+// What takes the month image's name while it is written, as another process might put it there.
+enum class Taker {
+    // A database another program holds open (in rollback mode, so that its rows are in the file).
+    anotherDatabase,
+    // The store the program has open.
+    theOpenStore,
+    aFifo,
+    // A link to the program's standard output, through /proc.
+    aLinkIntoProc,
+};
+
+struct Taking {
+    const char* name;
+    Taker taker;
+    // Where the program is stopped: in the image's sync, with its name free; or just before it takes the name, which it
+    // found free a moment before (the hooks stop it there).
+    bool beforeTakingAFreeName;
+    // Whether the file system offers files without a name, and renames that exchange two names or keep what is there
+    // (the hooks refuse them otherwise).
+    bool unnamedFiles;
+    bool renameFlags;
+    std::string said;
+};
+
+void PrintTo(const Taking& taking, std::ostream* stream) {
+    *stream << taking.name;
+}
+
+class NameTakenDuringTheWriteEndToEndTest : public StoreReplacedEndToEndTest,
+                                            public testing::WithParamInterface<Taking> {};
+
+// Something takes the month image's name between the program's judgement of the name (found free) and the image taking
+// it. The judgement and the replacement are one step: what took the name is never replaced, the step fails with the
+// reason, and a database keeps every row. Where the file system can neither exchange two names nor keep what is there,
+// the name is judged again right before the rename.
+TEST_P(NameTakenDuringTheWriteEndToEndTest, WhatTookTheNameIsNeverReplaced) {
+    const Taking& taking = GetParam();
+    ApplicationConfiguration configuration = september();
+    fs::create_directories(output());
+    configuration.outputDirectory = fs::canonical(output());
+    const fs::path image = configuration.outputDirectory / "month.png";
+    std::optional<HeldDatabase> holder;
+    if (taking.taker == Taker::anotherDatabase) {
+        holder.emplace(folder() / "notes.db", false);
+    }
+    std::map<std::string, std::string> hooks;
+    hooks[taking.beforeTakingAFreeName ? "MORROWLEAF_TEST_STOPPED_FREE_NAME_FOLDER"
+                                       : "MORROWLEAF_TEST_STOPPED_SYNC_FOLDER"] =
+        configuration.outputDirectory.string();
+    if (!taking.unnamedFiles) {
+        hooks["MORROWLEAF_TEST_NO_UNNAMED_FILES"] = "1";
+    }
+    if (!taking.renameFlags) {
+        hooks["MORROWLEAF_TEST_NO_RENAME_FLAGS"] = "1";
+    }
+
+    struct stat taken {};
+    const int status = runStopped(configuration, savingTheMonthImage(), hooks, [&] {
+        ASSERT_FALSE(fs::exists(fs::symlink_status(image)));
+        switch (taking.taker) {
+        case Taker::anotherDatabase:
+            fs::rename(folder() / "notes.db", image);
+            break;
+        case Taker::theOpenStore:
+            fs::rename(configuration.storeURL, image);
+            break;
+        case Taker::aFifo:
+            ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0);
+            break;
+        case Taker::aLinkIntoProc:
+            fs::create_symlink("/proc/self/fd/1", image);
+            break;
+        }
+        ASSERT_EQ(::lstat(image.c_str(), &taken), 0);
+    });
+    EXPECT_NE(status, 0);
+    const std::string failure = readText(configuration.outputDirectory / "script.json.error");
+    EXPECT_NE(failure.find(taking.said), std::string::npos) << failure;
+    struct stat after {};
+    ASSERT_EQ(::lstat(image.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, taken.st_ino);
+    EXPECT_EQ(after.st_mode, taken.st_mode);
+    if (taking.taker == Taker::anotherDatabase) {
+        holder.reset();
+        EXPECT_EQ(heldDatabaseContents(image), "3 rows, ok");
+    }
+    if (taking.taker == Taker::aLinkIntoProc) {
+        EXPECT_EQ(fs::read_symlink(image), "/proc/self/fd/1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Takings, NameTakenDuringTheWriteEndToEndTest,
+    testing::Values(Taking{"AnotherProgramsDatabaseInTheSync", Taker::anotherDatabase, false, true, true,
+                           "it is an SQLite database"},
+                    Taking{"AnotherProgramsDatabaseInTheSyncWithoutUnnamedFiles", Taker::anotherDatabase, false, false,
+                           true, "it is an SQLite database"},
+                    Taking{"TheOpenStoreInTheSync", Taker::theOpenStore, false, true, true,
+                           "it is a file of the open store"},
+                    Taking{"AFifoInTheSyncWithoutUnnamedFiles", Taker::aFifo, false, false, true,
+                           "it is a FIFO, not a regular file"},
+                    Taking{"ALinkIntoProcInTheSync", Taker::aLinkIntoProc, false, true, true,
+                           "it is a link to a process's open file under /proc"},
+                    Taking{"AnotherProgramsDatabaseBeforeTheFreeNameIsTaken", Taker::anotherDatabase, true, true, true,
+                           "it is an SQLite database"},
+                    Taking{"AnotherProgramsDatabaseInTheSyncWithoutRenameFlags", Taker::anotherDatabase, false, true,
+                           false, "it is an SQLite database"},
+                    Taking{"TheOpenStoreInTheSyncWithoutRenameFlagsOrUnnamedFiles", Taker::theOpenStore, false, false,
+                           false, "it is a file of the open store"}),
+    [](const testing::TestParamInfo<Taking>& parameter) { return std::string(parameter.param.name); });
+
+class StoreInspectionEndToEndTest : public StoreFilesTest {};
 
 // A store left with its -wal but no index (a copy made while it was open, a killed program's files taken elsewhere) is
 // judged before anything writes to it. It is read where it lies: nothing is made in the temporary folder, where every

@@ -1,7 +1,9 @@
 #include "ModelStoreTestModels.h"
 #include "Platform/FileContents.h"
+#include "Platform/FileDestination.h"
 #include "Platform/ModelStore.h"
 #include "Platform/Uuid.h"
+#include "Support/SqliteFile.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -133,17 +135,118 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
 
     FileContents::replace(store.parent_path() / "Notes.store.png", "image");
     EXPECT_EQ(contents(store.parent_path() / "Notes.store.png"), "image");
+    // The store's names are its own only in its folder: elsewhere they are written like any other.
+    fs::create_directories(base / "Elsewhere");
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path elsewhere = base / "Elsewhere" / (std::string("Notes.store") + suffix);
+        SCOPED_TRACE(elsewhere.string());
+        EXPECT_NO_THROW(FileContents::replace(elsewhere, "image"));
+        EXPECT_EQ(contents(elsewhere), "image");
+    }
     // Moved to another name while open, the store is still known by the file itself.
     fs::rename(store, base / "moved.png");
     EXPECT_THROW(FileContents::replace(base / "moved.png", "image"), FileContentsError);
     fs::rename(base / "moved.png", store);
+    // Closed, it is no open store any more, but still an SQLite database beside its journal's name.
     container.reset();
-    FileContents::replace(store.string() + "-journal", "image");
-    EXPECT_EQ(contents(store.string() + "-journal"), "image");
+    const std::optional<FileDestination::Refusal> closed = FileDestination::refusal(store.string() + "-journal");
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_FALSE(closed->isOpenStoreFile);
+    EXPECT_EQ(closed->reason, "it is named as the -journal file of the SQLite database Notes.store beside it");
+}
+
+// An SQLite database is never replaced, whichever process holds it, nor a name SQLite gives its journals beside it: a
+// plain SQLite connection holds one open here, as another program would. Judged by what the files are: an ordinary file
+// with such a name, a journal's name beside no database or beside a FIFO (never waited on), and a text that only
+// begins like SQLite's header are written as ever.
+TEST(FileContentsTests, NeverReplacesAnSQLiteDatabaseOrItsJournalsWhoeverHoldsThem) {
+    QTemporaryDir folder;
+    const fs::path base = folder.path().toStdString();
+    const fs::path database = base / "notes.db";
+    HeldDatabase holder(database, true);
+    ASSERT_TRUE(fs::exists(database.string() + "-wal"));
+    ASSERT_TRUE(fs::exists(database.string() + "-shm"));
+    fs::create_symlink(database, base / "linked.png");
+    fs::create_directories(base / "Elsewhere");
+    std::ofstream(base / "plain") << "plain";
+    std::ofstream(base / "look-alike.db") << "SQLite format 3 is a file format";
+    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
+
+    struct Case {
+        fs::path path;
+        // Empty when it is written.
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {database, "it is an SQLite database"},
+        {database.string() + "-wal", "it is named as the -wal file of the SQLite database notes.db beside it"},
+        {database.string() + "-shm", "it is named as the -shm file of the SQLite database notes.db beside it"},
+        {database.string() + "-journal", "it is named as the -journal file of the SQLite database notes.db beside it"},
+        {base / "linked.png", "it is an SQLite database"},
+        {base / "plain-wal", ""},
+        {base / "look-alike.db", ""},
+        {base / "fifo-journal", ""},
+        {base / "Elsewhere" / "notes.db-wal", ""},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.path.string());
+        struct stat before {};
+        const bool existed = ::lstat(item.path.c_str(), &before) == 0;
+        if (item.refusal.empty()) {
+            EXPECT_NO_THROW(FileContents::replace(item.path, "image"));
+            EXPECT_EQ(contents(item.path), "image");
+            continue;
+        }
+        try {
+            FileContents::replace(item.path, "image");
+            ADD_FAILURE() << "written";
+        } catch (const FileContentsError& error) {
+            EXPECT_EQ(error.reason(), item.refusal);
+        }
+        struct stat after {};
+        EXPECT_EQ(::lstat(item.path.c_str(), &after) == 0, existed);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    holder.close();
+    EXPECT_EQ(heldDatabaseContents(database), "3 rows, ok");
+}
+
+// A link into /proc, to what a process has open by its descriptor, is never replaced (and never written through): the
+// link stays, and so does what the descriptor has open, whether the link points there itself, through /dev/stdout or
+// /dev/fd, or through another link; so is the descriptor's own link.
+TEST(FileContentsTests, NeverReplacesALinkIntoProc) {
+    QTemporaryDir folder;
+    const fs::path base = folder.path().toStdString();
+    std::ofstream(base / "opened") << "opened";
+    const int opened = ::open((base / "opened").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(opened, 0);
+    const std::string descriptor = std::to_string(opened);
+    fs::create_symlink("/proc/self/fd/" + descriptor, base / "self.png");
+    fs::create_symlink("/proc/" + std::to_string(::getpid()) + "/fd/" + descriptor, base / "process.png");
+    fs::create_symlink("/dev/fd/" + descriptor, base / "dev-fd.png");
+    fs::create_symlink("/dev/stdout", base / "stdout.png");
+    fs::create_symlink("self.png", base / "chained.png");
+
+    for (const fs::path& path : {base / "self.png", base / "process.png", base / "dev-fd.png", base / "stdout.png",
+                                 base / "chained.png", fs::path("/proc/self/fd/" + descriptor)}) {
+        SCOPED_TRACE(path.string());
+        const std::optional<std::string> target =
+            fs::is_symlink(path) ? std::optional(fs::read_symlink(path).string()) : std::nullopt;
+        try {
+            FileContents::replace(path, "image");
+            ADD_FAILURE() << "written";
+        } catch (const FileContentsError& error) {
+            EXPECT_EQ(error.reason(), "it is a link to a process's open file under /proc");
+        }
+        ASSERT_TRUE(fs::is_symlink(path));
+        EXPECT_EQ(fs::read_symlink(path).string(), target);
+    }
+    EXPECT_EQ(contents(base / "opened"), "opened");
+    ::close(opened);
 }
 
 // A killed write leaves its temporary name; the next write to the folder removes it, but not a name a live write holds
-// (its file locked) nor a name of anything else.
+// (its file locked), nor one that holds an SQLite database, nor a name of anything else.
 TEST(FileContentsTests, TheNextWriteRemovesTemporaryNamesOfKilledWrites) {
     QTemporaryDir folder;
     const fs::path base = folder.path().toStdString();
@@ -155,14 +258,18 @@ TEST(FileContentsTests, TheNextWriteRemovesTemporaryNamesOfKilledWrites) {
     const std::vector<std::string> stale = {".report.json." + uuid + ".tmp",
                                             ".2026-09_0a1b2c3d.png." + Uuid::random().uuidString() + ".tmp"};
     const std::string live = ".month.png." + Uuid::random().uuidString() + ".tmp";
-    const std::vector<std::string> others = {".notes." + lowerCase + ".tmp", ".notes.tmp", "notes." + uuid + ".tmp",
-                                             ".." + uuid + ".tmp"};
+    std::vector<std::string> others = {".notes." + lowerCase + ".tmp", ".notes.tmp", "notes." + uuid + ".tmp",
+                                       ".." + uuid + ".tmp"};
     for (const std::string& name : stale) {
         std::ofstream(base / name) << "part";
     }
     for (const std::string& name : others) {
         std::ofstream(base / name) << "other";
     }
+    // What a destination held for the moment of its judgement, left by a write killed then: an SQLite database stays.
+    const std::string database = ".notes.db." + Uuid::random().uuidString() + ".tmp";
+    { const HeldDatabase made(base / database, false); }
+    others.push_back(database);
     std::ofstream(base / live) << "part";
     const int held = ::open((base / live).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);

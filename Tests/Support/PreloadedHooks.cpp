@@ -12,6 +12,11 @@
 //   on a failing disk.
 // - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
 //   such files.
+// - MORROWLEAF_TEST_STOPPED_FREE_NAME_FOLDER: the first rename into this folder (a canonical path) that takes a name
+//   only while it is free (renameat2 with RENAME_NOREPLACE) stops the program (SIGSTOP) before it is made; it goes on
+//   when the test continues it. The notice is "stopped <folder>/<name>".
+// - MORROWLEAF_TEST_NO_RENAME_FLAGS: a rename that exchanges two names or keeps what is there (renameat2 with flags)
+//   fails as on a file system without those.
 // - MORROWLEAF_TEST_CONNECT_NOTICE: a local socket path; once a connection to it is made, the notice is "connected".
 // - MORROWLEAF_TEST_SWAPPED_PATH and MORROWLEAF_TEST_SWAPPED_BY: two paths; the first time the program opens the first
 //   (by that very name, in any way, even only to find it), what lies at the second is renamed onto it just before, as
@@ -59,6 +64,20 @@ bool isInFolder(const char* variable, int descriptor, char (&target)[PATH_MAX]) 
     const std::size_t folderLength = std::strlen(folder);
     return std::strncmp(target, folder, folderLength) == 0 && target[folderLength] == '/' &&
            std::strchr(target + folderLength + 1, '/') == nullptr;
+}
+
+// Whether `descriptor` is the folder that `variable` names.
+bool isFolder(const char* variable, int descriptor) {
+    const char* folder = std::getenv(variable);
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[PATH_MAX];
+    const ssize_t length = folder != nullptr ? ::readlink(link, target, sizeof target - 1) : -1;
+    if (length < 0) {
+        return false;
+    }
+    target[length] = '\0';
+    return std::strcmp(target, folder) == 0;
 }
 
 void notify(const char* line, std::size_t length) {
@@ -172,6 +191,25 @@ int openat64(int folder, const char* path, int flags, ...) {
     }
     static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
     return real(folder, path, flags, mode);
+}
+
+int renameat2(int oldFolder, const char* oldName, int newFolder, const char* newName, unsigned int flags) noexcept {
+    if (flags != 0 && std::getenv("MORROWLEAF_TEST_NO_RENAME_FLAGS") != nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    static bool stopped = false;
+    if (!stopped && (flags & RENAME_NOREPLACE) != 0 &&
+        isFolder("MORROWLEAF_TEST_STOPPED_FREE_NAME_FOLDER", newFolder)) {
+        stopped = true;
+        char line[PATH_MAX + 16];
+        const int length = std::snprintf(line, sizeof line, "stopped %s/%s\n",
+                                         std::getenv("MORROWLEAF_TEST_STOPPED_FREE_NAME_FOLDER"), newName);
+        notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+        ::raise(SIGSTOP);
+    }
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    return real(oldFolder, oldName, newFolder, newName, flags);
 }
 
 int connect(int socket, const sockaddr* address, socklen_t length) {

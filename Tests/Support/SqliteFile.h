@@ -34,3 +34,58 @@ inline void runSql(const std::filesystem::path& path, const char* sql) {
     sqlite3_free(detail);
     sqlite3_close(database);
 }
+
+// A database another program holds open through plain SQLite, with `rows` rows in its one table. In WAL mode its rows
+// stay in its -wal (nothing is checkpointed while it is open) beside its -shm; in rollback mode the file holds them.
+class HeldDatabase {
+public:
+    HeldDatabase(const std::filesystem::path& path, bool writeAheadLog, int rows = 3) {
+        if (sqlite3_open(path.c_str(), &m_database) != SQLITE_OK) {
+            ADD_FAILURE() << "cannot open " << path;
+            return;
+        }
+        run(writeAheadLog ? "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" : "PRAGMA journal_mode=DELETE;");
+        run("CREATE TABLE notes (text TEXT)");
+        for (int row = 0; row < rows; ++row) {
+            run("INSERT INTO notes VALUES ('kept')");
+        }
+    }
+    ~HeldDatabase() { close(); }
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+    // Ends the holder, as the other program ending does (in WAL mode, a checkpoint and the -wal removed).
+    void close() {
+        sqlite3_close(m_database);
+        m_database = nullptr;
+    }
+
+private:
+    void run(const char* sql) {
+        char* detail = nullptr;
+        if (sqlite3_exec(m_database, sql, nullptr, nullptr, &detail) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << (detail ? detail : "");
+        }
+        sqlite3_free(detail);
+    }
+
+    sqlite3* m_database = nullptr;
+};
+
+// The rows of the held database's table and its integrity check, read afresh from the file ("" when unreadable).
+inline std::string heldDatabaseContents(const std::filesystem::path& path) {
+    sqlite3* database = nullptr;
+    std::string result;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(database,
+                           "SELECT (SELECT count(*) FROM notes WHERE text = 'kept') || ' rows, ' || "
+                           "(SELECT integrity_check FROM pragma_integrity_check)",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+    return result;
+}

@@ -3,6 +3,7 @@
 #include "Acceptance/ApplicationAcceptanceReportWriter.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Platform/FileContents.h"
+#include "Platform/FileDescriptor.h"
 #include "Platform/Json.h"
 #include "Platform/Uuid.h"
 
@@ -66,34 +67,32 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::strin
 // The log the child's standard error goes to: closed and removed when the attempt ends.
 class StandardErrorLog {
 public:
-    explicit StandardErrorLog(std::filesystem::path path) : m_path(std::move(path)) {
-        m_descriptor = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (m_descriptor < 0) {
+    explicit StandardErrorLog(std::filesystem::path path)
+        : m_path(std::move(path)),
+          m_descriptor(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+        if (m_descriptor.get() < 0) {
             throw std::system_error(errno, std::generic_category(), "Unable to open " + m_path.string());
         }
     }
     ~StandardErrorLog() {
-        if (m_descriptor >= 0) {
-            ::close(m_descriptor);
-        }
+        m_descriptor.close();
         std::error_code ignored;
         std::filesystem::remove(m_path, ignored);
     }
     StandardErrorLog(const StandardErrorLog&) = delete;
     StandardErrorLog& operator=(const StandardErrorLog&) = delete;
 
-    int descriptor() const { return m_descriptor; }
+    int descriptor() const { return m_descriptor.get(); }
     const std::filesystem::path& path() const { return m_path; }
     void close() {
-        const int descriptor = std::exchange(m_descriptor, -1);
-        if (::close(descriptor) != 0) {
+        if (m_descriptor.close() != 0) {
             throw std::system_error(errno, std::generic_category(), "Unable to close " + m_path.string());
         }
     }
 
 private:
     std::filesystem::path m_path;
-    int m_descriptor = -1;
+    FileDescriptor m_descriptor;
 };
 
 struct ChildEnd {

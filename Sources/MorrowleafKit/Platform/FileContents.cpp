@@ -1,6 +1,8 @@
 #include "Platform/FileContents.h"
 
 #include "Platform/FileDescriptor.h"
+#include "Platform/FileDestination.h"
+#include "Platform/FileIdentity.h"
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/Uuid.h"
 
@@ -8,12 +10,16 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,14 +120,19 @@ bool isTemporaryName(std::string_view name) {
 }
 
 // Temporary names in use, for the signal handler to remove: a folder descriptor (-1 when the slot is free) and a name
-// in it. Slots are taken under the mutex; the handler only reads them.
+// in it. Slots are taken under the mutex; the handler only reads them. While a file is `placing`, its temporary name
+// may hold for a moment what the destination held: the handler waits until that has passed.
 struct PendingName {
     std::atomic<int> folder{-1};
+    std::atomic<bool> placing{false};
     char name[NAME_MAX + 1] = {};
 };
 constexpr std::size_t pendingNameCount = 16;
 PendingName pendingNames[pendingNameCount];
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+// How long the handler waits for a file being put in place, in milliseconds; past that it leaves the name alone.
+constexpr int placingWaitLimit = 2000;
 
 constexpr int cleanedSignals[] = {SIGHUP, SIGINT, SIGTERM};
 std::mutex cleanupMutex;
@@ -131,8 +142,13 @@ bool handlerInstalled[NSIG] = {};
 extern "C" void removePendingNamesAndEnd(int signal) {
     const int savedError = errno;
     for (PendingName& pending : pendingNames) {
+        // The thread putting it in place holds these signals off, so this runs on another one.
+        for (int waited = 0; pending.placing.load() && waited < placingWaitLimit; ++waited) {
+            const timespec millisecond{0, 1'000'000};
+            ::nanosleep(&millisecond, nullptr);
+        }
         const int folder = pending.folder.load();
-        if (folder >= 0) {
+        if (folder >= 0 && !pending.placing.load()) {
             ::unlinkat(folder, pending.name, 0);
         }
     }
@@ -204,19 +220,65 @@ public:
             }
         }
     }
-    ~PendingNameSlot() {
-        if (m_slot != nullptr) {
-            m_slot->folder.store(-1);
-        }
-    }
+    ~PendingNameSlot() { release(); }
     PendingNameSlot(const PendingNameSlot&) = delete;
     PendingNameSlot& operator=(const PendingNameSlot&) = delete;
+
+    // No longer the handler's to remove.
+    void release() {
+        if (m_slot != nullptr) {
+            m_slot->folder.store(-1);
+            m_slot = nullptr;
+        }
+    }
+    PendingName* slot() const { return m_slot; }
 
 private:
     PendingName* m_slot = nullptr;
 };
 
-// Temporary names of writes that were killed: removed, unless a live write holds its file locked.
+// Whether a write of this process has `name` as its temporary name.
+bool isPendingHere(const std::string& name) {
+    const std::lock_guard lock(cleanupMutex);
+    for (const PendingName& pending : pendingNames) {
+        if (pending.folder.load() >= 0 && name == pending.name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// While the name of a file being put in place may hold what the destination held: the signals that end the process
+// wait on this thread, and the handler, on any other, waits for this to end.
+class Placing {
+public:
+    explicit Placing(const PendingNameSlot& pending) : m_slot(pending.slot()) {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : cleanedSignals) {
+            sigaddset(&held, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+        if (m_slot != nullptr) {
+            m_slot->placing.store(true);
+        }
+    }
+    ~Placing() {
+        if (m_slot != nullptr) {
+            m_slot->placing.store(false);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    Placing(const Placing&) = delete;
+    Placing& operator=(const Placing&) = delete;
+
+private:
+    PendingName* m_slot;
+    sigset_t m_previous{};
+};
+
+// Temporary names of writes that were killed: removed, unless a live write holds its file locked or it holds an SQLite
+// database (what a destination held for the moment of its judgement, when a write was killed then).
 void removeStaleTemporaries(int folder) {
     DIR* listing = ::fdopendir(::dup(folder));
     if (listing == nullptr) {
@@ -232,13 +294,12 @@ void removeStaleTemporaries(int folder) {
     for (const std::string& name : names) {
         struct stat named {};
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-            named.st_uid != ::geteuid()) {
+            named.st_uid != ::geteuid() || isPendingHere(name) || FileDestination::isSqliteDatabase(folder, name)) {
             continue;
         }
         FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened {};
-        if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(file.get(), &opened) != 0 ||
-            opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
+            FileIdentity::of(file.get()) != FileIdentity::of(named)) {
             continue;
         }
         ::unlinkat(folder, name.c_str(), 0);
@@ -261,25 +322,95 @@ int writeAndSync(int file, std::string_view bytes) {
     return ::fsync(file) == 0 ? 0 : errno;
 }
 
+bool isUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Gives the complete file under `temporary` the destination's name, judged and replaced in one step. The file is
+// exchanged with what the name holds, which is then judged by what it is and put back when it may not be replaced; a
+// free name is taken only while it is still free, and decided afresh when something took it meanwhile. Where the file
+// system can do neither, the destination is judged again right before the rename. A refused or failed file goes.
+void putInPlace(const FileDestination& destination, PendingNameSlot& pending, const std::string& temporary,
+                const std::filesystem::path& path) {
+    const int folder = destination.folder();
+    const char* from = temporary.c_str();
+    const char* to = destination.name().c_str();
+    const auto fail = [&](const std::string& reason) {
+        ::unlinkat(folder, from, 0);
+        throw FileContentsError(path, reason);
+    };
+    bool exchanges = true;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (exchanges) {
+            std::optional<FileDestination::Refusal> refused;
+            int error = 0;
+            {
+                const Placing placing(pending);
+                if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) {
+                    error = errno;
+                } else {
+                    refused = destination.refusalOf(temporary);
+                    if (!refused) {
+                        // What the name held may go.
+                        ::unlinkat(folder, from, 0);
+                        return;
+                    }
+                    if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) {
+                        // Left where it is rather than lost: nothing removes it.
+                        const int putBack = errno;
+                        pending.release();
+                        throw FileContentsError(path, refused->reason + "; it could not be put back (" +
+                                                          systemReason(putBack) + ") and is now named " + temporary);
+                    }
+                }
+            }
+            if (refused) {
+                fail(refused->reason);
+            }
+            if (isUnsupported(error)) {
+                exchanges = false;
+            } else if (error != ENOENT) {
+                fail(systemReason(error));
+            }
+        }
+        if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
+            return;
+        }
+        const int error = errno;
+        if (error == EEXIST && exchanges) {
+            // Taken since the exchange found it free: decided afresh.
+            continue;
+        }
+        if (error != EEXIST && !isUnsupported(error)) {
+            fail(systemReason(error));
+        }
+        // Neither exchanged nor taken only while free: judged again right before the rename.
+        if (const std::optional<FileDestination::Refusal> refused = destination.refusal()) {
+            fail(refused->reason);
+        }
+        // rename replaces the name itself: a link there goes, its target stays; a folder there makes it fail.
+        if (::renameat(folder, from, folder, to) != 0) {
+            fail(systemReason(errno));
+        }
+        return;
+    }
+    fail(systemReason(EEXIST));
+}
+
 // Gives a complete file the destination's name: it takes a fresh temporary name first (held by the handler), which
-// then replaces the destination. False when the file could not be named at all.
-bool nameAndMove(int folder, const std::string& name, const std::filesystem::path& path,
+// then takes the destination's place. False when the file could not be named at all.
+bool nameAndMove(const FileDestination& destination, const std::filesystem::path& path,
                  const std::function<bool(const std::string&)>& takeName) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string temporary = temporaryName(name);
-        const PendingNameSlot pending(folder, temporary);
+        const std::string temporary = temporaryName(destination.name());
+        PendingNameSlot pending(destination.folder(), temporary);
         if (!takeName(temporary)) {
             if (errno == EEXIST) {
                 continue;
             }
             return false;
         }
-        // rename replaces the name itself: a link there goes, its target stays; a folder there makes it fail.
-        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-            const int error = errno;
-            ::unlinkat(folder, temporary.c_str(), 0);
-            throw FileContentsError(path, systemReason(error));
-        }
+        putInPlace(destination, pending, temporary, path);
         return true;
     }
     throw FileContentsError(path, systemReason(EEXIST));
@@ -287,7 +418,8 @@ bool nameAndMove(int folder, const std::string& name, const std::filesystem::pat
 
 // A file without a name, which no interruption can leave behind; false where the file system has no such files (or no
 // way to name one afterwards), and nothing is left then either.
-bool writeUnnamed(int folder, const std::string& name, std::string_view bytes, const std::filesystem::path& path) {
+bool writeUnnamed(const FileDestination& destination, std::string_view bytes, const std::filesystem::path& path) {
+    const int folder = destination.folder();
     // The mode follows the umask, as for any new file.
     FileDescriptor file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file.get() < 0) {
@@ -302,16 +434,17 @@ bool writeUnnamed(int folder, const std::string& name, std::string_view bytes, c
         throw FileContentsError(path, systemReason(error));
     }
     const std::string link = "/proc/self/fd/" + std::to_string(file.get());
-    return nameAndMove(folder, name, path, [&](const std::string& temporary) {
+    return nameAndMove(destination, path, [&](const std::string& temporary) {
         return ::linkat(AT_FDCWD, link.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
 }
 
 // A file under a temporary name from the start; the signal handler removes the name if the process is ended.
-void writeNamed(int folder, const std::string& name, std::string_view bytes, const std::filesystem::path& path) {
+void writeNamed(const FileDestination& destination, std::string_view bytes, const std::filesystem::path& path) {
+    const int folder = destination.folder();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string temporary = temporaryName(name);
-        const PendingNameSlot pending(folder, temporary);
+        const std::string temporary = temporaryName(destination.name());
+        PendingNameSlot pending(folder, temporary);
         // A fresh name, made exclusively: nothing planted under a temporary name is ever opened.
         FileDescriptor file(
             ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -321,143 +454,55 @@ void writeNamed(int folder, const std::string& name, std::string_view bytes, con
             }
             throw FileContentsError(path, systemReason(errno));
         }
-        const auto fail = [&](int error) {
-            file.close();
-            ::unlinkat(folder, temporary.c_str(), 0);
-            throw FileContentsError(path, systemReason(error));
-        };
         // Locked before anything is written; another process clearing stale names may have taken it between its
         // making and the lock, and then it is made afresh.
-        struct stat opened {};
         struct stat named {};
-        if (::flock(file.get(), LOCK_EX) != 0 || ::fstat(file.get(), &opened) != 0 ||
-            ::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || opened.st_ino != named.st_ino ||
-            opened.st_dev != named.st_dev) {
+        if (::flock(file.get(), LOCK_EX) != 0 ||
+            ::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            FileIdentity::of(file.get()) != FileIdentity::of(named)) {
             continue;
         }
         if (const int error = writeAndSync(file.get(), bytes); error != 0) {
-            fail(error);
+            file.close();
+            ::unlinkat(folder, temporary.c_str(), 0);
+            throw FileContentsError(path, systemReason(error));
         }
-        // rename replaces the name itself: a link there goes, its target stays; a folder there makes it fail.
-        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-            fail(errno);
-        }
+        putInPlace(destination, pending, temporary, path);
         return;
     }
     throw FileContentsError(path, systemReason(EEXIST));
 }
 
-// What `mode` says the file is, when it is no regular file.
-std::optional<std::string> kindOfFile(mode_t mode) {
-    if (S_ISREG(mode)) {
-        return std::nullopt;
-    }
-    if (S_ISDIR(mode)) {
-        return "a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a FIFO";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    if (S_ISCHR(mode)) {
-        return "a character device";
-    }
-    if (S_ISBLK(mode)) {
-        return "a block device";
-    }
-    return "an unknown kind of file";
-}
-
-// A name in a folder that is held open: what is judged there is what is written there, whatever happens to the path.
-class Destination {
-public:
-    // No folder when it cannot be opened (`error` says why) or the path names no file.
-    explicit Destination(const std::filesystem::path& path) : m_name(path.filename().string()) {
-        if (m_name.empty() || m_name == "." || m_name == "..") {
-            m_error = EISDIR;
-            return;
-        }
-        // The kernel follows the path as any open does: links first, then "..".
-        const std::filesystem::path folderPath =
-            path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-        m_folder.reset(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (m_folder.get() < 0) {
-            m_error = errno;
-        }
-    }
-
-    int folder() const { return m_folder.get(); }
-    const std::string& name() const { return m_name; }
-    // 0 once the folder is open.
-    int error() const { return m_error; }
-
-    // What keeps the name from being replaced: what lies there, links followed, when it is no regular file, or a file
-    // of an open store.
-    std::optional<FileContents::Refusal> refusal() const {
-        struct stat status {};
-        if (::fstatat(m_folder.get(), m_name.c_str(), &status, 0) == 0) {
-            if (const std::optional<std::string> kind = kindOfFile(status.st_mode)) {
-                return FileContents::Refusal{false, "it is " + *kind + ", not a regular file"};
-            }
-        }
-        if (std::optional<std::string> reason = OpenStoreFiles::refusal(m_folder.get(), m_name)) {
-            return FileContents::Refusal{true, std::move(*reason)};
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::string m_name;
-    FileDescriptor m_folder;
-    int m_error = 0;
-};
-
 } // namespace
 
-std::optional<std::string> FileContents::notRegularFile(const std::filesystem::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return kindOfFile(status.st_mode);
-}
-
-std::optional<FileContents::Refusal> FileContents::refusal(const std::filesystem::path& path) {
-    const Destination destination(path);
-    if (destination.error() != 0) {
-        return std::nullopt;
-    }
-    return destination.refusal();
-}
-
 void FileContents::replace(const std::filesystem::path& path, std::string_view bytes) {
-    const Destination destination(path);
+    const FileDestination destination(path);
     if (destination.error() != 0) {
         throw FileContentsError(path, systemReason(destination.error()));
     }
-    if (const std::optional<Refusal> refused = destination.refusal()) {
+    // Asked first, so that nothing is written for a name that is refused as it stands; asked again as the file takes
+    // it.
+    if (const std::optional<FileDestination::Refusal> refused = destination.refusal()) {
         throw FileContentsError(path, refused->reason);
     }
-    const int folder = destination.folder();
     const SignalCleanup cleanup;
-    removeStaleTemporaries(folder);
+    removeStaleTemporaries(destination.folder());
 
-    if (!writeUnnamed(folder, destination.name(), bytes, path)) {
-        writeNamed(folder, destination.name(), bytes, path);
+    if (!writeUnnamed(destination, bytes, path)) {
+        writeNamed(destination, bytes, path);
     }
     // The new name survives a crash too.
-    ::fsync(folder);
+    ::fsync(destination.folder());
 }
 
 void FileContents::removeUnlessStoreFile(const std::filesystem::path& path, const std::filesystem::path& keptStore) {
-    const Destination destination(path);
+    const FileDestination destination(path);
     struct stat status {};
     if (destination.error() != 0 ||
         ::fstatat(destination.folder(), destination.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) ||
-        OpenStoreFiles::isFileOf(destination.folder(), destination.name(), keptStore)) {
+        OpenStoreFiles::isFileOf(destination.folder(), destination.name(), keptStore) ||
+        destination.databaseRefusal()) {
         return;
     }
     ::unlinkat(destination.folder(), destination.name().c_str(), 0);

@@ -24,39 +24,27 @@ namespace FileContents {
 // file) is refused without waiting on it or reading it whole.
 std::string read(const std::filesystem::path& path, std::uintmax_t maximumSize);
 
-// What lies at `path`, links followed, when it is no regular file ("a folder", "a FIFO", "a socket", "a character
-// device", "a block device"); absent for a regular file or nothing at all.
-std::optional<std::string> notRegularFile(const std::filesystem::path& path);
-
-// Why nothing may take the place of what is at a path.
-struct Refusal {
-    // A file of a store open in this process (OpenStoreFiles); otherwise something that is no regular file.
-    bool isOpenStoreFile = false;
-    // "it is a file of the open store …", "it is a FIFO, not a regular file".
-    std::string reason;
-};
-
-// Why `replace` would refuse `path`; absent when it would write there (and may still fail, as on a full disk).
-std::optional<Refusal> refusal(const std::filesystem::path& path);
-
 // Puts `bytes` under `path` at once: they go to a new file in the same folder, which then takes the name. The name is
 // replaced, never written through: a symbolic link there is replaced by the file, its target left as it was. A
 // reader sees the old file or the new one, never a part, and the new one survives a crash once this returns. The
 // folder must exist. The new file's mode follows the umask, as for any new file.
 //
 // The folder is opened once, and everything is decided and done through that descriptor, so that the folder judged is
-// the folder written to. Refused, with what is there left as it is: a name that leads to something other than a
-// regular file (a folder, a device, a FIFO, a socket, or a link to one), and a file of a store that is open
-// (OpenStoreFiles).
+// the folder written to. What FileDestination refuses is left as it is: a name that leads to no regular file, a link
+// into /proc, a file of a store open in this process, an SQLite database or its journals' names beside one. The
+// decision and the replacement are one step: the new file is exchanged with what the name holds, which is judged by
+// what it is and put back when it may not be replaced, and a free name is taken only while it is still free. Where the
+// file system offers neither, the destination is judged again right before the rename.
 //
 // The new file has no name until it is complete, where the file system allows that; elsewhere it has a temporary
 // name (".<name>.<UUID>.tmp"), removed when the write fails and by a hang-up, interrupt or termination signal before
 // the process ends. Such names left by a process that was killed outright are removed by the next write to the same
-// folder.
+// folder, unless one holds an SQLite database (what a destination held, when the process was killed as it was judged).
 void replace(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the regular file or link at `path` unless it is one of the files of the store at `keptStore` (open in this
-// process or not); anything else there is left alone, and a failure is ignored.
+// process or not), or an SQLite database or named as its journal beside one; anything else there is left alone, and a
+// failure is ignored.
 void removeUnlessStoreFile(const std::filesystem::path& path, const std::filesystem::path& keptStore);
 
 } // namespace FileContents

@@ -104,6 +104,14 @@ std::optional<std::string> FileOpening::kindOfFile(mode_t mode) {
     return "an unknown kind of file";
 }
 
+std::optional<std::string> FileOpening::notRegularFile(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return kindOfFile(status.st_mode);
+}
+
 int FileOpening::openRegular(const char* path, int flags, mode_t mode) {
     // A new file or none: nothing that lies there is opened.
     if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -12,6 +13,10 @@ namespace FileOpening {
 // What `mode` says a file is when it is no regular file ("a folder", "a FIFO", "a socket", "a character device",
 // "a block device"); absent for a regular file.
 std::optional<std::string> kindOfFile(mode_t mode);
+
+// What lies at `path`, links followed, when it is no regular file; absent for a regular file or nothing at all. A look
+// ahead of time, for a message: what opens the file decides again through `openRegular`.
+std::optional<std::string> notRegularFile(const std::filesystem::path& path);
 
 // As open(2) with `flags` and `mode` (links followed unless `flags` has O_NOFOLLOW), for a regular file or a folder
 // opened read-only. The name is looked up once, without opening what it leads to; what that lookup found is judged and

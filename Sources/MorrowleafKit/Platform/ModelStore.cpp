@@ -1,6 +1,5 @@
 #include "Platform/ModelStore.h"
 
-#include "Platform/FileContents.h"
 #include "Platform/FileOpening.h"
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/SqliteDatabase.h"
@@ -156,7 +155,7 @@ ModelContainer::ModelContainer(ModelSchema schema, ModelConfiguration configurat
 ModelContainer::~ModelContainer() = default;
 
 void ModelContainer::checkFileKind(const std::filesystem::path& location) {
-    if (const std::optional<std::string> kind = FileContents::notRegularFile(location)) {
+    if (const std::optional<std::string> kind = FileOpening::notRegularFile(location)) {
         throw notAStoreFile(location.string(), location.string(), *kind);
     }
     // SQLite keeps its files beside the store file itself, links resolved.
@@ -170,7 +169,7 @@ void ModelContainer::checkFileKind(const std::filesystem::path& location) {
             continue;
         }
         const std::string beside = file.string() + suffix;
-        if (const std::optional<std::string> kind = FileContents::notRegularFile(beside)) {
+        if (const std::optional<std::string> kind = FileOpening::notRegularFile(beside)) {
             throw notAStoreFile(location.string(), beside, *kind);
         }
     }

@@ -7,27 +7,11 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-// What `name` in `folder` leads to, links followed.
-std::optional<Identity> identityAt(int folder, const char* name) {
-    struct stat status {};
-    if (::fstatat(folder, name, &status, 0) != 0) {
-        return std::nullopt;
-    }
-    return Identity{status.st_dev, status.st_ino};
-}
 
 // The files of one store: the folder SQLite keeps them in, held open so that whatever happens to paths later the same
 // folder is meant, and the store file's name there.
@@ -35,10 +19,10 @@ struct StoreFiles {
     std::uint64_t identifier = 0;
     fs::path location;
     FileDescriptor folder;
-    std::optional<Identity> folderIdentity;
+    std::optional<FileIdentity> folderIdentity;
     std::string name;
     // The store file as it was found: it stays the store even when something moves it to another name.
-    std::optional<Identity> file;
+    std::optional<FileIdentity> file;
 };
 
 // The kernel's answer to a path: every link resolved where it stands, so that "link/.." is the folder above the
@@ -66,37 +50,35 @@ std::unique_ptr<StoreFiles> locate(const fs::path& store) {
     }
     files->name = place->filename().string();
     files->folder.reset(::open(place->parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat status {};
-    if (files->folder.get() >= 0 && ::fstat(files->folder.get(), &status) == 0) {
-        files->folderIdentity = Identity{status.st_dev, status.st_ino};
-        files->file = identityAt(files->folder.get(), files->name.c_str());
+    if (files->folder.get() >= 0) {
+        files->folderIdentity = FileIdentity::of(files->folder.get());
+        files->file = files->folderIdentity ? FileIdentity::at(files->folder.get(), files->name.c_str()) : std::nullopt;
     }
     return files;
 }
 
-// Whether `name` in `folder` is one of the store's files: by its name in the store's own folder (made yet or not),
-// or by the file it leads to.
-bool isStoreFile(const StoreFiles& files, int folder, const std::string& name) {
+// Whether `name` in `folder`, where `file` lies, is one of the store's files: by its name in the store's own folder
+// (made yet or not), or by the file itself.
+bool isStoreFile(const StoreFiles& files, int folder, const std::string& name,
+                 const std::optional<FileIdentity>& file) {
     if (!files.folderIdentity) {
         return false;
     }
-    struct stat status {};
-    if (::fstat(folder, &status) == 0 && Identity{status.st_dev, status.st_ino} == *files.folderIdentity) {
+    if (FileIdentity::of(folder) == files.folderIdentity) {
         for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
             if (name == files.name + suffix) {
                 return true;
             }
         }
     }
-    const std::optional<Identity> destination = identityAt(folder, name.c_str());
-    if (!destination) {
+    if (!file) {
         return false;
     }
-    if (destination == files.file) {
+    if (file == files.file) {
         return true;
     }
     for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
-        if (identityAt(files.folder.get(), (files.name + suffix).c_str()) == destination) {
+        if (FileIdentity::at(files.folder.get(), (files.name + suffix).c_str()) == file) {
             return true;
         }
     }
@@ -139,10 +121,10 @@ Registration add(const fs::path& store) {
     return Registration(identifier);
 }
 
-std::optional<std::string> refusal(int folder, const std::string& name) {
+std::optional<std::string> refusal(int folder, const std::string& name, const std::optional<FileIdentity>& file) {
     const std::lock_guard lock(storesMutex);
     for (const auto& store : stores) {
-        if (isStoreFile(*store, folder, name)) {
+        if (isStoreFile(*store, folder, name, file)) {
             return "it is a file of the open store " + store->location.string();
         }
     }
@@ -150,7 +132,7 @@ std::optional<std::string> refusal(int folder, const std::string& name) {
 }
 
 bool isFileOf(int folder, const std::string& name, const fs::path& store) {
-    return isStoreFile(*locate(store), folder, name);
+    return isStoreFile(*locate(store), folder, name, FileIdentity::at(folder, name.c_str()));
 }
 
 } // namespace OpenStoreFiles

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileIdentity.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,9 +39,10 @@ inline const std::vector<std::string> storeFileSuffixes = {"", "-wal", "-shm", "
 // the files named after it with each of `storeFileSuffixes`.
 Registration add(const std::filesystem::path& store);
 
-// Why nothing may be written under `name` in the open folder `folder` ("it is a file of the open store …"); absent
-// when it may.
-std::optional<std::string> refusal(int folder, const std::string& name);
+// Why nothing may be written under `name` in the open folder `folder` ("it is a file of the open store …"), where
+// `file` lies (links followed; absent when nothing does); absent when it may. The file is given apart from the name so
+// that what the name held a moment ago, now under another name, is judged as the name's.
+std::optional<std::string> refusal(int folder, const std::string& name, const std::optional<FileIdentity>& file);
 
 // Whether `name` in the open folder `folder` is one of the files of the store at `store`, open in this process or
 // not.

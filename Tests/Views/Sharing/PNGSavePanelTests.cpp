@@ -1,6 +1,7 @@
 #include "Core/LocalPersistence.h"
 #include "Platform/ModelStore.h"
 #include "Support/EventLoop.h"
+#include "Support/SqliteFile.h"
 #include "Views/Sharing/PNGSavePanel.h"
 
 #include <QApplication>
@@ -83,10 +84,10 @@ TEST(PNGSavePanelTests, ATypedNameWithoutAnExtensionGetsPNG) {
     }
 }
 
-// A file of the store that is open, or a name that leads to no regular file, is refused with a message, and the panel
-// stays open for another choice: saved there, the image would destroy the store's data or what is there. The store is
-// kept as a link into a synced folder, whose files SQLite keeps beside the link's target; a store file need not exist
-// yet, and the folder may be reached through a link.
+// A file of the store that is open, another program's database, or a name that leads to no regular file is refused with
+// a message, and the panel stays open for another choice: saved there, the image would destroy the store's data or
+// what is there. The store is kept as a link into a synced folder, whose files SQLite keeps beside the link's target; a
+// store file need not exist yet, and the folder may be reached through a link.
 TEST(PNGSavePanelTests, AFileOfTheOpenStoreOrNoRegularFileIsRefusedWithAMessage) {
     QTemporaryDir folder;
     const Path base = folder.path().toStdString();
@@ -97,6 +98,7 @@ TEST(PNGSavePanelTests, AFileOfTheOpenStoreOrNoRegularFileIsRefusedWithAMessage)
     std::filesystem::create_symlink(base / "Synced" / "real.db", store);
     std::filesystem::create_directory_symlink(base / "Synced", base / "Linked");
     ASSERT_EQ(::mkfifo((base / "Other" / "fifo.png").c_str(), 0600), 0);
+    const HeldDatabase another(base / "Other" / "notes.db", true);
     const ModelContainer container(LocalPersistence::schema(), ModelConfiguration::onDisk("Store", store));
 
     struct Case {
@@ -111,6 +113,10 @@ TEST(PNGSavePanelTests, AFileOfTheOpenStoreOrNoRegularFileIsRefusedWithAMessage)
         {"the log beside the link's target", base / "Synced", QStringLiteral("real.db-wal"),
          QStringLiteral("is a file of the Quillory store that is open")},
         {"a FIFO", base / "Other", QStringLiteral("fifo.png"), QStringLiteral("it is a FIFO, not a regular file")},
+        {"another program's database", base / "Other", QStringLiteral("notes.db"),
+         QStringLiteral("cannot be replaced by the image: it is an SQLite database")},
+        {"its log", base / "Other", QStringLiteral("notes.db-wal"),
+         QStringLiteral("it is named as the -wal file of the SQLite database notes.db beside it")},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);

@@ -1,6 +1,6 @@
 #include "Views/Sharing/PNGSavePanel.h"
 
-#include "Platform/FileContents.h"
+#include "Platform/FileDestination.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,24 +49,24 @@ private:
         std::make_shared<std::optional<std::filesystem::path>>();
 };
 
-// Refuses a file of the store that is open, and a name that leads to no regular file (a folder, a device, a FIFO, a
-// socket), with a message, and stays open for another choice: a confirmed "replace" there would destroy the store's
-// data, or what is there.
+// Refuses what no save may replace (FileDestination: a file of the store that is open, an SQLite database or its
+// journals' names beside one, a name that leads to no regular file or into /proc) with a message, and stays open for
+// another choice: a confirmed "replace" there would destroy the store's data, or what is there.
 class StoreSparingFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
     void accept() override {
         const QStringList files = selectedFiles();
-        const std::optional<FileContents::Refusal> refusal =
-            files.isEmpty() ? std::nullopt : FileContents::refusal(QFile::encodeName(files.front()).toStdString());
+        const std::optional<FileDestination::Refusal> refusal =
+            files.isEmpty() ? std::nullopt : FileDestination::refusal(QFile::encodeName(files.front()).toStdString());
         if (refusal) {
             const QString name = QFileInfo(files.front()).fileName();
             auto* message = new QMessageBox(
                 QMessageBox::Warning, windowTitle(),
                 refusal->isOpenStoreFile
                     ? PNGSavePanel::storeFileMessage.arg(name)
-                    : PNGSavePanel::notRegularFileMessage.arg(name, QString::fromStdString(refusal->reason)),
+                    : PNGSavePanel::cannotReplaceMessage.arg(name, QString::fromStdString(refusal->reason)),
                 QMessageBox::Ok, this);
             message->setObjectName(PNGSavePanel::refusalMessageObjectName);
             message->setAttribute(Qt::WA_DeleteOnClose);
