@@ -25,26 +25,32 @@ protected:
     QWidget host;
 };
 
-TEST_F(ViewAccessibilityTest, AnExclusiveChoiceIsACheckedRadioButtonToLinuxReadersAndAButtonWithItsValueHere) {
+TEST_F(ViewAccessibilityTest, AChoiceIsARadioButtonToLinuxReadersFromItsMakingAndAButtonWithItsValueHere) {
+    // Readers keep the role they read first: a choice is one before it is ever chosen or not.
+    using Kind = StyledButton::Kind;
     struct Case {
+        Kind kind;
         std::optional<bool> selectedTrait;
         QAccessible::Role bridgeRole;
         bool checked;
         double selected;
     };
-    for (const Case& item :
-         {Case{true, QAccessible::RadioButton, true, 1}, Case{false, QAccessible::RadioButton, false, 0},
-          Case{std::nullopt, QAccessible::Button, false, 0}}) {
-        auto button = std::make_unique<StyledButton>(std::make_shared<CalendarHomeButtonStyle>(false), &host);
+    for (const Case& item : {Case{Kind::choice, true, QAccessible::RadioButton, true, 1},
+                             Case{Kind::choice, false, QAccessible::RadioButton, false, 0},
+                             Case{Kind::choice, std::nullopt, QAccessible::RadioButton, false, 0},
+                             Case{Kind::action, std::nullopt, QAccessible::Button, false, 0}}) {
+        auto button =
+            std::make_unique<StyledButton>(std::make_shared<CalendarHomeButtonStyle>(false), &host, item.kind);
+        QAccessibleInterface* bridged = QAccessible::queryAccessibleInterface(button.get());
+        EXPECT_EQ(bridged->role(), item.bridgeRole);
         button->setAccessibleLabel(QStringLiteral("All time"));
         button->setAccessibleValue(QStringLiteral("Selected"));
         if (item.selectedTrait) {
             button->setSelectedTrait(*item.selectedTrait);
         }
         button->show();
-        QAccessibleInterface* bridged = QAccessible::queryAccessibleInterface(button.get());
         EXPECT_EQ(bridged->role(), item.bridgeRole);
-        EXPECT_EQ(bridged->state().checkable, item.selectedTrait.has_value());
+        EXPECT_EQ(bridged->state().checkable, item.kind == Kind::choice);
         EXPECT_EQ(bridged->state().checked, item.checked);
 
         const AccessibilityElement element = *AccessibilityElement::from(button.get());

@@ -38,8 +38,9 @@ std::shared_ptr<StatisticsPickerButtonStyle> cellStyle(bool isSelected, double c
     return std::make_shared<StatisticsPickerButtonStyle>(isSelected, cornerRadius);
 }
 
-StyledButton* makeButton(QWidget* parent, double cornerRadius = cellCornerRadius) {
-    auto* button = new StyledButton(cellStyle(false, cornerRadius), parent);
+StyledButton* makeButton(QWidget* parent, double cornerRadius = cellCornerRadius,
+                         StyledButton::Kind kind = StyledButton::Kind::action) {
+    auto* button = new StyledButton(cellStyle(false, cornerRadius), parent, kind);
     applicationPointingCursor(button);
     return button;
 }
@@ -109,7 +110,7 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
 
     for (int index = 0; index < 12; ++index) {
         const int month = index + 1;
-        auto* cell = makeButton(this);
+        auto* cell = makeButton(this, cellCornerRadius, StyledButton::Kind::choice);
         cell->setGeometry(cellFrame(index, 3, monthCellWidth, monthCellHeight).toAlignedRect());
         connect(cell, &QAbstractButton::clicked, this, [this, month] {
             // A month the runtime refuses leaves the picker as it is, without a message.
@@ -118,7 +119,7 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
         m_months[static_cast<std::size_t>(index)] = cell;
     }
     for (int index = 0; index < 20; ++index) {
-        auto* cell = makeButton(this);
+        auto* cell = makeButton(this, cellCornerRadius, StyledButton::Kind::choice);
         cell->setGeometry(cellFrame(index, 4, yearCellWidth, yearCellHeight).toAlignedRect());
         const auto slot = static_cast<std::size_t>(index);
         connect(cell, &QAbstractButton::clicked, this, [this, slot] {
