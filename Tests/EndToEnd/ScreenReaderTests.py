@@ -121,6 +121,17 @@ def in_tree(node):
         return False
 
 
+def ancestors(node):
+    found = []
+    try:
+        while node.parent is not None:
+            node = node.parent
+            found.append(node)
+    except Exception:
+        pass
+    return found
+
+
 def has_state(node, state):
     return node.getState().contains(state)
 
@@ -156,10 +167,10 @@ class Event:
         self.states = set()
         try:
             self.source = source = event.source
-            # A reader acts on what shows only for a notification.
-            acted_on = self.type.startswith(self.ACTED_ON) or (
-                self.type == "object:state-changed:showing" and role(source) == "notification")
-            if acted_on:
+            # A reader acts on what shows only for a notification, and queues it for a named panel.
+            shows = self.type == "object:state-changed:showing"
+            acted_on = self.type.startswith(self.ACTED_ON) or (shows and role(source) == "notification")
+            if acted_on or (shows and role(source) == "panel"):
                 # Whatever this client kept of the object before is no answer to what it is now.
                 source.clearCache()
                 self.name, self.description = source.name, source.description
@@ -200,7 +211,9 @@ class Events:
     """What the program announced, in order, as a reader receives it, and the role a reader keeps for each object."""
 
     TYPES = ("object:state-changed", "object:property-change", "object:text-caret-moved", "focus:",
-             "object:children-changed", "window:")
+             "object:children-changed", "window:", "object:text-changed", "object:text-selection-changed",
+             "object:text-attributes-changed", "object:value-changed", "object:selection-changed",
+             "object:active-descendant-changed", "object:column-reordered", "object:row-reordered")
 
     def __init__(self):
         self.seen = []
@@ -222,6 +235,51 @@ class Events:
     def since(self, mark):
         pump()
         return self.seen[mark:]
+
+
+# The events Orca 43 listens for (its default script's listeners): the others never reach its queue.
+READER_LISTENS = (
+    "focus:", "window:activate", "window:deactivate", "window:create", "window:destroy",
+    "object:property-change:accessible-name", "object:property-change:accessible-description",
+    "object:property-change:accessible-value", "object:text-caret-moved", "object:text-changed:delete",
+    "object:text-changed:insert", "object:active-descendant-changed", "object:children-changed:add",
+    "object:children-changed:remove", "object:state-changed:active", "object:state-changed:busy",
+    "object:state-changed:focused", "object:state-changed:showing", "object:state-changed:checked",
+    "object:state-changed:pressed", "object:state-changed:indeterminate", "object:state-changed:expanded",
+    "object:state-changed:selected", "object:state-changed:sensitive", "object:text-attributes-changed",
+    "object:text-selection-changed", "object:selection-changed", "object:value-changed",
+    "object:column-reordered", "object:row-reordered")
+# Orca 43 stops handling most events while more than this many wait in its queue.
+READER_QUEUE_BOUND = 50
+# A month change as it was: a name change of each day, and of the days that turn later or back; no more.
+MONTH_CHANGE_BOUND = 68
+
+
+def queued_by_reader(event):
+    """Whether Orca 43 queues the event: one it listens for that its event manager does not pass over (_ignore) by
+    the type, the role of its source, its detail, or its source being gone."""
+    if not event.type.startswith(READER_LISTENS):
+        return False
+    if event.type.startswith("window:"):
+        return True
+    role_name = event.role
+    if role_name is None or "defunct" in event.states:
+        return False
+    if event.type.startswith("object:property-change:accessible-name"):
+        return role_name not in ("canvas", "icon", "label", "list item", "list", "section", "table row",
+                                 "table cell", "menu", "menu item")
+    if event.type.startswith("object:state-changed:sensitive"):
+        return role_name not in ("menu item", "menu", "filler", "panel", "check menu item", "radio menu item")
+    if event.type.startswith("object:state-changed:selected"):
+        return event.detail != 0 or role_name != "push button"
+    if event.type.startswith("object:state-changed:showing"):
+        if role_name == "panel":
+            return event.detail != 0 and bool(event.name)
+        return role_name in ("alert", "animation", "info bar", "menu", "notification", "dialog", "status bar",
+                             "tool tip")
+    if event.type.startswith(("object:children-changed", "object:active-descendant-changed")):
+        return role_name not in ("menu", "layered pane", "menu item")
+    return True
 
 
 # Orca speaks a description after the name, left out where it only repeats the name, except for these roles, whose
@@ -325,6 +383,7 @@ class ScreenReaderTest(unittest.TestCase):
                 (child for child in children(cls.application) if has_state(child, pyatspi.STATE_SHOWING)), None),
                 WAIT_BOUND)
             cls.spoken = {}
+            cls.queued = {}
         except BaseException:
             cls._tearDown()
             raise
@@ -374,11 +433,12 @@ class ScreenReaderTest(unittest.TestCase):
         self.step_mark = self.events.mark()
 
     def tearDown(self):
-        # Whatever the step did, no focus went where no one can be, and no element became another kind of element
-        # under a reader, which keeps the role it read first.
+        # Whatever the step did, no focus went where no one can be, no element became another kind of element
+        # under a reader, which keeps the role it read first, and no notification showed that says nothing.
         self.synchronise()
         self.assert_focus_only_where_a_person_can_be(self.step_mark)
         self.assert_roles_kept(self.step_mark)
+        self.assert_notifications_named(self.step_mark)
 
     # ---- Reading and driving -----------------------------------------------------------------------------------
 
@@ -462,6 +522,17 @@ class ScreenReaderTest(unittest.TestCase):
         for event in heard:
             self.assertIn("showing", event.states, str(event))
 
+    def assert_reader_keeps_up(self, mark, what, bound=READER_QUEUE_BOUND):
+        """What the program announced since the mark leaves Orca's queue within the bound, past which it drops most
+        events and speaks late."""
+        queued = [event for event in self.events_since(mark) if queued_by_reader(event)]
+        self.__class__.queued[what] = len(queued)
+        kinds = {}
+        for event in queued:
+            kinds[(event.type, event.role)] = kinds.get((event.type, event.role), 0) + 1
+        self.assertLessEqual(len(queued), bound, f"{what}: a reader queues {len(queued)} events:\n    " + "\n    ".join(
+            f"{count} {kind} {role_name}" for (kind, role_name), count in sorted(kinds.items(), key=lambda k: -k[1])))
+
     def assert_focus_only_where_a_person_can_be(self, mark):
         self.synchronise()
         astray = [str(event) for event, _ in reader_focus(self.events.seen, mark) if not event.is_reachable()]
@@ -473,6 +544,26 @@ class ScreenReaderTest(unittest.TestCase):
                    if event.role is not None and event.kept_role != event.role]
         self.assertFalse(changed, "elements changed their role under a reader, which keeps the one it read first:\n"
                          "    " + "\n    ".join(changed))
+
+    def assert_notifications_named(self, mark):
+        """A notification a reader hears as it shows has a name: one without says only "notification". So does a
+        notice that went before a reader could read its name: news given a name and shown at once, whose element is
+        gone as the reader asks what it is."""
+        named = set()
+        nameless = []
+        for event in self.events_since(mark):
+            if event.type == "object:property-change:accessible-name":
+                named.add(event.source)
+            elif event.type == "object:state-changed:showing" and event.detail == 1 and (
+                    (event.role == "notification" and not event.name)
+                    or ("defunct" in event.states and event.source in named)):
+                nameless.append(str(event))
+        self.assertFalse(nameless, "notifications without a name showed:\n    " + "\n    ".join(nameless) + seen())
+
+    def read_all(self, within):
+        """Reads every element below `within`, shown or not, as a reader that comes across them does (the choices
+        of a group, to tell one's place among them): it keeps each role it reads."""
+        return [self.events.read(node) for node in descendants(within)]
 
     def assert_no_description_repeats_the_name(self, within):
         repeated = [describe(node) for node in descendants(within)
@@ -662,14 +753,18 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(self.absent("label", "ACTIVITIES & RECORDING"))
 
     def test_06_a_deleted_activity_gives_the_focus_to_its_neighbour(self):
+        mark = self.events.mark()
         self.press(self.find("push button", "Delete activity, " + SECOND))
         confirmation = wait_for("the confirmation", lambda: next(
             (node for node in self.shown() if role(node) == "dialog" and has_state(node, pyatspi.STATE_SHOWING)),
             None))
+        self.wait_for_focus(mark, "push button", "Cancel")
+        self.assert_reader_keeps_up(mark, "Opening the deletion confirmation")
         mark = self.events.mark()
         self.press(self.find("push button", "Delete activity", within=confirmation))
         wait_for("the activity deleted", lambda: self.stored_activity_names() == [RENAMED])
         self.wait_for_focus(mark, "panel", "Edit activity, " + RENAMED)
+        self.assert_reader_keeps_up(mark, "Closing the deletion confirmation")
 
     def test_07_the_date_inspector_is_a_named_dialog_whose_choices_are_heard(self):
         self.open_page("Calendar")
@@ -683,6 +778,8 @@ class ScreenReaderTest(unittest.TestCase):
         close = wait_for("focus inside the dialog", lambda: next(
             (node for node in descendants(dialog) if has_state(node, pyatspi.STATE_FOCUSED)), None))
         self.assertEqual(close.name, "Close daily records")
+        self.wait_for_focus(mark, "push button", "Close daily records")
+        self.assert_reader_keeps_up(mark, "Opening the date inspector")
         self.__class__.spoken["Opening the date inspector"] = self.spoken_since(mark)
 
         complete = self.find("radio button", "Complete, " + RENAMED, within=dialog)
@@ -726,10 +823,13 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_no_description_repeats_the_name(dialog)
         self.__class__.spoken["Recording a day"] = recording
 
+        mark = self.events.mark()
         self.key(0xFF1B)  # Escape
         wait_for("the dialog closed", lambda: self.absent("dialog", "Daily records"))
         day = self.find("push button", "Date, Tuesday, Mar 10, 2026, today")
         self.assertIn(RENAMED, day.description)
+        self.wait_for_focus(mark, "push button", day.name)
+        self.assert_reader_keeps_up(mark, "Closing the date inspector")
 
     def test_08_a_month_change_is_heard_where_the_focus_stays(self):
         for control, month in (("Next month", "Apr 2026"), ("Previous month", "Mar 2026"), ("Next month", "Apr 2026"),
@@ -738,6 +838,7 @@ class ScreenReaderTest(unittest.TestCase):
             self.press(self.find("push button", control))
             self.find("heading", month)
             self.assert_heard(mark, month)
+            self.assert_reader_keeps_up(mark, f"{control}, to {month}", MONTH_CHANGE_BOUND)
             if control == "Next month" and "The next month" not in self.spoken:
                 self.__class__.spoken["The next month"] = self.spoken_since(mark)
 
@@ -768,29 +869,46 @@ class ScreenReaderTest(unittest.TestCase):
         self.press(self.find("push button", "Open settings"))
         settings = self.find("dialog", "Settings")
         close = self.find("push button", "Close settings", within=settings)
+        self.wait_for_focus(mark, "push button", "Close settings")
+        self.assert_reader_keeps_up(mark, "Opening settings")
         # Its help repeats its name: a reader hears the name once.
         self.assertEqual(close.description, "")
-        self.press(self.find("push button", "Clear records only", within=settings))
+        clear = self.find("push button", "Clear records only", within=settings)
+        mark = self.events.mark()
+        self.press(clear)
         confirmation = wait_for("the confirmation", lambda: next(
             (node for node in self.shown() if role(node) == "dialog" and node.name != "Settings"
              and has_state(node, pyatspi.STATE_SHOWING)), None))
         self.assertTrue(confirmation.description, describe(confirmation))
+        self.wait_for_focus(mark, "push button", "Cancel")
+        self.assert_reader_keeps_up(mark, "Opening the clearing confirmation")
         # The settings beneath are out of reach while it asks.
         self.assertTrue(self.absent("dialog", "Settings"))
+        mark = self.events.mark()
         self.press(self.find("push button", "Cancel", within=confirmation))
         settings = self.find("dialog", "Settings")
+        self.wait_for_focus(mark, "push button", "Clear records only")
+        self.assert_reader_keeps_up(mark, "Closing the clearing confirmation")
+        mark = self.events.mark()
         self.key(0xFF1B)  # Escape
         wait_for("settings closed", lambda: self.absent("dialog", "Settings"))
         # Focus goes back to the control that opened the layer.
         wait_for("focus back on Open settings", lambda: self.focused() is not None
                  and self.focused().name == "Open settings")
         self.wait_for_focus(mark, "push button", "Open settings")
+        self.assert_reader_keeps_up(mark, "Closing settings")
 
     def test_11_the_image_preview_is_a_named_dialog_whose_failure_is_heard(self):
+        mark = self.events.mark()
         self.press(self.find("push button", "Share month image"))
         preview = self.find("dialog", "Your month in view")
         self.assertFalse([node for node in descendants(preview) if node.name == "SHAREABLE MONTH"])
-        self.press(self.find("push button", "Save image", within=preview))
+        save = self.find("push button", "Save image", within=preview)
+        wait_for("the focus in the preview", lambda: self.last_focus(mark) is not None
+                 and in_tree(self.last_focus(mark).source) and preview in ancestors(self.last_focus(mark).source))
+        self.assert_reader_keeps_up(mark, "Opening the image preview")
+        mark = self.events.mark()
+        self.press(save)
         panel = wait_for("the save panel", lambda: next(
             (window for window in children(self.application) if window is not None and window != self.window
              and has_state(window, pyatspi.STATE_SHOWING)), None))
@@ -801,14 +919,19 @@ class ScreenReaderTest(unittest.TestCase):
         name.queryEditableText().setTextContents("/proc/quillory-month.png")
         name.queryComponent().grabFocus()
         wait_for("focus in the file name", lambda: has_state(name, pyatspi.STATE_FOCUSED))
+        self.assert_reader_keeps_up(mark, "Opening the save panel")
         mark = self.events.mark()
         self.key(0xFF0D)  # Return
         self.toast_shows(EXPORT_FAILED)
         self.assert_heard(mark, EXPORT_FAILED)
+        self.assert_reader_keeps_up(mark, "Closing the save panel")
+        mark = self.events.mark()
         self.press(self.find("push button", "Close image preview", within=preview))
         wait_for("the preview closed", lambda: self.absent("dialog", "Your month in view"))
         wait_for("focus back on Share month image", lambda: self.focused() is not None
                  and self.focused().name == "Share month image")
+        self.wait_for_focus(mark, "push button", "Share month image")
+        self.assert_reader_keeps_up(mark, "Closing the image preview")
 
     def test_12_statistics_selects_its_range_and_month(self):
         self.press(self.find("push button", "View statistics"))
@@ -846,9 +969,19 @@ class ScreenReaderTest(unittest.TestCase):
         # The year of the chosen month shows with its month.
         self.assert_heard(mark, "Mar 2026")
 
+        # A reader that comes across the picker's cells reads each as a choice from the first, the years not shown
+        # yet among them: it reads a role once.
+        picker = wait_for("the picker", lambda: next(
+            (node for node in self.shown() if node.name == "Statistics month picker"), None))
+        self.read_all(picker)
         # Choosing a year: the focus goes from the year straight to a month of it, nowhere on its way.
         self.press(self.find("push button", "Choose year"))
         year = self.find("radio button", "2027")
+        years = [node for node in descendants(picker)
+                 if node.name.isdigit() and has_state(node, pyatspi.STATE_SHOWING)]
+        self.assertEqual(len(years), 20, self.dump())
+        self.assertEqual({(node.name, self.events.read(node)) for node in years},
+                         {(node.name, "radio button") for node in years}, self.dump())
         self.wait_for_focus(self.step_mark, "radio button", "2026")
         mark = self.events.mark()
         self.press(year)
@@ -899,6 +1032,8 @@ class ScreenReaderTest(unittest.TestCase):
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     result = unittest.main(exit=False, verbosity=2, failfast=True).result
+    for title, count in getattr(ScreenReaderTest, "queued", {}).items():
+        print(f"{title}: a reader queues {count} events")
     for title, lines in getattr(ScreenReaderTest, "spoken", {}).items():
         print(f"{title}, a reader says:")
         for line in lines:

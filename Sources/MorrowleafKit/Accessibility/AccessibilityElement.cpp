@@ -2,6 +2,7 @@
 
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Accessibility/AccessibilityPaintedElement.h"
+#include "Accessibility/AccessibilityStatedReach.h"
 #include "Accessibility/AccessibilityStatedRole.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
 
@@ -165,7 +166,7 @@ bool isButtonRole(QAccessible::Role role) {
 }
 
 bool isDisabledButton(QAccessibleInterface* element) {
-    return isButtonRole(statedRole(element)) && element->state().disabled;
+    return isButtonRole(statedRole(element)) && AccessibilityStated::state(element).disabled;
 }
 
 bool isCheckableRole(QAccessible::Role role) {
@@ -191,7 +192,7 @@ QLatin1StringView platformActionName(const QString& qtName) {
 
 // Hidden elements are no children at all (AccessibilityIdentity::setHidden); invisible ones are skipped here.
 bool isEntered(QAccessibleInterface* element) {
-    return element != nullptr && element->isValid() && !element->state().invisible;
+    return element != nullptr && element->isValid() && !AccessibilityStated::state(element).invisible;
 }
 
 AccessibilityRead valueRead(AccessibilityValue value) {
@@ -304,7 +305,7 @@ AccessibilityRead AccessibilityElement::attribute(const QString& name) const {
         return nothing(AccessibilityResult::invalidUIElement);
     }
     const QAccessible::Role role = statedRole(element);
-    const QAccessible::State state = element->state();
+    const QAccessible::State state = AccessibilityStated::state(element);
     const bool isTextField = role == QAccessible::EditableText;
     const bool window = isWindow(element);
 
@@ -403,9 +404,9 @@ AccessibilityResultCode AccessibilityElement::isAttributeSettable(const QString&
         return AccessibilityResult::invalidUIElement;
     }
     if (name == AccessibilityAttribute::focused) {
-        settable = element->state().focusable;
+        settable = AccessibilityStated::state(element).focusable;
     } else if (name == AccessibilityAttribute::value) {
-        settable = element->role() == QAccessible::EditableText && !element->state().readOnly;
+        settable = element->role() == QAccessible::EditableText && !AccessibilityStated::state(element).readOnly;
     }
     return AccessibilityResult::success;
 }
@@ -535,9 +536,9 @@ std::vector<AccessibilityElement> AccessibilityElement::children() const {
     if (element == nullptr) {
         return children;
     }
-    const int count = element->childCount();
+    const int count = AccessibilityStated::childCount(element);
     for (int index = 0; index < count; ++index) {
-        QAccessibleInterface* child = element->child(index);
+        QAccessibleInterface* child = AccessibilityStated::child(element, index);
         if (isEntered(child)) {
             children.push_back(AccessibilityElement(false, QAccessible::uniqueId(child)));
         }

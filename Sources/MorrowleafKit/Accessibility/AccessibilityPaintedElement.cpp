@@ -1,6 +1,7 @@
 #include "Accessibility/AccessibilityPaintedElement.h"
 
 #include "Accessibility/AccessibilityIdentity.h"
+#include "Accessibility/AccessibilityStatedReach.h"
 
 #include <cmath>
 
@@ -33,15 +34,26 @@ QRect AccessibilityPaintedElement::rect() const {
     return m_content.frame.toAlignedRect();
 }
 
-QAccessible::State AccessibilityPaintedElement::state() const {
+namespace {
+
+QAccessible::State partState(const QAccessibleInterface* owner, QAccessible::State ownerState) {
     QAccessible::State state;
-    if (m_owner != nullptr) {
-        const QAccessible::State ownerState = m_owner->state();
+    if (owner != nullptr) {
         state.invisible = ownerState.invisible;
         state.disabled = ownerState.disabled;
     }
     state.readOnly = true;
     return state;
+}
+
+} // namespace
+
+QAccessible::State AccessibilityPaintedElement::state() const {
+    return partState(m_owner, m_owner != nullptr ? m_owner->state() : QAccessible::State());
+}
+
+QAccessible::State AccessibilityPaintedElement::statedState() const {
+    return partState(m_owner, m_owner != nullptr ? AccessibilityStated::state(m_owner) : QAccessible::State());
 }
 
 std::optional<QRectF> AccessibilityPaintedElement::fractionalFrame() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Accessibility/AccessibilityStatedReach.h"
+
 #include <QAccessible>
 #include <QRectF>
 #include <QString>
@@ -28,8 +30,11 @@ struct AccessibilityPaintedContent {
 };
 
 // The interface of one painted part: a child of its owner's interface, with no object of its own, no children and
-// no actions. It answers its identifier through AccessibilityIdentity::identifierTextRole.
-class AccessibilityPaintedElement : public QAccessibleInterface, public AccessibilityFractionalFrame {
+// no actions. It answers its identifier through AccessibilityIdentity::identifierTextRole, and is shown and enabled
+// as its owner is to each reader.
+class AccessibilityPaintedElement : public QAccessibleInterface,
+                                    public AccessibilityFractionalFrame,
+                                    public AccessibilityStatedReach {
 public:
     AccessibilityPaintedElement(QAccessibleInterface* owner, AccessibilityPaintedContent content);
 
@@ -50,6 +55,9 @@ public:
     QAccessible::Role role() const override { return m_content.role; }
     QAccessible::State state() const override;
     std::optional<QRectF> fractionalFrame() const override;
+    QAccessible::State statedState() const override;
+    int statedChildCount() const override { return 0; }
+    QAccessibleInterface* statedChild(int) const override { return nullptr; }
 
 private:
     friend class AccessibilityPaintedChildren;

@@ -4,6 +4,7 @@
 #include "Views/Widgets/StyledButton.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -25,26 +26,32 @@ protected:
     QWidget host;
 };
 
-TEST_F(ViewAccessibilityTest, AnExclusiveChoiceIsACheckedRadioButtonToLinuxReadersAndAButtonWithItsValueHere) {
+TEST_F(ViewAccessibilityTest, AChoiceIsARadioButtonToLinuxReadersFromItsMakingAndAButtonWithItsValueHere) {
+    // Readers keep the role they read first: a choice is one before it is ever chosen or not.
+    using Kind = StyledButton::Kind;
     struct Case {
+        Kind kind;
         std::optional<bool> selectedTrait;
         QAccessible::Role bridgeRole;
         bool checked;
         double selected;
     };
-    for (const Case& item :
-         {Case{true, QAccessible::RadioButton, true, 1}, Case{false, QAccessible::RadioButton, false, 0},
-          Case{std::nullopt, QAccessible::Button, false, 0}}) {
-        auto button = std::make_unique<StyledButton>(std::make_shared<CalendarHomeButtonStyle>(false), &host);
+    for (const Case& item : {Case{Kind::choice, true, QAccessible::RadioButton, true, 1},
+                             Case{Kind::choice, false, QAccessible::RadioButton, false, 0},
+                             Case{Kind::choice, std::nullopt, QAccessible::RadioButton, false, 0},
+                             Case{Kind::action, std::nullopt, QAccessible::Button, false, 0}}) {
+        auto button =
+            std::make_unique<StyledButton>(std::make_shared<CalendarHomeButtonStyle>(false), &host, item.kind);
+        QAccessibleInterface* bridged = QAccessible::queryAccessibleInterface(button.get());
+        EXPECT_EQ(bridged->role(), item.bridgeRole);
         button->setAccessibleLabel(QStringLiteral("All time"));
         button->setAccessibleValue(QStringLiteral("Selected"));
         if (item.selectedTrait) {
             button->setSelectedTrait(*item.selectedTrait);
         }
         button->show();
-        QAccessibleInterface* bridged = QAccessible::queryAccessibleInterface(button.get());
         EXPECT_EQ(bridged->role(), item.bridgeRole);
-        EXPECT_EQ(bridged->state().checkable, item.selectedTrait.has_value());
+        EXPECT_EQ(bridged->state().checkable, item.kind == Kind::choice);
         EXPECT_EQ(bridged->state().checked, item.checked);
 
         const AccessibilityElement element = *AccessibilityElement::from(button.get());
@@ -52,6 +59,45 @@ TEST_F(ViewAccessibilityTest, AnExclusiveChoiceIsACheckedRadioButtonToLinuxReade
         EXPECT_EQ(*element.attribute(AccessibilityAttribute::value).as<QString>(), QStringLiteral("Selected"));
         EXPECT_EQ(*element.attribute(AccessibilityAttribute::selected).as<double>(), item.selected);
         EXPECT_EQ(element.actionNames(), QStringList{AccessibilityAction::press});
+    }
+}
+
+TEST_F(ViewAccessibilityTest, ContentHeldBeneathALayerLeavesLinuxReadersTreeAsItWasAndStaysDisabledHere) {
+    auto* content = new QWidget(&host);
+    auto* button = new StyledButton(std::make_shared<CalendarHomeButtonStyle>(false), content);
+    button->setAccessibleLabel(QStringLiteral("Next month"));
+    auto* unavailable = new StyledButton(std::make_shared<CalendarHomeButtonStyle>(false), content);
+    unavailable->setAccessibleLabel(QStringLiteral("Previous month"));
+    unavailable->setEnabled(false);
+    auto* layer = new QWidget(&host);
+    content->show();
+    layer->show();
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    QAccessibleInterface* bridgedHost = QAccessible::queryAccessibleInterface(&host);
+    QAccessibleInterface* bridgedContent = QAccessible::queryAccessibleInterface(content);
+    const AccessibilityElement hostElement = *AccessibilityElement::from(&host);
+    const AccessibilityElement element = *AccessibilityElement::from(button);
+    const auto enabled = [](const AccessibilityElement& control) {
+        return *control.attribute(AccessibilityAttribute::enabled).as<double>();
+    };
+
+    for (const bool held : {true, false}) {
+        holdBeneathLayer(content, held);
+        // Out of reach of a person: no pointer, key or focus reaches a disabled widget.
+        EXPECT_EQ(button->isEnabled(), !held);
+        // Linux readers: no child while held, and the controls keep the state they had.
+        EXPECT_EQ(bridgedHost->childCount(), held ? 1 : 2);
+        EXPECT_EQ(bridgedHost->indexOfChild(bridgedContent), held ? -1 : 0);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->state().disabled);
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(unavailable)->state().disabled);
+        // This process's walk: in place and disabled, a disabled button still offering the press it swallows.
+        EXPECT_EQ(hostElement.children().size(), 2u);
+        EXPECT_EQ(enabled(element), held ? 0 : 1);
+        EXPECT_EQ(enabled(*AccessibilityElement::from(unavailable)), 0);
+        EXPECT_EQ(element.actionNames(), QStringList{AccessibilityAction::press});
+        EXPECT_EQ(element.performAction(AccessibilityAction::press), AccessibilityResult::success);
+        EXPECT_EQ(clicks, held ? 0 : 1);
     }
 }
 

@@ -24,7 +24,8 @@ PrimaryPageSwitcher::PrimaryPageSwitcher(ApplicationRuntime& runtime, QWidget* p
     setFixedSize(sizeHint());
     for (std::size_t index = 0; index < pages.size(); ++index) {
         const PrimaryPage page = pages[index];
-        auto* segment = new StyledButton(std::make_shared<CalendarHomeButtonStyle>(false), this);
+        auto* segment =
+            new StyledButton(std::make_shared<CalendarHomeButtonStyle>(false), this, StyledButton::Kind::choice);
         segment->setGeometry(padding + static_cast<int>(index) * segmentWidth, padding, segmentWidth, segmentHeight);
         segment->setAccessibleName(QString::fromUtf8(label(page)));
         connect(segment, &QAbstractButton::clicked, this,

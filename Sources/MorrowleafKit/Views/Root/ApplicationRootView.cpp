@@ -202,14 +202,14 @@ void ApplicationRootView::updateFromRuntime() {
     // Focus moves before anything that holds it hides or is disabled: such a control hands the focus down the Tab
     // order, and a reader would hear every control it passes. What lies beneath a closing layer takes input again
     // and the focus leaves the layer before it goes; a layer coming up takes the focus before what lies beneath is
-    // disabled.
+    // held out of reach (disabled as a whole, without a word to a reader of each control).
     const bool blocked = isPrimaryInteractionBlocked(m_runtime);
     if (!blocked) {
-        m_column->setEnabled(true);
+        holdBeneathLayer(m_column, false);
     }
     leaveClosingLayers();
     updateLayers();
-    m_column->setEnabled(!blocked);
+    holdBeneathLayer(m_column, blocked);
     m_shell->setBlurRadius(shellBlurRadius(m_runtime, SystemAccessibilitySettings::reduceTransparency()));
     updateAlerts();
     updateExpiry(false);

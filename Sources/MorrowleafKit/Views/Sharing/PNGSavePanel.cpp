@@ -1,6 +1,7 @@
 #include "Views/Sharing/PNGSavePanel.h"
 
 #include "Platform/FileDestination.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,18 +81,24 @@ public:
 } // namespace
 
 Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string suggestedName) {
-    auto* dialog = new StoreSparingFileDialog(nullptr, title);
-    dialog->setObjectName(objectName);
-    // A native dialog would be modal to the process; this one is shown beside the window.
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setLabelText(QFileDialog::Accept, prompt);
-    dialog->setNameFilter(QStringLiteral("PNG image (*.png)"));
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    // Without a folder a non-native dialog starts in the process's working folder.
-    dialog->setDirectory(QDir::homePath());
-    dialog->selectFile(QString::fromStdString(suggestedName));
+    StoreSparingFileDialog* dialog = nullptr;
+    {
+        // Made and filled in before any reader has seen it: what it shows is read as it appears, and a word of each
+        // step would hold up a reader's hearing of the panel.
+        const UnannouncedChanges unannounced;
+        dialog = new StoreSparingFileDialog(nullptr, title);
+        dialog->setObjectName(objectName);
+        // A native dialog would be modal to the process; this one is shown beside the window.
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setLabelText(QFileDialog::Accept, prompt);
+        dialog->setNameFilter(QStringLiteral("PNG image (*.png)"));
+        dialog->setDefaultSuffix(QStringLiteral("png"));
+        // Without a folder a non-native dialog starts in the process's working folder.
+        dialog->setDirectory(QDir::homePath());
+        dialog->selectFile(QString::fromStdString(suggestedName));
+    }
     PanelAnswer answer(dialog); // named: GCC 12 mishandles non-trivial temporaries inside co_await
     co_return co_await answer;
 }

@@ -103,7 +103,8 @@ StatisticsView::StatisticsView(ApplicationRuntime& runtime, QWidget* parent) : Q
     m_modeGroup->setAccessibleName(qText(AccessibilityLabels::statisticsRange));
     for (std::size_t index = 0; index < allStatisticsModes.size(); ++index) {
         const StatisticsMode mode = allStatisticsModes[index];
-        auto* button = new StyledButton(std::make_shared<CalendarHomeButtonStyle>(false), m_modeGroup);
+        auto* button =
+            new StyledButton(std::make_shared<CalendarHomeButtonStyle>(false), m_modeGroup, StyledButton::Kind::choice);
         button->setAccessibleLabel(qText(label(mode)), QString());
         applicationPointingCursor(button);
         connect(button, &QAbstractButton::clicked, this,

@@ -16,6 +16,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -38,8 +39,9 @@ std::shared_ptr<StatisticsPickerButtonStyle> cellStyle(bool isSelected, double c
     return std::make_shared<StatisticsPickerButtonStyle>(isSelected, cornerRadius);
 }
 
-StyledButton* makeButton(QWidget* parent, double cornerRadius = cellCornerRadius) {
-    auto* button = new StyledButton(cellStyle(false, cornerRadius), parent);
+StyledButton* makeButton(QWidget* parent, double cornerRadius = cellCornerRadius,
+                         StyledButton::Kind kind = StyledButton::Kind::action) {
+    auto* button = new StyledButton(cellStyle(false, cornerRadius), parent, kind);
     applicationPointingCursor(button);
     return button;
 }
@@ -103,13 +105,13 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
     m_yearRange->setColor(CalendarHomeStyle::color("#000000", 0.85));
     m_yearRange->setAlignment(Qt::AlignCenter);
     m_yearRange->setAccessibleRole(QAccessible::Heading);
-    // The years shown and, on the month page, the year: the arrows keep the focus, and a reader hears the new ones.
+    // The years shown and, on the month page, the year: the arrows keep the focus, and a reader hears the new ones
+    // (the year's news once the change is done: announceYear).
     setAccessiblyLive(m_yearRange, true);
-    setAccessiblyLive(m_chooseYear, true);
 
     for (int index = 0; index < 12; ++index) {
         const int month = index + 1;
-        auto* cell = makeButton(this);
+        auto* cell = makeButton(this, cellCornerRadius, StyledButton::Kind::choice);
         cell->setGeometry(cellFrame(index, 3, monthCellWidth, monthCellHeight).toAlignedRect());
         connect(cell, &QAbstractButton::clicked, this, [this, month] {
             // A month the runtime refuses leaves the picker as it is, without a message.
@@ -118,7 +120,7 @@ StatisticsYearMonthPicker::StatisticsYearMonthPicker(ApplicationRuntime& runtime
         m_months[static_cast<std::size_t>(index)] = cell;
     }
     for (int index = 0; index < 20; ++index) {
-        auto* cell = makeButton(this);
+        auto* cell = makeButton(this, cellCornerRadius, StyledButton::Kind::choice);
         cell->setGeometry(cellFrame(index, 4, yearCellWidth, yearCellHeight).toAlignedRect());
         const auto slot = static_cast<std::size_t>(index);
         connect(cell, &QAbstractButton::clicked, this, [this, slot] {
@@ -186,7 +188,13 @@ void StatisticsYearMonthPicker::refresh() {
                                  panelWidth - 2 * (14 + arrowSide + 10), chooseYearHeight);
     } else {
         const QFont font = fontFor(systemFont(15, QFont::DemiBold), header);
-        m_chooseYear->setAccessibleValue(header);
+        if (m_chooseYear->accessibleValue() != header) {
+            m_chooseYear->setAccessibleValue(header);
+            // News only to a reader that has the picker already.
+            if (isVisible()) {
+                announceYear();
+            }
+        }
         m_chooseYear->setLabel(
             [header, font](QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&) {
                 painter.setFont(font);
@@ -242,6 +250,21 @@ void StatisticsYearMonthPicker::refresh() {
     for (QWidget* widget : going) {
         widget->hide();
     }
+}
+
+void StatisticsYearMonthPicker::announceYear() {
+    if (m_isYearNewsPending) {
+        return;
+    }
+    m_isYearNewsPending = true;
+    // Once the change is done, and only while the picker stays: a month chosen closes it in the same turn, and a
+    // notice shown as it goes is one a reader cannot read.
+    QTimer::singleShot(0, this, [this] {
+        m_isYearNewsPending = false;
+        if (m_runtime.isStatisticsPickerPresented() && !m_showsYears) {
+            announce(m_chooseYear, m_chooseYear->accessibleValue());
+        }
+    });
 }
 
 void StatisticsYearMonthPicker::focusSelection() {

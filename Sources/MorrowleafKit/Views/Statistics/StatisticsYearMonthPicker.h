@@ -49,6 +49,8 @@ protected:
 
 private:
     void refresh();
+    // Tells a reader the year the month page now shows.
+    void announceYear();
 
     ApplicationRuntime& m_runtime;
     StyledButton* m_previous;
@@ -61,4 +63,5 @@ private:
     std::array<std::int64_t, 20> m_yearValues{};
     StyledButton* m_today;
     bool m_showsYears = false;
+    bool m_isYearNewsPending = false;
 };

@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-StyledButton::StyledButton(std::shared_ptr<const ButtonStyle> style, QWidget* parent)
-    : KeyboardFocusButton(parent), m_style(std::move(style)), m_labelColor(CalendarHomeStyle::ink()) {
+StyledButton::StyledButton(std::shared_ptr<const ButtonStyle> style, QWidget* parent, Kind kind)
+    : KeyboardFocusButton(parent), m_style(std::move(style)), m_labelColor(CalendarHomeStyle::ink()), m_kind(kind) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     // Before any action the button runs: a layer it opens knows where to give focus back.
@@ -47,7 +47,6 @@ void StyledButton::setAccessibleLabel(const QString& label, const QString& help)
 }
 
 void StyledButton::setSelectedTrait(bool selected) {
-    m_hasSelectedTrait = true;
     if (m_selectedTrait == selected) {
         return;
     }

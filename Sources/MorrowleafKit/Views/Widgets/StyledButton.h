@@ -23,7 +23,12 @@ public:
     // Draws the label in `rect` in `color` (the style's label colour, else the button's).
     using Label = std::function<void(QPainter& painter, const QRectF& rect, const QColor& color, const ButtonState&)>;
 
-    explicit StyledButton(std::shared_ptr<const ButtonStyle> style, QWidget* parent = nullptr);
+    // What the button is to a reader, fixed when it is made: readers keep the role they read first. A choice is one
+    // of exclusive choices (a page, a mode, a picker's cell), chosen while it has the selected trait.
+    enum class Kind { action, choice };
+
+    explicit StyledButton(std::shared_ptr<const ButtonStyle> style, QWidget* parent = nullptr,
+                          Kind kind = Kind::action);
 
     void setButtonStyle(std::shared_ptr<const ButtonStyle> style);
     const ButtonStyle& buttonStyle() const { return *m_style; }
@@ -34,7 +39,7 @@ public:
     // The accessibility label and the tooltip.
     void setAccessibleLabel(const QString& label, const QString& help);
     void setAccessibleLabel(const QString& label) { setAccessibleLabel(label, label); }
-    // The selected trait (the page switcher's shown page). A button with one hears its value as that state.
+    // The selected trait of a choice (the page switcher's shown page). A choice hears its value as that state.
     void setSelectedTrait(bool selected);
     // What the button shows beside its label ("Selected", a month's title); none by default.
     void setAccessibleValue(const QString& value);
@@ -43,10 +48,9 @@ public:
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     QString accessibleValue() const override { return m_accessibleValue; }
-    bool isAccessibleValueAState() const override { return m_hasSelectedTrait; }
+    bool isAccessibleValueAState() const override { return m_kind == Kind::choice; }
     void updateAccessibleState(QAccessible::State& state) const override { state.selected = m_selectedTrait; }
-    // A button with the selected trait is one of exclusive choices (a page, a mode, a picker's cell).
-    bool isExclusiveChoice() const override { return m_hasSelectedTrait; }
+    bool isExclusiveChoice() const override { return m_kind == Kind::choice; }
     bool isAccessiblyPressable() const override { return true; }
     void accessiblePress() override { click(); }
 
@@ -64,8 +68,8 @@ private:
     Label m_label;
     QColor m_labelColor;
     bool m_isHovered = false;
+    Kind m_kind;
     bool m_selectedTrait = false;
-    bool m_hasSelectedTrait = false;
     QString m_accessibleValue;
     double m_hover = 0;
     QVariantAnimation m_hoverAnimation;

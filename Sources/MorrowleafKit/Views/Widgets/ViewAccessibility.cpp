@@ -8,8 +8,11 @@
 #include <QFocusFrame>
 #include <QMenu>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,86 @@ bool isElementWidget(const QWidget* widget) {
 }
 
 constexpr const char* liveProperty = "morrowleafAccessiblyLive";
+constexpr const char* heldProperty = "morrowleafHeldBeneathLayer";
+
+const QWidget* heldAncestor(const QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        if (isHeldBeneathLayer(widget)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the widget is enabled but for content held beneath a layer: Linux readers get the state it had before.
+bool isEnabledToScreenReaders(const QWidget* widget) {
+    if (widget->isEnabled()) {
+        return true;
+    }
+    const QWidget* held = heldAncestor(widget);
+    if (held == nullptr) {
+        return false;
+    }
+    const QWidget* above = held->parentWidget();
+    return (above == nullptr || above->isEnabled()) && (widget == held || widget->isEnabledTo(held));
+}
+
+// What is not told while an UnannouncedChanges lives: changes inside these subtrees, or every change.
+struct Unannounced {
+    std::vector<QPointer<QWidget>> subtrees;
+    int everything = 0;
+    int scopes = 0;
+    QAccessible::UpdateHandler previousHandler = nullptr;
+};
+
+Unannounced& unannounced() {
+    static Unannounced state;
+    return state;
+}
+
+// The widget an event is about; a painted part or a notice has none of its own, and its owner's says where it is.
+const QWidget* eventWidget(QAccessibleEvent* event) {
+    QObject* object = event->object();
+    if (object == nullptr) {
+        QAccessibleInterface* element = event->accessibleInterface();
+        while (element != nullptr && element->object() == nullptr) {
+            element = element->parent();
+        }
+        object = element != nullptr ? element->object() : nullptr;
+    }
+    return qobject_cast<const QWidget*>(object);
+}
+
+bool isUnannounced(QAccessibleEvent* event) {
+    const Unannounced& state = unannounced();
+    if (state.everything > 0) {
+        return true;
+    }
+    const QWidget* widget = eventWidget(event);
+    return widget != nullptr &&
+           std::any_of(state.subtrees.begin(), state.subtrees.end(), [widget](const QPointer<QWidget>& subtree) {
+               return subtree == widget || (!subtree.isNull() && subtree->isAncestorOf(widget));
+           });
+}
+
+void passUnlessUnannounced(QAccessibleEvent* event) {
+    if (isUnannounced(event)) {
+        return;
+    }
+    const Unannounced& state = unannounced();
+    if (state.previousHandler != nullptr) {
+        state.previousHandler(event);
+        return;
+    }
+    // Qt told a table of its model's change before asking this handler, and its platform bridge ignores the event.
+    if (event->type() == QAccessible::TableModelChanged) {
+        return;
+    }
+    // On to the platform bridge, as without a handler.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(passUnlessUnannounced);
+}
 
 // A widget's news for Linux readers: a notification whose parent is the widget and whose name is the latest news. It
 // is nobody's child, so that no reader finds it in the tree; readers hear it as it shows.
@@ -138,15 +221,44 @@ QString AccessibleContainerInterface::text(QAccessible::Text t) const {
     return text;
 }
 
-QList<QWidget*> AccessibleContainerInterface::shownChildWidgets() const {
+QAccessible::State AccessibleContainerInterface::state() const {
+    QAccessible::State state = statedState();
+    if (state.disabled && isEnabledToScreenReaders(widget())) {
+        state.disabled = false;
+    }
+    // Out of their tree while held.
+    if (isHeldBeneathLayer(widget())) {
+        state.invisible = true;
+    }
+    return state;
+}
+
+QAccessible::State AccessibleContainerInterface::statedState() const {
+    return QAccessibleWidget::state();
+}
+
+QList<QWidget*> AccessibleContainerInterface::shownChildWidgets(Reader reader) const {
     QList<QWidget*> widgets;
     for (QObject* child : widget()->children()) {
         auto* childWidget = qobject_cast<QWidget*>(child);
-        if (childWidget != nullptr && isElementWidget(childWidget) && !AccessibilityIdentity::isHidden(childWidget)) {
+        if (childWidget != nullptr && isElementWidget(childWidget) && !AccessibilityIdentity::isHidden(childWidget) &&
+            (reader == Reader::walk || !isHeldBeneathLayer(childWidget))) {
             widgets.append(childWidget);
         }
     }
     return widgets;
+}
+
+int AccessibleContainerInterface::statedChildCount() const {
+    return static_cast<int>(shownChildWidgets(Reader::walk).size());
+}
+
+QAccessibleInterface* AccessibleContainerInterface::statedChild(int index) const {
+    const QList<QWidget*> widgets = shownChildWidgets(Reader::walk);
+    if (index < 0 || index >= widgets.size()) {
+        return nullptr;
+    }
+    return QAccessible::queryAccessibleInterface(widgets.at(index));
 }
 
 int AccessibleContainerInterface::childCount() const {
@@ -212,6 +324,14 @@ QString AccessibleViewInterface::text(QAccessible::Text t) const {
 }
 
 QAccessible::State AccessibleViewInterface::state() const {
+    QAccessible::State state = AccessibleContainerInterface::state();
+    if (m_view->isAccessiblyInert()) {
+        state.disabled = true;
+    }
+    return state;
+}
+
+QAccessible::State AccessibleViewInterface::statedState() const {
     QAccessible::State state = QAccessibleWidget::state();
     m_view->updateAccessibleState(state);
     if (m_view->isAccessiblyInert()) {
@@ -229,8 +349,12 @@ QRect AccessibleViewInterface::rect() const {
     return QAccessibleWidget::rect().marginsRemoved(m_view->accessibleFrameMargins());
 }
 
-int AccessibleViewInterface::widgetChildCount() const {
-    return m_view->ignoresAccessibleChildren() ? 0 : AccessibleContainerInterface::childCount();
+int AccessibleViewInterface::widgetChildCount(Reader reader) const {
+    if (m_view->ignoresAccessibleChildren()) {
+        return 0;
+    }
+    return reader == Reader::walk ? AccessibleContainerInterface::statedChildCount()
+                                  : AccessibleContainerInterface::childCount();
 }
 
 void AccessibleViewInterface::refreshPaintedParts() const {
@@ -249,13 +373,27 @@ int AccessibleViewInterface::childCount() const {
     return widgetChildCount() + m_painted.count();
 }
 
-QAccessibleInterface* AccessibleViewInterface::child(int index) const {
-    const int widgets = widgetChildCount();
+int AccessibleViewInterface::statedChildCount() const {
+    refreshPaintedParts();
+    return widgetChildCount(Reader::walk) + m_painted.count();
+}
+
+QAccessibleInterface* AccessibleViewInterface::childFor(Reader reader, int index) const {
+    const int widgets = widgetChildCount(reader);
     if (index < widgets) {
-        return AccessibleContainerInterface::child(index);
+        return reader == Reader::walk ? AccessibleContainerInterface::statedChild(index)
+                                      : AccessibleContainerInterface::child(index);
     }
     refreshPaintedParts();
     return m_painted.child(index - widgets);
+}
+
+QAccessibleInterface* AccessibleViewInterface::child(int index) const {
+    return childFor(Reader::screenReader, index);
+}
+
+QAccessibleInterface* AccessibleViewInterface::statedChild(int index) const {
+    return childFor(Reader::walk, index);
 }
 
 int AccessibleViewInterface::indexOfChild(const QAccessibleInterface* child) const {
@@ -303,6 +441,59 @@ void installViewAccessibility() {
         return true;
     }();
     (void)installed;
+}
+
+UnannouncedChanges::UnannouncedChanges(QWidget* subtree) : m_everything(subtree == nullptr) {
+    Unannounced& state = unannounced();
+    if (m_everything) {
+        ++state.everything;
+    } else {
+        state.subtrees.emplace_back(subtree);
+    }
+    if (state.scopes++ == 0) {
+        state.previousHandler = QAccessible::installUpdateHandler(passUnlessUnannounced);
+    }
+}
+
+UnannouncedChanges::~UnannouncedChanges() {
+    Unannounced& state = unannounced();
+    if (m_everything) {
+        --state.everything;
+    } else {
+        state.subtrees.pop_back();
+    }
+    if (--state.scopes == 0) {
+        QAccessible::installUpdateHandler(state.previousHandler);
+        state.previousHandler = nullptr;
+    }
+}
+
+void holdBeneathLayer(QWidget* content, bool held) {
+    const bool wasHeld = isHeldBeneathLayer(content);
+    if (held) {
+        content->setProperty(heldProperty, true);
+    }
+    {
+        const UnannouncedChanges unannounced(content);
+        content->setEnabled(!held);
+    }
+    if (!held) {
+        content->setProperty(heldProperty, QVariant());
+    }
+    if (wasHeld == held || !QAccessible::isActive()) {
+        return;
+    }
+    // One change for readers: the content leaves their tree, or comes back to it.
+    QAccessibleEvent shown(content, held ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    if (content->parentWidget() != nullptr) {
+        QAccessibleEvent reorder(content->parentWidget(), QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+}
+
+bool isHeldBeneathLayer(const QWidget* widget) {
+    return widget->property(heldProperty).toBool();
 }
 
 void setAccessibleNameIfChanged(QWidget* widget, const QString& name) {
