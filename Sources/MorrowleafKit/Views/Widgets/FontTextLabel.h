@@ -14,9 +14,9 @@
 // A text in one font: on one line, cut with an ellipsis when its width is short, or wrapped onto as many lines as
 // its width needs, with extra room between lines. Wrapped text given less height than its lines need shows the lines
 // that fit and ends the last with an ellipsis rather than cutting a line. The text runs in its own direction (a
-// Hebrew or Arabic one from the right, cut at its logical end), aligned where the label is told. Static text to accessibility, labelled with
-// the whole text unless given another label. It takes no clicks; a cut line shows its whole text as its tooltip when
-// asked to.
+// Hebrew or Arabic one from the right, cut at its logical end), aligned where the label is told. Static text to
+// accessibility, labelled with the whole text unless given another label. It takes no clicks; a cut line shows its
+// whole text as its tooltip when asked to.
 class FontTextLabel : public QWidget, public AccessibleView {
     Q_OBJECT
 
