@@ -1,13 +1,12 @@
 # Lays out each target's files in unity batches, for every target of the project at once.
 #
 # A file that misses an include compiles all the same when a file before it in its batch included the header. The
-# test command therefore builds twice with two layouts, where no file follows the same file in both:
-#   runs     file i of a target (in the order the target lists them) in batch i / 16, as the files come;
-#   strides  file i in batch i % n, with n = M / 8 rounded up for a target of M files (batches of about 8, a
-#            file's neighbours 1 in n), each batch taken in reverse: two files that share a batch in both layouts
-#            come in one order in the one and in the other order in the other.
-# The strides layout has about twice as many batches as the runs layout: it checks more while costing less than
-# compiling each file alone, which took four times as long as batches of 16.
+# test command builds twice, with two layouts in which no file follows the same file:
+#   runs     file i of a target's M files (in the order the target lists them) in batch i / 16;
+#   strides  file i in batch i % n, n = M / 8 rounded up (batches of about 8 whose files lie n apart in the list),
+#            each taken in reverse, so that two files that share a batch in both layouts meet in opposite orders.
+# Strides make about twice as many batches: smaller ones catch more, but each batch more compiles the headers and
+# the code they generate once more (every file alone took four times as long as batches of 16).
 
 # Every target made in `folder` and the folders below it.
 function(morrowleaf_targets_below folder out)
