@@ -18,7 +18,10 @@ suite() {
 }
 
 failed=()
-suite "$root/build/release-tests" -DCMAKE_BUILD_TYPE=Release -DMORROWLEAF_SANITIZE=OFF || failed+=("Release")
+# The two builds lay each target's files out in batches differently (cmake/UnityBatches.cmake): a file that compiles
+# only through what a batch neighbour included fails in one of them. Strides make more batches, cheaper in Release.
+suite "$root/build/release-tests" -DCMAKE_BUILD_TYPE=Release -DMORROWLEAF_SANITIZE=OFF \
+    -DMORROWLEAF_UNITY_BATCHES=strides || failed+=("Release")
 (
     # Leak detection is set for each test by CMake, with the suppressions in Tests/Support/LeakSuppressions.txt.
     export ASAN_OPTIONS="abort_on_error=1:strict_string_checks=1"
@@ -26,7 +29,7 @@ suite "$root/build/release-tests" -DCMAKE_BUILD_TYPE=Release -DMORROWLEAF_SANITI
     # The benchmarks measure the release build alone.
     # Line tables are all the sanitizers' reports need; full debug information would double the build's time.
     suite "$root/build/tests" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DMORROWLEAF_SANITIZE=ON \
-        -DMORROWLEAF_BUILD_BENCHMARKS=OFF
+        -DMORROWLEAF_BUILD_BENCHMARKS=OFF -DMORROWLEAF_UNITY_BATCHES=runs
 ) || failed+=("sanitizer (Debug)")
 if ((${#failed[@]} > 0)); then
     echo "The suite failed in the build: ${failed[*]}" >&2

@@ -7,12 +7,15 @@
 #include <QPainterPath>
 #include <QSemaphore>
 #include <QThread>
+#include <QVariantAnimation>
 #include <atomic>
 #include <chrono>
 #include <coroutine>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -75,6 +78,53 @@ TEST(TaskTests, BackgroundWorkResumesOnTheMainThread) {
     auto cancelled = []() -> Task<int> { co_return co_await runInBackground([] { return 1; }); }();
     cancelled.cancel();
     EXPECT_THROW(awaitTask(cancelled), CancellationError);
+}
+
+Task<std::optional<int>> nextLoop(QVariantAnimation* animation) {
+    auto changed = nextSignal(animation, &QAbstractAnimation::currentLoopChanged);
+    co_return co_await changed;
+}
+
+using AnimationState = QAbstractAnimation::State;
+
+Task<std::optional<std::tuple<AnimationState, AnimationState>>> nextStateChange(QVariantAnimation* animation) {
+    auto changed = nextSignal(animation, &QAbstractAnimation::stateChanged);
+    co_return co_await changed;
+}
+
+// Three loops of a second, stepped by hand: each loop's start emits currentLoopChanged.
+void makeLoops(QVariantAnimation& animation) {
+    animation.setDuration(1000);
+    animation.setLoopCount(3);
+}
+
+TEST(TaskTests, AnAwaitedSignalResumesTheTaskAfterItsFirstEmissionWithWhatItCarries) {
+    QVariantAnimation animation;
+    makeLoops(animation);
+    const auto loop = nextLoop(&animation);
+    const auto state = nextStateChange(&animation);
+    animation.start();
+    EXPECT_FALSE(state.isDone()) << "resumed inside the emission";
+    animation.setCurrentTime(1500);
+    animation.setCurrentTime(2500);
+    EXPECT_EQ(awaitTask(loop), 1);
+    EXPECT_EQ(awaitTask(state), std::make_tuple(QAbstractAnimation::Running, QAbstractAnimation::Stopped));
+}
+
+TEST(TaskTests, AnAwaitedSignalEndsAbsentWhenItsSenderGoesAndStopsListeningWhenCancelled) {
+    auto gone = std::make_unique<QVariantAnimation>();
+    const auto orphaned = nextLoop(gone.get());
+    gone.reset();
+    EXPECT_FALSE(awaitTask(orphaned).has_value());
+
+    QVariantAnimation animation;
+    makeLoops(animation);
+    const auto cancelled = nextLoop(&animation);
+    cancelled.cancel();
+    animation.setCurrentTime(1500);
+    EXPECT_THROW(awaitTask(cancelled), CancellationError);
+    // The frame is gone: an emission that still reached it would touch freed memory.
+    animation.setCurrentTime(2500);
 }
 
 // A suspension whose only wake-up the test holds, as a timer or a posted call holds a task's.

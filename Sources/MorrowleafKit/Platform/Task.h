@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <chrono>
+#include <concepts>
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 // Asynchronous operations as C++20 coroutines resumed from the Qt event loop of the main thread.
@@ -116,6 +121,10 @@ template <typename P>
 concept TaskPromise = requires(P& promise) {
     { promise.baseState() } -> std::convertible_to<std::shared_ptr<StateBase>>;
 };
+
+// What a signal carries: its one argument, or a tuple of all of them.
+template <typename... Arguments> struct SignalValue { using Type = std::tuple<std::decay_t<Arguments>...>; };
+template <typename Argument> struct SignalValue<Argument> { using Type = std::decay_t<Argument>; };
 
 } // namespace TaskDetail
 
@@ -255,4 +264,78 @@ private:
 // inside a co_await expression (`auto render = runInBackground(...); co_await render;`).
 template <typename Work> BackgroundAwaiter<Work> runInBackground(Work work) {
     return BackgroundAwaiter<Work>(std::move(work));
+}
+
+// Suspends the current task until `sender` emits `signal`, and gives what the signal carries (its argument, or a tuple
+// of several), or nothing when the sender is destroyed first. The task resumes from the event loop after the emission,
+// never inside it, and hears only the first emission. Throws CancellationError when the task is, or becomes,
+// cancelled. Name it before awaiting it: `auto finished = nextSignal(dialog, &QDialog::finished);`.
+template <typename Sender, typename... Arguments> class SignalAwaiter {
+public:
+    using Value = typename TaskDetail::SignalValue<Arguments...>::Type;
+
+    SignalAwaiter(Sender* sender, void (Sender::*signal)(Arguments...)) : m_sender(sender), m_signal(signal) {}
+    // Its connections hold its address.
+    SignalAwaiter(const SignalAwaiter&) = delete;
+    SignalAwaiter& operator=(const SignalAwaiter&) = delete;
+    ~SignalAwaiter() {
+        stopListening();
+        if (m_state) {
+            m_state->cancelHandler = nullptr;
+        }
+    }
+
+    bool await_ready() const noexcept { return false; }
+    template <TaskDetail::TaskPromise P> void await_suspend(std::coroutine_handle<P> handle) {
+        m_state = handle.promise().baseState();
+        auto resumption = std::make_shared<TaskDetail::Resumption>(handle);
+        if (m_state->cancelled || m_sender.isNull()) {
+            postToMainThread([resumption] { (*resumption)(); });
+            return;
+        }
+        // Whichever comes first ends the wait and drops the other connection.
+        auto wake = [this, resumption] {
+            stopListening();
+            postToMainThread([resumption] { (*resumption)(); });
+        };
+        m_emitted = QObject::connect(m_sender, m_signal, m_sender, [this, wake](Arguments... arguments) {
+            m_value.emplace(arguments...);
+            wake();
+        });
+        m_destroyed = QObject::connect(m_sender, &QObject::destroyed, wake);
+        // Held weakly: the task's own state must not keep its frame.
+        m_state->cancelHandler = [this, weakWake = std::weak_ptr<TaskDetail::Resumption>(resumption)] {
+            stopListening();
+            if (auto pending = weakWake.lock()) {
+                postToMainThread([pending] { (*pending)(); });
+            }
+        };
+    }
+    std::optional<Value> await_resume() {
+        stopListening();
+        m_state->cancelHandler = nullptr;
+        if (m_state->cancelled) {
+            throw CancellationError();
+        }
+        return std::move(m_value);
+    }
+
+private:
+    void stopListening() {
+        QObject::disconnect(m_emitted);
+        QObject::disconnect(m_destroyed);
+    }
+
+    QPointer<Sender> m_sender;
+    void (Sender::*m_signal)(Arguments...);
+    std::optional<Value> m_value;
+    QMetaObject::Connection m_emitted;
+    QMetaObject::Connection m_destroyed;
+    std::shared_ptr<TaskDetail::StateBase> m_state;
+};
+
+template <typename Object, typename Sender, typename... Arguments>
+requires std::derived_from<Object, Sender> SignalAwaiter<Sender, Arguments...>
+nextSignal(Object* sender, void (Sender::*signal)(Arguments...)) {
+    return SignalAwaiter<Sender, Arguments...>(sender, signal);
 }

@@ -146,8 +146,8 @@ std::vector<DirectionalRun> visualRuns(std::u16string_view paragraph) {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), &ubidi_close);
     // The default level: the first strong letter decides, left to right without one.
-    ubidi_setPara(bidi.get(), paragraph.data(), static_cast<std::int32_t>(paragraph.size()), UBIDI_DEFAULT_LTR,
-                  nullptr, &status);
+    ubidi_setPara(bidi.get(), paragraph.data(), static_cast<std::int32_t>(paragraph.size()), UBIDI_DEFAULT_LTR, nullptr,
+                  &status);
     const std::int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi.get(), &status) : 0;
     if (U_FAILURE(status)) {
         return {{0, paragraph.size(), false}};

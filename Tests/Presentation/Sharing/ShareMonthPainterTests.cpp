@@ -335,9 +335,8 @@ TEST_P(ShareMonthTextDirectionTest, LegendNamesInTheSavedPictureReadFromTheirOwn
     using DrawnWords::firstWord;
     const QString name = QString::fromUtf8(GetParam().activityName);
     const QString longName = QString::fromUtf8(GetParam().longActivityName);
-    const auto painted =
-        paintLegend({entry(name.toStdString()), entry(firstWord(name).toStdString()), entry(longName.toStdString()),
-                     entry(firstWord(longName).toStdString())});
+    const auto painted = paintLegend({entry(name.toStdString()), entry(firstWord(name).toStdString()),
+                                      entry(longName.toStdString()), entry(firstWord(longName).toStdString())});
     const QImage saved = QImage::fromData(ShareMonthImageRenderer::render(painted.month).pngData, "PNG");
     ASSERT_FALSE(saved.isNull());
     const auto shown = [&](const QString& text) {
@@ -350,8 +349,7 @@ TEST_P(ShareMonthTextDirectionTest, LegendNamesInTheSavedPictureReadFromTheirOwn
     EXPECT_TRUE(cut.isTruncated);
     EXPECT_TRUE(cut.drawnText.startsWith(firstWord(longName)) && cut.drawnText.endsWith(QChar(0x2026)))
         << cut.drawnText.toStdString();
-    EXPECT_TRUE(DrawnWords::readsFromTheRight(shown(longName), shown(firstWord(longName))))
-        << longName.toStdString();
+    EXPECT_TRUE(DrawnWords::readsFromTheRight(shown(longName), shown(firstWord(longName)))) << longName.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(RightToLeft, ShareMonthTextDirectionTest, testing::ValuesIn(rightToLeftCases),

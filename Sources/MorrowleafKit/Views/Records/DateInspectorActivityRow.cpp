@@ -34,12 +34,12 @@ constexpr int markerHeight = 36;
 constexpr int rowSpacing = 12;
 constexpr int animationMilliseconds = 200;
 
-// None, Partial, Complete.
+// The level each choice records, in the buttons' order: None, Partial, Complete.
+constexpr std::array<std::optional<CompletionLevel>, 3> choiceLevels{std::nullopt, CompletionLevel::partial,
+                                                                     CompletionLevel::complete};
+
 int choiceOf(const std::optional<CompletionLevel>& level) {
-    if (!level) {
-        return 0;
-    }
-    return *level == CompletionLevel::partial ? 1 : 2;
+    return static_cast<int>(std::find(choiceLevels.begin(), choiceLevels.end(), level) - choiceLevels.begin());
 }
 
 std::string statusText(const std::optional<CompletionLevel>& level) {
@@ -74,7 +74,8 @@ DateInspectorActivityRow::DateInspectorActivityRow(ApplicationRuntime& runtime, 
     for (int index = 0; index < 3; ++index) {
         auto* button = new DateInspectorChoiceButton(titles[static_cast<std::size_t>(index)],
                                                      symbols[static_cast<std::size_t>(index)], this);
-        connect(button, &QAbstractButton::clicked, this, [this, index] { choose(index); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, level = choiceLevels[static_cast<std::size_t>(index)]] { choose(level); });
         m_choices[static_cast<std::size_t>(index)] = button;
     }
     m_selection.setDuration(animationMilliseconds);
@@ -168,20 +169,12 @@ void DateInspectorActivityRow::refresh(bool animated) {
     update();
 }
 
-void DateInspectorActivityRow::choose(int choice) {
+void DateInspectorActivityRow::choose(std::optional<CompletionLevel> level) {
     const Uuid id = m_row.activitySeriesID;
-    switch (choice) {
-    case 0:
-        if (m_row.completionLevel) {
-            RuntimeAction::perform([this, id] { m_runtime.clearActivityRecord(id); });
-        }
-        break;
-    case 1:
-        RuntimeAction::perform([this, id] { m_runtime.setCompletionLevel(CompletionLevel::partial, id); });
-        break;
-    default:
-        RuntimeAction::perform([this, id] { m_runtime.setCompletionLevel(CompletionLevel::complete, id); });
-        break;
+    if (level) {
+        RuntimeAction::perform([this, id, level = *level] { m_runtime.setCompletionLevel(level, id); });
+    } else if (m_row.completionLevel) {
+        RuntimeAction::perform([this, id] { m_runtime.clearActivityRecord(id); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 class AccessibleWidget;
@@ -47,7 +48,8 @@ protected:
 private:
     void refresh(bool animated);
     void relayout();
-    void choose(int choice);
+    // Absent: None, which clears the day's record.
+    void choose(std::optional<CompletionLevel> level);
     int descriptionHeight(int width) const;
 
     ApplicationRuntime& m_runtime;

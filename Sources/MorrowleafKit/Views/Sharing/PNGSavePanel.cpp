@@ -9,13 +9,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
-#include <coroutine>
-#include <memory>
 
 namespace {
 
+<<<<<<< HEAD
 // Suspends until the dialog finishes. Accepting fires accepted, fileSelected and finished: only finished
 // is heard, and the resumption runs at most once even if the dialog is destroyed instead.
 class PanelAnswer {
@@ -53,6 +53,11 @@ private:
 // Refuses what no save may replace (FileDestination: a file of the store that is open, an SQLite database or its
 // journals' names beside one, a name that leads to no regular file or into /proc) with a message, and stays open for
 // another choice: a confirmed "replace" there would destroy the store's data, or what is there.
+=======
+// Refuses a file of the store that is open, and a name that leads to no regular file (a folder, a device, a FIFO, a
+// socket), with a message, and stays open for another choice: a confirmed "replace" there would destroy the store's
+// data, or what is there.
+>>>>>>> build
 class StoreSparingFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -81,6 +86,7 @@ public:
 } // namespace
 
 Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string suggestedName) {
+<<<<<<< HEAD
     StoreSparingFileDialog* dialog = nullptr;
     {
         // Made and filled in before any reader has seen it: what it shows is read as it appears, and a word of each
@@ -101,4 +107,35 @@ Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string sugg
     }
     PanelAnswer answer(dialog); // named: GCC 12 mishandles non-trivial temporaries inside co_await
     co_return co_await answer;
+=======
+    auto* dialog = new StoreSparingFileDialog(nullptr, title);
+    dialog->setObjectName(objectName);
+    // A native dialog would be modal to the process; this one is shown beside the window.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setLabelText(QFileDialog::Accept, prompt);
+    dialog->setNameFilter(QStringLiteral("PNG image (*.png)"));
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    // Without a folder a non-native dialog starts in the process's working folder.
+    dialog->setDirectory(QDir::homePath());
+    dialog->selectFile(QString::fromStdString(suggestedName));
+    // Accepting fires accepted, fileSelected and finished: only finished is heard.
+    const QPointer<QFileDialog> panel = dialog;
+    auto finished = nextSignal(dialog, &QDialog::finished);
+    dialog->show();
+    const std::optional<int> result = co_await finished;
+    if (!result || panel.isNull()) {
+        co_return std::nullopt;
+    }
+    const QStringList files = panel->selectedFiles();
+    // Gone a second after it closed, not at once: with a screen reader on, Qt's bridge holds each key event the
+    // panel's window took (the release of the Return that closed it) until the reader's registry answers, at most a
+    // tenth of a second, and loses the event if its window went first.
+    QTimer::singleShot(std::chrono::seconds(1), panel, &QObject::deleteLater);
+    if (*result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return std::filesystem::path(files.front().toStdString());
+>>>>>>> build
 }
