@@ -70,7 +70,13 @@ int MorrowleafApp::main(int argc, char** argv) {
     std::unique_ptr<SingleInstanceHandOver> handOver;
     if (!screenshot && !ApplicationBootstrap::isAcceptanceRun(environment) && !FirstFrameProbe::isRequested()) {
         handOver = std::make_unique<SingleInstanceHandOver>(configuration.storeURL);
-        switch (handOver->handOverOrListen([&delegate] { delegate.applicationShouldHandleReopen(false); })) {
+        SingleInstanceHandOver::Outcome outcome{};
+        try {
+            outcome = handOver->handOverOrListen([&delegate] { delegate.applicationShouldHandleReopen(false); });
+        } catch (const std::exception& error) {
+            return failStart(error);
+        }
+        switch (outcome) {
         case SingleInstanceHandOver::Outcome::handedOver:
             return 0;
         case SingleInstanceHandOver::Outcome::storeOpenElsewhere:

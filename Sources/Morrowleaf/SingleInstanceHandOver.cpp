@@ -2,20 +2,24 @@
 
 #include "Platform/FileIdentity.h"
 #include "Platform/FileOpening.h"
+#include "Platform/ModelStore.h"
+#include "Platform/ModelStoreError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +31,56 @@ const QByteArray busyAnswer = "busy\n";
 // The byte of the store file a window locks: far from the bytes SQLite locks (from 1 GiB on), and past the end of
 // any store, where no data is.
 constexpr off_t storeLockOffset = off_t{1} << 31;
+
+// A write lock of the open file description on one byte of the file open as `descriptor`: no other description, in this
+// process or another, takes it until this one is closed, and it ends with the process however the process ends.
+SingleInstanceHandOver::StoreLock::State lockByte(int descriptor, off_t offset) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = 1;
+    if (::fcntl(descriptor, F_OFD_SETLK, &lock) == 0) {
+        return SingleInstanceHandOver::StoreLock::State::taken;
+    }
+    return errno == EAGAIN || errno == EACCES ? SingleInstanceHandOver::StoreLock::State::heldElsewhere
+                                              : SingleInstanceHandOver::StoreLock::State::unavailable;
+}
+
+// Keeps launches on one store in turn while each asks and starts to listen. The file is opened only when it is a
+// regular file, made when missing, and never waited on; the lock is asked for again and again, never waited for in the
+// kernel, so that the wait keeps its bound. The file stays when the lock goes: removing it could let two launches each
+// lock a file of that name.
+class LaunchLock {
+public:
+    // Waits at most `wait` for the launch that holds it, then goes on without it; without a lock to take (no regular
+    // file there, a file system without locks) it goes on at once.
+    LaunchLock(const QString& path, std::chrono::milliseconds wait) {
+        const QByteArray name = QFile::encodeName(path);
+        FileOpening::takeRefusal();
+        m_descriptor.reset(FileOpening::openRegular(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (m_descriptor.get() < 0) {
+            const int error = errno;
+            const std::optional<FileOpening::Refusal> refused = FileOpening::takeRefusal();
+            const std::string what =
+                refused ? "is " + refused->kind : std::string("cannot be opened: ") + std::strerror(error);
+            std::fprintf(
+                stderr,
+                "Quillory: the launch lock file %s %s; going on without waiting for other launches on this store\n",
+                name.constData(), what.c_str());
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (lockByte(m_descriptor.get(), 0) == SingleInstanceHandOver::StoreLock::State::heldElsewhere &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    // Closing it lets the lock go.
+    FileDescriptor m_descriptor;
+};
 
 // A folder that only this user may enter: owned by the user, no access for group or others, not a link.
 bool isPrivateFolder(const QString& path) {
@@ -84,7 +138,11 @@ SingleInstanceHandOver::StoreLock::StoreLock(const std::filesystem::path& store)
         std::filesystem::create_directories(store.parent_path(), error);
     }
     // Only a regular file is opened: whatever else sits under the name is neither waited on nor opened.
+    FileOpening::takeRefusal();
     m_descriptor.reset(FileOpening::openRegular(store.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (m_descriptor.get() < 0) {
+        m_refusal = FileOpening::takeRefusal();
+    }
 }
 
 std::optional<QString> SingleInstanceHandOver::StoreLock::socketName() const {
@@ -96,18 +154,8 @@ std::optional<QString> SingleInstanceHandOver::StoreLock::socketName() const {
 }
 
 SingleInstanceHandOver::StoreLock::State SingleInstanceHandOver::StoreLock::take() {
-    if (m_descriptor.get() < 0) {
-        return m_state;
-    }
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = storeLockOffset;
-    lock.l_len = 1;
-    if (::fcntl(m_descriptor.get(), F_OFD_SETLK, &lock) == 0) {
-        m_state = State::taken;
-    } else if (errno == EAGAIN || errno == EACCES) {
-        m_state = State::heldElsewhere;
+    if (m_descriptor.get() >= 0) {
+        m_state = lockByte(m_descriptor.get(), storeLockOffset);
     }
     return m_state;
 }
@@ -196,17 +244,18 @@ SingleInstanceHandOver::Answer SingleInstanceHandOver::askRunningInstance(const 
 SingleInstanceHandOver::Outcome SingleInstanceHandOver::handOverOrListen(std::function<void()> onReopen) {
     // The store file is opened (made) first: the socket is named after the file itself.
     m_storeLock = std::make_unique<StoreLock>(m_storeLocation);
+    // Without its lock a window could open on a store that another window has, were the store back at its path by the
+    // time it is opened.
+    if (const std::optional<FileOpening::Refusal>& refused = m_storeLock->refusal()) {
+        throw ModelContainer::notAStoreFile(m_storeLocation.string(), refused->path, refused->kind);
+    }
     const QString name = m_storeLock->socketName().value_or(socketName(m_storeLocation));
     const std::optional<QString> folder = socketFolder();
     const QString path = folder ? QDir(*folder).filePath(name) : QString();
-    std::optional<QLockFile> launchLock;
+    std::optional<LaunchLock> launchLock;
     if (folder) {
-        launchLock.emplace(path + QStringLiteral(".lock"));
-        // Held while asking (at most two waits) and starting to listen: it must outlast that and never look stale
-        // then.
-        const auto lockWait = static_cast<int>(3 * m_answerWait.count());
-        launchLock->setStaleLockTime(2 * lockWait);
-        launchLock->tryLock(lockWait);
+        // Held while asking (at most two waits) and starting to listen.
+        launchLock.emplace(path + QStringLiteral(".lock"), 3 * m_answerWait);
     }
     const bool heldElsewhere = m_storeLock->take() == StoreLock::State::heldElsewhere;
     if (heldElsewhere) {

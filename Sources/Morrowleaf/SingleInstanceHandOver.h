@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "Platform/FileDescriptor.h"
+#include "Platform/FileOpening.h"
 
 #include <QString>
 #include <chrono>
@@ -22,17 +23,22 @@ class QLocalSocket;
 // SQLite's own, so it leaves SQLite's locking alone), whatever path leads to the file; a process that ends, however it
 // ends, lets it go. A launch that finds the lock held never opens a window on that store: it asks the running one to
 // come forward through a local socket, and when that one does not take the request (it is busy, or its socket is
-// gone) the launch says so on standard error and ends all the same.
+// gone) the launch says so on standard error and ends all the same. A launch that finds no regular file at the store's
+// path as it opens it for the lock holds no lock, and ends as a start that finds such a file ends, even when the store
+// is back by the time it would be opened.
 //
 // The socket's name comes from the store file itself, its device and inode, so that every road to it (a link to the
 // file or to a folder on the way, a hard link, "link/..") meets the same window. It lies in the user's own runtime
 // folder (XDG_RUNTIME_DIR when it is a folder of the user's that no one else may enter, else a folder of that kind
-// made in the temporary folder), so no other user can listen there first or reach it. A lock file there keeps two
-// launches from racing. A socket that refuses the connection, or none, with the store's lock free, is a dead
-// instance's: it is removed and listened on afresh. A socket that a connection reached is never removed: when the
-// store's lock is free, what listens there is not a window on this store (another user's process, one that says it is
-// busy, one that does not answer or answers what this program never says, something that is no socket), and the launch
-// says so on standard error and starts on its own, without listening.
+// made in the temporary folder), so no other user can listen there first or reach it. A lock file beside it keeps
+// launches in turn while they ask and start to listen: an open-file-description lock again, which no ended launch can
+// leave behind. Only a regular file there is opened, and never waited on: with anything else under its name (a FIFO,
+// a folder) a launch says so on standard error and goes on without waiting its turn. A socket that refuses the
+// connection, or none, with the store's lock free, is a dead instance's: it is removed and listened on afresh. A socket
+// that a connection reached is never removed: when the store's lock is free, what listens there is not a window on this
+// store (another user's process, one that says it is busy, one that does not answer or answers what this program never
+// says, something that is no socket), and the launch says so on standard error and starts on its own, without
+// listening.
 //
 // A running instance takes one short line per connection: longer or slower requests are cut off, and only a few
 // connections are served at once; one more is answered "busy" and closed.
@@ -66,12 +72,15 @@ public:
         // without locks).
         State take();
         State state() const { return m_state; }
+        // What lay at the store's path, links followed, instead of a regular file when it was opened.
+        const std::optional<FileOpening::Refusal>& refusal() const { return m_refusal; }
 
     private:
         // Kept open while the lock is held, and closed only after the store is closed: closing any descriptor of the
         // file would end SQLite's own locks on it in this process.
         FileDescriptor m_descriptor;
         State m_state = State::unavailable;
+        std::optional<FileOpening::Refusal> m_refusal;
     };
 
     // "Quillory-" and a digest of the device and inode of the store file that `storeLocation` leads to. A launch makes
@@ -98,7 +107,9 @@ public:
     ~SingleInstanceHandOver() override;
 
     // Asks a running window on the store, or takes the store and listens for later launches with `onReopen`. The
-    // store's lock is kept until this object goes, which must be after the store has been closed.
+    // store's lock is kept until this object goes, which must be after the store has been closed. Fails with
+    // ModelContainer's `cannotOpen` for something other than a regular file at the store's path (a FIFO, a folder) as
+    // the lock opens it: nothing is asked or listened for then.
     Outcome handOverOrListen(std::function<void()> onReopen);
     // Whether this process answers later launches.
     bool isListening() const;

@@ -1,5 +1,6 @@
 #include "Application/PointerDesktop.h"
 #include "Application/ProgramRun.h"
+#include "Platform/FileDescriptor.h"
 #include "SingleInstanceHandOver.h"
 #include "Support/EventLoop.h"
 #include "Support/HookNotices.h"
@@ -11,8 +12,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -377,6 +380,33 @@ TEST_F(SingleInstanceHandOverAskingTests, AConnectionOverTheLimitIsAnsweredBusy)
     EXPECT_EQ(reopened, 0);
 }
 
+// Launches on one store take turns at a lock on the file beside the socket, an open-file-description lock that the
+// test takes here as another launch would. A launch's turn ends once it has asked and listens, while its window runs
+// on; a launch that finds the lock held waits, but no longer than its bound, and then starts all the same.
+TEST_F(SingleInstanceHandOverAskingTests, ALaunchWaitsItsTurnAtTheLaunchLockNoLongerThanItsBound) {
+    using namespace std::chrono_literals;
+    const auto store = this->store("turns");
+    const QByteArray lockPath = QFile::encodeName(socketPath(store) + QStringLiteral(".lock"));
+
+    auto running = std::make_unique<SingleInstanceHandOver>(store, 100ms);
+    ASSERT_EQ(running->handOverOrListen([] {}), SingleInstanceHandOver::Outcome::startHere);
+    const FileDescriptor other(::open(lockPath.constData(), O_RDWR | O_CLOEXEC));
+    ASSERT_GE(other.get(), 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(other.get(), F_OFD_SETLK, &lock), 0) << "a running window keeps the launches waiting";
+    running.reset();
+
+    SingleInstanceHandOver next(store, 100ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(next.handOverOrListen([] {}), SingleInstanceHandOver::Outcome::startHere);
+    // Three answer waits: as long as a launch may take to ask and start to listen.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms) << "the launch did not wait its turn";
+    EXPECT_TRUE(next.isListening());
+}
+
 // The socket is named after the store file itself: every road to it gives the same name, another file another one. A
 // store not made yet is named by its folder, whatever road leads there, and its name.
 TEST(SingleInstanceHandOverTests, TheSocketNameBelongsToTheStoreFile) {
@@ -558,6 +588,39 @@ TEST(SingleInstanceHandOverTests, ANameTakenByAnotherProgramStartsTheProgramWith
             EXPECT_EQ(file.readAll(), "squatter");
         }
     }
+}
+
+// A FIFO lies at the name of the lock file that keeps launches on the store in turn (a process of the user's put it
+// there): opened to be read, it would hold a launch until some writer came. A launch leaves it alone, says so, and goes
+// on without waiting its turn: the first starts and listens, and the next still reaches it and ends.
+TEST(SingleInstanceHandOverTests, AFifoAtTheLaunchLockHoldsNoLaunch) {
+    QTemporaryDir home;
+    ProgramRun program(home.path());
+    // The store is there before, so that its socket's name is.
+    std::filesystem::create_directories(program.storeLocation().parent_path());
+    QFile(QString::fromStdString(program.storeLocation().string())).open(QIODevice::WriteOnly);
+    const QString lock = socketPath(program) + QStringLiteral(".lock");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    struct stat made {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &made), 0);
+    const QString warning = QStringLiteral("Quillory: the launch lock file ") + lock + QStringLiteral(" is a FIFO");
+
+    const QString firstErrors = home.filePath(QStringLiteral("first-errors"));
+    QProcess& first = program.start({}, firstErrors);
+    ASSERT_TRUE(waitUntilListening(program)) << "the launch waits on the FIFO";
+    QFile errors(firstErrors);
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(errors.readAll()).contains(warning));
+
+    const ProgramRun::Result second = program.run({}, 60000);
+    EXPECT_TRUE(second.finished) << "the launch waits on the FIFO";
+    EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
+    EXPECT_TRUE(second.standardError.contains(warning)) << second.standardError.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_EQ(after.st_ino, made.st_ino);
 }
 
 // A launch that reaches a running window busy with as many connections as it serves ends without a window, and the

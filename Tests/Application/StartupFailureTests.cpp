@@ -1,10 +1,14 @@
 #include "Application/ProgramRun.h"
 #include "ApplicationBootstrap.h"
+#include "SingleInstanceHandOver.h"
+#include "Support/EventLoop.h"
 #include "Support/HookNotices.h"
 #include "Support/ListeningSocket.h"
 #include "Support/SqliteFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
@@ -340,6 +344,54 @@ INSTANTIATE_TEST_SUITE_P(StoreFiles, SwappedInAsTheStartOpensIt,
                                                           Occupied{"AFifoAsTheLog", Occupant::fifo, "a FIFO", "-wal"}),
                                           testing::Bool()),
                          occupantTestName);
+
+// A window runs on the store and has lost its socket. Another process puts a FIFO at the store's path just while a
+// plain start opens it for the store's lock, and puts the store back as soon as that opening returns (the hooks
+// exchange the two around it). The start could take no lock on the store, though SQLite would find the store there
+// again: it ends with the message it gives for a FIFO at the store's path, and never runs a second window on the store
+// without the lock.
+TEST_F(StartupFailureTest, AStoreAwayOnlyWhileItsLockOpensItEndsTheStart) {
+    ProgramRun program(m_folder.path());
+    const std::filesystem::path store = program.storeLocation();
+    QProcess& window = program.start();
+    // Named once the window has made the store.
+    const auto socket = [&] {
+        return QDir(program.runtimeFolder()).filePath(SingleInstanceHandOver::socketName(store));
+    };
+    // Listening, and its store open in WAL mode.
+    ASSERT_TRUE(
+        runEventLoopUntil([&] { return std::filesystem::exists(store.string() + "-wal") && QFile::exists(socket()); },
+                          std::chrono::seconds(60)));
+    ASSERT_TRUE(QFile::remove(socket()));
+    struct stat before {};
+    ASSERT_EQ(::lstat(store.c_str(), &before), 0);
+
+    const std::filesystem::path fifo = std::filesystem::path(m_folder.path().toStdString()) / "swapped";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    HookNotices notices(std::filesystem::path(m_folder.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
+    for (const auto& [name, value] :
+         notices.environment(program.environment().value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
+                             {{"MORROWLEAF_TEST_SWAPPED_PATH", store.string()},
+                              {"MORROWLEAF_TEST_SWAPPED_BY", fifo.string()},
+                              {"MORROWLEAF_TEST_SWAPPED_BACK", "1"}})) {
+        program.environment().insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+
+    // Bounded far above a failed start's second or two.
+    const ProgramRun::Result result = program.run({}, 60000);
+    EXPECT_TRUE(result.finished) << "a second window runs on the store without its lock";
+    EXPECT_EQ(notices.nextLine([] { return true; }, std::chrono::seconds(10)), "swapped " + store.string());
+    EXPECT_EQ(notices.nextLine([] { return true; }, std::chrono::seconds(10)), "swapped back " + store.string());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(refusal(store, Occupied{"AFifo", Occupant::fifo, "a FIFO"})))
+        << result.standardError.toStdString();
+    EXPECT_EQ(window.state(), QProcess::Running);
+    struct stat after {};
+    ASSERT_EQ(::lstat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(::lstat(fifo.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+}
 
 // Configurations that once crashed start-up or were taken wrongly, and must start: any text is a locale (one ICU cannot
 // make falls back to its root locale), and a real day of another calendar is a day.

@@ -21,6 +21,9 @@
 // - MORROWLEAF_TEST_SWAPPED_PATH and MORROWLEAF_TEST_SWAPPED_BY: two paths; the first time the program opens the first
 //   (by that very name, in any way, even only to find it), what lies at the second is renamed onto it just before, as
 //   another process could do between the program's look at a name and its opening it. The notice is "swapped <path>".
+//   With MORROWLEAF_TEST_SWAPPED_BACK set too, the two are exchanged instead (both must exist) and exchanged back as
+//   soon as that opening returns, as another process could put a file there for a moment only; a second notice says
+//   "swapped back <path>".
 //
 // Everything else passes through to the C library.
 
@@ -99,20 +102,44 @@ mode_t modeArgument(int flags, std::va_list arguments) {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
-// Swaps the file at MORROWLEAF_TEST_SWAPPED_PATH once, when `path` names it.
-void swapBeforeOpening(int folder, const char* path) {
+int exchange(const char* first, const char* second) {
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    return real(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE);
+}
+
+// Swaps the file at MORROWLEAF_TEST_SWAPPED_PATH once, when `path` names it; true when it is to be swapped back once
+// this opening returns.
+bool swapBeforeOpening(int folder, const char* path) {
     static std::atomic<bool> swapped{false};
     const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
     const char* replacement = std::getenv("MORROWLEAF_TEST_SWAPPED_BY");
     if (swappedPath == nullptr || replacement == nullptr || path == nullptr || (folder != AT_FDCWD && path[0] != '/') ||
         std::strcmp(path, swappedPath) != 0 || swapped.exchange(true)) {
+        return false;
+    }
+    const bool back = std::getenv("MORROWLEAF_TEST_SWAPPED_BACK") != nullptr;
+    if ((back ? exchange(replacement, swappedPath) : ::rename(replacement, swappedPath)) != 0) {
+        return false;
+    }
+    char line[PATH_MAX + 16];
+    const int length = std::snprintf(line, sizeof line, "swapped %s\n", swappedPath);
+    notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+    return back;
+}
+
+// Puts back what the swap took away, keeping the opening's errno.
+void swapBackAfterOpening(bool swapped) {
+    if (!swapped) {
         return;
     }
-    if (::rename(replacement, swappedPath) == 0) {
-        char line[PATH_MAX + 16];
-        const int length = std::snprintf(line, sizeof line, "swapped %s\n", swappedPath);
+    const int error = errno;
+    const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
+    if (exchange(std::getenv("MORROWLEAF_TEST_SWAPPED_BY"), swappedPath) == 0) {
+        char line[PATH_MAX + 24];
+        const int length = std::snprintf(line, sizeof line, "swapped back %s\n", swappedPath);
         notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
     }
+    errno = error;
 }
 
 } // namespace
@@ -150,9 +177,11 @@ int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    swapBeforeOpening(AT_FDCWD, path);
+    const bool swapped = swapBeforeOpening(AT_FDCWD, path);
     static const auto real = next<int (*)(const char*, int, ...)>("open");
-    return real(path, flags, mode);
+    const int descriptor = real(path, flags, mode);
+    swapBackAfterOpening(swapped);
+    return descriptor;
 }
 
 int open64(const char* path, int flags, ...) {
@@ -160,9 +189,11 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    swapBeforeOpening(AT_FDCWD, path);
+    const bool swapped = swapBeforeOpening(AT_FDCWD, path);
     static const auto real = next<int (*)(const char*, int, ...)>("open64");
-    return real(path, flags, mode);
+    const int descriptor = real(path, flags, mode);
+    swapBackAfterOpening(swapped);
+    return descriptor;
 }
 
 int openat(int folder, const char* path, int flags, ...) {
@@ -170,13 +201,16 @@ int openat(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    swapBeforeOpening(folder, path);
+    const bool swapped = swapBeforeOpening(folder, path);
     if (refusesUnnamed(flags)) {
+        swapBackAfterOpening(swapped);
         errno = EOPNOTSUPP;
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
-    return real(folder, path, flags, mode);
+    const int descriptor = real(folder, path, flags, mode);
+    swapBackAfterOpening(swapped);
+    return descriptor;
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
@@ -184,13 +218,16 @@ int openat64(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    swapBeforeOpening(folder, path);
+    const bool swapped = swapBeforeOpening(folder, path);
     if (refusesUnnamed(flags)) {
+        swapBackAfterOpening(swapped);
         errno = EOPNOTSUPP;
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
-    return real(folder, path, flags, mode);
+    const int descriptor = real(folder, path, flags, mode);
+    swapBackAfterOpening(swapped);
+    return descriptor;
 }
 
 int renameat2(int oldFolder, const char* oldName, int newFolder, const char* newName, unsigned int flags) noexcept {

@@ -89,12 +89,6 @@ void ignoreFileSizeSignal() {
     }
 }
 
-ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind) {
-    const std::string what =
-        file == location ? "it is " + kind + ", not a store file" : file + " is " + kind + ", not a regular file";
-    return ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + location + " failed: " + what);
-}
-
 // A file with a -wal but no index is looked at in memory up to this size; a larger one only on the writing connection.
 constexpr std::uint64_t maximumInspectedImageSize = 512 * 1024 * 1024;
 
@@ -153,6 +147,13 @@ ModelContainer::ModelContainer(ModelSchema schema, ModelConfiguration configurat
 }
 
 ModelContainer::~ModelContainer() = default;
+
+ModelStoreError ModelContainer::notAStoreFile(const std::string& location, const std::string& file,
+                                              const std::string& kind) {
+    const std::string what =
+        file == location ? "it is " + kind + ", not a store file" : file + " is " + kind + ", not a regular file";
+    return ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + location + " failed: " + what);
+}
 
 void ModelContainer::checkFileKind(const std::filesystem::path& location) {
     if (const std::optional<std::string> kind = FileOpening::notRegularFile(location)) {

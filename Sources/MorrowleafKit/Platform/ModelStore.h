@@ -2,6 +2,7 @@
 
 #include "Platform/ModelContext.h"
 #include "Platform/ModelObject.h"
+#include "Platform/ModelStoreError.h"
 #include "Platform/OpenStoreFiles.h"
 
 #include <cstdint>
@@ -138,6 +139,9 @@ public:
     // the file it leads to, is something other than a regular file (a folder, a device, a FIFO, a socket); nothing is
     // opened. Opening a store checks this before SQLite sees the file, and SQLite's own opening judges each file again.
     static void checkFileKind(const std::filesystem::path& location);
+    // The `cannotOpen` failure for `file`, which is `kind` ("a FIFO") where the store at `location` or a file SQLite
+    // keeps beside it should be: what every opening that meets such a file ends with.
+    static ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind);
 
     const ModelSchema& schema() const { return m_schema; }
     const ModelConfiguration& configuration() const { return m_configuration; }
