@@ -1,13 +1,13 @@
 #include "ApplicationBootstrap.h"
 
+#include "QuitShortcut.h"
+
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Sharing/PNGSavePanel.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QScreen>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -55,11 +55,9 @@ std::unique_ptr<QWidget> ApplicationBootstrap::makeMainWindow(ApplicationRuntime
     root = new ApplicationRootView(runtime, window.get());
     layout->addWidget(root);
 
-    auto* quit = new QAction(QStringLiteral("Quit Quillory"), window.get());
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit);
-    window->addAction(quit);
+    // Ctrl+Q from any of the program's windows; not a shortcut of Qt's, which would come ahead of a reader's keys.
+    auto* quit = new QuitShortcut(window.get());
+    QObject::connect(quit, &QuitShortcut::activated, qApp, &QApplication::quit);
 
     window->resize(defaultWidth, defaultHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <gmock/gmock.h>
 
@@ -162,8 +163,9 @@ TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowCom
         HasSubstr(carried(AcceptanceAccessibilityError::unexpectedDateInspectorTransition().debugDescription())));
 
     // Verdicts that pass need two samples or more within 0.45 s of wall-clock time; each run tells on standard error
-    // how many it took. A verdict reached with enough samples is judged, whatever it says; only a run too starved to
-    // take two (a machine busy enough) is left unjudged, and the test says so.
+    // how many it took. A verdict reached with enough samples is judged, whatever it says. A run too starved to take
+    // two (a busy machine) says nothing either way and is run again while the test's time lasts; a case that no run
+    // could sample fails.
     struct Case {
         bool reduceMotion;
         bool inspectorMoves;
@@ -174,7 +176,8 @@ TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowCom
         AcceptanceAccessibilityError::statisticsTransitionNotObserved(),
         AcceptanceAccessibilityError::unexpectedStatisticsTransition(),
     };
-    std::string starved;
+    // The last run starts within one launch's time, so that it ends within the test's own.
+    const auto lastStart = std::chrono::steady_clock::now() + std::chrono::duration<double>(launchTimeout);
     for (const Case& item : {Case{true, false}, Case{false, true}}) {
         // The statistics page only fades, with motion or without.
         const Script script{
@@ -183,27 +186,33 @@ TEST_F(DriverStepsEndToEndTest, TransitionsFollowTheMotionSettingAndTheWindowCom
             Interaction::PressEscape{},
             Interaction::VerifyStatisticsTransition{false},
         };
-        try {
-            const VisibleApplicationState report = run(script, withMotion(item.reduceMotion));
-            EXPECT_EQ(report.presentedMainContent, "Statistics") << item.reduceMotion;
-            EXPECT_TRUE(report.applicationRegionFrames.contains("root")) << item.reduceMotion;
-        } catch (const ApplicationAcceptanceError& error) {
-            // Only a transition verdict can come of starved sampling; any other failure is judged as it is.
-            const std::string text = error.what();
-            const bool isTransitionVerdict = std::any_of(
-                transitionVerdicts.begin(), transitionVerdicts.end(), [&](const AcceptanceAccessibilityError& verdict) {
-                    return text.find(verdict.debugDescription()) != std::string::npos;
-                });
-            const std::optional<int> samples = lastSampleCount(text);
-            if (isTransitionVerdict && samples && *samples < 2) {
-                starved += std::string("\n") + error.what();
-                continue;
+        for (int starvedRuns = 0;; ++starvedRuns) {
+            try {
+                const VisibleApplicationState report = run(script, withMotion(item.reduceMotion));
+                EXPECT_EQ(report.presentedMainContent, "Statistics") << item.reduceMotion;
+                EXPECT_TRUE(report.applicationRegionFrames.contains("root")) << item.reduceMotion;
+                break;
+            } catch (const ApplicationAcceptanceError& error) {
+                // Only a transition verdict can come of starved sampling; any other failure is judged as it is.
+                const std::string text = error.what();
+                const bool isTransitionVerdict =
+                    std::any_of(transitionVerdicts.begin(), transitionVerdicts.end(),
+                                [&](const AcceptanceAccessibilityError& verdict) {
+                                    return text.find(verdict.debugDescription()) != std::string::npos;
+                                });
+                const std::optional<int> samples = lastSampleCount(text);
+                const bool starved = isTransitionVerdict && samples && *samples < 2;
+                if (starved && std::chrono::steady_clock::now() < lastStart) {
+                    continue;
+                }
+                ADD_FAILURE() << "motion reduced " << item.reduceMotion << ": "
+                              << (starved ? "no run took two samples in " + std::to_string(starvedRuns + 1) +
+                                                " runs; the last: "
+                                          : std::string())
+                              << text;
+                break;
             }
-            ADD_FAILURE() << "motion reduced " << item.reduceMotion << ": " << error.what();
         }
-    }
-    if (!starved.empty()) {
-        GTEST_SKIP() << "Not judged, the run took fewer than two samples:" << starved;
     }
 }
 

@@ -409,9 +409,13 @@ class ScreenReaderTest(unittest.TestCase):
         also says that it left no leak."""
         if getattr(cls, "program", None) is None or cls.program.poll() is not None:
             return
-        # The keys are let go once the program has ended. Qt's bridge holds a copy of each key event until the
-        # registry answers for it and frees none still unanswered at exit: a release that came on the heels of the
-        # press would be reported as a leak that is not the program's.
+        # A reader listens to the keys and answers for each in its own time, as Orca does; this one answers none
+        # while the program ends, for nothing runs this process's loop meanwhile. Qt's bridge holds each key until the
+        # reader's registry answers, or a tenth of a second has passed: the Control press is still held as the Q
+        # comes, and the program must not end ahead of it, with a key in its hands.
+        pyatspi.Registry.registerKeystrokeListener(lambda event: False, mask=[0, 1 << pyatspi.MODIFIER_CONTROL])
+        # The keys are let go once the program has ended: a release that came on the heels of the press would be held
+        # as the program ends, however it ends.
         subprocess.run(["xdotool", "keydown", "ctrl+q"], env=cls.session.environment, check=True)
         try:
             status = cls.program.wait(timeout=WAIT_BOUND)
