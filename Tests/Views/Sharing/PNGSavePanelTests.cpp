@@ -19,9 +19,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
-#include <vector>
 
 namespace {
 
@@ -72,9 +74,10 @@ QMessageBox* refusalOf(QFileDialog* panel, const Path& folder, const QString& fi
     return message;
 }
 
-// The message as readers read it: what Qt's bridge gives Linux readers as the box's value.
+// The message as Linux readers read it: the name Qt's bridge gives the box's text label.
 QString readMessage(QMessageBox* message) {
-    return QAccessible::queryAccessibleInterface(message)->text(QAccessible::Value);
+    auto* text = message->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    return text != nullptr ? QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name) : QString();
 }
 
 TEST(PNGSavePanelTests, AFreeStandingPanelOffersThePNGNameInTheHomeFolder) {
@@ -271,15 +274,18 @@ TEST_P(PNGSavePanelRefusalTest, ARightToLeftNameReadsInItsOwnOrderAndTheMessageR
         const QImage last = shownWith(message, text, DrawnWords::lastWord(item.file));
         EXPECT_TRUE(DrawnWords::readsInItsOwnOrder(drawn, first, last));
         const DrawnWords::Place following = DrawnWords::placeOf(drawn, shownWith(message, text, item.following));
+        EXPECT_LT(following.mismatch, 0.5);
         EXPECT_GT(following.word.left(), DrawnWords::placeOf(drawn, first).word.right())
             << "the sentence goes on left of the name";
 
+        // Linux readers hear the alert's title and its text label's name; this process's walk reads the message as
+        // the alert's value too.
         QAccessibleInterface* box = QAccessible::queryAccessibleInterface(message);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->role(), QAccessible::AlertMessage);
         EXPECT_EQ(box->text(QAccessible::Name), PNGSavePanel::title);
+        EXPECT_EQ(readMessage(message), item.message);
         EXPECT_EQ(box->text(QAccessible::Value), item.message);
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), item.message);
         const std::optional<AccessibilityElement> walked = AccessibilityElement::from(message);
         ASSERT_TRUE(walked.has_value());
         EXPECT_TRUE(walkedTexts(*walked).contains(item.message));
