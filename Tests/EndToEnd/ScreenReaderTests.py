@@ -31,6 +31,10 @@ SECOND = "Swim"
 DUPLICATE_NAME = "This activity name is already in use"
 EMPTY_NAME = "Enter an activity name"
 EXPORT_FAILED = "Image export failed. Please try again."
+# A file's name that reads from the right, with a Latin word and digits inside.
+RIGHT_TO_LEFT_FILE = "אימון כוח TRX 2026.png"
+# Isolates and direction marks: what drawing a name inside a sentence needs, and a reader must not hear.
+DIRECTION_MARKS = ("\u200e", "\u200f", "\u2066", "\u2067", "\u2068", "\u2069")
 # A step waits at most this long for a state it needs; the program's start may take the session's longer bound.
 STEP_BOUND = 20
 
@@ -636,6 +640,35 @@ class ScreenReaderTest(unittest.TestCase):
             (node for node in self.shown() if role(node) == "notification" and node.name == message
              and has_state(node, pyatspi.STATE_SHOWING)), None))
 
+    def assert_refusal_reads_as_it_is(self, panel, name):
+        """A refusal naming a file whose name reads from the right, with a Latin word and digits in it: the name is
+        drawn set apart in its own direction, and a reader hears the message as it is, with no mark that only the
+        drawing needs."""
+        refused = RIGHT_TO_LEFT_FILE
+        os.mkfifo(os.path.join(self.session.folder.name, refused))
+        name.queryEditableText().setTextContents(os.path.join(self.session.folder.name, refused))
+        name.queryComponent().grabFocus()
+        wait_for("focus in the file name", lambda: has_state(name, pyatspi.STATE_FOCUSED))
+        self.key(0xFF0D)  # Return
+        alert = wait_for("the refusal", lambda: next(
+            (node for node in descendants(self.application) if role(node) == "alert"
+             and has_state(node, pyatspi.STATE_SHOWING)), None))
+        message = f"\u201c{refused}\u201d cannot be replaced by the image: it is a FIFO, not a regular file. " \
+            "Choose another name or folder."
+        read = []
+        for node in descendants(alert):
+            read += [node.name, node.description]
+            if "Text" in node.get_interfaces():
+                text = node.queryText()
+                read.append(text.getText(0, text.characterCount))
+        self.assertIn(message, read, describe(alert))
+        marked = [text for text in read if any(mark in text for mark in DIRECTION_MARKS)]
+        self.assertFalse(marked, "a reader hears marks that only the drawing needs")
+        self.press(self.find("push button", "OK", within=alert))
+        wait_for("the refusal gone", lambda: not any(
+            role(node) == "alert" and has_state(node, pyatspi.STATE_SHOWING) for node in self.shown()))
+        self.assertTrue(has_state(panel, pyatspi.STATE_SHOWING))
+
     # ---- The steps, in order -----------------------------------------------------------------------------------
 
     def test_00_focus_starts_on_the_page_shown(self):
@@ -919,6 +952,7 @@ class ScreenReaderTest(unittest.TestCase):
         name = wait_for("the panel's file name", lambda: next(
             (node for node in descendants(panel) if role(node) == "text"
              and has_state(node, pyatspi.STATE_EDITABLE) and has_state(node, pyatspi.STATE_SHOWING)), None))
+        self.assert_refusal_reads_as_it_is(panel, name)
         # A folder that takes no file, not even the superuser's.
         name.queryEditableText().setTextContents("/proc/quillory-month.png")
         name.queryComponent().grabFocus()

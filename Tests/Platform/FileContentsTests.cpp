@@ -153,6 +153,9 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
     ASSERT_TRUE(closed.has_value());
     EXPECT_FALSE(closed->isOpenStoreFile);
     EXPECT_EQ(closed->reason, "it is named as the -journal file of the SQLite database Notes.store beside it");
+    // Drawn inside a sentence, the database's name is set apart in its own direction.
+    EXPECT_EQ(closed->drawnReason,
+              "it is named as the -journal file of the SQLite database \u2068Notes.store\u2069 beside it");
 }
 
 // An SQLite database is never replaced, whichever process holds it, nor a name SQLite gives its journals beside it: a

@@ -3,10 +3,12 @@
 #include "Platform/FileIdentity.h"
 #include "Platform/FileOpening.h"
 #include "Platform/OpenStoreFiles.h"
+#include "Platform/Text.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -81,11 +83,19 @@ bool isDatabase(const FoundFile& found) {
     return found.openStore || (found.file.get() >= 0 && hasSqliteHeader(found.file.get()));
 }
 
+// A refusal for `reason`, which names no file.
+FileDestination::Refusal refusedFor(std::string reason, bool isOpenStoreFile = false) {
+    FileDestination::Refusal refusal;
+    refusal.isOpenStoreFile = isOpenStoreFile;
+    refusal.reason = std::move(reason);
+    return refusal;
+}
+
 // Why `name` in `folder` is an SQLite database's, `found` being what lies there: the database itself, or named as one
 // of its journals beside it.
-std::optional<std::string> databaseReason(int folder, const std::string& name, const FoundFile& found) {
+std::optional<FileDestination::Refusal> databaseReason(int folder, const std::string& name, const FoundFile& found) {
     if (isDatabase(found)) {
-        return "it is an SQLite database";
+        return refusedFor("it is an SQLite database");
     }
     for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
         if (suffix.empty() || name.size() <= suffix.size() || !name.ends_with(suffix)) {
@@ -93,7 +103,12 @@ std::optional<std::string> databaseReason(int folder, const std::string& name, c
         }
         const std::string database = name.substr(0, name.size() - suffix.size());
         if (isDatabase(FoundFile(folder, database, database))) {
-            return "it is named as the " + suffix + " file of the SQLite database " + database + " beside it";
+            const auto reason = [&](const std::string& named) {
+                return "it is named as the " + suffix + " file of the SQLite database " + named + " beside it";
+            };
+            FileDestination::Refusal refusal = refusedFor(reason(database));
+            refusal.drawnReason = reason(Text::isolated(database));
+            return refusal;
         }
     }
     return std::nullopt;
@@ -103,21 +118,18 @@ std::optional<std::string> databaseReason(int folder, const std::string& name, c
 // moment ago).
 std::optional<FileDestination::Refusal> judge(int folder, const std::string& onDisk, const std::string& name) {
     if (isLinkIntoProc(folder, onDisk)) {
-        return FileDestination::Refusal{false, "it is a link to a process's open file under /proc"};
+        return refusedFor("it is a link to a process's open file under /proc");
     }
     FoundFile found(folder, onDisk, name);
     if (found.exists) {
         if (const std::optional<std::string> kind = FileOpening::kindOfFile(found.status.st_mode)) {
-            return FileDestination::Refusal{false, "it is " + *kind + ", not a regular file"};
+            return refusedFor("it is " + *kind + ", not a regular file");
         }
     }
     if (found.openStore) {
-        return FileDestination::Refusal{true, std::move(*found.openStore)};
+        return refusedFor(std::move(*found.openStore), true);
     }
-    if (std::optional<std::string> reason = databaseReason(folder, name, found)) {
-        return FileDestination::Refusal{false, std::move(*reason)};
-    }
-    return std::nullopt;
+    return databaseReason(folder, name, found);
 }
 
 } // namespace
@@ -144,7 +156,8 @@ std::optional<FileDestination::Refusal> FileDestination::refusalOf(const std::st
 }
 
 std::optional<std::string> FileDestination::databaseRefusal() const {
-    return databaseReason(m_folder.get(), m_name, FoundFile(m_folder.get(), m_name, m_name));
+    std::optional<Refusal> refusal = databaseReason(m_folder.get(), m_name, FoundFile(m_folder.get(), m_name, m_name));
+    return refusal ? std::optional(std::move(refusal->reason)) : std::nullopt;
 }
 
 std::optional<FileDestination::Refusal> FileDestination::refusal(const std::filesystem::path& path) {

@@ -24,6 +24,9 @@ public:
         bool isOpenStoreFile = false;
         // "it is a file of the open store …", "it is a FIFO, not a regular file", "it is an SQLite database".
         std::string reason;
+        // The reason as drawn inside a sentence where it names a file: the name set apart in its own direction
+        // (Text::isolated). Absent where it names none.
+        std::optional<std::string> drawnReason;
     };
 
     // No folder when it cannot be opened (`error` says why) or the path names no file.

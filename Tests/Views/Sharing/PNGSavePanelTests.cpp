@@ -1,17 +1,28 @@
+#include "Accessibility/AccessibilityElement.h"
 #include "Core/LocalPersistence.h"
 #include "Platform/ModelStore.h"
+#include "Platform/QtText.h"
+#include "Support/DrawnWords.h"
 #include "Support/EventLoop.h"
+#include "Support/RightToLeftCases.h"
 #include "Support/SqliteFile.h"
 #include "Views/Sharing/PNGSavePanel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -30,6 +41,43 @@ QFileDialog* openPanel() {
         return found != nullptr;
     });
     return found;
+}
+
+// Chooses `file` in `folder` on the open panel, as a person does, and returns the refusal it shows (null when none
+// shows). The panel asks before replacing a file that exists: asked, it let the name through.
+QMessageBox* refusalOf(QFileDialog* panel, const Path& folder, const QString& file) {
+    panel->setDirectory(QString::fromStdString(folder.string()));
+    auto* nameField = panel->findChild<QLineEdit*>("fileNameEdit");
+    EXPECT_NE(nameField, nullptr);
+    if (nameField == nullptr) {
+        return nullptr;
+    }
+    nameField->setText(file);
+    // Answered No, so that the test goes on.
+    QString asked;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr && box->objectName() != PNGSavePanel::refusalMessageObjectName) {
+            asked = box->text();
+            box->reject();
+        }
+    });
+    answering.start(10);
+    static_cast<QDialog*>(panel)->accept(); // QFileDialog hides its override
+    EXPECT_EQ(asked.toStdString(), "");
+    QMessageBox* message = nullptr;
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        message = panel->findChild<QMessageBox*>(PNGSavePanel::refusalMessageObjectName);
+        return message != nullptr && message->isVisible();
+    }));
+    return message;
+}
+
+// The message as Linux readers read it: the name Qt's bridge gives the box's text label.
+QString readMessage(QMessageBox* message) {
+    auto* text = message->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    return text != nullptr ? QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name) : QString();
 }
 
 TEST(PNGSavePanelTests, AFreeStandingPanelOffersThePNGNameInTheHomeFolder) {
@@ -123,34 +171,13 @@ TEST(PNGSavePanelTests, AFileOfTheOpenStoreOrNoRegularFileIsRefusedWithAMessage)
         auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
         QFileDialog* panel = openPanel();
         ASSERT_NE(panel, nullptr);
-        panel->setDirectory(QString::fromStdString(item.folder.string()));
-        auto* nameField = panel->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(nameField, nullptr);
-        nameField->setText(item.file);
-        // The panel asks before replacing a file that exists: asked, it let the name through. It is answered No, so
-        // that the test goes on.
-        QString asked;
-        QTimer answering;
-        QObject::connect(&answering, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box != nullptr && box->objectName() != PNGSavePanel::refusalMessageObjectName) {
-                asked = box->text();
-                box->reject();
-            }
-        });
-        answering.start(10);
-        static_cast<QDialog*>(panel)->accept();
-        EXPECT_EQ(asked.toStdString(), "");
-
-        QMessageBox* message = nullptr;
-        EXPECT_TRUE(runEventLoopUntil([&] {
-            message = panel->findChild<QMessageBox*>(PNGSavePanel::refusalMessageObjectName);
-            return message != nullptr && message->isVisible();
-        }));
+        QMessageBox* message = refusalOf(panel, item.folder, item.file);
         ASSERT_NE(message, nullptr);
-        EXPECT_TRUE(message->text().contains(QStringLiteral("\u201C") + item.file + QStringLiteral("\u201D")));
-        EXPECT_TRUE(message->text().contains(item.said)) << message->text().toStdString();
-        EXPECT_TRUE(message->text().contains(QStringLiteral("Choose another name")));
+        const QString read = readMessage(message);
+        EXPECT_TRUE(read.contains(QStringLiteral("\u201C") + item.file + QStringLiteral("\u201D")))
+            << read.toStdString();
+        EXPECT_TRUE(read.contains(item.said)) << read.toStdString();
+        EXPECT_TRUE(read.contains(QStringLiteral("Choose another name")));
         EXPECT_TRUE(panel->isVisible());
         EXPECT_FALSE(choosing.isDone());
         message->accept();
@@ -164,5 +191,119 @@ TEST(PNGSavePanelTests, AFileOfTheOpenStoreOrNoRegularFileIsRefusedWithAMessage)
         EXPECT_TRUE(std::filesystem::equivalent(chosen->parent_path(), item.folder));
     }
 }
+
+// A refusal naming a file whose name reads from the right and mixes in a Latin word, in each of the right-to-left
+// cases: the file's folder, and `folder`/<name>.store open as a store.
+class PNGSavePanelRefusalTest : public testing::TestWithParam<RightToLeftCase> {
+protected:
+    // What the message box shows where its text lies.
+    static QImage shown(QMessageBox* message, QLabel* text) {
+        return message->grab(QRect(text->mapTo(message, QPoint(0, 0)), text->size())).toImage();
+    }
+
+    // What it shows with `words` in place of its text, for a moment: words drawn alone by the same label.
+    static QImage shownWith(QMessageBox* message, QLabel* text, const QString& words) {
+        const QString own = text->text();
+        text->setText(words);
+        QImage picture = shown(message, text);
+        text->setText(own);
+        return picture;
+    }
+
+    // Every text the interfaces of `element` and everything in it give a reader.
+    static QStringList readTexts(QAccessibleInterface* element) {
+        QStringList texts;
+        for (const QAccessible::Text kind :
+             {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help}) {
+            texts << element->text(kind);
+        }
+        for (int index = 0; index < element->childCount(); ++index) {
+            texts << readTexts(element->child(index));
+        }
+        return texts;
+    }
+
+    // Every label this process's walk reads in `element` and below it.
+    static QStringList walkedTexts(const AccessibilityElement& element) {
+        QStringList texts = element.labels();
+        for (const AccessibilityElement& child : element.children()) {
+            texts << walkedTexts(child);
+        }
+        return texts;
+    }
+};
+
+// The refused name is drawn as one unit in its own direction, as the panel's list and field show it, inside the English
+// sentence: its first word right of its last, and the sentence's words after it on its right. Readers, Qt's bridge and
+// this process's walk alike, read the message as it is, with nothing that sets the name apart.
+TEST_P(PNGSavePanelRefusalTest, ARightToLeftNameReadsInItsOwnOrderAndTheMessageReadsAsItIs) {
+    QTemporaryDir folder;
+    const Path base = folder.path().toStdString();
+    const QString name = qText(GetParam().activityName);
+    ASSERT_EQ(::mkfifo((base / (name + QStringLiteral(".png")).toStdString()).c_str(), 0600), 0);
+    const ModelContainer container(
+        LocalPersistence::schema(),
+        ModelConfiguration::onDisk("Store", base / (name + QStringLiteral(".store")).toStdString()));
+
+    struct Case {
+        QString file;
+        QString message;
+        // The word of the sentence that follows the name.
+        QString following;
+    };
+    const Case cases[] = {
+        {name + QStringLiteral(".png"),
+         PNGSavePanel::cannotReplaceMessage.arg(name + QStringLiteral(".png"),
+                                                QStringLiteral("it is a FIFO, not a regular file")),
+         QStringLiteral("cannot")},
+        {name + QStringLiteral(".store"), PNGSavePanel::storeFileMessage.arg(name + QStringLiteral(".store")),
+         QStringLiteral("is")},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.file.toStdString());
+        auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
+        QFileDialog* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        QMessageBox* message = refusalOf(panel, base, item.file);
+        ASSERT_NE(message, nullptr);
+        auto* text = message->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(text, nullptr);
+
+        const QImage drawn = shown(message, text);
+        const QImage first = shownWith(message, text, DrawnWords::firstWord(name));
+        const QImage last = shownWith(message, text, DrawnWords::lastWord(item.file));
+        EXPECT_TRUE(DrawnWords::readsInItsOwnOrder(drawn, first, last));
+        const DrawnWords::Place following = DrawnWords::placeOf(drawn, shownWith(message, text, item.following));
+        EXPECT_LT(following.mismatch, 0.5);
+        EXPECT_GT(following.word.left(), DrawnWords::placeOf(drawn, first).word.right())
+            << "the sentence goes on left of the name";
+
+        // Linux readers hear the alert's title and its text label's name; this process's walk reads the message as
+        // the alert's value too.
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(message);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(box->text(QAccessible::Name), PNGSavePanel::title);
+        EXPECT_EQ(readMessage(message), item.message);
+        EXPECT_EQ(box->text(QAccessible::Value), item.message);
+        const std::optional<AccessibilityElement> walked = AccessibilityElement::from(message);
+        ASSERT_TRUE(walked.has_value());
+        EXPECT_TRUE(walkedTexts(*walked).contains(item.message));
+        // No isolate or direction mark: what the drawing alone needs.
+        static const QRegularExpression directionMarks(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]"));
+        for (const QString& read : readTexts(box) + walkedTexts(*walked)) {
+            EXPECT_FALSE(read.contains(directionMarks)) << read.toStdString();
+        }
+
+        message->accept();
+        panel->reject();
+        EXPECT_EQ(awaitTask(choosing), std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RightToLeft, PNGSavePanelRefusalTest, testing::ValuesIn(rightToLeftCases),
+                         [](const testing::TestParamInfo<RightToLeftCase>& tested) {
+                             return std::string(tested.param.language);
+                         });
 
 } // namespace

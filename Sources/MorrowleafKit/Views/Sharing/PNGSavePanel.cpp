@@ -1,6 +1,9 @@
 #include "Views/Sharing/PNGSavePanel.h"
 
 #include "Platform/FileDestination.h"
+#include "Platform/QtText.h"
+#include "Platform/Text.h"
+#include "Views/Widgets/DrawnMessageBox.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -68,15 +72,18 @@ public:
             files.isEmpty() ? std::nullopt : FileDestination::refusal(QFile::encodeName(files.front()).toStdString());
         if (refusal) {
             const QString name = QFileInfo(files.front()).fileName();
-            auto* message = new QMessageBox(
-                QMessageBox::Warning, windowTitle(),
-                refusal->isOpenStoreFile
-                    ? PNGSavePanel::storeFileMessage.arg(name)
-                    : PNGSavePanel::cannotReplaceMessage.arg(name, QString::fromStdString(refusal->reason)),
+            const auto message = [&](const QString& named, const std::string& reason) {
+                return refusal->isOpenStoreFile ? PNGSavePanel::storeFileMessage.arg(named)
+                                                : PNGSavePanel::cannotReplaceMessage.arg(named, qText(reason));
+            };
+            // Drawn with the names in it set apart in their own direction, read as it is.
+            auto* box = DrawnMessageBox::make(
+                QMessageBox::Warning, windowTitle(), message(name, refusal->reason),
+                message(qText(Text::isolated(name.toStdString())), refusal->drawnReason.value_or(refusal->reason)),
                 QMessageBox::Ok, this);
-            message->setObjectName(PNGSavePanel::refusalMessageObjectName);
-            message->setAttribute(Qt::WA_DeleteOnClose);
-            message->open();
+            box->setObjectName(PNGSavePanel::refusalMessageObjectName);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
             return;
         }
         QFileDialog::accept();
