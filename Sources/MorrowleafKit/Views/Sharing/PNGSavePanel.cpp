@@ -19,49 +19,9 @@
 
 namespace {
 
-<<<<<<< HEAD
-// Suspends until the dialog finishes. Accepting fires accepted, fileSelected and finished: only finished
-// is heard, and the resumption runs at most once even if the dialog is destroyed instead.
-class PanelAnswer {
-public:
-    explicit PanelAnswer(QFileDialog* dialog) : m_dialog(dialog) {}
-
-    bool await_ready() const noexcept { return m_dialog == nullptr; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        auto resumption = std::make_shared<TaskDetail::Resumption>(handle);
-        auto answer = m_answer;
-        QFileDialog* dialog = m_dialog;
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer, resumption](int result) {
-            const QStringList files = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty() && !files.front().isEmpty()) {
-                *answer = std::filesystem::path(files.front().toStdString());
-            }
-            // Gone a second after it closed, not at once: with a screen reader on, Qt's bridge holds each key event
-            // the panel's window took (the release of the Return that closed it) until the reader's registry answers,
-            // at most a tenth of a second, and loses the event if its window went first.
-            QTimer::singleShot(std::chrono::seconds(1), dialog, &QObject::deleteLater);
-            postToMainThread([resumption] { (*resumption)(); });
-        });
-        QObject::connect(dialog, &QObject::destroyed,
-                         [resumption] { postToMainThread([resumption] { (*resumption)(); }); });
-        dialog->show();
-    }
-    std::optional<std::filesystem::path> await_resume() const { return *m_answer; }
-
-private:
-    QPointer<QFileDialog> m_dialog;
-    std::shared_ptr<std::optional<std::filesystem::path>> m_answer =
-        std::make_shared<std::optional<std::filesystem::path>>();
-};
-
 // Refuses what no save may replace (FileDestination: a file of the store that is open, an SQLite database or its
 // journals' names beside one, a name that leads to no regular file or into /proc) with a message, and stays open for
 // another choice: a confirmed "replace" there would destroy the store's data, or what is there.
-=======
-// Refuses a file of the store that is open, and a name that leads to no regular file (a folder, a device, a FIFO, a
-// socket), with a message, and stays open for another choice: a confirmed "replace" there would destroy the store's
-// data, or what is there.
->>>>>>> build
 class StoreSparingFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -93,7 +53,6 @@ public:
 } // namespace
 
 Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string suggestedName) {
-<<<<<<< HEAD
     StoreSparingFileDialog* dialog = nullptr;
     {
         // Made and filled in before any reader has seen it: what it shows is read as it appears, and a word of each
@@ -112,21 +71,6 @@ Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string sugg
         dialog->setDirectory(QDir::homePath());
         dialog->selectFile(QString::fromStdString(suggestedName));
     }
-    PanelAnswer answer(dialog); // named: GCC 12 mishandles non-trivial temporaries inside co_await
-    co_return co_await answer;
-=======
-    auto* dialog = new StoreSparingFileDialog(nullptr, title);
-    dialog->setObjectName(objectName);
-    // A native dialog would be modal to the process; this one is shown beside the window.
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setLabelText(QFileDialog::Accept, prompt);
-    dialog->setNameFilter(QStringLiteral("PNG image (*.png)"));
-    dialog->setDefaultSuffix(QStringLiteral("png"));
-    // Without a folder a non-native dialog starts in the process's working folder.
-    dialog->setDirectory(QDir::homePath());
-    dialog->selectFile(QString::fromStdString(suggestedName));
     // Accepting fires accepted, fileSelected and finished: only finished is heard.
     const QPointer<QFileDialog> panel = dialog;
     auto finished = nextSignal(dialog, &QDialog::finished);
@@ -144,5 +88,4 @@ Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string sugg
         co_return std::nullopt;
     }
     co_return std::filesystem::path(files.front().toStdString());
->>>>>>> build
 }
