@@ -116,6 +116,39 @@ TEST_F(ApplicationRuntimeStatisticsTests, RowsAndSummaryCountEachSeriesWithinIts
                 ElementsAre("Activity 1 0/1 p0 0% 0%", "Activity 2 0/1 p0 0% 0%", "Activity 5 0/1 p0 0% 0%"));
 }
 
+// A thirteenth month in a locale that reads from the right is still headed by its Gregorian month in English: the
+// heading holds no text of the locale that could turn the sentence's direction.
+TEST_F(ApplicationRuntimeStatisticsTests, AThirteenthMonthIsHeadedByItsGregorianMonthInEnglish) {
+    struct Case {
+        const char* locale;
+        ApplicationCalendarIdentifier calendar;
+        CalendarDate today;
+        YearMonth month;
+    };
+    const Case cases[] = {
+        {"he_IL", ApplicationCalendarIdentifier::coptic, CalendarDate::make(1743, 4, 6), {std::nullopt, 1742, 13}},
+        {"ar_SA",
+         ApplicationCalendarIdentifier::ethiopicAmeteMihret,
+         CalendarDate::make(2019, 4, 6),
+         {std::nullopt, 2018, 13}},
+        {"fa_IR",
+         ApplicationCalendarIdentifier::ethiopicAmeteAlem,
+         CalendarDate::make(7519, 4, 6),
+         {std::nullopt, 7518, 13}},
+        // Elul of a leap year.
+        {"he_IL", ApplicationCalendarIdentifier::hebrew, CalendarDate::make(5787, 4, 5), {std::nullopt, 5787, 13}},
+    };
+    for (const Case& sample : cases) {
+        auto config = configuration(sample.today, sample.calendar);
+        config.localeIdentifier = sample.locale;
+        const auto runtime = makeRuntime(config);
+        runtime->showStatistics();
+        runtime->selectStatisticsMonth(sample.month);
+        ASSERT_EQ(runtime->selectedStatisticsMonth(), sample.month) << sample.locale;
+        EXPECT_EQ(runtime->statisticsHeading(), "Sep, beautifully recorded.") << sample.locale;
+    }
+}
+
 TEST_F(ApplicationRuntimeStatisticsTests, StatisticsOpenOnTheShownMonthAndReturnToTheirOrigin) {
     const auto adapter = capturingAdapter();
     const auto runtime = makeRuntime(configuration(), withTelemetry(adapter));
