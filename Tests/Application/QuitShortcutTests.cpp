@@ -1,7 +1,11 @@
 #include "Application/PointerProgramTest.h"
 #include "Support/EventLoop.h"
+#include "Views/Root/ApplicationRootView.h"
+#include "Views/Widgets/StyledButton.h"
 
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace QuitShortcutTests {
@@ -11,16 +15,60 @@ namespace QuitShortcutTests {
 // leak).
 using QuitShortcutTest = PointerProgramTest;
 
+void expectEndsWithStatusZero(QProcess& program) {
+    ASSERT_TRUE(runEventLoopUntil([&] { return program.state() == QProcess::NotRunning; }))
+        << "the program did not end on Ctrl+Q";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 TEST_F(QuitShortcutTest, CtrlQTypedInATextFieldEndsTheProgramWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(launch(seededConfiguration(0)));
     ASSERT_NO_FATAL_FAILURE(openActivities(false));
     // The new activity's name field takes the focus.
     desktop().click(onScreen(listPlaces(0).addButton.center()));
     desktop().key(QStringLiteral("ctrl+q"));
-    ASSERT_TRUE(runEventLoopUntil([&] { return program().state() == QProcess::NotRunning; }))
-        << "the program did not end on Ctrl+Q";
-    EXPECT_EQ(program().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program().exitCode(), 0);
+    expectEndsWithStatusZero(program());
+}
+
+// The save panel is a window of its own, kept a moment after it closes: quit while it is open, or just after Return
+// closed it, the program still ends cleanly, the panel gone before the application (in the sanitizer build, without
+// a leak; the panel's file system thread outliving the application crashed the program at its very end).
+TEST_F(QuitShortcutTest, CtrlQWithTheSavePanelOpenOrJustClosedEndsTheProgramWithStatusZero) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "just closed" : "open");
+        ASSERT_NO_FATAL_FAILURE(launch(seededConfiguration(1, closed ? "Closed" : "Open")));
+        StyledButton* share = nullptr;
+        for (StyledButton* button : mirror().findChildren<StyledButton*>()) {
+            if (button->accessibleName() == QStringLiteral("Share month image") && button->isVisible()) {
+                share = button;
+            }
+        }
+        ASSERT_NE(share, nullptr);
+        desktop().click(onScreen(placeOf(share).center()));
+        // The preview's shortcut saves once its image is ready, and does nothing before.
+        const auto panelShows = [&] {
+            return !desktop()
+                        .run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                              QStringLiteral("^Save month image$")})
+                        .trimmed()
+                        .isEmpty();
+        };
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            if (panelShows()) {
+                return true;
+            }
+            desktop().key(QStringLiteral("ctrl+shift+s"));
+            return false;
+        })) << "the save panel never showed";
+        if (closed) {
+            // The panel's name field has the focus: Return saves under the name it offers.
+            desktop().key(QStringLiteral("Return"));
+            ASSERT_TRUE(runEventLoopUntil([&] { return !panelShows(); })) << "the save panel did not close";
+        }
+        desktop().key(QStringLiteral("ctrl+q"));
+        expectEndsWithStatusZero(program());
+    }
 }
 
 } // namespace QuitShortcutTests

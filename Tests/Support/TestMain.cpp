@@ -13,6 +13,9 @@
 #endif
 #if __has_include(<QApplication>)
 #include <QApplication>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
 #endif
 
 namespace {
@@ -61,5 +64,21 @@ int main(int argc, char** argv) {
     qtDefaultHandler = qInstallMessageHandler(failOnQtWarning);
     MORROWLEAF_TEST_APPLICATION application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#if __has_include(<QApplication>)
+    // Windows a test left go before the application, as the program's go before its own: one kept a moment after it
+    // closed (the save panel) would otherwise outlive it, and the threads it runs with it.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        QList<QPointer<QWidget>> left;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->parentWidget() == nullptr) {
+                left.push_back(window);
+            }
+        }
+        for (const QPointer<QWidget>& window : left) {
+            delete window.data();
+        }
+    }
+#endif
+    return result;
 }

@@ -10,12 +10,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -129,6 +131,26 @@ TEST(PNGSavePanelTests, ATypedNameWithoutAnExtensionGetsPNG) {
         const auto chosen = awaitTask(choosing);
         ASSERT_TRUE(chosen.has_value()) << item.typed;
         EXPECT_EQ(*chosen, Path(folder.path().toStdString()) / item.chosen) << item.typed;
+    }
+}
+
+// The panel goes when the application quits, whether open or closed a moment before (it is kept a second after it
+// closes): left to the application's end, its file system model's thread outlived the application and crashed it.
+TEST(PNGSavePanelTests, ThePanelGoesWhenTheApplicationQuitsOpenOrJustClosed) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "just closed" : "open");
+        auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
+        const QPointer<QFileDialog> panel = openPanel();
+        ASSERT_FALSE(panel.isNull());
+        if (closed) {
+            panel->reject();
+            EXPECT_EQ(awaitTask(choosing), std::nullopt);
+            ASSERT_FALSE(panel.isNull());
+        }
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QApplication::exec();
+        EXPECT_TRUE(panel.isNull());
+        EXPECT_EQ(awaitTask(choosing), std::nullopt);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Views/Widgets/DrawnMessageBox.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -71,6 +72,9 @@ Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string sugg
         dialog->setDirectory(QDir::homePath());
         dialog->selectFile(QString::fromStdString(suggestedName));
     }
+    // Gone when the application quits at the latest, open or closed a moment before: the file system model's thread
+    // must not outlive the application.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, dialog, [dialog] { delete dialog; });
     // Accepting fires accepted, fileSelected and finished: only finished is heard.
     const QPointer<QFileDialog> panel = dialog;
     auto finished = nextSignal(dialog, &QDialog::finished);
