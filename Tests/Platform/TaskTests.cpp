@@ -85,6 +85,17 @@ Task<std::optional<int>> nextLoop(QVariantAnimation* animation) {
     co_return co_await changed;
 }
 
+// Notes in `heard` the cancellation its wait resumes into.
+Task<std::optional<int>> nextLoopHearingCancellation(QVariantAnimation* animation, bool& heard) {
+    auto changed = nextSignal(animation, &QAbstractAnimation::currentLoopChanged);
+    try {
+        co_return co_await changed;
+    } catch (const CancellationError&) {
+        heard = true;
+        throw;
+    }
+}
+
 using AnimationState = QAbstractAnimation::State;
 
 Task<std::optional<std::tuple<AnimationState, AnimationState>>> nextStateChange(QVariantAnimation* animation) {
@@ -119,10 +130,13 @@ TEST(TaskTests, AnAwaitedSignalEndsAbsentWhenItsSenderGoesAndStopsListeningWhenC
 
     QVariantAnimation animation;
     makeLoops(animation);
-    const auto cancelled = nextLoop(&animation);
+    bool heard = false;
+    const auto cancelled = nextLoopHearingCancellation(&animation, heard);
     cancelled.cancel();
     animation.setCurrentTime(1500);
     EXPECT_THROW(awaitTask(cancelled), CancellationError);
+    // Its own code hears it, to undo what it began (close what it showed), as at every suspension point.
+    EXPECT_TRUE(heard) << "the task was freed where it stood";
     // The frame is gone: an emission that still reached it would touch freed memory.
     animation.setCurrentTime(2500);
 }

@@ -1,8 +1,11 @@
+#include "Platform/Task.h"
 #include "Support/RuntimeTestSupport.h"
 
 #include <QFile>
 #include <cstdlib>
 #include <gmock/gmock.h>
+#include <memory>
+#include <optional>
 #include <sys/utsname.h>
 
 namespace {
@@ -199,6 +202,32 @@ TEST_F(ApplicationRuntimeShareTests, SavingThroughThePanelCountsOnlyAWrittenFile
     EXPECT_TRUE(std::filesystem::exists(folder() / "chosen.png"));
     EXPECT_EQ(runtime->savedSharePNGFileName(), "chosen.png");
     EXPECT_THAT(eventNames(*adapter, joined), ElementsAre("share_preview_opened", "image_saved"));
+}
+
+// The preview closed while its save asks for a file withdraws the question: an answer could no longer be saved, and
+// the panel would take one for nothing. The next preview's save can ask afresh.
+TEST_F(ApplicationRuntimeShareTests, ClosingThePreviewWithdrawsTheQuestionItsSaveAsks) {
+    auto dependencies = participating(capturingAdapter());
+    auto withdrawn = std::make_shared<int>(0);
+    dependencies.shareImageDestination = [withdrawn](std::string) -> Task<std::optional<Path>> {
+        try {
+            co_await sleepFor(3600);
+        } catch (const CancellationError&) {
+            ++*withdrawn;
+            throw;
+        }
+        co_return std::nullopt;
+    };
+    const auto runtime = makeRuntime(configuration(), dependencies);
+    awaitTask(runtime->showShareImagePreview());
+    const Task<void> saving = runtime->saveSharePNG();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !runtime->sharePreview().canExport(); })) << "the save never asked";
+    runtime->dismissShareImagePreview();
+    awaitTask(saving);
+    EXPECT_EQ(*withdrawn, 1);
+
+    awaitTask(runtime->showShareImagePreview());
+    EXPECT_TRUE(runtime->sharePreview().canExport());
 }
 
 TEST_F(ApplicationRuntimeShareTests, TheDefaultStepsRenderTheImageOnAWorker) {

@@ -305,8 +305,11 @@ public:
         m_destroyed = QObject::connect(m_sender, &QObject::destroyed, wake);
         // Held weakly: the task's own state must not keep its frame.
         m_state->cancelHandler = [this, weakWake = std::weak_ptr<TaskDetail::Resumption>(resumption)] {
+            // Taken before the connections go: they hold the wake-up, and dropping it last would free the frame
+            // instead of resuming it into its CancellationError.
+            auto pending = weakWake.lock();
             stopListening();
-            if (auto pending = weakWake.lock()) {
+            if (pending) {
                 postToMainThread([pending] { (*pending)(); });
             }
         };

@@ -2,6 +2,7 @@
 #include "Core/LocalPersistence.h"
 #include "Platform/ModelStore.h"
 #include "Platform/QtText.h"
+#include "Platform/Task.h"
 #include "Support/DrawnWords.h"
 #include "Support/EventLoop.h"
 #include "Support/RightToLeftCases.h"
@@ -132,6 +133,17 @@ TEST(PNGSavePanelTests, ATypedNameWithoutAnExtensionGetsPNG) {
         ASSERT_TRUE(chosen.has_value()) << item.typed;
         EXPECT_EQ(*chosen, Path(folder.path().toStdString()) / item.chosen) << item.typed;
     }
+}
+
+// A question withdrawn (the preview it was asked for closed) closes the panel: a choice there would save nothing.
+TEST(PNGSavePanelTests, AWithdrawnQuestionClosesThePanel) {
+    auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
+    const QPointer<QFileDialog> panel = openPanel();
+    ASSERT_FALSE(panel.isNull());
+    choosing.cancel();
+    EXPECT_TRUE(runEventLoopUntil([&] { return panel.isNull() || !panel->isVisible(); }));
+    EXPECT_THROW(awaitTask(choosing), CancellationError);
+    EXPECT_TRUE(runEventLoopUntil([&] { return panel.isNull(); })) << "the closed panel stayed";
 }
 
 // The panel goes when the application quits, whether open or closed a moment before (it is kept a second after it

@@ -90,6 +90,11 @@ void SharePreview::close() {
         m_preparation.cancel();
         m_preparation = {};
     }
+    // An answer could no longer be saved: the panel goes with the preview instead of saving nothing.
+    if (m_asking.isValid()) {
+        m_asking.cancel();
+        m_asking = {};
+    }
     m_sessionID.reset();
     setSelectionID(std::nullopt);
     setState(Closed{});
@@ -133,7 +138,9 @@ Task<bool> SharePreview::exportImage() {
     bool answered = false;
     try {
         const DestinationStep ask = m_destination;
-        destination = co_await ask(suggestedName);
+        const Task<std::optional<std::filesystem::path>> asking = ask(suggestedName);
+        m_asking = asking;
+        destination = co_await asking;
         answered = true;
     } catch (...) {
         answered = false;

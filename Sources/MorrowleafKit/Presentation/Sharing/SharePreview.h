@@ -82,7 +82,8 @@ public:
     // render. Any number of callers may wait at once.
     Task<RenderedShareImage> preparedImage();
     // Asks for a file with the save panel and writes the ready PNG there. True only when the file was
-    // written for the session that was current when it started; never throws.
+    // written for the session that was current when it started; never throws. The question is withdrawn
+    // (its task cancelled) when the preview closes first.
     Task<bool> exportImage();
     // Writes the ready PNG to `file` without a panel. Throws previewUnavailable without a ready image,
     // and the write's own error (after showing the failure message).
@@ -134,6 +135,8 @@ private:
     std::optional<Uuid> m_sessionID;
     std::optional<Uuid> m_selectionID;
     Task<void> m_preparation;
+    // The question a save asks while the preview is open; closing the preview withdraws it.
+    Task<std::optional<std::filesystem::path>> m_asking;
     Task<void> m_failureDismissal;
     // The sleep the dismissal is suspended on; cancelled with it.
     Task<void> m_failureSleep;

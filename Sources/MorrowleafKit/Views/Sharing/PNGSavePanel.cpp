@@ -77,17 +77,28 @@ Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string sugg
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, dialog, [dialog] { delete dialog; });
     // Accepting fires accepted, fileSelected and finished: only finished is heard.
     const QPointer<QFileDialog> panel = dialog;
+    // Gone a second after it closed, not at once: with a screen reader on, Qt's bridge holds each key event the
+    // panel's window took (the release of the Return that closed it) until the reader's registry answers, at most a
+    // tenth of a second, and loses the event if its window went first.
+    const auto goSoon = [&panel] { QTimer::singleShot(std::chrono::seconds(1), panel, &QObject::deleteLater); };
     auto finished = nextSignal(dialog, &QDialog::finished);
     dialog->show();
-    const std::optional<int> result = co_await finished;
+    std::optional<int> result;
+    try {
+        result = co_await finished;
+    } catch (const CancellationError&) {
+        // The question was withdrawn (the preview closed): an answer would save nothing, so the panel closes.
+        if (!panel.isNull()) {
+            panel->reject();
+            goSoon();
+        }
+        throw;
+    }
     if (!result || panel.isNull()) {
         co_return std::nullopt;
     }
     const QStringList files = panel->selectedFiles();
-    // Gone a second after it closed, not at once: with a screen reader on, Qt's bridge holds each key event the
-    // panel's window took (the release of the Return that closed it) until the reader's registry answers, at most a
-    // tenth of a second, and loses the event if its window went first.
-    QTimer::singleShot(std::chrono::seconds(1), panel, &QObject::deleteLater);
+    goSoon();
     if (*result != QDialog::Accepted || files.isEmpty() || files.front().isEmpty()) {
         co_return std::nullopt;
     }
