@@ -1029,9 +1029,14 @@ class ScreenReaderTest(unittest.TestCase):
         self.__class__.spoken["Choosing a year"] = self.spoken_since(mark)
 
         self.press(self.find("push button", "Previous year"))
+        mark = self.events.mark()
         self.press(self.find("radio button", "Feb 2026"))
         wait_for("the picked month", lambda: any(
             node == selector and node.description == "Feb 2026" for node in self.shown()))
+        # The choice closed the picker: the range shown is news once, and the picker's new header none, for a reader
+        # would hear a year for a picker that is gone.
+        notices = [event.name for event in self.events_since(mark) if event.is_notification()]
+        self.assertEqual(notices, ["Feb 2026"], seen())
 
         # The range: a reader hears the new one as the mode changes, and no description announced that stays.
         all_time = self.find("radio button", "All time")

@@ -7,6 +7,7 @@
 namespace {
 
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
 class ApplicationRuntimeStatisticsTests : public RuntimeTest {
 protected:
@@ -483,6 +484,47 @@ TEST_F(ApplicationRuntimeStatisticsTests, StatisticsFollowedChangeByChangeEqualA
         expectFresh("cleared " + std::string(rawValue(scope)));
         changeRecords(5);
     }
+}
+
+// An activity added today is tracked for one day, and so is one added and deleted today: all time counts that day as
+// the month does, in the rows and in the totals, whether the kept tally follows the record or is read afresh.
+TEST_F(ApplicationRuntimeStatisticsTests, AllTimeCountsAnActivityTrackedForTheOneDayOfToday) {
+    const auto runtime = makeRuntime(configuration());
+    const auto today = gregorianDay(2026, 3, 10);
+    runtime->showStatistics();
+    runtime->selectStatisticsMode(StatisticsMode::lifetime);
+    const Uuid running = runtime->createActivityPreset("Running", "#9B8ED0");
+    const Uuid swimming = runtime->createActivityPreset("Swimming", "#E4B96B");
+    EXPECT_THAT(describe(runtime->lifetimeStatisticsRows()),
+                ElementsAre("Running 0/1 p0 0% 0%", "Swimming 0/1 p0 0% 0%"));
+
+    runtime->dismissStatistics();
+    runtime->activateCalendarDate(today);
+    runtime->setCompletionLevel(CompletionLevel::complete, running);
+    runtime->setCompletionLevel(CompletionLevel::partial, swimming);
+    runtime->closeDateInspector();
+    const auto followed = describe(runtime->lifetimeStatisticsRows());
+    EXPECT_THAT(followed, ElementsAre("Running 1/1 p0 100% 100%", "Swimming 1/1 p1 100% 50%"));
+    EXPECT_THAT(describe(runtime->monthlyStatisticsRows()), ElementsAreArray(followed));
+
+    // Deleted today, it ends on the day it started and keeps its record.
+    runtime->requestActivityPresetDeletion(swimming);
+    runtime->confirmActivityPresetDeletion();
+    const auto ended = runtime->endedActivitySeries();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].trackingStart, today);
+    EXPECT_EQ(ended[0].trackingEnd, today);
+    runtime->showStatistics();
+    runtime->selectStatisticsMode(StatisticsMode::lifetime);
+    EXPECT_THAT(describe(runtime->lifetimeStatisticsRows()),
+                ElementsAre("Running 1/1 p0 100% 100%", "Swimming 1/1 p1 100% 50% ended"));
+    const auto summary = runtime->statisticsSummary();
+    EXPECT_EQ(summary.recordingDayCount, 1);
+    EXPECT_EQ(summary.recordedDayCount, 2);
+    EXPECT_EQ(summary.reportingDayCount, 2);
+    EXPECT_EQ(summary.recordingRateText, "100%");
+    ASSERT_TRUE(summary.mostConsistentActivity);
+    EXPECT_EQ(summary.mostConsistentActivity->activityName, "Running");
 }
 
 } // namespace
