@@ -19,8 +19,9 @@ import os
 import subprocess
 import sys
 
-# Orca 43's default script: the events it listens for, each source read as it arrives.
-LISTENED = (
+# The events Orca 43 listens for (its default script's listeners): the others never reach its queue. It reads the
+# source of each as it arrives.
+READER_LISTENS = (
     "focus:", "window:activate", "window:deactivate", "window:create", "window:destroy",
     "object:property-change:accessible-name", "object:property-change:accessible-description",
     "object:property-change:accessible-value", "object:text-caret-moved", "object:text-changed:delete",
@@ -170,7 +171,7 @@ def _serve(application_name):
         except Exception:
             pass
 
-    for event_type in LISTENED:
+    for event_type in READER_LISTENS:
         pyatspi.Registry.registerEventListener(heard, event_type)
 
     def window_of(app):

@@ -25,7 +25,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from AssistiveSession import WAIT_BOUND, AssistiveSession  # noqa: E402
-from CachingReader import CachingReader, flat_review  # noqa: E402
+from CachingReader import READER_LISTENS, CachingReader, flat_review  # noqa: E402
 
 PROGRAM = None
 ACTIVITY = "Morning run"
@@ -244,18 +244,6 @@ class Events:
         return self.seen[mark:]
 
 
-# The events Orca 43 listens for (its default script's listeners): the others never reach its queue.
-READER_LISTENS = (
-    "focus:", "window:activate", "window:deactivate", "window:create", "window:destroy",
-    "object:property-change:accessible-name", "object:property-change:accessible-description",
-    "object:property-change:accessible-value", "object:text-caret-moved", "object:text-changed:delete",
-    "object:text-changed:insert", "object:active-descendant-changed", "object:children-changed:add",
-    "object:children-changed:remove", "object:state-changed:active", "object:state-changed:busy",
-    "object:state-changed:focused", "object:state-changed:showing", "object:state-changed:checked",
-    "object:state-changed:pressed", "object:state-changed:indeterminate", "object:state-changed:expanded",
-    "object:state-changed:selected", "object:state-changed:sensitive", "object:text-attributes-changed",
-    "object:text-selection-changed", "object:selection-changed", "object:value-changed",
-    "object:column-reordered", "object:row-reordered")
 # Orca 43 stops handling most events while more than this many wait in its queue.
 READER_QUEUE_BOUND = 50
 # A month change as it was: a name change of each day, and of the days that turn later or back; no more.
@@ -571,12 +559,14 @@ class ScreenReaderTest(unittest.TestCase):
         for name, reader in (readers or self.readers).items():
             while True:
                 self.synchronise()
-                fresh = flat_review(pyatspi, self.window)
-                kept = reader.review()
+                try:
+                    fresh, kept, problem = flat_review(pyatspi, self.window), reader.review(), ""
+                except Exception as error:  # An element that went while being read: read again.
+                    fresh, kept, problem = [], None, f"\n{error}"
                 texts_now = [zone_text for _, zone_text in fresh]
                 missing = [text for text in texts if text not in texts_now]
                 astray = [text for text in absent if text in texts_now]
-                if kept == fresh and not missing and not astray:
+                if kept == fresh and not missing and not astray and not problem:
                     self.__class__.reviewed[what] = len(fresh)
                     break
                 if time.monotonic() > deadline:
@@ -585,7 +575,7 @@ class ScreenReaderTest(unittest.TestCase):
                                          f"zones of the {len(fresh)} a first read gathers, without:\n    "
                                          + "\n    ".join(map(str, lost))
                                          + (f"\nnot on the page: {missing}" if missing else "")
-                                         + (f"\nfrom elsewhere: {astray}" if astray else ""))
+                                         + (f"\nfrom elsewhere: {astray}" if astray else "") + problem)
                 time.sleep(0.05)
 
     def assert_focus_only_where_a_person_can_be(self, mark):
