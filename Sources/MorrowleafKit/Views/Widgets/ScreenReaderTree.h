@@ -29,16 +29,16 @@ QAccessible::State state(const QWidget* widget, QAccessible::State stated);
 } // namespace ScreenReaderTree
 
 // Holds the content beneath a modal layer out of reach while the layer is up (or lets it go): its widgets are disabled
-// through `content` alone, and it leaves the readers' tree. Its controls keep the state they had to readers, and no
-// change of it is told, for the flood would hold up their hearing of the layer (a reader drops most news while more
-// than fifty changes wait): readers hear one change, the content leaving their tree or coming back, and have nothing
-// to hear again when it comes back.
+// through `content` alone, without a word to readers of each control, for the flood would hold up their hearing of
+// the layer (a reader drops most news while more than fifty changes wait). It leaves the readers' tree, its controls
+// keeping the state they had to readers, so that nothing is left to hear again when it comes back: readers hear one
+// change, the content leaving their tree or coming back to it.
 void holdBeneathLayer(QWidget* content, bool held);
 bool isHeldBeneathLayer(const QWidget* widget);
 
 // While it lives, what Qt would tell Linux readers of changes inside `subtree` (the widget and its descendants), or of
-// any change when none is given, is not told: a window no reader has seen yet, whose changes are news to nobody. Only
-// the scope of one synchronous change should hold one.
+// any change when none is given, is not told: content going out of their reach (held beneath a layer), or a window no
+// reader has seen yet, whose changes are news to nobody. Only the scope of one synchronous change should hold one.
 class UnannouncedChanges {
 public:
     explicit UnannouncedChanges(QWidget* subtree = nullptr);
