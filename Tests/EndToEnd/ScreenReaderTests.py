@@ -9,7 +9,9 @@ keeps it; it speaks a focused radio button, check box or toggle button with its 
 one, and a description after the name (left out where it only repeats the name, except for a radio button); a checked
 change of the focused radio button after Space; and, of what appears, only notifications
 (object:state-changed:showing). Name and description changes reach it without their text, so it does not speak them;
-each must still be a change, for it reads them again.
+each must still be a change, for it reads them again. It keeps every state it reads until an event changes it, and its
+flat review takes only what is showing and visible from the window down: two readers that keep what they read
+(CachingReader) review the window at each step, and must gather what a first read gathers.
 
 Usage: ScreenReaderTests.py PROGRAM [unittest options]"""
 
@@ -23,6 +25,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from AssistiveSession import WAIT_BOUND, AssistiveSession  # noqa: E402
+from CachingReader import READER_LISTENS, CachingReader, flat_review  # noqa: E402
 
 PROGRAM = None
 ACTIVITY = "Morning run"
@@ -241,22 +244,21 @@ class Events:
         return self.seen[mark:]
 
 
-# The events Orca 43 listens for (its default script's listeners): the others never reach its queue.
-READER_LISTENS = (
-    "focus:", "window:activate", "window:deactivate", "window:create", "window:destroy",
-    "object:property-change:accessible-name", "object:property-change:accessible-description",
-    "object:property-change:accessible-value", "object:text-caret-moved", "object:text-changed:delete",
-    "object:text-changed:insert", "object:active-descendant-changed", "object:children-changed:add",
-    "object:children-changed:remove", "object:state-changed:active", "object:state-changed:busy",
-    "object:state-changed:focused", "object:state-changed:showing", "object:state-changed:checked",
-    "object:state-changed:pressed", "object:state-changed:indeterminate", "object:state-changed:expanded",
-    "object:state-changed:selected", "object:state-changed:sensitive", "object:text-attributes-changed",
-    "object:text-selection-changed", "object:selection-changed", "object:value-changed",
-    "object:column-reordered", "object:row-reordered")
 # Orca 43 stops handling most events while more than this many wait in its queue.
 READER_QUEUE_BOUND = 50
 # A month change as it was: a name change of each day, and of the days that turn later or back; no more.
 MONTH_CHANGE_BOUND = 68
+# Two readers that keep what they read: what each has done before its first flat review.
+WALKER = "walked the calendar first"
+LISTENER = "first read the window after the date inspector"
+# What flat review must find of the calendar on March 2026: the month, the page switch and a day.
+CALENDAR_ZONES = ("Mar 2026", "Calendar", "Activities", "View statistics", "Date, Tuesday, Mar 10, 2026, today")
+# What flat review finds on one page alone.
+PAGE_ONLY_ZONES = {"calendar": ("View statistics", "Date, Tuesday, Mar 10, 2026, today"),
+                   "activities": ("Add activity",), "statistics": ("Back to Calendar", "Monthly")}
+# And of the statistics, once the renamed activity has a partial day: the figures and the activity's panel.
+STATISTICS_ZONES = ("Days recorded, 1 day", "Recording rate, 100%, recorded days 1/1",
+                    "Most consistent activity, Evening run, Recording rate 100%", "Evening run", "Partial days 1")
 
 
 def queued_by_reader(event):
@@ -381,6 +383,11 @@ class ScreenReaderTest(unittest.TestCase):
             # Qt 6.4 sends its children-changed signal with a signature the client drops, saying so each time.
             GLib.log_set_handler("dbind", GLib.LogLevelFlags.LEVEL_WARNING, lambda *_: None, None)
             cls.events = recorder = Events()
+            # Readers that keep what they read, as Orca does, hear the program from its start: one walks the window
+            # first, on the calendar; the other reads only the sources of what it hears until the date inspector has
+            # been open.
+            cls.readers = {name: CachingReader(cls.session.processes, cls.session.environment, "Quillory")
+                           for name in (WALKER, LISTENER)}
             cls.program = running = cls.session.start_program(PROGRAM, configuration)
             cls.application = wait_for("the program on the accessibility bus", cls._application, WAIT_BOUND)
             cls.window = wait_for("its window", lambda: next(
@@ -388,6 +395,7 @@ class ScreenReaderTest(unittest.TestCase):
                 WAIT_BOUND)
             cls.spoken = {}
             cls.queued = {}
+            cls.reviewed = {}
         except BaseException:
             cls._tearDown()
             raise
@@ -541,6 +549,35 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertLessEqual(len(queued), bound, f"{what}: a reader queues {len(queued)} events:\n    " + "\n    ".join(
             f"{count} {kind} {role_name}" for (kind, role_name), count in sorted(kinds.items(), key=lambda k: -k[1])))
 
+    def assert_flat_review_gathers(self, what, page, *texts, readers=None):
+        """Orca's flat review of the window, read from all that each reader kept of the program since it started (Orca
+        43 reads the states it once read until an event changes them), gathers what a first read of the window gathers
+        now: the page shown with these texts among its zones, and nothing of another page; with a layer up (no page),
+        nothing of any page beneath."""
+        absent = [text for other, only in PAGE_ONLY_ZONES.items() if other != page for text in only]
+        deadline = time.monotonic() + STEP_BOUND
+        for name, reader in (readers or self.readers).items():
+            while True:
+                self.synchronise()
+                try:
+                    fresh, kept, problem = flat_review(pyatspi, self.window), reader.review(), ""
+                except Exception as error:  # An element that went while being read: read again.
+                    fresh, kept, problem = [], None, f"\n{error}"
+                texts_now = [zone_text for _, zone_text in fresh]
+                missing = [text for text in texts if text not in texts_now]
+                astray = [text for text in absent if text in texts_now]
+                if kept == fresh and not missing and not astray and not problem:
+                    self.__class__.reviewed[what] = len(fresh)
+                    break
+                if time.monotonic() > deadline:
+                    lost = [zone for zone in fresh if zone not in (kept or [])]
+                    raise AssertionError(f"{what}: the flat review of a reader that {name} gathers {len(kept or [])} "
+                                         f"zones of the {len(fresh)} a first read gathers, without:\n    "
+                                         + "\n    ".join(map(str, lost))
+                                         + (f"\nnot on the page: {missing}" if missing else "")
+                                         + (f"\nfrom elsewhere: {astray}" if astray else "") + problem)
+                time.sleep(0.05)
+
     def assert_focus_only_where_a_person_can_be(self, mark):
         self.synchronise()
         astray = [str(event) for event, _ in reader_focus(self.events.seen, mark) if not event.is_reachable()]
@@ -680,6 +717,9 @@ class ScreenReaderTest(unittest.TestCase):
                          "\n".join(map(str, first)))
         self.assert_focus_only_where_a_person_can_be(0)
         self.__class__.spoken["The window opening"] = self.spoken_since(0)
+        # The first reader walks the whole window: what it reads there it keeps.
+        self.assert_flat_review_gathers("The calendar", "calendar", *CALENDAR_ZONES,
+                                        readers={WALKER: self.readers[WALKER]})
         # The main window is a frame, whose title a reader speaks.
         self.assertEqual((role(self.window), self.window.name), ("frame", "Quillory"))
 
@@ -696,6 +736,8 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(moves, [("push button", "Add activity")], seen())
         wait_for("the panel gone", lambda: self.absent("dialog", dialog_name))
         self.__class__.spoken["Go to Activities"] = self.spoken_since(mark)
+        self.assert_flat_review_gathers("The activities page from the date inspector", "activities", "Add activity",
+                                        "Activities")
 
     def test_02_an_activity_added_from_the_keyboard(self):
         self.open_page("Activities")
@@ -710,6 +752,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.submit(field, ACTIVITY)
         wait_for("the activity stored", lambda: self.stored_activity_names() == [ACTIVITY])
         self.find("panel", "Edit activity, " + ACTIVITY)
+        self.assert_flat_review_gathers("An activity added", "activities", ACTIVITY, "Add activity")
 
     def test_03_validation_messages_are_notifications_a_reader_hears(self):
         mark = self.events.mark()
@@ -735,6 +778,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.submit(field, SECOND)
         wait_for("the second activity stored", lambda: self.stored_activity_names() == [ACTIVITY, SECOND])
         self.wait_for_focus(mark, "panel", "Edit activity, " + SECOND)
+        self.assert_flat_review_gathers("A second activity added", "activities", ACTIVITY, SECOND)
 
         # A new row dropped gives the focus to Add activity, which made it.
         field = self.new_activity_field()
@@ -782,6 +826,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.key(0xFF0D)
         wait_for("the new name stored", lambda: self.stored_activity_names() == [RENAMED, SECOND])
         self.wait_for_focus(mark, "panel", "Edit activity, " + RENAMED)
+        self.assert_flat_review_gathers("An activity renamed and recoloured", "activities", RENAMED, SECOND)
 
     def test_05_hidden_elements_are_out_of_reach(self):
         # The colour choices of a row that is not edited are inert: no element.
@@ -797,11 +842,13 @@ class ScreenReaderTest(unittest.TestCase):
             None))
         self.wait_for_focus(mark, "push button", "Cancel")
         self.assert_reader_keeps_up(mark, "Opening the deletion confirmation")
+        self.assert_flat_review_gathers("The deletion confirmation", None, "Cancel", "Delete activity")
         mark = self.events.mark()
         self.press(self.find("push button", "Delete activity", within=confirmation))
         wait_for("the activity deleted", lambda: self.stored_activity_names() == [RENAMED])
         self.wait_for_focus(mark, "panel", "Edit activity, " + RENAMED)
         self.assert_reader_keeps_up(mark, "Closing the deletion confirmation")
+        self.assert_flat_review_gathers("An activity deleted", "activities", RENAMED, "Add activity")
 
     def test_07_the_date_inspector_is_a_named_dialog_whose_choices_are_heard(self):
         self.open_page("Calendar")
@@ -818,6 +865,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.wait_for_focus(mark, "push button", "Close daily records")
         self.assert_reader_keeps_up(mark, "Opening the date inspector")
         self.__class__.spoken["Opening the date inspector"] = self.spoken_since(mark)
+        self.assert_flat_review_gathers("The date inspector", None, "Close daily records")
 
         complete = self.find("radio button", "Complete, " + RENAMED, within=dialog)
         partial = self.find("radio button", "Partial, " + RENAMED, within=dialog)
@@ -867,6 +915,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertIn(RENAMED, day.description)
         self.wait_for_focus(mark, "push button", day.name)
         self.assert_reader_keeps_up(mark, "Closing the date inspector")
+        self.assert_flat_review_gathers("The calendar after a day is recorded", "calendar", *CALENDAR_ZONES)
 
     def test_08_a_month_change_is_heard_where_the_focus_stays(self):
         for control, month in (("Next month", "Apr 2026"), ("Previous month", "Mar 2026"), ("Next month", "Apr 2026"),
@@ -910,6 +959,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_reader_keeps_up(mark, "Opening settings")
         # Its help repeats its name: a reader hears the name once.
         self.assertEqual(close.description, "")
+        self.assert_flat_review_gathers("Settings", None, "Close settings", "Clear records only")
         clear = self.find("push button", "Clear records only", within=settings)
         mark = self.events.mark()
         self.press(clear)
@@ -921,11 +971,13 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_reader_keeps_up(mark, "Opening the clearing confirmation")
         # The settings beneath are out of reach while it asks.
         self.assertTrue(self.absent("dialog", "Settings"))
+        self.assert_flat_review_gathers("The clearing confirmation", None, "Cancel")
         mark = self.events.mark()
         self.press(self.find("push button", "Cancel", within=confirmation))
         settings = self.find("dialog", "Settings")
         self.wait_for_focus(mark, "push button", "Clear records only")
         self.assert_reader_keeps_up(mark, "Closing the clearing confirmation")
+        self.assert_flat_review_gathers("Settings after the confirmation", None, "Close settings", "Clear records only")
         mark = self.events.mark()
         self.key(0xFF1B)  # Escape
         wait_for("settings closed", lambda: self.absent("dialog", "Settings"))
@@ -934,6 +986,7 @@ class ScreenReaderTest(unittest.TestCase):
                  and self.focused().name == "Open settings")
         self.wait_for_focus(mark, "push button", "Open settings")
         self.assert_reader_keeps_up(mark, "Closing settings")
+        self.assert_flat_review_gathers("The calendar after settings", "calendar", *CALENDAR_ZONES)
 
     def test_11_the_image_preview_is_a_named_dialog_whose_failure_is_heard(self):
         mark = self.events.mark()
@@ -944,6 +997,7 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("the focus in the preview", lambda: self.last_focus(mark) is not None
                  and in_tree(self.last_focus(mark).source) and preview in ancestors(self.last_focus(mark).source))
         self.assert_reader_keeps_up(mark, "Opening the image preview")
+        self.assert_flat_review_gathers("The image preview", None, "Save image", "Close image preview")
         mark = self.events.mark()
         self.press(save)
         panel = wait_for("the save panel", lambda: next(
@@ -970,10 +1024,12 @@ class ScreenReaderTest(unittest.TestCase):
                  and self.focused().name == "Share month image")
         self.wait_for_focus(mark, "push button", "Share month image")
         self.assert_reader_keeps_up(mark, "Closing the image preview")
+        self.assert_flat_review_gathers("The calendar after the image preview", "calendar", *CALENDAR_ZONES)
 
     def test_12_statistics_selects_its_range_and_month(self):
         self.press(self.find("push button", "View statistics"))
         monthly = self.find("radio button", "Monthly")
+        self.assert_flat_review_gathers("The statistics page", "statistics", *STATISTICS_ZONES, "Mar 2026")
         self.assertTrue(has_state(monthly, pyatspi.STATE_SELECTED))
         self.assertTrue(has_state(monthly, pyatspi.STATE_CHECKED))
         selector = self.find("push button", "Choose statistics month")
@@ -990,6 +1046,7 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("focus inside the picker", lambda: inside_picker(self.focused()))
         self.key(0xFF1B)  # Escape
         wait_for("focus back on the selector", lambda: self.focused() == selector)
+        self.assert_flat_review_gathers("The statistics page after its picker", "statistics", *STATISTICS_ZONES)
         self.press(selector)
         march = self.find("radio button", "Mar 2026")
         self.assertTrue(has_state(march, pyatspi.STATE_SELECTED))
@@ -1051,6 +1108,8 @@ class ScreenReaderTest(unittest.TestCase):
             event.type == "object:state-changed:checked" and event.name == "All time" and event.detail == 1
             for event in self.events.since(mark)))
         self.assert_heard(mark, "Entire tracking history")
+        self.assert_flat_review_gathers("The statistics of all time", "statistics", *STATISTICS_ZONES,
+                                        "Entire tracking history")
         mark = self.events.mark()
         self.press(monthly)
         self.assert_heard(mark, "Feb 2026")
@@ -1060,6 +1119,7 @@ class ScreenReaderTest(unittest.TestCase):
         wait_for("the calendar again", lambda: not any(
             role(node) == "radio button" and node.name == "Monthly" and has_state(node, pyatspi.STATE_SHOWING)
             for node in self.shown()))
+        self.assert_flat_review_gathers("The calendar after statistics", "calendar", *CALENDAR_ZONES)
         # From the keyboard: the focus goes from the switch of the page leaving to the page shown, nowhere between.
         calendar = self.find("radio button", "Calendar")
         self.tab_to(lambda node: node.name == "Activities" and role(node) == "radio button", "the page switch")
@@ -1068,8 +1128,12 @@ class ScreenReaderTest(unittest.TestCase):
         self.find("panel", "Edit activity, " + RENAMED)
         self.wait_for_focus(mark, "radio button", "Activities")
         self.assertTrue(has_state(self.focused(), pyatspi.STATE_CHECKED))
-        self.assertFalse(has_state(calendar, pyatspi.STATE_SHOWING))
+        # The page gone is out of the tree, where no reader comes across it.
+        self.assertFalse(in_tree(calendar))
         self.__class__.spoken["A page change"] = self.spoken_since(mark)
+        self.assert_flat_review_gathers("The activities page after statistics", "activities", RENAMED, "Add activity")
+        self.open_page("Calendar")
+        self.assert_flat_review_gathers("The calendar at last", "calendar", *CALENDAR_ZONES)
 
 
 if __name__ == "__main__":
@@ -1077,6 +1141,8 @@ if __name__ == "__main__":
     result = unittest.main(exit=False, verbosity=2, failfast=True).result
     for title, count in getattr(ScreenReaderTest, "queued", {}).items():
         print(f"{title}: a reader queues {count} events")
+    for title, count in getattr(ScreenReaderTest, "reviewed", {}).items():
+        print(f"{title}: flat review gathers {count} zones")
     for title, lines in getattr(ScreenReaderTest, "spoken", {}).items():
         print(f"{title}, a reader says:")
         for line in lines:

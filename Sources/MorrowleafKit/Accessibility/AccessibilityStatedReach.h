@@ -4,11 +4,11 @@
 
 class QAccessibleInterface;
 
-// An interface that keeps from Linux screen readers what this process's walk still reads: content held beneath a
-// modal layer. Qt's platform bridge reads state() and the children, where such content is no child and keeps the
-// state it had before the layer came up (readers then have nothing to hear of it, nor to read again once the layer
-// goes); the walk reads the stated ones, where the content is in place and disabled, as the acceptance contract has
-// it.
+// An interface that keeps from Linux screen readers what this process's walk still reads. Qt's platform bridge reads
+// state() and the children, which leave out of the tree what a reader must not come across (a hidden widget, content
+// held beneath a modal layer, as the views' own mapping decides) and never read as not visible what may show again;
+// the walk reads the stated ones, the tree as the views have it: a hidden widget hidden, and content beneath a layer
+// in place and disabled, as the acceptance contract has it.
 class AccessibilityStatedReach {
 public:
     virtual ~AccessibilityStatedReach() = default;

@@ -1,6 +1,7 @@
 #include "Accessibility/AccessibilityElement.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Widgets/ApplicationToastView.h"
+#include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/StyledButton.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
@@ -86,9 +87,10 @@ TEST_F(ViewAccessibilityTest, ContentHeldBeneathALayerLeavesLinuxReadersTreeAsIt
         holdBeneathLayer(content, held);
         // Out of reach of a person: no pointer, key or focus reaches a disabled widget.
         EXPECT_EQ(button->isEnabled(), !held);
-        // Linux readers: no child while held, and the controls keep the state they had.
+        // Linux readers: no child while held, and the controls keep the state they had, shown as they are.
         EXPECT_EQ(bridgedHost->childCount(), held ? 1 : 2);
         EXPECT_EQ(bridgedHost->indexOfChild(bridgedContent), held ? -1 : 0);
+        EXPECT_FALSE(bridgedContent->state().invisible);
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)->state().disabled);
         EXPECT_TRUE(QAccessible::queryAccessibleInterface(unavailable)->state().disabled);
         // This process's walk: in place and disabled, a disabled button still offering the press it swallows.
@@ -99,6 +101,37 @@ TEST_F(ViewAccessibilityTest, ContentHeldBeneathALayerLeavesLinuxReadersTreeAsIt
         EXPECT_EQ(element.performAction(AccessibilityAction::press), AccessibilityResult::success);
         EXPECT_EQ(clicks, held ? 0 : 1);
     }
+}
+
+TEST_F(ViewAccessibilityTest, AHiddenPageLeavesLinuxReadersTreeNeverReadAsNotVisibleAndIsHiddenHere) {
+    // Readers keep each state they read, and Qt's bridge never tells them of a visible change: what shows again must
+    // never read as not visible to them, the page itself nor what it holds, whether hidden in place or with its window.
+    auto* page = new QWidget(&host);
+    auto* button = new StyledButton(std::make_shared<CalendarHomeButtonStyle>(false), page);
+    button->setAccessibleLabel(QStringLiteral("View statistics"));
+    auto* other = new QWidget(&host);
+    page->show();
+    other->show();
+    QAccessibleInterface* bridgedHost = QAccessible::queryAccessibleInterface(&host);
+    QAccessibleInterface* bridgedPage = QAccessible::queryAccessibleInterface(page);
+    QAccessibleInterface* bridgedButton = QAccessible::queryAccessibleInterface(button);
+    const AccessibilityElement hostElement = *AccessibilityElement::from(&host);
+
+    for (const bool hidden : {true, false, true}) {
+        page->setVisible(!hidden);
+        EXPECT_EQ(bridgedHost->childCount(), hidden ? 1 : 2);
+        EXPECT_EQ(bridgedHost->indexOfChild(bridgedPage), hidden ? -1 : 0);
+        EXPECT_EQ(bridgedHost->child(0), hidden ? QAccessible::queryAccessibleInterface(other) : bridgedPage);
+        EXPECT_FALSE(bridgedPage->state().invisible);
+        EXPECT_FALSE(bridgedButton->state().invisible);
+        // This process's walk: a page as it is.
+        EXPECT_EQ(hostElement.children().size(), hidden ? 1u : 2u);
+    }
+    page->show();
+    host.hide();
+    EXPECT_FALSE(bridgedButton->state().invisible);
+    // A window is listed whether shown or not: it reads as it is.
+    EXPECT_TRUE(bridgedHost->state().invisible);
 }
 
 TEST_F(ViewAccessibilityTest, AToastIsANotificationToLinuxReadersAndStaticTextHere) {

@@ -24,6 +24,7 @@
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
+#include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
 #include <QApplication>

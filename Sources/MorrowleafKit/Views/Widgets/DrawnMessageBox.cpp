@@ -1,5 +1,6 @@
 #include "Views/Widgets/DrawnMessageBox.h"
 
+#include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAccessible>

@@ -47,8 +47,9 @@ public:
 
 // The interface of a plain widget: its children are its child widgets, those hidden from accessibility left out
 // (AccessibilityIdentity::setHidden). To Linux readers a plain top-level widget is a frame, whose title they speak,
-// and a description that only repeats the name is none. Content held beneath a layer (holdBeneathLayer) is no child
-// to them and keeps the state it had; this process's walk reads it in place, disabled (AccessibilityStatedReach).
+// and a description that only repeats the name is none. What is out of their tree (a hidden widget, content held
+// beneath a layer) is no child to them and reads as ScreenReaderTree says; this process's walk reads the tree as the
+// views have it (AccessibilityStatedReach).
 class AccessibleContainerInterface : public QAccessibleWidget, public AccessibilityStatedReach {
 public:
     explicit AccessibleContainerInterface(QWidget* widget, QAccessible::Role role = QAccessible::Client);
@@ -108,28 +109,6 @@ private:
 // keyboard focus away from a widget, and makes a press of a plain button click it at once. Once per process; the
 // root view calls it.
 void installViewAccessibility();
-
-// Holds the content beneath a modal layer out of reach while the layer is up (or lets it go): its widgets are disabled
-// through `content` alone, and Linux readers are told none of it, for the flood would hold up their hearing of the
-// layer (a reader drops most news while more than fifty changes wait). To them the content is no part of the tree
-// while held, and its controls keep the state they had, so that nothing is left to hear again when it comes back;
-// this process's walk reads it in place and disabled.
-void holdBeneathLayer(QWidget* content, bool held);
-bool isHeldBeneathLayer(const QWidget* widget);
-
-// While it lives, what Qt would tell Linux readers of changes inside `subtree` (the widget and its descendants), or of
-// any change when none is given, is not told: content out of their reach (held beneath a layer), or a window no
-// reader has seen yet, whose changes are news to nobody. Only the scope of one synchronous change should hold one.
-class UnannouncedChanges {
-public:
-    explicit UnannouncedChanges(QWidget* subtree = nullptr);
-    ~UnannouncedChanges();
-    UnannouncedChanges(const UnannouncedChanges&) = delete;
-    UnannouncedChanges& operator=(const UnannouncedChanges&) = delete;
-
-private:
-    bool m_everything;
-};
 
 // Setters that tell accessibility only of a real change: Qt announces every call of its own setters.
 void setAccessibleNameIfChanged(QWidget* widget, const QString& name);
