@@ -11,6 +11,7 @@
 #include "Views/Shell/SystemClockObserver.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -316,6 +317,37 @@ TEST_F(ApplicationRootViewTest, AMilestoneBannerStandsAboveThePageAndGoesAtItsEx
     EXPECT_TRUE(waitFor([this] { return !find(Id::milestoneBanner); }));
     EXPECT_FALSE(root().milestoneExpiryKey());
     EXPECT_EQ(frame(Id::primaryShell).top(), 0);
+}
+
+// Readers keep each state they read, and nothing tells them of a visible change: the banner's texts, set while it is
+// hidden, never read as not visible to them, or a reader that read them then would leave them out once it shows.
+TEST_F(ApplicationRootViewTest, TheBannersTextsNeverReadAsNotVisibleToLinuxReaders) {
+    showRecognizedMilestone();
+    auto* banner = root().findChild<MilestoneBanner*>();
+    ASSERT_NE(banner, nullptr);
+    const QString summary = QString::fromStdString(banner->banner().summary);
+    ASSERT_FALSE(summary.isEmpty());
+    const auto readsAsNotVisible = [banner] {
+        QStringList found;
+        for (QWidget* widget : banner->findChildren<QWidget*>()) {
+            if (QAccessible::queryAccessibleInterface(widget)->state().invisible) {
+                found << QString::fromLatin1(widget->metaObject()->className());
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(readsAsNotVisible(), QStringList());
+    const auto summaries = [banner, &summary] {
+        const auto children = banner->findChildren<QWidget*>();
+        return std::count_if(children.begin(), children.end(), [&summary](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name) == summary;
+        });
+    };
+    EXPECT_EQ(summaries(), 1);
+
+    press(Id::milestoneBannerClose);
+    ASSERT_FALSE(banner->isVisible());
+    EXPECT_EQ(readsAsNotVisible(), QStringList());
 }
 
 TEST_F(ApplicationRootViewTest, ClosingTheBannerAndItsFailureAlert) {

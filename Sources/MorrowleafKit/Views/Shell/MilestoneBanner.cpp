@@ -8,11 +8,11 @@
 #include "Views/Style/PlainButtonStyle.h"
 #include "Views/Style/SymbolPainter.h"
 #include "Views/Style/SystemFont.h"
+#include "Views/Widgets/FontTextLabel.h"
 #include "Views/Widgets/StyledButton.h"
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
@@ -38,13 +38,11 @@ MilestoneBanner::MilestoneBanner(ApplicationRuntime& runtime, QWidget* parent) :
     setObjectName(QString::fromUtf8(AccessibilityIdentifiers::milestoneBanner));
     setFixedHeight(bannerHeight);
 
-    m_summary = new QLabel(this);
-    m_summary->setFont(systemFont(textSize, QFont::DemiBold));
-    // A label would move a right-to-left text to its right edge: it stays at the left, read in its own direction.
+    // One of ours, which never reads as not visible to a reader: the summary is set while the banner is hidden,
+    // and a reader that read it then would leave it out once the banner shows.
+    m_summary = new FontTextLabel(systemFont(textSize, QFont::DemiBold), labelColor(), this);
+    // Aligned by its own direction, a right-to-left text would move to the right edge: it stays at the left.
     m_summary->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-    QPalette palette = m_summary->palette();
-    palette.setColor(QPalette::WindowText, labelColor());
-    m_summary->setPalette(palette);
 
     const auto plain = std::make_shared<PlainButtonStyle>();
     m_share = new StyledButton(plain, this);
@@ -112,9 +110,8 @@ void MilestoneBanner::relayout() {
     m_close->move(right - m_close->width(), (bannerHeight - m_close->height()) / 2);
     m_share->move(m_close->x() - bannerItemSpacing - m_share->width(), (bannerHeight - m_share->height()) / 2);
     const int summaryWidth = std::max(0, m_share->x() - bannerMinimumSpacer - bannerItemSpacing - horizontalInset);
-    const QString summary = QString::fromStdString(m_banner.summary);
-    m_summary->setText(QFontMetrics(m_summary->font()).elidedText(summary, Qt::ElideRight, summaryWidth));
-    m_summary->setAccessibleName(summary);
+    // Cut at its end with an ellipsis where it is too wide, the whole of it its label.
+    m_summary->setText(QString::fromStdString(m_banner.summary));
     const int summaryHeight = m_summary->sizeHint().height();
     m_summary->setGeometry(horizontalInset, (bannerHeight - summaryHeight) / 2, summaryWidth, summaryHeight);
 }

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class ApplicationRuntime;
-class QLabel;
+class FontTextLabel;
 class StyledButton;
 
 // The band above the page that celebrates a milestone: its summary, the share action and the close button. Sharing
@@ -41,7 +41,7 @@ private:
 
     ApplicationRuntime& m_runtime;
     VisibleMilestoneBanner m_banner;
-    QLabel* m_summary;
+    FontTextLabel* m_summary;
     StyledButton* m_share;
     StyledButton* m_close;
 };
