@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -297,42 +299,51 @@ INSTANTIATE_TEST_SUITE_P(
     occupantTestName);
 
 // Another process puts something that is no regular file at the store's path, or at its -wal's, just as the start
-// opens it (the hooks rename it there at the first open of that name): after every look the start took before, and
-// before SQLite has the file. The start never waits on it, nor opens it, writes to it or makes anything beside it: it
-// ends at once with the message it gives for such a file.
-using SwappedInAsTheStartOpensIt = StoreOccupantTest;
+// opens it: after every look the start took before, and before SQLite has the file. The start never waits on it, nor
+// opens it, writes to it or makes anything beside it: it ends at once with the message it gives for such a file.
+class SwappedInAsTheStartOpensIt : public StoreOccupantTest {
+protected:
+    // Starts with the hooks preloaded, `hooks` among them, which rename the occupant onto the file's path at the first
+    // opening of that name.
+    void startWithTheSwap(const std::map<std::string, std::string>& hooks) {
+        const std::filesystem::path swapped = std::filesystem::path(m_home.path().toStdString()) / "swapped";
+        ASSERT_NO_FATAL_FAILURE(place(swapped));
+        if (IsSkipped()) {
+            return;
+        }
+        struct stat made {};
+        ASSERT_EQ(::lstat(swapped.c_str(), &made), 0);
+        HookNotices notices(std::filesystem::path(m_home.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
+        std::map<std::string, std::string> variables = hooks;
+        variables["MORROWLEAF_TEST_SWAPPED_PATH"] = m_path.string();
+        variables["MORROWLEAF_TEST_SWAPPED_BY"] = swapped.string();
+        for (const auto& [name, value] : notices.environment(
+                 m_program.environment().value(QStringLiteral("ASAN_OPTIONS")).toStdString(), variables)) {
+            m_program.environment().insert(QString::fromStdString(name), QString::fromStdString(value));
+        }
 
+        // Bounded far above a failed start's second or two: a start that waits on the file never ends by itself.
+        const ProgramRun::Result result = m_program.run({}, 90000);
+        EXPECT_TRUE(result.finished) << "the start waits on what it opened";
+        EXPECT_EQ(notices.nextLine([] { return true; }, std::chrono::seconds(10)), "swapped " + m_path.string());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.standardError.contains(refusal(m_store, occupied()))) << result.standardError.toStdString();
+        struct stat after {};
+        ASSERT_EQ(::lstat(m_path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, made.st_ino);
+        std::vector<std::string> expected = {m_store.filename().string()};
+        if (m_path != m_store) {
+            expected.push_back(m_path.filename().string());
+        }
+        EXPECT_EQ(namesIn(m_store.parent_path()), expected);
+    }
+};
+
+// The hooks rename the occupant there at the first opening of that name, before it.
 TEST_P(SwappedInAsTheStartOpensIt, EndsTheStartAtOnceWithTheRefusal) {
     // A store with content, so that it is read before it is written.
     runSql(m_store, "CREATE TABLE Earlier (value); DROP TABLE Earlier");
-    const std::filesystem::path swapped = std::filesystem::path(m_home.path().toStdString()) / "swapped";
-    ASSERT_NO_FATAL_FAILURE(place(swapped));
-    if (IsSkipped()) {
-        return;
-    }
-    struct stat made {};
-    ASSERT_EQ(::lstat(swapped.c_str(), &made), 0);
-    HookNotices notices(std::filesystem::path(m_home.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
-    for (const auto& [name, value] : notices.environment(
-             m_program.environment().value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
-             {{"MORROWLEAF_TEST_SWAPPED_PATH", m_path.string()}, {"MORROWLEAF_TEST_SWAPPED_BY", swapped.string()}})) {
-        m_program.environment().insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
-
-    // Bounded far above a failed start's second or two: a start that waits on the file never ends by itself.
-    const ProgramRun::Result result = m_program.run({}, 90000);
-    EXPECT_TRUE(result.finished) << "the start waits on what it opened";
-    EXPECT_EQ(notices.nextLine([] { return true; }, std::chrono::seconds(10)), "swapped " + m_path.string());
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.standardError.contains(refusal(m_store, occupied()))) << result.standardError.toStdString();
-    struct stat after {};
-    ASSERT_EQ(::lstat(m_path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, made.st_ino);
-    std::vector<std::string> expected = {m_store.filename().string()};
-    if (m_path != m_store) {
-        expected.push_back(m_path.filename().string());
-    }
-    EXPECT_EQ(namesIn(m_store.parent_path()), expected);
+    startWithTheSwap({});
 }
 
 INSTANTIATE_TEST_SUITE_P(StoreFiles, SwappedInAsTheStartOpensIt,
@@ -343,6 +354,46 @@ INSTANTIATE_TEST_SUITE_P(StoreFiles, SwappedInAsTheStartOpensIt,
                                                                    "a character device"},
                                                           Occupied{"AFifoAsTheLog", Occupant::fifo, "a FIFO", "-wal"}),
                                           testing::Bool()),
+                         occupantTestName);
+
+// The FIFO comes between the start's look at the name, which found the file there, and its opening of what it found to
+// read it: a start that opened the name again rather than the file it found would wait there for a writer. The first
+// to read the store is the look at it before anything is written (a plain start's lock opens it to write, which a FIFO
+// does not hold up), and the first to read the -wal the look at a store whose -wal has no index beside it.
+class SwappedInBetweenTheLookAndTheOpening : public SwappedInAsTheStartOpensIt {
+protected:
+    void SetUp() override {
+        SwappedInAsTheStartOpensIt::SetUp();
+        runSql(m_store, "CREATE TABLE Earlier (value); DROP TABLE Earlier");
+        if (m_path == m_store) {
+            return;
+        }
+        // A change left in the -wal, which has no index beside it, as a copy made while the store was open has.
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(m_store.c_str(), &database), SQLITE_OK);
+        sqlite3_db_config(database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(database, "PRAGMA journal_mode = WAL; CREATE TABLE Later (value); DROP TABLE Later",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(database);
+        std::filesystem::remove(m_store.string() + "-shm");
+        ASSERT_GT(std::filesystem::file_size(m_path), 0u);
+    }
+};
+
+TEST_P(SwappedInBetweenTheLookAndTheOpening, EndsTheStartAtOnceWithTheRefusal) {
+    startWithTheSwap({{"MORROWLEAF_TEST_SWAPPED_AFTER_FINDING", "1"}});
+}
+
+// Without /proc what was found is opened by its name again: only when it is still the file found, and never waited on.
+TEST_P(SwappedInBetweenTheLookAndTheOpening, EndsTheStartAtOnceWithTheRefusalWithoutProc) {
+    startWithTheSwap({{"MORROWLEAF_TEST_SWAPPED_AFTER_FINDING", "1"}, {"MORROWLEAF_TEST_NO_PROC", "1"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(StoreFiles, SwappedInBetweenTheLookAndTheOpening,
+                         testing::Values(std::make_tuple(Occupied{"AFifo", Occupant::fifo, "a FIFO"}, true),
+                                         std::make_tuple(Occupied{"AFifoAsTheLog", Occupant::fifo, "a FIFO", "-wal"},
+                                                         false)),
                          occupantTestName);
 
 // A window runs on the store and has lost its socket. Another process puts a FIFO at the store's path just while a

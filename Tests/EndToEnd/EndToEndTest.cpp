@@ -101,7 +101,8 @@ std::filesystem::path EndToEndTest::writeConfiguration(const ApplicationConfigur
 EndToEndTest::ByHand EndToEndTest::runByHand(const std::optional<std::string>& reportName,
                                              const std::filesystem::path& configurationFile,
                                              const std::optional<std::string>& controls,
-                                             const std::optional<std::string>& interactions) const {
+                                             const std::optional<std::string>& interactions,
+                                             const std::map<std::string, std::string>& variables) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
                        QString::fromStdString(configurationFile.string()));
@@ -113,6 +114,9 @@ EndToEndTest::ByHand EndToEndTest::runByHand(const std::optional<std::string>& r
     }
     if (interactions) {
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"), QString::fromStdString(*interactions));
+    }
+    for (const auto& [name, value] : variables) {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
     QProcess process;
     process.setProcessEnvironment(environment);

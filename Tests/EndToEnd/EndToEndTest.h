@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ protected:
     }
 
     // The program started by hand with the report name and the configuration file given (the list variables only
-    // when set), to its end.
+    // when set) and `variables` added to its environment, to its end.
     struct ByHand {
         int exitCode = -1;
         bool crashed = false;
@@ -61,7 +62,8 @@ protected:
     };
     ByHand runByHand(const std::optional<std::string>& reportName, const std::filesystem::path& configurationFile,
                      const std::optional<std::string>& controls = std::nullopt,
-                     const std::optional<std::string>& interactions = std::nullopt) const;
+                     const std::optional<std::string>& interactions = std::nullopt,
+                     const std::map<std::string, std::string>& variables = {}) const;
     // Writes the child configuration where the program started by hand reads it.
     std::filesystem::path writeConfiguration(const ApplicationConfiguration& configuration) const;
 

@@ -1,5 +1,6 @@
 #include "Acceptance/AcceptanceDebugText.h"
 #include "EndToEnd/EndToEndTest.h"
+#include "Platform/Uuid.h"
 #include "Support/HookNotices.h"
 #include "Support/SqliteFile.h"
 
@@ -104,9 +105,9 @@ protected:
     // Starts the program by hand on `configuration` to save under `fileName` in its output folder, with `writer`: the
     // month image and the report at the end of a script that begins with `steps`, the first frame's screenshot on an
     // ordinary start, which runs no script. Started by hand: the launcher would first remove a stale report, the store
-    // itself when it is named so.
+    // itself when it is named so. With `hooks`, the preloaded hooks run in the program with those variables.
     ByHand save(Writer writer, const std::string& fileName, const ApplicationConfiguration& configuration,
-                std::vector<Interaction> steps = {}) const {
+                std::vector<Interaction> steps = {}, const std::map<std::string, std::string>& hooks = {}) const {
         std::vector<Interaction> script = std::move(steps);
         std::optional<std::string> reportName = "script.json";
         switch (writer) {
@@ -124,8 +125,15 @@ protected:
             break;
         }
         const nlohmann::json interactions = script;
+        std::optional<HookNotices> notices;
+        std::map<std::string, std::string> variables;
+        if (!hooks.empty()) {
+            notices.emplace(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            variables = notices->environment(sanitizer != nullptr ? sanitizer : "", hooks);
+        }
         const ByHand result = runByHand(reportName, writeConfiguration(configuration), std::nullopt,
-                                        reportName ? std::optional(interactions.dump()) : std::nullopt);
+                                        reportName ? std::optional(interactions.dump()) : std::nullopt, variables);
         ::unsetenv("MORROWLEAF_FIRST_FRAME_SCREENSHOT");
         return result;
     }
@@ -237,6 +245,9 @@ struct Beside {
     std::string said;
     // The report saved through the launcher, which first clears a stale report of that name.
     bool throughTheLauncher = false;
+    // The preloaded hooks' variables, where the program runs without /proc or cannot read the files of the output
+    // folder ("output" stands for that folder).
+    std::map<std::string, std::string> hooks = {};
 };
 
 void PrintTo(const Beside& beside, std::ostream* stream) {
@@ -260,16 +271,26 @@ protected:
 
 // A database another program holds open (a plain SQLite connection of the test's) lies in the output folder. Saved over
 // it or under one of its journals' names, the month image, the report or the first frame's screenshot would destroy
-// what it holds, though no Quillory process has it open. The write is refused with the reason, the run or the start
-// fails, and the database keeps its files and every row.
+// what it holds, though no Quillory process has it open, and so would a program that could not read it (without /proc,
+// or without read permission) and took it for no database. The write is refused with the reason, the run or the start
+// fails, and the database keeps its files and every row. A database left under a temporary name by a killed write
+// stays too, when the failure text written after the refusal clears such names.
 TEST_P(AnotherProgramsDatabaseEndToEndTest, ASaveUnderItsNamesIsRefusedAndItKeepsEveryRow) {
     const Beside& beside = GetParam();
     ApplicationConfiguration configuration = september();
-    configuration.outputDirectory = output();
     fs::create_directories(output());
+    configuration.outputDirectory = fs::canonical(output());
     HeldDatabase holder(output() / "notes.db", beside.writeAheadLog);
     const std::map<std::string, ino_t> before = databaseFiles();
     ASSERT_EQ(before.size(), beside.writeAheadLog ? 3u : 1u);
+    const std::string stale = ".notes.db." + Uuid::random().uuidString() + ".tmp";
+    { const HeldDatabase killedWrite(output() / stale, false); }
+    std::map<std::string, std::string> hooks = beside.hooks;
+    for (auto& [variable, value] : hooks) {
+        if (value == "output") {
+            value = configuration.outputDirectory.string();
+        }
+    }
 
     if (beside.throughTheLauncher) {
         try {
@@ -281,12 +302,13 @@ TEST_P(AnotherProgramsDatabaseEndToEndTest, ASaveUnderItsNamesIsRefusedAndItKeep
             EXPECT_NE(std::string(error.what()).find(beside.said), std::string::npos) << error.what();
         }
     } else {
-        const ByHand refused = save(beside.writer, beside.fileName, configuration);
+        const ByHand refused = save(beside.writer, beside.fileName, configuration, {}, hooks);
         EXPECT_FALSE(refused.crashed);
         EXPECT_NE(refused.exitCode, 0);
         EXPECT_NE(refused.standardError.find(beside.said), std::string::npos) << refused.standardError;
     }
     EXPECT_EQ(databaseFiles(), before);
+    EXPECT_TRUE(fs::exists(output() / stale));
     holder.close();
     EXPECT_EQ(heldDatabaseContents(output() / "notes.db"), "3 rows, ok");
 }
@@ -305,7 +327,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Beside{"ReportAsTheDatabaseThroughTheLauncher", Writer::report, "notes.db", true,
                            "it is an SQLite database", true},
                     Beside{"ReportAsItsLogThroughTheLauncher", Writer::report, "notes.db-wal", true,
-                           "it is named as the -wal file of the SQLite database notes.db beside it", true}),
+                           "it is named as the -wal file of the SQLite database notes.db beside it", true},
+                    Beside{"ImageAsTheDatabaseWithoutProc",
+                           Writer::monthImage,
+                           "notes.db",
+                           true,
+                           "it is an SQLite database",
+                           false,
+                           {{"MORROWLEAF_TEST_NO_PROC", "1"}}},
+                    Beside{"ReportAsItsLogWithoutProc",
+                           Writer::report,
+                           "notes.db-wal",
+                           true,
+                           "it is named as the -wal file of the SQLite database notes.db beside it",
+                           false,
+                           {{"MORROWLEAF_TEST_NO_PROC", "1"}}},
+                    Beside{"ImageAsADatabaseItCannotRead",
+                           Writer::monthImage,
+                           "notes.db",
+                           true,
+                           "it cannot be read to tell whether it is an SQLite database or its journal (Permission "
+                           "denied)",
+                           false,
+                           {{"MORROWLEAF_TEST_UNREADABLE_FOLDER", "output"}}},
+                    Beside{"ReportAsTheJournalOfADatabaseItCannotRead",
+                           Writer::report,
+                           "notes.db-journal",
+                           false,
+                           "it is named as the -journal file of notes.db beside it, which cannot be read to tell "
+                           "whether it is an SQLite database or its journal (Permission denied)",
+                           false,
+                           {{"MORROWLEAF_TEST_UNREADABLE_FOLDER", "output"}}}),
     [](const testing::TestParamInfo<Beside>& parameter) { return std::string(parameter.param.name); });
 
 // A test driver that names the report after the store, in the store's folder (spelled plainly, or through "link/.."):
@@ -480,6 +532,49 @@ TEST_F(StoreReplacedEndToEndTest, AStoreMovedWhileOpenIsStillNeverReplaced) {
     ASSERT_EQ(::stat(moved.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, store.st_ino);
     EXPECT_EQ(readText(moved).substr(0, 16), std::string("SQLite format 3\0", 16));
+}
+
+// One store file with two names in two folders (a hard link): SQLite would keep a -wal and -shm beside each name, and
+// two runs on it at once, one through each name, would each commit into their own log, the last checkpoint overwriting
+// what the other wrote. A run on a/ holds the store open (stopped in its month image's write, after it added an
+// activity to one an earlier run left) while a run on b/ starts: that one ends with a message and changes nothing, the
+// first keeps every change, and every later start finds them all through either name, one run at a time.
+TEST_F(StoreReplacedEndToEndTest, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime) {
+    ApplicationConfiguration first = september();
+    fs::create_directories(output());
+    first.outputDirectory = fs::canonical(output());
+    const fs::path a = folder() / "a";
+    const fs::path b = folder() / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    first.storeURL = a / "Morrowleaf.store";
+    run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Earlier", "#00AA00"}}, first);
+    fs::create_hard_link(a / "Morrowleaf.store", b / "Morrowleaf.store");
+    ApplicationConfiguration second = first;
+    second.storeURL = b / "Morrowleaf.store";
+    second.outputDirectory = folder() / "Second";
+
+    std::vector<Interaction> script = savingTheMonthImage();
+    script.push_back(Interaction::ActivateControl{"Activities"});
+    const int status = runStoppedInTheFirstWrite(first, script, [&] {
+        try {
+            run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Walk", "#0000AA"}},
+                second);
+            ADD_FAILURE() << "The run through the second name succeeded";
+        } catch (const ApplicationAcceptanceError& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find("Opening the store at " + second.storeURL.string() +
+                                " failed: its file is open under another name"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(fs::exists(b / "Morrowleaf.store-wal"));
+    });
+    EXPECT_EQ(status, 0);
+    for (const ApplicationConfiguration& start : {first, second, first}) {
+        SCOPED_TRACE(start.storeURL.string());
+        EXPECT_EQ(activityNames(run({}, start)), (std::vector<std::string>{"Earlier", "Run"}));
+    }
 }
 
 // What takes the month image's name while it is written, as another process might put it there.

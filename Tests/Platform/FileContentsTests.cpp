@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sqlite3.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,6 +28,21 @@ namespace fs = std::filesystem;
 std::string contents(const fs::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// Why saving over `path` is refused, which leaves what lies there as it was; a failed test when it is written.
+std::string refusalOfSaving(const fs::path& path) {
+    const bool existed = fs::exists(path);
+    const std::string before = existed ? contents(path) : std::string();
+    try {
+        FileContents::replace(path, "image");
+        ADD_FAILURE() << "written";
+        return {};
+    } catch (const FileContentsError& error) {
+        EXPECT_EQ(fs::exists(path), existed);
+        EXPECT_TRUE(!existed || contents(path) == before);
+        return error.reason();
+    }
 }
 
 // Only a regular file of bounded size is read; anything else is refused without waiting on it or reading it whole.
@@ -120,16 +136,8 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
              Case{"its log through link/..", base / "Up" / "lnk" / ".." / "Store" / "Notes.store-wal"},
          }) {
         SCOPED_TRACE(item.name);
-        const bool existed = fs::exists(item.path);
-        const std::string before = existed ? contents(item.path) : std::string();
-        try {
-            FileContents::replace(item.path, "image");
-            ADD_FAILURE() << "written";
-        } catch (const FileContentsError& error) {
-            EXPECT_NE(error.reason().find("it is a file of the open store"), std::string::npos) << error.reason();
-        }
-        EXPECT_EQ(fs::exists(item.path), existed);
-        EXPECT_TRUE(!existed || contents(item.path) == before);
+        const std::string reason = refusalOfSaving(item.path);
+        EXPECT_NE(reason.find("it is a file of the open store"), std::string::npos) << reason;
     }
     EXPECT_EQ(container->mainContext().fetch<TestEntry>().size(), 1u);
 
@@ -214,6 +222,58 @@ TEST(FileContentsTests, NeverReplacesAnSQLiteDatabaseOrItsJournalsWhoeverHoldsTh
     EXPECT_EQ(heldDatabaseContents(database), "3 rows, ok");
 }
 
+// A file system that ignores case (FAT through FUSE) takes "NOTES.DB-JOURNAL" for "notes.db-journal": the journals'
+// names are judged without regard to case, and the database's name is looked up as the file system looks it up (here,
+// where case counts, a database whose name is in capitals too stands for it). A log or a rollback journal is known by
+// what it holds, whatever its name and whether or not its database lies beside it: a copy of each under an unrelated
+// name, and a -wal whose database was renamed away while its program held it.
+TEST(FileContentsTests, NeverReplacesAJournalByAnotherSpellingOrByWhatItHolds) {
+    QTemporaryDir folder;
+    const fs::path base = folder.path().toStdString();
+    fs::create_directories(base / "Elsewhere");
+    HeldDatabase capitals(base / "NOTES.DB", false);
+    HeldDatabase renamed(base / "held.db", true);
+    fs::rename(base / "held.db", base / "away.db");
+    // A rollback journal as a transaction leaves it while it runs (no sync, so that its header is written at once).
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((base / "rollback.db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; CREATE TABLE notes (text TEXT); "
+                           "INSERT INTO notes VALUES ('kept'); BEGIN; INSERT INTO notes VALUES ('pending')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    fs::copy_file(base / "rollback.db-journal", base / "Elsewhere" / "journal.png");
+    fs::copy_file(base / "held.db-wal", base / "Elsewhere" / "log.png");
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+
+    struct Case {
+        fs::path path;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {base / "NOTES.DB-JOURNAL", "it is named as the -journal file of the SQLite database NOTES.DB beside it"},
+        {base / "NOTES.DB-Wal", "it is named as the -wal file of the SQLite database NOTES.DB beside it"},
+        // Folded as Linux folds names on a folder that ignores case: the long s is an s.
+        {base / "NOTES.DB-\u017FHM", "it is named as the -shm file of the SQLite database NOTES.DB beside it"},
+        {base / "Elsewhere" / "journal.png", "it is the rollback journal of an SQLite database"},
+        {base / "Elsewhere" / "log.png", "it is the write-ahead log of an SQLite database"},
+        {base / "held.db-wal", "it is the write-ahead log of an SQLite database"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.path.string());
+        EXPECT_EQ(refusalOfSaving(item.path), item.refusal);
+    }
+    // A name like a journal's beside no database, and one that only ends like one, are written as ever.
+    for (const fs::path& path : {base / "PLAIN-JOURNAL", base / "NOTES.DB-JOURNALS"}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_NO_THROW(FileContents::replace(path, "image"));
+    }
+    fs::rename(base / "away.db", base / "held.db");
+    renamed.close();
+    EXPECT_EQ(heldDatabaseContents(base / "held.db"), "3 rows, ok");
+}
+
 // A link into /proc, to what a process has open by its descriptor, is never replaced (and never written through): the
 // link stays, and so does what the descriptor has open, whether the link points there itself, through /dev/stdout or
 // /dev/fd, or through another link; so is the descriptor's own link.
@@ -273,6 +333,14 @@ TEST(FileContentsTests, TheNextWriteRemovesTemporaryNamesOfKilledWrites) {
     const std::string database = ".notes.db." + Uuid::random().uuidString() + ".tmp";
     { const HeldDatabase made(base / database, false); }
     others.push_back(database);
+    // And a log, known by what it holds.
+    const std::string log = ".notes.db-wal." + Uuid::random().uuidString() + ".tmp";
+    {
+        const HeldDatabase held(base / "held.db", true);
+        fs::copy_file(base / "held.db-wal", base / log);
+    }
+    others.push_back(log);
+    others.push_back("held.db");
     std::ofstream(base / live) << "part";
     const int held = ::open((base / live).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);

@@ -127,6 +127,45 @@ TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChan
     }
 }
 
+// A store file with a second name in another folder (a hard link): SQLite keeps a -wal and -shm beside each name, and
+// two openings through two names would each commit into their own log. While the file is open under one name, opening
+// it under the other fails and makes nothing beside that name; under the same name, and through a link to it, it opens
+// as ever, in this process as in another, and every change is in one log; once closed, it opens under the other.
+TEST_F(ModelStoreFileSafetyTests, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime) {
+    fs::create_directories(folder() / "a");
+    fs::create_directories(folder() / "b");
+    const fs::path first = folder() / "a" / "Test.store";
+    const fs::path second = folder() / "b" / "Test.store";
+    auto store = openGuardedStore(first);
+    insert(store->mainContext(), "first", 1);
+    fs::create_hard_link(first, second);
+    fs::create_symlink(first, folder() / "linked.store");
+
+    try {
+        openGuardedStore(second);
+        ADD_FAILURE() << "opened under its second name";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::cannotOpen);
+        EXPECT_EQ(error.message().find("Opening the store at " + second.string() +
+                                       " failed: its file is open under another name"),
+                  0u)
+            << error.message();
+    }
+    EXPECT_FALSE(fs::exists(second.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(second.string() + "-shm"));
+    {
+        const auto again = openGuardedStore(first);
+        const auto linked = openGuardedStore(folder() / "linked.store");
+        insert(linked->mainContext(), "linked", 2);
+        EXPECT_EQ(storedKeys(again->mainContext()), (std::vector<std::string>{"first", "linked"}));
+    }
+    insert(store->mainContext(), "last", 3);
+    store.reset();
+
+    const auto later = openGuardedStore(second);
+    EXPECT_EQ(storedKeys(later->mainContext()), (std::vector<std::string>{"first", "linked", "last"}));
+}
+
 // Before anything may write to a file, it is identified on a connection that writes nothing: a refused file keeps its
 // bytes, its -wal and its -shm, even when a -wal left beside it would make it read as damaged.
 TEST_F(ModelStoreFileSafetyTests, ARefusedFileAndItsLogStayByteForByte) {

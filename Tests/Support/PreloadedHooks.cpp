@@ -24,6 +24,13 @@
 //   With MORROWLEAF_TEST_SWAPPED_BACK set too, the two are exchanged instead (both must exist) and exchanged back as
 //   soon as that opening returns, as another process could put a file there for a moment only; a second notice says
 //   "swapped back <path>".
+// - MORROWLEAF_TEST_SWAPPED_AFTER_FINDING: with the two above, the swap comes instead just after the first opening of
+//   the first path that only finds it (O_PATH) returns: between a look at the name and the opening of what it found.
+// - MORROWLEAF_TEST_NO_PROC: opening anything under /proc, or linking a name to it, fails as where /proc is not
+//   mounted (a sandbox, a container, a chroot).
+// - MORROWLEAF_TEST_UNREADABLE_FOLDER: opening a regular file in this folder (a canonical path) for reading, by its
+//   name or through /proc, fails with EACCES, as for a file the user may write but not read; finding it (O_PATH) and
+//   opening it only to write work.
 //
 // Everything else passes through to the C library.
 
@@ -107,16 +114,24 @@ int exchange(const char* first, const char* second) {
     return real(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE);
 }
 
+std::atomic<bool> swapped{false};
+
+// Whether `path`, opened in `folder`, names MORROWLEAF_TEST_SWAPPED_PATH and its swap has not come yet.
+bool isToBeSwapped(int folder, const char* path) {
+    const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
+    return swappedPath != nullptr && std::getenv("MORROWLEAF_TEST_SWAPPED_BY") != nullptr && path != nullptr &&
+           (folder == AT_FDCWD || path[0] == '/') && std::strcmp(path, swappedPath) == 0 && !swapped.load();
+}
+
 // Swaps the file at MORROWLEAF_TEST_SWAPPED_PATH once, when `path` names it; true when it is to be swapped back once
 // this opening returns.
 bool swapBeforeOpening(int folder, const char* path) {
-    static std::atomic<bool> swapped{false};
-    const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
-    const char* replacement = std::getenv("MORROWLEAF_TEST_SWAPPED_BY");
-    if (swappedPath == nullptr || replacement == nullptr || path == nullptr || (folder != AT_FDCWD && path[0] != '/') ||
-        std::strcmp(path, swappedPath) != 0 || swapped.exchange(true)) {
+    if (std::getenv("MORROWLEAF_TEST_SWAPPED_AFTER_FINDING") != nullptr || !isToBeSwapped(folder, path) ||
+        swapped.exchange(true)) {
         return false;
     }
+    const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
+    const char* replacement = std::getenv("MORROWLEAF_TEST_SWAPPED_BY");
     const bool back = std::getenv("MORROWLEAF_TEST_SWAPPED_BACK") != nullptr;
     if ((back ? exchange(replacement, swappedPath) : ::rename(replacement, swappedPath)) != 0) {
         return false;
@@ -127,9 +142,41 @@ bool swapBeforeOpening(int folder, const char* path) {
     return back;
 }
 
+// The swap just after an opening that only found the name (MORROWLEAF_TEST_SWAPPED_AFTER_FINDING), keeping its errno.
+void swapAfterFinding(int folder, const char* path, int flags) {
+    if (std::getenv("MORROWLEAF_TEST_SWAPPED_AFTER_FINDING") == nullptr || (flags & O_PATH) == 0 ||
+        !isToBeSwapped(folder, path) || swapped.exchange(true)) {
+        return;
+    }
+    const int error = errno;
+    if (::rename(std::getenv("MORROWLEAF_TEST_SWAPPED_BY"), path) == 0) {
+        char line[PATH_MAX + 16];
+        const int length = std::snprintf(line, sizeof line, "swapped %s\n", path);
+        notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+    }
+    errno = error;
+}
+
+// Whether opening `path` fails as without /proc.
+bool isWithoutProc(const char* path) {
+    return path != nullptr && std::strncmp(path, "/proc/", 6) == 0 && std::getenv("MORROWLEAF_TEST_NO_PROC") != nullptr;
+}
+
+// What an opening that gave `descriptor` gives instead when MORROWLEAF_TEST_UNREADABLE_FOLDER takes reading away.
+int unreadableUnlessWritingOnly(int descriptor, int flags) {
+    char target[PATH_MAX];
+    if (descriptor < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_WRONLY ||
+        !isInFolder("MORROWLEAF_TEST_UNREADABLE_FOLDER", descriptor, target)) {
+        return descriptor;
+    }
+    ::close(descriptor);
+    errno = EACCES;
+    return -1;
+}
+
 // Puts back what the swap took away, keeping the opening's errno.
-void swapBackAfterOpening(bool swapped) {
-    if (!swapped) {
+void swapBackAfterOpening(bool back) {
+    if (!back) {
         return;
     }
     const int error = errno;
@@ -177,10 +224,15 @@ int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    const bool swapped = swapBeforeOpening(AT_FDCWD, path);
+    if (isWithoutProc(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    const bool swappedNow = swapBeforeOpening(AT_FDCWD, path);
     static const auto real = next<int (*)(const char*, int, ...)>("open");
-    const int descriptor = real(path, flags, mode);
-    swapBackAfterOpening(swapped);
+    const int descriptor = unreadableUnlessWritingOnly(real(path, flags, mode), flags);
+    swapBackAfterOpening(swappedNow);
+    swapAfterFinding(AT_FDCWD, path, flags);
     return descriptor;
 }
 
@@ -189,10 +241,15 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    const bool swapped = swapBeforeOpening(AT_FDCWD, path);
+    if (isWithoutProc(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    const bool swappedNow = swapBeforeOpening(AT_FDCWD, path);
     static const auto real = next<int (*)(const char*, int, ...)>("open64");
-    const int descriptor = real(path, flags, mode);
-    swapBackAfterOpening(swapped);
+    const int descriptor = unreadableUnlessWritingOnly(real(path, flags, mode), flags);
+    swapBackAfterOpening(swappedNow);
+    swapAfterFinding(AT_FDCWD, path, flags);
     return descriptor;
 }
 
@@ -201,15 +258,20 @@ int openat(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    const bool swapped = swapBeforeOpening(folder, path);
+    if (isWithoutProc(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    const bool swappedNow = swapBeforeOpening(folder, path);
     if (refusesUnnamed(flags)) {
-        swapBackAfterOpening(swapped);
+        swapBackAfterOpening(swappedNow);
         errno = EOPNOTSUPP;
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
-    const int descriptor = real(folder, path, flags, mode);
-    swapBackAfterOpening(swapped);
+    const int descriptor = unreadableUnlessWritingOnly(real(folder, path, flags, mode), flags);
+    swapBackAfterOpening(swappedNow);
+    swapAfterFinding(folder, path, flags);
     return descriptor;
 }
 
@@ -218,15 +280,20 @@ int openat64(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    const bool swapped = swapBeforeOpening(folder, path);
+    if (isWithoutProc(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    const bool swappedNow = swapBeforeOpening(folder, path);
     if (refusesUnnamed(flags)) {
-        swapBackAfterOpening(swapped);
+        swapBackAfterOpening(swappedNow);
         errno = EOPNOTSUPP;
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
-    const int descriptor = real(folder, path, flags, mode);
-    swapBackAfterOpening(swapped);
+    const int descriptor = unreadableUnlessWritingOnly(real(folder, path, flags, mode), flags);
+    swapBackAfterOpening(swappedNow);
+    swapAfterFinding(folder, path, flags);
     return descriptor;
 }
 
@@ -246,6 +313,15 @@ int renameat2(int oldFolder, const char* oldName, int newFolder, const char* new
         ::raise(SIGSTOP);
     }
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    return real(oldFolder, oldName, newFolder, newName, flags);
+}
+
+int linkat(int oldFolder, const char* oldName, int newFolder, const char* newName, int flags) noexcept {
+    if (isWithoutProc(oldName)) {
+        errno = ENOENT;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     return real(oldFolder, oldName, newFolder, newName, flags);
 }
 

@@ -277,8 +277,9 @@ private:
     sigset_t m_previous{};
 };
 
-// Temporary names of writes that were killed: removed, unless a live write holds its file locked or it holds an SQLite
-// database (what a destination held for the moment of its judgement, when a write was killed then).
+// Temporary names of writes that were killed: removed, unless a live write holds its file locked or it holds, or may
+// hold, what SQLite keeps (what a destination held for the moment of its judgement, when a write was killed then); what
+// cannot be read is kept.
 void removeStaleTemporaries(int folder) {
     DIR* listing = ::fdopendir(::dup(folder));
     if (listing == nullptr) {
@@ -294,7 +295,7 @@ void removeStaleTemporaries(int folder) {
     for (const std::string& name : names) {
         struct stat named {};
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-            named.st_uid != ::geteuid() || isPendingHere(name) || FileDestination::isSqliteDatabase(folder, name)) {
+            named.st_uid != ::geteuid() || isPendingHere(name) || FileDestination::mayHoldSqliteData(folder, name)) {
             continue;
         }
         FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -31,19 +31,21 @@ std::string read(const std::filesystem::path& path, std::uintmax_t maximumSize);
 //
 // The folder is opened once, and everything is decided and done through that descriptor, so that the folder judged is
 // the folder written to. What FileDestination refuses is left as it is: a name that leads to no regular file, a link
-// into /proc, a file of a store open in this process, an SQLite database or its journals' names beside one. The
-// decision and the replacement are one step: the new file is exchanged with what the name holds, which is judged by
-// what it is and put back when it may not be replaced, and a free name is taken only while it is still free. Where the
-// file system offers neither, the destination is judged again right before the rename.
+// into /proc, a file of a store open in this process, an SQLite database, log or journal (or what cannot be read to
+// tell) or its journals' names beside a database. The decision and the replacement are one step: the new file is
+// exchanged with what the name holds, which is judged by what it is and put back when it may not be replaced, and a
+// free name is taken only while it is still free. Where the file system offers neither, the destination is judged
+// again right before the rename.
 //
 // The new file has no name until it is complete, where the file system allows that; elsewhere it has a temporary
 // name (".<name>.<UUID>.tmp"), removed when the write fails and by a hang-up, interrupt or termination signal before
 // the process ends. Such names left by a process that was killed outright are removed by the next write to the same
-// folder, unless one holds an SQLite database (what a destination held, when the process was killed as it was judged).
+// folder, unless one holds, or may hold, what SQLite keeps (what a destination held, when the process was killed as it
+// was judged); what cannot be read is never removed.
 void replace(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the regular file or link at `path` unless it is one of the files of the store at `keptStore` (open in this
-// process or not), or an SQLite database or named as its journal beside one; anything else there is left alone, and a
+// process or not), or what FileDestination refuses as an SQLite database's; anything else there is left alone, and a
 // failure is ignored.
 void removeUnlessStoreFile(const std::filesystem::path& path, const std::filesystem::path& keptStore);
 

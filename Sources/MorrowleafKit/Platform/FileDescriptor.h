@@ -16,6 +16,12 @@ public:
         close();
         m_descriptor = descriptor;
     }
+    // Gives the descriptor up to the caller, who closes it.
+    int release() {
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        return descriptor;
+    }
     // Closes it now; the result is close(2)'s, which a writer checks to know its data reached the file.
     int close() {
         const int result = m_descriptor >= 0 ? ::close(m_descriptor) : 0;

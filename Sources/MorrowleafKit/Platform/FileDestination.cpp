@@ -5,7 +5,9 @@
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <optional>
@@ -18,8 +20,11 @@
 
 namespace {
 
-// How every SQLite database file begins.
-constexpr std::string_view sqliteHeader{"SQLite format 3\0", 16};
+// How every SQLite database file begins, and the write-ahead log and the rollback journal SQLite keeps beside one: the
+// log's magic number in either of its byte orders, big-endian, and the journal's eight bytes.
+constexpr std::string_view databaseHeader{"SQLite format 3\0", 16};
+constexpr std::string_view logHeaders[] = {"\x37\x7F\x06\x82", "\x37\x7F\x06\x83"};
+constexpr std::string_view journalHeader{"\xD9\xD5\x05\xF9\x20\xA1\x63\xD7", 8};
 
 // Whether `name` in `folder` is a link that resolves, itself or through further links, through one of /proc's links
 // to what a process has open (/proc/<pid>/fd/<n>; /dev/stdout and /dev/fd/<n> lead there). Such a link names no file
@@ -44,10 +49,10 @@ bool isLinkIntoProc(int folder, const std::string& name) {
 }
 
 // What lies at a name in a folder, links followed, judged by one descriptor: first one that opens nothing for real (a
-// FIFO or a device is never opened), then, for a regular file that is no open store's, one reopened from it for reading
-// without waiting, so that what is read is what was judged (through /proc, without which it is not read). A file of an
-// open store is never opened again: closing any descriptor of a file ends every lock this process holds on it, SQLite's
-// among them.
+// FIFO or a device is never opened), then, for a regular file that is no open store's, the very file reopened from it
+// for reading without waiting (FileOpening::reopen), so that what is read is what was judged. A file of an open store
+// is never opened again: closing any descriptor of a file ends every lock this process holds on it, SQLite's among
+// them.
 struct FoundFile {
     // `onDisk` is where it lies now; `name` is the name it is judged under.
     FoundFile(int folder, const std::string& onDisk, const std::string& name) {
@@ -56,8 +61,10 @@ struct FoundFile {
         openStore =
             OpenStoreFiles::refusal(folder, name, exists ? std::optional(FileIdentity::of(status)) : std::nullopt);
         if (exists && !openStore && S_ISREG(status.st_mode)) {
-            file.reset(::open(("/proc/self/fd/" + std::to_string(path.get())).c_str(),
-                              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            file.reset(FileOpening::reopen(path.get(), folder, onDisk, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (file.get() < 0) {
+                readError = errno;
+            }
         }
     }
 
@@ -67,20 +74,52 @@ struct FoundFile {
     std::optional<std::string> openStore;
     // Open for reading: a regular file that is no open store's, where this process may read it.
     FileDescriptor file;
+    // Why a regular file that is no open store's could not be opened for reading.
+    int readError = 0;
 };
 
-bool hasSqliteHeader(int file) {
-    char bytes[sqliteHeader.size()];
+// What a file holds, as far as SQLite's files go.
+enum class Content { other, database, writeAheadLog, rollbackJournal, unreadable };
+
+struct Judged {
+    Content content = Content::other;
+    // Why it could not be read, for `unreadable`.
+    int error = 0;
+};
+
+// By the first bytes of a regular file: a file of an open store is taken for a database unread, and one that cannot be
+// read is not taken for harmless.
+Judged contentOf(const FoundFile& found) {
+    if (found.openStore) {
+        return {Content::database};
+    }
+    if (!found.exists || !S_ISREG(found.status.st_mode)) {
+        return {};
+    }
+    if (found.file.get() < 0) {
+        return {Content::unreadable, found.readError};
+    }
+    char bytes[databaseHeader.size()];
     ssize_t count = 0;
     do {
-        count = ::pread(file, bytes, sizeof bytes, 0);
+        count = ::pread(found.file.get(), bytes, sizeof bytes, 0);
     } while (count < 0 && errno == EINTR);
-    return count == static_cast<ssize_t>(sizeof bytes) && std::string_view(bytes, sizeof bytes) == sqliteHeader;
-}
-
-// Whether it is an SQLite database: a file of an open store is taken for one unread.
-bool isDatabase(const FoundFile& found) {
-    return found.openStore || (found.file.get() >= 0 && hasSqliteHeader(found.file.get()));
+    if (count < 0) {
+        return {Content::unreadable, errno};
+    }
+    const std::string_view first(bytes, static_cast<std::size_t>(count));
+    if (first == databaseHeader) {
+        return {Content::database};
+    }
+    for (const std::string_view header : logHeaders) {
+        if (first.starts_with(header)) {
+            return {Content::writeAheadLog};
+        }
+    }
+    if (first.starts_with(journalHeader)) {
+        return {Content::rollbackJournal};
+    }
+    return {};
 }
 
 // A refusal for `reason`, which names no file.
@@ -91,25 +130,68 @@ FileDestination::Refusal refusedFor(std::string reason, bool isOpenStoreFile = f
     return refusal;
 }
 
-// Why `name` in `folder` is an SQLite database's, `found` being what lies there: the database itself, or named as one
-// of its journals beside it.
+std::string unreadableReason(int error) {
+    return "cannot be read to tell whether it is an SQLite database or its journal (" +
+           std::string(std::strerror(error)) + ")";
+}
+
+// The name of the database whose -wal, -shm or -journal `name` is, spelled as `name` spells it: the suffix compared
+// without regard to case, as a file system that ignores case compares it ("O.DB-JOURNAL" is "o.db-journal" there);
+// the database's own name is looked up as it stands, which such a file system does the same way.
+std::optional<std::string> databaseNamed(const std::string& name, const std::string& suffix) {
+    const std::string folded = Text::caseFolded(suffix);
+    // A letter of the suffix may take more bytes in another case, or folded from another letter.
+    const std::size_t longest = std::min(name.size() - 1, 4 * suffix.size());
+    for (std::size_t length = suffix.size(); length <= longest; ++length) {
+        const std::size_t start = name.size() - length;
+        // Only where a character begins in UTF-8.
+        if ((static_cast<unsigned char>(name[start]) & 0xC0) != 0x80 &&
+            Text::caseFolded(std::string_view(name).substr(start)) == folded) {
+            return name.substr(0, start);
+        }
+    }
+    return std::nullopt;
+}
+
+// Why `name` in `folder` is an SQLite database's, `found` being what lies there: the database itself, named as one of
+// its journals beside it, a log or a journal by what it holds, or a file that cannot be read to tell.
 std::optional<FileDestination::Refusal> databaseReason(int folder, const std::string& name, const FoundFile& found) {
-    if (isDatabase(found)) {
+    const Judged judged = contentOf(found);
+    if (judged.content == Content::database) {
         return refusedFor("it is an SQLite database");
     }
     for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
-        if (suffix.empty() || name.size() <= suffix.size() || !name.ends_with(suffix)) {
+        if (suffix.empty() || name.size() <= suffix.size()) {
             continue;
         }
-        const std::string database = name.substr(0, name.size() - suffix.size());
-        if (isDatabase(FoundFile(folder, database, database))) {
-            const auto reason = [&](const std::string& named) {
-                return "it is named as the " + suffix + " file of the SQLite database " + named + " beside it";
-            };
-            FileDestination::Refusal refusal = refusedFor(reason(database));
-            refusal.drawnReason = reason(Text::isolated(database));
-            return refusal;
+        const std::optional<std::string> database = databaseNamed(name, suffix);
+        if (!database) {
+            continue;
         }
+        const Judged beside = contentOf(FoundFile(folder, *database, *database));
+        if (beside.content != Content::database && beside.content != Content::unreadable) {
+            continue;
+        }
+        const auto reason = [&](const std::string& named) {
+            return beside.content == Content::database
+                       ? "it is named as the " + suffix + " file of the SQLite database " + named + " beside it"
+                       : "it is named as the " + suffix + " file of " + named + " beside it, which " +
+                             unreadableReason(beside.error);
+        };
+        FileDestination::Refusal refusal = refusedFor(reason(*database));
+        refusal.drawnReason = reason(Text::isolated(*database));
+        return refusal;
+    }
+    switch (judged.content) {
+    case Content::writeAheadLog:
+        return refusedFor("it is the write-ahead log of an SQLite database");
+    case Content::rollbackJournal:
+        return refusedFor("it is the rollback journal of an SQLite database");
+    case Content::unreadable:
+        return refusedFor("it " + unreadableReason(judged.error));
+    case Content::database:
+    case Content::other:
+        break;
     }
     return std::nullopt;
 }
@@ -168,6 +250,6 @@ std::optional<FileDestination::Refusal> FileDestination::refusal(const std::file
     return destination.refusal();
 }
 
-bool FileDestination::isSqliteDatabase(int folder, const std::string& name) {
-    return isDatabase(FoundFile(folder, name, name));
+bool FileDestination::mayHoldSqliteData(int folder, const std::string& name) {
+    return contentOf(FoundFile(folder, name, name)).content != Content::other;
 }

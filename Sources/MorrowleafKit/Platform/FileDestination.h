@@ -14,8 +14,10 @@
 //
 // Never replaced, whichever process holds it: a name that leads to no regular file (a folder, a device, a FIFO, a
 // socket, or a link to one); a link into /proc, to a file a process has open by its descriptor (/proc/<pid>/fd/<n>,
-// /dev/stdout, /dev/fd/<n>); a file of a store open in this process (OpenStoreFiles); an SQLite database (its first 16
-// bytes); and a name SQLite gives the journals of a database ("-wal", "-shm", "-journal") beside such a database.
+// /dev/stdout, /dev/fd/<n>); a file of a store open in this process (OpenStoreFiles); an SQLite database, write-ahead
+// log or rollback journal (by its first bytes), or a regular file whose first bytes cannot be read; and a name SQLite
+// gives the journals of a database ("-wal", "-shm", "-journal", in any case) beside such a database or an unreadable
+// file.
 class FileDestination {
 public:
     // Why nothing may take the place of what is at a name.
@@ -42,17 +44,17 @@ public:
     // Why the name may not be replaced by what it held a moment ago, now under `held` in the same folder (exchanged
     // with the new file): that file is judged as if it still had the name.
     std::optional<Refusal> refusalOf(const std::string& held) const;
-    // Why the name is one an SQLite database uses, whoever holds it: the database itself, or one of its journals'
-    // names beside it.
+    // Why the name is one an SQLite database uses, whoever holds it: the database itself, its log or its journal, a
+    // file that cannot be read to tell, or one of its journals' names beside a database or a file that cannot be read.
     std::optional<std::string> databaseRefusal() const;
 
     // Why saving to `path` would be refused; absent when it would be written (and may still fail, as on a full disk).
     static std::optional<Refusal> refusal(const std::filesystem::path& path);
 
-    // Whether `name` in the open folder `folder` (links followed) is a regular file that begins as every SQLite
-    // database does, read without waiting on it, or a file of a store open in this process (never opened again). A file
-    // this process cannot read is no database to it.
-    static bool isSqliteDatabase(int folder, const std::string& name);
+    // Whether `name` in the open folder `folder` (links followed) is a regular file that holds what SQLite keeps, or
+    // may: its first bytes, read without waiting on it, are those of a database, a write-ahead log or a rollback
+    // journal, or they cannot be read; or it is a file of a store open in this process (never opened again).
+    static bool mayHoldSqliteData(int folder, const std::string& name);
 
 private:
     std::string m_name;

@@ -1,6 +1,7 @@
 #include "Platform/FileOpening.h"
 
 #include "Platform/FileDescriptor.h"
+#include "Platform/FileIdentity.h"
 
 #include <cerrno>
 #include <climits>
@@ -29,31 +30,53 @@ int refuse(const std::string& path, mode_t mode, int error) {
     return -1;
 }
 
-// Opens the file that the path-only descriptor `located` stands for: through its link under /proc, which leads to that
-// very file whatever the name leads to by now.
-int reopen(int located, const std::string& path, int flags) {
-    const int reopenFlags = flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW);
-    const std::string link = "/proc/self/fd/" + std::to_string(located);
-    const int descriptor = ::open(link.c_str(), reopenFlags);
-    if (descriptor >= 0 || errno != ENOENT) {
-        return descriptor;
+// Without /proc: `name` in `folder` opened again, the links on the way read rather than followed, and kept only when it
+// is the file found. Each step is looked at before it is opened, and opened without following a last link and without
+// waiting, so that whatever has taken the name since is not waited on and, unless it took it in that very moment, not
+// opened at all.
+int reopenByName(int folder, const std::string& path, int flags, const FileIdentity& found) {
+    std::string name = path;
+    for (int link = 0; link < 40; ++link) {
+        struct stat status {};
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return -1;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t length = ::readlinkat(folder, name.c_str(), target, sizeof target);
+            if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+                return -1;
+            }
+            const std::filesystem::path linked(std::string(target, static_cast<std::size_t>(length)));
+            name =
+                linked.is_absolute() ? linked.string() : (std::filesystem::path(name).parent_path() / linked).string();
+            continue;
+        }
+        if (FileIdentity::of(status) != found) {
+            return refuse(path, status.st_mode, ENXIO);
+        }
+        // Truncated only once it is known to be the file found.
+        FileDescriptor opened(
+            ::openat(folder, name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (opened.get() < 0 || ::fstat(opened.get(), &status) != 0) {
+            return -1;
+        }
+        if (FileIdentity::of(status) != found) {
+            return refuse(path, status.st_mode, ENXIO);
+        }
+        if ((flags & O_TRUNC) != 0 && ::ftruncate(opened.get(), 0) != 0) {
+            return -1;
+        }
+        if ((flags & O_NONBLOCK) == 0) {
+            ::fcntl(opened.get(), F_SETFL, ::fcntl(opened.get(), F_GETFL) & ~O_NONBLOCK);
+        }
+        if ((flags & O_CLOEXEC) == 0) {
+            ::fcntl(opened.get(), F_SETFD, ::fcntl(opened.get(), F_GETFD) & ~FD_CLOEXEC);
+        }
+        return opened.release();
     }
-    // Without /proc the name is opened once more, without waiting, and kept only when it is still a regular file (or
-    // the folder asked for).
-    const int opened = ::open(path.c_str(), reopenFlags | (flags & O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY);
-    if (opened < 0) {
-        return -1;
-    }
-    struct stat status {};
-    const bool kept = ::fstat(opened, &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
-    if (!kept) {
-        ::close(opened);
-        return refuse(path, status.st_mode, ENXIO);
-    }
-    if ((flags & O_NONBLOCK) == 0) {
-        ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
-    }
-    return opened;
+    errno = ELOOP;
+    return -1;
 }
 
 int openLocated(int located, const std::string& path, int flags) {
@@ -77,7 +100,7 @@ int openLocated(int located, const std::string& path, int flags) {
     } else if (!S_ISREG(status.st_mode)) {
         return refuse(path, status.st_mode, ENXIO);
     }
-    return reopen(located, path, flags);
+    return FileOpening::reopen(located, AT_FDCWD, path, flags);
 }
 
 } // namespace
@@ -143,6 +166,21 @@ int FileOpening::openRegular(const char* path, int flags, mode_t mode) {
     }
     errno = ELOOP;
     return -1;
+}
+
+int FileOpening::reopen(int found, int folder, const std::string& name, int flags) {
+    // The file is there already: nothing is made, and the link under /proc is one to follow.
+    const int reopenFlags = flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW);
+    const std::string link = "/proc/self/fd/" + std::to_string(found);
+    const int descriptor = ::open(link.c_str(), reopenFlags);
+    if (descriptor >= 0 || errno != ENOENT) {
+        return descriptor;
+    }
+    const std::optional<FileIdentity> identity = FileIdentity::of(found);
+    if (!identity) {
+        return -1;
+    }
+    return reopenByName(folder, name, reopenFlags, *identity);
 }
 
 std::optional<FileOpening::Refusal> FileOpening::takeRefusal() {

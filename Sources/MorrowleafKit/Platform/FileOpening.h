@@ -25,6 +25,13 @@ std::optional<std::string> notRegularFile(const std::filesystem::path& path);
 // file is made only where nothing lies (at the end of a link with nothing there too), and is then a new regular file.
 int openRegular(const char* path, int flags, mode_t mode = 0);
 
+// Opens with `flags` the very file that the path-only descriptor `found` stands for, found at `name` in the open folder
+// `folder` (AT_FDCWD for a path) with links followed: through its link under /proc, which leads to that file whatever
+// the name leads to by now. Without /proc the name is opened again without waiting, each link on the way read rather
+// than followed, and only when it leads to the file found (its device and inode): anything else is not opened, or
+// closed at once, -1 with errno ENXIO (what it is kept for `takeRefusal` when it is no regular file).
+int reopen(int found, int folder, const std::string& name, int flags);
+
 // A file that `openRegular` did not open because of what it is.
 struct Refusal {
     std::string path;

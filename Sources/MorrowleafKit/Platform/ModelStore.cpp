@@ -4,6 +4,7 @@
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/SqliteDatabase.h"
 #include "Platform/SqliteFileImage.h"
+#include "Platform/StoreFileNameLock.h"
 
 #include <cctype>
 #include <csignal>
@@ -213,6 +214,9 @@ void ModelContainer::open() {
     } catch (const ModelStoreError& error) {
         throw openingError(error, "Opening " + description + " failed");
     }
+    if (!inMemory) {
+        lockFileName(description);
+    }
     try {
         // Another process writing the same store makes us wait a while rather than fail at once.
         m_database->execute("PRAGMA busy_timeout = 5000");
@@ -274,6 +278,33 @@ void ModelContainer::open() {
         // Under the name SQLite resolved and keeps its journals beside.
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
+    }
+}
+
+// SQLite has opened the file and read nothing yet: its first read makes the -wal and -shm beside the name it opened.
+void ModelContainer::lockFileName(const std::string& description) {
+    const std::string fileName = m_database->fileName();
+    switch (m_nameLock.take(fileName)) {
+    case StoreFileNameLock::State::taken:
+        // The lock is on the file at that name: it must be the file SQLite has.
+        if (m_database->hasMoved()) {
+            throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                                  "Opening " + description +
+                                      " failed: its file was moved or replaced while it was being opened");
+        }
+        return;
+    case StoreFileNameLock::State::openUnderAnotherName:
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                              "Opening " + description +
+                                  " failed: its file is open under another name at the same time (a hard link to it "
+                                  "in another folder); each name would keep its own log of changes, and the changes "
+                                  "made under one would be lost. It was left as it is");
+    case StoreFileNameLock::State::refused:
+        // The constructor names what lies there.
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                              "Opening " + description + " failed: it is no regular file");
+    case StoreFileNameLock::State::unavailable:
+        return;
     }
 }
 

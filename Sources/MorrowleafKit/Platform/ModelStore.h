@@ -4,6 +4,7 @@
 #include "Platform/ModelObject.h"
 #include "Platform/ModelStoreError.h"
 #include "Platform/OpenStoreFiles.h"
+#include "Platform/StoreFileNameLock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -127,7 +128,9 @@ private:
 // the store is being opened is waited on or opened. A store written by a newer schema version fails with
 // `newerSchema`; tables missing from the file are created. On disk the store runs in WAL mode with synchronous=FULL,
 // so a saved change survives a crash; while it is open, the program's own file writes refuse to replace it or the
-// files SQLite keeps beside it (OpenStoreFiles).
+// files SQLite keeps beside it (OpenStoreFiles). A file with several names is opened under one of them at a time
+// (StoreFileNameLock): while it is open under one, opening it under another fails with `cannotOpen`, before anything
+// is made beside that name.
 class ModelContainer {
 public:
     ModelContainer(ModelSchema schema, ModelConfiguration configuration);
@@ -170,9 +173,12 @@ private:
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
     FileInspection inspectReadOnly(const std::string& path, const std::string& description) const;
     void checkOwnership(const FileInspection& inspection, const std::string& description) const;
+    void lockFileName(const std::string& description);
 
     ModelSchema m_schema;
     ModelConfiguration m_configuration;
+    // Goes after the connection: it keeps the file open until SQLite has closed it.
+    StoreFileNameLock m_nameLock;
     std::unique_ptr<SqliteDatabase> m_database;
     std::unique_ptr<ModelContext> m_mainContext;
     std::int64_t m_defaultMaximumPageCount = 0;

@@ -94,6 +94,25 @@ std::string lowercased(std::string_view text) {
     return IcuString::toUtf8(unicode);
 }
 
+std::string caseFolded(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* folding = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString folded = folding->normalize(IcuString::fromUtf8(text), status);
+        if (U_SUCCESS(status)) {
+            return IcuString::toUtf8(folded);
+        }
+    }
+    // Without ICU's data, ASCII letters alone.
+    std::string result(text);
+    for (char& character : result) {
+        if (character >= 'A' && character <= 'Z') {
+            character = static_cast<char>(character - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
 namespace {
 
 // One collator for the process; ICU collators are safe to share once configured.

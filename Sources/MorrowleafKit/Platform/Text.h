@@ -25,6 +25,10 @@ std::vector<std::string> sortedByScalarValues(std::vector<std::string> texts);
 // Case folded in the "en_US_POSIX" locale (lower case, no locale-specific tailoring).
 std::string lowercased(std::string_view text);
 
+// The text with differences of case and compatibility forms folded away (NFKC_Casefold), locale-independent: texts
+// that a file system ignoring case takes for one name fold alike. Bytes that are no UTF-8 fold as U+FFFD.
+std::string caseFolded(std::string_view text);
+
 // The order of file-browser sorting: case-insensitive, digits compared by value ("Item 2" < "Item 10"),
 // ties broken by a full comparison so that distinct texts never compare equal.
 std::weak_ordering localizedStandardCompare(std::string_view first, std::string_view second);
