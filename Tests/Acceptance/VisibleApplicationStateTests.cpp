@@ -9,8 +9,6 @@
 
 namespace {
 
-using nlohmann::json;
-
 const std::set<std::string> optionalKeys = {"statisticsOrigin",
                                             "statisticsPicker",
                                             "selectedCalendarDate",
@@ -50,7 +48,7 @@ protected:
     }
 
     // The report as the harness writes it, parsed back.
-    json report(ApplicationAcceptanceHarness& harness) {
+    nlohmann::json report(ApplicationAcceptanceHarness& harness) {
         const auto path = harness.writeReport("report.json");
         EXPECT_EQ(path, folder() / "Output" / "report.json");
         QFile file(QString::fromStdString(path.string()));
@@ -59,7 +57,7 @@ protected:
     }
 
     // The optional keys a report holds.
-    static std::set<std::string> presentOptionalKeys(const json& report) {
+    static std::set<std::string> presentOptionalKeys(const nlohmann::json& report) {
         std::set<std::string> present;
         for (const auto& key : optionalKeys) {
             if (report.contains(key)) {
@@ -69,27 +67,27 @@ protected:
         return present;
     }
 
-    static json month(std::int64_t year, std::int64_t monthNumber) {
-        return json{{"year", year}, {"month", monthNumber}, {"isLeapMonth", false}};
+    static nlohmann::json month(std::int64_t year, std::int64_t monthNumber) {
+        return nlohmann::json{{"year", year}, {"month", monthNumber}, {"isLeapMonth", false}};
     }
 };
 
 TEST_F(VisibleApplicationStateTests, TheCalendarPageReportLeavesOutWhatIsAbsentAndKeepsEmptyMaps) {
     auto harness = launch(seededConfiguration(configuration()));
-    const json written = report(harness);
+    const nlohmann::json written = report(harness);
 
     EXPECT_EQ(presentOptionalKeys(written), std::set<std::string>{});
     for (const auto& key : geometryKeys) {
-        EXPECT_EQ(written.at(key), json::object()) << key;
+        EXPECT_EQ(written.at(key), nlohmann::json::object()) << key;
     }
     EXPECT_EQ(written.at("selectedPrimaryPage"), "Calendar");
-    EXPECT_EQ(written.at("primaryPageChoices"), json::array({"Activities", "Calendar"}));
+    EXPECT_EQ(written.at("primaryPageChoices"), nlohmann::json::array({"Activities", "Calendar"}));
     EXPECT_EQ(written.at("presentedMainContent"), "Calendar");
     EXPECT_EQ(written.at("selectedStatisticsMode"), "Monthly");
     EXPECT_EQ(written.at("selectedStatisticsMonth"), month(2026, 3));
     EXPECT_EQ(written.at("selectedMonth"), month(2026, 3));
-    EXPECT_EQ(written.at("monthlyStatisticsRows"), json::array());
-    EXPECT_EQ(written.at("lifetimeStatisticsRows"), json::array());
+    EXPECT_EQ(written.at("monthlyStatisticsRows"), nlohmann::json::array());
+    EXPECT_EQ(written.at("lifetimeStatisticsRows"), nlohmann::json::array());
     EXPECT_EQ(written.at("calendarMonth").at("monthTitle"), "Mar 2026");
     EXPECT_EQ(written.at("calendarMonth").at("days").size(), 42u);
     EXPECT_EQ(written.at("visibleTexts").size(), 60u);
@@ -98,15 +96,16 @@ TEST_F(VisibleApplicationStateTests, TheCalendarPageReportLeavesOutWhatIsAbsentA
     EXPECT_EQ(written.at("activityPresets").at(1).at("name"), "Activity 2");
     EXPECT_EQ(written.at("activityRecords").size(), 2u);
     EXPECT_EQ(written.at("recordingDayTotal"), 2);
-    EXPECT_EQ(written.at("endedActivitySeries"), json::array());
-    EXPECT_EQ(written.at("historySnapshots"), json::array());
+    EXPECT_EQ(written.at("endedActivitySeries"), nlohmann::json::array());
+    EXPECT_EQ(written.at("historySnapshots"), nlohmann::json::array());
     EXPECT_EQ(written.at("isHistoryClearingConfirmationPresented"), false);
-    EXPECT_EQ(written.at("environment"), json::parse(R"({"today":{"year":2026,"month":3,"day":10,"isLeapMonth":false},
+    EXPECT_EQ(written.at("environment"),
+              nlohmann::json::parse(R"({"today":{"year":2026,"month":3,"day":10,"isLeapMonth":false},
         "localeIdentifier":"en_US","calendarIdentifier":"gregorian","firstWeekday":1,
         "timeZoneIdentifier":"America/New_York"})"));
     EXPECT_EQ(written.at("currentInstant"), now.secondsSinceReferenceDate);
     EXPECT_FALSE(written.at("localStorageIdentity").get<std::string>().empty());
-    EXPECT_EQ(written.at("productTelemetry"), json::parse(R"({"participation":"unavailable",
+    EXPECT_EQ(written.at("productTelemetry"), nlohmann::json::parse(R"({"participation":"unavailable",
         "isParticipationPromptPresented":false,"adapterEffects":[],"queuedEvents":[]})"));
 
     // The file reads back as the state, which stays the same while nothing changes.
@@ -118,12 +117,12 @@ TEST_F(VisibleApplicationStateTests, AnOpenDayReportsItsDateInspectorAndTheMiles
     auto harness = launch(unrecordedWithMilestones());
     harness.activateCalendarDate(gregorianDay(2026, 3, 9));
     harness.setCompletionLevel(CompletionLevel::complete, testID(2));
-    const json written = report(harness);
+    const nlohmann::json written = report(harness);
 
     EXPECT_EQ(presentOptionalKeys(written), (std::set<std::string>{"selectedCalendarDate", "dateInspector",
                                                                    "milestoneRecognition", "milestoneBanner"}));
     EXPECT_EQ(written.at("selectedCalendarDate"),
-              json::parse(R"({"year":2026,"month":3,"day":9,"isLeapMonth":false})"));
+              nlohmann::json::parse(R"({"year":2026,"month":3,"day":9,"isLeapMonth":false})"));
     EXPECT_EQ(written.at("dateInspector").at("dateLabel"), "Monday, Mar 9, 2026");
     EXPECT_EQ(written.at("dateInspector").at("rows").size(), 2u);
     EXPECT_EQ(written.at("recordingDayTotal"), 1);
@@ -138,7 +137,7 @@ TEST_F(VisibleApplicationStateTests, StatisticsReportOnlyTheRowsOfTheShownModeAn
     auto harness = launch(seededConfiguration(configuration()));
     harness.activateControl("View statistics");
     harness.activateControl("Choose statistics month");
-    json written = report(harness);
+    nlohmann::json written = report(harness);
     EXPECT_EQ(presentOptionalKeys(written), (std::set<std::string>{"statisticsOrigin", "statisticsPicker"}));
     EXPECT_EQ(written.at("presentedMainContent"), "Statistics");
     EXPECT_EQ(written.at("statisticsOrigin"), "Calendar");
@@ -146,7 +145,7 @@ TEST_F(VisibleApplicationStateTests, StatisticsReportOnlyTheRowsOfTheShownModeAn
     EXPECT_EQ(written.at("statisticsPicker").at("monthChoices").size(), 12u);
     EXPECT_EQ(written.at("monthlyStatisticsRows").size(), 2u);
     EXPECT_EQ(written.at("monthlyStatisticsRows").at(0).at("recordedDayFractionText"), "2/10");
-    EXPECT_EQ(written.at("lifetimeStatisticsRows"), json::array());
+    EXPECT_EQ(written.at("lifetimeStatisticsRows"), nlohmann::json::array());
     EXPECT_EQ(written.at("selectedPrimaryPage"), "Calendar");
 
     harness.activateControl("Choose year");
@@ -156,7 +155,7 @@ TEST_F(VisibleApplicationStateTests, StatisticsReportOnlyTheRowsOfTheShownModeAn
     written = report(harness);
     EXPECT_EQ(presentOptionalKeys(written), std::set<std::string>{"statisticsOrigin"});
     EXPECT_EQ(written.at("selectedStatisticsMode"), "All time");
-    EXPECT_EQ(written.at("monthlyStatisticsRows"), json::array());
+    EXPECT_EQ(written.at("monthlyStatisticsRows"), nlohmann::json::array());
     EXPECT_EQ(written.at("lifetimeStatisticsRows").size(), 2u);
     EXPECT_EQ(written.get<VisibleApplicationState>(), harness.visibleState());
 }
@@ -166,11 +165,11 @@ TEST_F(VisibleApplicationStateTests, EditingReportsTheEditorAndItsFeedback) {
     harness.beginActivityPresetCreation();
     harness.updateActivityPresetEdit("Activity 1", std::nullopt);
     EXPECT_ANY_THROW(harness.submitActivityPresetEdit());
-    const json written = report(harness);
+    const nlohmann::json written = report(harness);
     EXPECT_EQ(presentOptionalKeys(written), (std::set<std::string>{"activityPresetEditSession", "validationFeedback"}));
     EXPECT_EQ(written.at("selectedPrimaryPage"), "Activities");
     EXPECT_EQ(written.at("presentedMainContent"), "Activities");
-    const json& session = written.at("activityPresetEditSession");
+    const nlohmann::json& session = written.at("activityPresetEditSession");
     EXPECT_FALSE(session.contains("activitySeriesID")); // a new activity
     EXPECT_EQ(session.at("name"), "Activity 1");
     EXPECT_EQ(written.at("validationFeedback"), written.at("visibleTexts").back());
@@ -181,12 +180,12 @@ TEST_F(VisibleApplicationStateTests, ConfirmationsAreReported) {
     auto harness = launch(seededConfiguration(configuration()));
     harness.activateControl("Activities");
     harness.requestActivityPresetDeletion(testID(1));
-    json written = report(harness);
+    nlohmann::json written = report(harness);
     EXPECT_EQ(presentOptionalKeys(written), std::set<std::string>{"activityPresetDeletionConfirmation"});
     EXPECT_EQ(written.at("activityPresetDeletionConfirmation"),
-              (json{{"activitySeriesID", testID(1).uuidString()},
-                    {"activityName", "Activity 1"},
-                    {"message", ApplicationRuntime::activityDeletionMessage}}));
+              (nlohmann::json{{"activitySeriesID", testID(1).uuidString()},
+                              {"activityName", "Activity 1"},
+                              {"message", ApplicationRuntime::activityDeletionMessage}}));
     harness.confirmActivityPresetDeletion();
     written = report(harness);
     EXPECT_EQ(written.at("activityPresetCount"), 1);
@@ -210,10 +209,11 @@ TEST_F(VisibleApplicationStateTests, ThePreviewIsReportedOnlyWhileItsImageIsRead
     harness.activateControl("Share month image");
     EXPECT_EQ(presentOptionalKeys(report(harness)), std::set<std::string>{}); // preparing
     awaitTask(harness.showShareImagePreview());
-    json written = report(harness);
+    nlohmann::json written = report(harness);
     EXPECT_EQ(presentOptionalKeys(written), std::set<std::string>{"shareImagePreview"});
     EXPECT_EQ(written.at("shareImagePreview").at("month").at("monthTitle"), "Mar 2026");
-    EXPECT_EQ(written.at("shareImagePreview").at("imagePixelSize"), (json{{"width", 2800}, {"height", 1828}}));
+    EXPECT_EQ(written.at("shareImagePreview").at("imagePixelSize"),
+              (nlohmann::json{{"width", 2800}, {"height", 1828}}));
 
     EXPECT_ANY_THROW(harness.saveSharePNG(folder() / "March.png"));
     written = report(harness);
@@ -234,9 +234,9 @@ TEST_F(VisibleApplicationStateTests, AReportNeedsEveryKeyButTheOptionalOnes) {
     auto harness = launch(unrecordedWithMilestones());
     harness.activateCalendarDate(gregorianDay(2026, 3, 9));
     harness.setCompletionLevel(CompletionLevel::complete, testID(2));
-    const json written = report(harness);
+    const nlohmann::json written = report(harness);
 
-    json withoutOptionals = written;
+    nlohmann::json withoutOptionals = written;
     for (const auto& key : optionalKeys) {
         withoutOptionals.erase(key);
     }
@@ -251,12 +251,13 @@ TEST_F(VisibleApplicationStateTests, AReportNeedsEveryKeyButTheOptionalOnes) {
         if (optionalKeys.contains(key)) {
             continue;
         }
-        json incomplete = written;
+        nlohmann::json incomplete = written;
         incomplete.erase(key);
         EXPECT_THROW((void)incomplete.get<VisibleApplicationState>(), JsonDecodingError) << key;
     }
-    json badFrame = written;
-    badFrame["applicationRegionFrames"] = json{{"calendar", json{{"x", 1}, {"y", 2}, {"width", 3}}}};
+    nlohmann::json badFrame = written;
+    badFrame["applicationRegionFrames"] =
+        nlohmann::json{{"calendar", nlohmann::json{{"x", 1}, {"y", 2}, {"width", 3}}}};
     try {
         (void)badFrame.get<VisibleApplicationState>();
         ADD_FAILURE() << "decoded";
@@ -270,11 +271,12 @@ TEST_F(VisibleApplicationStateTests, MeasuredMapsAndFramesKeepTheirJsonForm) {
     state.statisticsRegionFrames["mode"] = {1, 2.5, 300, 40};
     state.calendarActivityLineWidths["activity-line:x"] = 12.5;
     state.calendarDayCellSizes["calendar-day:none:2026:3:1:ordinary"] = {120, 96};
-    const json encoded = state;
-    EXPECT_EQ(encoded.at("statisticsRegionFrames"), json::parse(R"({"mode":{"x":1,"y":2.5,"width":300,"height":40}})"));
-    EXPECT_EQ(encoded.at("calendarActivityLineWidths"), json::parse(R"({"activity-line:x":12.5})"));
+    const nlohmann::json encoded = state;
+    EXPECT_EQ(encoded.at("statisticsRegionFrames"),
+              nlohmann::json::parse(R"({"mode":{"x":1,"y":2.5,"width":300,"height":40}})"));
+    EXPECT_EQ(encoded.at("calendarActivityLineWidths"), nlohmann::json::parse(R"({"activity-line:x":12.5})"));
     EXPECT_EQ(encoded.at("calendarDayCellSizes"),
-              json::parse(R"({"calendar-day:none:2026:3:1:ordinary":{"width":120,"height":96}})"));
+              nlohmann::json::parse(R"({"calendar-day:none:2026:3:1:ordinary":{"width":120,"height":96}})"));
     EXPECT_EQ(encoded.get<VisibleApplicationState>(), state);
 }
 

@@ -6,29 +6,27 @@
 
 namespace {
 
-using nlohmann::json;
-
 TEST(StatisticsValuesTests, ModesReadOnlyTheirRawTexts) {
     EXPECT_THAT(allStatisticsModes, testing::ElementsAre(StatisticsMode::monthly, StatisticsMode::lifetime));
     EXPECT_EQ(label(StatisticsMode::monthly), "Monthly");
     EXPECT_EQ(label(StatisticsMode::lifetime), "All time");
     for (const auto mode : allStatisticsModes) {
         EXPECT_EQ(statisticsMode(rawValue(mode)), mode);
-        EXPECT_EQ(json(mode), json(std::string(rawValue(mode))));
-        EXPECT_EQ(json(rawValue(mode)).get<StatisticsMode>(), mode);
+        EXPECT_EQ(nlohmann::json(mode), nlohmann::json(std::string(rawValue(mode))));
+        EXPECT_EQ(nlohmann::json(rawValue(mode)).get<StatisticsMode>(), mode);
     }
     EXPECT_EQ(statisticsMode("Monthly"), std::nullopt);
     EXPECT_EQ(statisticsMode("All time"), std::nullopt);
     EXPECT_EQ(statisticsMode(""), std::nullopt);
-    EXPECT_THAT(decodingError<StatisticsMode>(json("All time")), testing::HasSubstr("not a valid value"));
+    EXPECT_THAT(decodingError<StatisticsMode>(nlohmann::json("All time")), testing::HasSubstr("not a valid value"));
 
     for (const auto mode : {StatisticsPickerMode::month, StatisticsPickerMode::year}) {
         EXPECT_EQ(statisticsPickerMode(rawValue(mode)), mode);
-        EXPECT_EQ(json(rawValue(mode)).get<StatisticsPickerMode>(), mode);
+        EXPECT_EQ(nlohmann::json(rawValue(mode)).get<StatisticsPickerMode>(), mode);
     }
-    EXPECT_EQ(json(StatisticsPickerMode::year), json("year"));
+    EXPECT_EQ(nlohmann::json(StatisticsPickerMode::year), nlohmann::json("year"));
     EXPECT_EQ(statisticsPickerMode("Year"), std::nullopt);
-    EXPECT_THAT(decodingError<StatisticsPickerMode>(json(1)), testing::HasSubstr("expected a string"));
+    EXPECT_THAT(decodingError<StatisticsPickerMode>(nlohmann::json(1)), testing::HasSubstr("expected a string"));
 }
 
 VisibleStatisticsPicker monthPage() {
@@ -49,29 +47,29 @@ VisibleStatisticsPicker monthPage() {
 
 TEST(StatisticsValuesTests, PickerPagesHaveTheirJsonForms) {
     const auto month = monthPage();
-    json monthCells = json::array();
+    nlohmann::json monthCells = nlohmann::json::array();
     for (const auto& cell : month.monthChoices) {
         monthCells.push_back({{"month", cell.month},
                               {"label", cell.label},
                               {"accessibilityLabel", cell.accessibilityLabel},
                               {"isSelected", cell.isSelected}});
     }
-    expectJsonForm(month, json{{"mode", "month"},
-                               {"headerLabel", "Dec 2025"},
-                               {"displayedYear", 2025},
-                               {"yearBlock", {2020, 2039}},
-                               {"monthChoices", monthCells},
-                               {"yearChoices", json::array()},
-                               {"canNavigatePrevious", true},
-                               {"canNavigateNext", false}});
-    EXPECT_EQ(json(month)["monthChoices"][11]["accessibilityLabel"], "Dec 2025");
+    expectJsonForm(month, nlohmann::json{{"mode", "month"},
+                                         {"headerLabel", "Dec 2025"},
+                                         {"displayedYear", 2025},
+                                         {"yearBlock", {2020, 2039}},
+                                         {"monthChoices", monthCells},
+                                         {"yearChoices", nlohmann::json::array()},
+                                         {"canNavigatePrevious", true},
+                                         {"canNavigateNext", false}});
+    EXPECT_EQ(nlohmann::json(month)["monthChoices"][11]["accessibilityLabel"], "Dec 2025");
 
     VisibleStatisticsPicker year;
     year.mode = StatisticsPickerMode::year;
     year.headerLabel = "1960-1979年";
     year.displayedYear = 1977;
     year.yearBlock = {1960, 1979};
-    json yearCells = json::array();
+    nlohmann::json yearCells = nlohmann::json::array();
     for (std::int64_t value = 1960; value <= 1979; ++value) {
         year.yearChoices.push_back({value, std::to_string(value), value >= 1977, value == 1977});
         yearCells.push_back({{"year", value},
@@ -80,19 +78,19 @@ TEST(StatisticsValuesTests, PickerPagesHaveTheirJsonForms) {
                              {"isSelected", value == 1977}});
     }
     year.canNavigateNext = true;
-    expectJsonForm(year, json{{"mode", "year"},
-                              {"headerLabel", "1960-1979年"},
-                              {"displayedYear", 1977},
-                              {"yearBlock", {1960, 1979}},
-                              {"monthChoices", json::array()},
-                              {"yearChoices", yearCells},
-                              {"canNavigatePrevious", false},
-                              {"canNavigateNext", true}});
+    expectJsonForm(year, nlohmann::json{{"mode", "year"},
+                                        {"headerLabel", "1960-1979年"},
+                                        {"displayedYear", 1977},
+                                        {"yearBlock", {1960, 1979}},
+                                        {"monthChoices", nlohmann::json::array()},
+                                        {"yearChoices", yearCells},
+                                        {"canNavigatePrevious", false},
+                                        {"canNavigateNext", true}});
 }
 
 TEST(StatisticsValuesTests, PickerDecodingRejectsMisshapenValues) {
-    const json valid = monthPage();
-    const std::pair<const char*, json> cases[] = {
+    const nlohmann::json valid = monthPage();
+    const std::pair<const char*, nlohmann::json> cases[] = {
         {"yearBlock", {{"lowerBound", 2020}, {"upperBound", 2039}}},
         {"yearBlock", {2020}},
         {"yearBlock", {2020, 2039, 2058}},
@@ -105,7 +103,7 @@ TEST(StatisticsValuesTests, PickerDecodingRejectsMisshapenValues) {
         {"canNavigateNext", 0},
     };
     for (const auto& [key, value] : cases) {
-        json broken = valid;
+        nlohmann::json broken = valid;
         broken[key] = value;
         EXPECT_THAT(decodingError<VisibleStatisticsPicker>(broken), testing::HasSubstr(key)) << value;
     }
@@ -133,28 +131,29 @@ VisibleStatisticsRow sampleRow() {
 
 TEST(StatisticsValuesTests, RowHasItsJsonFormAndComparesEveryField) {
     const auto row = sampleRow();
-    expectJsonForm(row, json{{"activitySeriesID", "0A1B2C3D-0000-4000-8000-00000000ABCD"},
-                             {"activityName", "Reading"},
-                             {"colorHex", "#9B8ED0"},
-                             {"reportingStart", {{"year", 2026}, {"month", 3}, {"day", 17}, {"isLeapMonth", false}}},
-                             {"reportingEnd", {{"year", 2026}, {"month", 3}, {"day", 20}, {"isLeapMonth", false}}},
-                             {"recordedDayCount", 2},
-                             {"reportingDayCount", 4},
-                             {"partialRecordedDayCount", 1},
-                             {"primaryPercentage", 50.0},
-                             {"degreeAdjustedPercentage", 37.5},
-                             {"primaryPercentageText", "50%"},
-                             {"recordedDayFractionText", "2/4"},
-                             {"degreeAdjustedPercentageText", "37.5%"},
-                             {"isEnded", false},
-                             {"accessibilityLabel", row.accessibilityLabel}});
+    expectJsonForm(
+        row, nlohmann::json{{"activitySeriesID", "0A1B2C3D-0000-4000-8000-00000000ABCD"},
+                            {"activityName", "Reading"},
+                            {"colorHex", "#9B8ED0"},
+                            {"reportingStart", {{"year", 2026}, {"month", 3}, {"day", 17}, {"isLeapMonth", false}}},
+                            {"reportingEnd", {{"year", 2026}, {"month", 3}, {"day", 20}, {"isLeapMonth", false}}},
+                            {"recordedDayCount", 2},
+                            {"reportingDayCount", 4},
+                            {"partialRecordedDayCount", 1},
+                            {"primaryPercentage", 50.0},
+                            {"degreeAdjustedPercentage", 37.5},
+                            {"primaryPercentageText", "50%"},
+                            {"recordedDayFractionText", "2/4"},
+                            {"degreeAdjustedPercentageText", "37.5%"},
+                            {"isEnded", false},
+                            {"accessibilityLabel", row.accessibilityLabel}});
     EXPECT_EQ(row.id(), row.activitySeriesID);
 
     // The texts agree, the numbers do not.
     auto nearly = row;
     nearly.primaryPercentage = 50.000001;
     EXPECT_NE(nearly, row);
-    json textPercentage = row;
+    nlohmann::json textPercentage = row;
     textPercentage["primaryPercentage"] = "50";
     EXPECT_THAT(decodingError<VisibleStatisticsRow>(textPercentage), testing::HasSubstr("primaryPercentage"));
 
