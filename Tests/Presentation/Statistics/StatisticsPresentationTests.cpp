@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace {
+namespace StatisticsPresentationTests {
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -541,4 +541,4 @@ TEST(StatisticsChineseCalendarTests, CountsChineseDaysWhilePickerAndHeadingSpeak
     EXPECT_EQ(summary.reportingDayCount, 41);
 }
 
-} // namespace
+} // namespace StatisticsPresentationTests
