@@ -1,6 +1,7 @@
 #include "Acceptance/AcceptanceDebugText.h"
 #include "EndToEnd/EndToEndTest.h"
 #include "Platform/Uuid.h"
+#include "Support/FileBytes.h"
 #include "Support/HookNotices.h"
 #include "Support/SqliteFile.h"
 
@@ -408,10 +409,14 @@ protected:
                           whileStopped);
     }
 
+    // What becomes of a stopped program once the test has acted: it goes on, or it is killed where it stands.
+    enum class AfterTheStop { goesOn, killed };
+
     // Runs `script` on `configuration` with `hooks` preloaded, one of which stops the program; `whileStopped` acts
-    // then. The program's exit status.
+    // then. The program's exit status (-1 when it was killed).
     int runStopped(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
-                   const std::map<std::string, std::string>& hooks, const std::function<void()>& whileStopped) {
+                   const std::map<std::string, std::string>& hooks, const std::function<void()>& whileStopped,
+                   AfterTheStop after = AfterTheStop::goesOn) {
         const nlohmann::json interactions = script;
         HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -447,10 +452,35 @@ protected:
             }
         }
         whileStopped();
-        EXPECT_EQ(::kill(pid, SIGCONT), 0);
+        EXPECT_EQ(::kill(pid, after == AfterTheStop::killed ? SIGKILL : SIGCONT), 0);
         EXPECT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
+        if (after == AfterTheStop::killed) {
+            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+            return -1;
+        }
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         return program.exitCode();
+    }
+
+    // Runs on one store through two names: a/ (`first`) and b/ (`second`, a hard link to it once `link` has made it),
+    // each writing to an output folder of its own.
+    struct TwoNames {
+        ApplicationConfiguration first;
+        ApplicationConfiguration second;
+
+        void link() const { fs::create_hard_link(first.storeURL, second.storeURL); }
+    };
+    TwoNames twoNames() {
+        TwoNames names{september(), {}};
+        fs::create_directories(output());
+        names.first.outputDirectory = fs::canonical(output());
+        fs::create_directories(folder() / "a");
+        fs::create_directories(folder() / "b");
+        names.first.storeURL = folder() / "a" / "Morrowleaf.store";
+        names.second = names.first;
+        names.second.storeURL = folder() / "b" / "Morrowleaf.store";
+        names.second.outputDirectory = folder() / "Second";
+        return names;
     }
 
     // Replaces the store file by a copy of itself, as a sync tool does.
@@ -540,19 +570,11 @@ TEST_F(StoreReplacedEndToEndTest, AStoreMovedWhileOpenIsStillNeverReplaced) {
 // activity to one an earlier run left) while a run on b/ starts: that one ends with a message and changes nothing, the
 // first keeps every change, and every later start finds them all through either name, one run at a time.
 TEST_F(StoreReplacedEndToEndTest, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime) {
-    ApplicationConfiguration first = september();
-    fs::create_directories(output());
-    first.outputDirectory = fs::canonical(output());
-    const fs::path a = folder() / "a";
-    const fs::path b = folder() / "b";
-    fs::create_directories(a);
-    fs::create_directories(b);
-    first.storeURL = a / "Morrowleaf.store";
+    const TwoNames names = twoNames();
+    const ApplicationConfiguration& first = names.first;
+    const ApplicationConfiguration& second = names.second;
     run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Earlier", "#00AA00"}}, first);
-    fs::create_hard_link(a / "Morrowleaf.store", b / "Morrowleaf.store");
-    ApplicationConfiguration second = first;
-    second.storeURL = b / "Morrowleaf.store";
-    second.outputDirectory = folder() / "Second";
+    names.link();
 
     std::vector<Interaction> script = savingTheMonthImage();
     script.push_back(Interaction::ActivateControl{"Activities"});
@@ -568,12 +590,54 @@ TEST_F(StoreReplacedEndToEndTest, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime)
                       std::string::npos)
                 << error.what();
         }
-        EXPECT_FALSE(fs::exists(b / "Morrowleaf.store-wal"));
+        EXPECT_FALSE(fs::exists(second.storeURL.string() + "-wal"));
     });
     EXPECT_EQ(status, 0);
     for (const ApplicationConfiguration& start : {first, second, first}) {
         SCOPED_TRACE(start.storeURL.string());
         EXPECT_EQ(activityNames(run({}, start)), (std::vector<std::string>{"Earlier", "Run"}));
+    }
+}
+
+// A run on a/ killed while the activity it added is in the -wal beside that name, not yet in the file itself: a start
+// on b/ would not see it, and what it wrote would later be overlaid by the pages a start on a/ takes from that -wal.
+// The start on b/ ends with a message naming a/ and leaves every file as it was; a start on a/ takes the change in, and
+// once that one has closed, a start on b/ opens and sees it too.
+TEST_F(StoreReplacedEndToEndTest, AStartUnderAnotherNameWaitsForWhatAKilledRunLeftBesideItsName) {
+    const TwoNames names = twoNames();
+    const ApplicationConfiguration& first = names.first;
+    const ApplicationConfiguration& second = names.second;
+    EXPECT_EQ(runStopped(
+                  first, savingTheMonthImage(),
+                  {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", first.outputDirectory.string()}}, [] {},
+                  AfterTheStop::killed),
+              -1);
+    names.link();
+    const fs::path log = first.storeURL.string() + "-wal";
+    ASSERT_TRUE(fs::exists(log));
+    const std::string storeBytes = readFileBytes(first.storeURL);
+    const std::string logBytes = readFileBytes(log);
+    ASSERT_EQ(storeBytes.find("Run"), std::string::npos) << "the change reached the file itself";
+
+    try {
+        run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Walk", "#0000AA"}}, second);
+        ADD_FAILURE() << "The run through the second name succeeded";
+    } catch (const ApplicationAcceptanceError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("Opening the store at " + second.storeURL.string() +
+                            " failed: its file was last open under another name, " + first.storeURL.string() +
+                            ", by a copy that ended without closing it, and the changes saved under it are still in " +
+                            log.string() + " beside it. Open the store through that name first"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(fs::exists(second.storeURL.string() + "-wal"));
+    EXPECT_TRUE(readFileBytes(first.storeURL) == storeBytes);
+    EXPECT_TRUE(readFileBytes(log) == logBytes);
+
+    for (const ApplicationConfiguration& start : {first, second}) {
+        SCOPED_TRACE(start.storeURL.string());
+        EXPECT_EQ(activityNames(run({}, start)), std::vector<std::string>{"Run"});
     }
 }
 

@@ -229,6 +229,10 @@ void ModelContainer::open() {
         inspection = inspect(*m_database, description);
         checkOwnership(inspection, description);
     }
+    // From here on the file is written as a store: the name it is open under must be known to every other name.
+    if (!inMemory) {
+        m_nameLock.recordName();
+    }
 
     try {
         if (!inMemory) {
@@ -299,6 +303,14 @@ void ModelContainer::lockFileName(const std::string& description) {
                                   " failed: its file is open under another name at the same time (a hard link to it "
                                   "in another folder); each name would keep its own log of changes, and the changes "
                                   "made under one would be lost. It was left as it is");
+    case StoreFileNameLock::State::leftUnderAnotherName: {
+        const StoreFileNameLock::LeftName& other = *m_nameLock.leftName();
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                              "Opening " + description + " failed: its file was last open under another name, " +
+                                  other.path + ", by a copy that ended without closing it, and " + other.reason +
+                                  ". Open the store through that name first: opened under this one, those changes "
+                                  "would be lost. It was left as it is");
+    }
     case StoreFileNameLock::State::refused:
         // The constructor names what lies there.
         throw ModelStoreError(ModelStoreError::Case::cannotOpen,

@@ -130,7 +130,8 @@ private:
 // so a saved change survives a crash; while it is open, the program's own file writes refuse to replace it or the
 // files SQLite keeps beside it (OpenStoreFiles). A file with several names is opened under one of them at a time
 // (StoreFileNameLock): while it is open under one, opening it under another fails with `cannotOpen`, before anything
-// is made beside that name.
+// is made beside that name; so does opening it under another name than one it was open under by an opening that ended
+// without closing it, while the -wal beside that name may hold changes, until it is opened and closed under that name.
 class ModelContainer {
 public:
     ModelContainer(ModelSchema schema, ModelConfiguration configuration);

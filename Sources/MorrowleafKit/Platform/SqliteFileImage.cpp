@@ -81,7 +81,7 @@ struct Frame {
 };
 
 // The committed frames of a -wal and the database's size in pages after the last of them; no frames for a -wal that
-// holds none (or none that count). Absent for a -wal SQLite would refuse to read.
+// holds none (or none that count). Absent for a -wal SQLite would refuse to read, or one that could not be read.
 struct CommittedLog {
     std::uint32_t pageSize = 0;
     std::uint32_t pageCount = 0;
@@ -91,8 +91,11 @@ struct CommittedLog {
 std::optional<CommittedLog> committedFrames(int log, std::uint64_t logSize) {
     CommittedLog result;
     std::array<unsigned char, logHeaderSize> header{};
-    if (logSize < logHeaderSize || !readAt(log, header.data(), header.size(), 0)) {
+    if (logSize < logHeaderSize) {
         return result;
+    }
+    if (!readAt(log, header.data(), header.size(), 0)) {
+        return std::nullopt;
     }
     const std::uint32_t magic = bigEndian(header.data());
     if ((magic & 0xFFFFFFFE) != logMagic) {
@@ -116,7 +119,7 @@ std::optional<CommittedLog> committedFrames(int log, std::uint64_t logSize) {
     std::vector<Frame> uncommitted;
     for (std::uint64_t offset = logHeaderSize; offset + frame.size() <= logSize; offset += frame.size()) {
         if (!readAt(log, frame.data(), frame.size(), offset)) {
-            break;
+            return std::nullopt;
         }
         const std::uint32_t page = bigEndian(frame.data());
         if (page == 0 || std::memcmp(frame.data() + 8, header.data() + 16, 8) != 0) {
@@ -140,6 +143,18 @@ std::optional<CommittedLog> committedFrames(int log, std::uint64_t logSize) {
 } // namespace
 
 namespace SqliteFileImage {
+
+std::optional<bool> holdsCommittedFrames(int log) {
+    const std::optional<std::uint64_t> logSize = regularFileSize(log);
+    if (!logSize) {
+        return std::nullopt;
+    }
+    const std::optional<CommittedLog> committed = committedFrames(log, *logSize);
+    if (!committed) {
+        return std::nullopt;
+    }
+    return !committed->frames.empty();
+}
 
 std::unique_ptr<SqliteDatabase> open(const std::string& path, std::uint64_t maximumSize) {
     // Only regular files are opened: nothing else under either name is waited on or set off.

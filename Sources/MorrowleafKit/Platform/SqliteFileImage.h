@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // A database file and its -wal read as SQLite reads them after a crash, without the -wal's index and without writing
@@ -14,5 +15,10 @@ namespace SqliteFileImage {
 // A read-only in-memory connection on the image of the file at `path` and `path`-wal; absent when either cannot be
 // read, the -wal has a format SQLite would refuse, or the image would be larger than `maximumSize` bytes.
 std::unique_ptr<SqliteDatabase> open(const std::string& path, std::uint64_t maximumSize);
+
+// Whether the -wal open as `log` (a regular file) holds a committed transaction, which SQLite lays over the database
+// file when it next opens it by the name the -wal lies beside; absent when that cannot be told (the -wal cannot be
+// read, or has a version SQLite refuses).
+std::optional<bool> holdsCommittedFrames(int log);
 
 } // namespace SqliteFileImage

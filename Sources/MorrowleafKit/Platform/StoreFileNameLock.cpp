@@ -3,6 +3,8 @@
 #include "Platform/FileDescriptor.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/FileOpening.h"
+#include "Platform/SqliteFileImage.h"
+#include "Platform/StoreFileNameRecord.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -10,11 +12,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct StoreFileNameLock::LockedFile {
@@ -22,6 +28,17 @@ struct StoreFileNameLock::LockedFile {
     FileDescriptor file;
     // The byte of the name it is locked under; absent when nothing could be locked.
     std::optional<off_t> nameByte;
+    // That name: its folder (found, not opened), its name there, and how the record spells it.
+    FileDescriptor folder;
+    std::string fileName;
+    StoreFileNameRecord::Name name;
+    // Whether the file's record names it, set or found so by this process.
+    bool recorded = false;
+
+    LockedFile() = default;
+    ~LockedFile();
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
 };
 
 namespace {
@@ -36,24 +53,44 @@ constexpr std::uint64_t nameByteCount = std::uint64_t{1} << 60;
 // only a process stopped in it keeps it longer.
 constexpr std::chrono::milliseconds turnWait{2000};
 
-// The byte that stands for `fileName`: its folder's device and inode and its name there, so that every spelling of one
-// folder (links, "..", bind mounts) gives the same byte, and another folder or another name another one.
-std::optional<off_t> nameByteOf(const std::string& fileName) {
-    const std::filesystem::path path(fileName);
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, folder.c_str());
+// The folder of the full path `path` and its name there.
+std::pair<std::string, std::string> folderAndName(const std::string& path) {
+    const std::filesystem::path name(path);
+    return {name.has_parent_path() ? name.parent_path().string() : std::string("."), name.filename().string()};
+}
+
+// A folder found, not opened: nothing there is waited on.
+int findFolder(const std::string& folder) {
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The byte that stands for `fileName` in the open `folder` (absent when it could not be found): the folder's device and
+// inode and the name there, so that every spelling of one folder (links, "..", bind mounts) gives the same byte, and
+// another folder or another name another one.
+std::optional<off_t> nameByteOf(int folder, const std::string& fileName) {
+    const std::optional<FileIdentity> identity = FileIdentity::of(folder);
     if (!identity) {
         return std::nullopt;
     }
     const QByteArray key = QByteArray::number(static_cast<qulonglong>(identity->device)) + ':' +
                            QByteArray::number(static_cast<qulonglong>(identity->inode)) + '/' +
-                           QByteArray::fromStdString(path.filename().string());
+                           QByteArray::fromStdString(fileName);
     const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
     std::uint64_t value = 0;
     for (int index = 0; index < 8; ++index) {
         value = value << 8 | static_cast<unsigned char>(digest[index]);
     }
     return firstNameByte + static_cast<off_t>(value % nameByteCount);
+}
+
+// The record's key of `fileName` in the open `folder`. Device numbers of some file systems change from one mount to the
+// next, and a record outlives a boot: the folder's inode alone tells apart the folders of one file's names.
+std::optional<std::string> recordKeyOf(int folder, const std::string& fileName) {
+    const std::optional<FileIdentity> identity = FileIdentity::of(folder);
+    if (!identity) {
+        return std::nullopt;
+    }
+    return std::to_string(identity->inode) + '/' + fileName;
 }
 
 bool setLock(int file, short type, off_t byte) {
@@ -92,17 +129,127 @@ Turn takeTurn(int file) {
     return Turn::taken;
 }
 
+// What the -wal `logName` in `folder` may hold, found without being opened and opened only as a regular file.
+struct LogLook {
+    enum class Holds { nothing, changes, unknown };
+    Holds holds = Holds::nothing;
+    // For `unknown`: why ("it is a FIFO, not a regular file", "Permission denied").
+    std::string why;
+};
+
+LogLook lookAtLog(int folder, const std::string& logName) {
+    const auto unknown = [](std::string why) { return LogLook{LogLook::Holds::unknown, std::move(why)}; };
+    const FileDescriptor found(::openat(folder, logName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (found.get() < 0) {
+        return errno == ENOENT ? LogLook{} : unknown(std::strerror(errno));
+    }
+    struct stat status {};
+    if (::fstat(found.get(), &status) != 0) {
+        return unknown(std::strerror(errno));
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return unknown("it is a symbolic link, not a regular file");
+    }
+    if (const std::optional<std::string> kind = FileOpening::kindOfFile(status.st_mode)) {
+        return unknown("it is " + *kind + ", not a regular file");
+    }
+    if (status.st_size == 0) {
+        return LogLook{};
+    }
+    const FileDescriptor log(FileOpening::reopen(found.get(), folder, logName, O_RDONLY | O_CLOEXEC));
+    if (log.get() < 0) {
+        return unknown(std::strerror(errno));
+    }
+    const std::optional<bool> holds = SqliteFileImage::holdsCommittedFrames(log.get());
+    if (!holds) {
+        return unknown("it cannot be read as SQLite reads it");
+    }
+    return LogLook{*holds ? LogLook::Holds::changes : LogLook::Holds::nothing, {}};
+}
+
+// A record of another name, left by an opening under it that ended without closing the store file `store`: why a
+// start under that name must come first, when the -wal beside it may hold changes that such a start would lay over the
+// file, over whatever was written since under another name.
+std::optional<StoreFileNameLock::LeftName> leftChanges(const StoreFileNameRecord::Name& other,
+                                                       const FileIdentity& store) {
+    const auto [folderPath, fileName] = folderAndName(other.path);
+    const FileDescriptor folder(findFolder(folderPath));
+    if (folder.get() < 0 || recordKeyOf(folder.get(), fileName) != other.key) {
+        return StoreFileNameLock::LeftName{other.path, "its folder is no longer at " + folderPath +
+                                                           ", so whether the changes saved under it are still "
+                                                           "beside it cannot be told"};
+    }
+    // A name that leads to another file by now, or to none, keeps its -wal for that one; SQLite follows a link there to
+    // the name at its end.
+    struct stat status {};
+    if (::fstatat(folder.get(), fileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        FileIdentity::of(status) != store) {
+        return std::nullopt;
+    }
+    const std::string log = other.path + "-wal";
+    const LogLook look = lookAtLog(folder.get(), fileName + "-wal");
+    switch (look.holds) {
+    case LogLook::Holds::nothing:
+        return std::nullopt;
+    case LogLook::Holds::changes:
+        return StoreFileNameLock::LeftName{other.path, "the changes saved under it are still in " + log + " beside it"};
+    case LogLook::Holds::unknown:
+        break;
+    }
+    return StoreFileNameLock::LeftName{other.path, log +
+                                                       " beside it cannot be read to tell whether it holds changes "
+                                                       "saved under it (" +
+                                                       look.why + ")"};
+}
+
+// With the name's byte held: a record of another name, whose byte nobody holds, was left by an opening that ended
+// without closing the file; absent when the opening may go on.
+std::optional<StoreFileNameLock::LeftName> checkRecord(const StoreFileNameLock::LockedFile& locked) {
+    const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(locked.file.get());
+    if (!reading.name || reading.name->key == locked.name.key) {
+        return std::nullopt;
+    }
+    return leftChanges(*reading.name, locked.identity);
+}
+
 std::mutex lockedFilesMutex;
 std::vector<std::weak_ptr<StoreFileNameLock::LockedFile>> lockedFiles;
 
 } // namespace
+
+// Every connection of this process under the name has closed, and the record goes, unless another process is open
+// under the name too or the -wal beside it still holds changes (SQLite could not merge them). The byte is held until
+// the record is gone, so that no opening under another name reads it meanwhile.
+StoreFileNameLock::LockedFile::~LockedFile() {
+    if (!nameByte || !recorded) {
+        return;
+    }
+    const int descriptor = file.get();
+    if (isLockedElsewhere(descriptor, *nameByte, 1) ||
+        lookAtLog(folder.get(), fileName + "-wal").holds != LogLook::Holds::nothing) {
+        return;
+    }
+    const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(descriptor);
+    if (!reading.name || reading.name->key != name.key) {
+        return;
+    }
+    StoreFileNameRecord::remove(descriptor);
+    // An opening under the same name that took its byte since the look above may have found the record still there.
+    if (isLockedElsewhere(descriptor, *nameByte, 1)) {
+        StoreFileNameRecord::write(descriptor, name);
+    }
+}
 
 StoreFileNameLock::~StoreFileNameLock() = default;
 
 StoreFileNameLock::State StoreFileNameLock::take(const std::string& fileName) {
     const std::lock_guard guard(lockedFilesMutex);
     std::erase_if(lockedFiles, [](const auto& file) { return file.expired(); });
-    const std::optional<off_t> nameByte = nameByteOf(fileName);
+    m_leftName.reset();
+    const auto [folderPath, name] = folderAndName(fileName);
+    FileDescriptor folder(findFolder(folderPath));
+    const std::optional<off_t> nameByte = nameByteOf(folder.get(), name);
+    const std::optional<std::string> recordKey = recordKeyOf(folder.get(), name);
     // A file this process has open already: its descriptor serves, and none is opened or closed beside it.
     if (const std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, fileName.c_str())) {
         for (const auto& weak : lockedFiles) {
@@ -132,10 +279,13 @@ StoreFileNameLock::State StoreFileNameLock::take(const std::string& fileName) {
                            });
     // Without a name's byte, or when the name has come to lead to another file of this process's since it was looked
     // at, nothing is locked.
-    if (!identity || knownHere || !nameByte) {
+    if (!identity || knownHere || !nameByte || !recordKey) {
         return State::unavailable;
     }
     locked->identity = *identity;
+    locked->folder.reset(folder.release());
+    locked->fileName = name;
+    locked->name = StoreFileNameRecord::Name{*recordKey, fileName};
     lockedFiles.push_back(locked);
 
     const int file = locked->file.get();
@@ -150,7 +300,10 @@ StoreFileNameLock::State StoreFileNameLock::take(const std::string& fileName) {
     const bool elsewhere =
         taken && ((byte > firstNameByte && isLockedElsewhere(file, firstNameByte, byte - firstNameByte)) ||
                   isLockedElsewhere(file, byte + 1, 0));
-    if (elsewhere) {
+    if (taken && !elsewhere) {
+        m_leftName = checkRecord(*locked);
+    }
+    if (elsewhere || m_leftName) {
         setLock(file, F_UNLCK, byte);
     }
     if (turn == Turn::taken) {
@@ -159,9 +312,40 @@ StoreFileNameLock::State StoreFileNameLock::take(const std::string& fileName) {
     if (elsewhere) {
         return State::openUnderAnotherName;
     }
+    if (m_leftName) {
+        return State::leftUnderAnotherName;
+    }
     if (!taken) {
         return State::unavailable;
     }
     locked->nameByte = byte;
     return State::taken;
+}
+
+void StoreFileNameLock::recordName() {
+    const std::lock_guard guard(lockedFilesMutex);
+    if (!m_locked || !m_locked->nameByte || m_locked->recorded) {
+        return;
+    }
+    LockedFile& locked = *m_locked;
+    const int file = locked.file.get();
+    const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(file);
+    if (!reading.supported) {
+        return;
+    }
+    // A record of this name left by an opening under it that ended without closing, whose -wal SQLite reads; its
+    // folder may have moved since, and the record then names it by the path that leads there now.
+    if (reading.name && reading.name->key == locked.name.key) {
+        if (reading.name->path != locked.name.path) {
+            StoreFileNameRecord::write(file, locked.name);
+        }
+        locked.recorded = true;
+        return;
+    }
+    // None, or one of another name that left nothing beside it, as `take` found.
+    locked.recorded = StoreFileNameRecord::write(file, locked.name);
+    if (!locked.recorded) {
+        // A record of another name left in place would outlive this opening's changes.
+        StoreFileNameRecord::remove(file);
+    }
 }
