@@ -3,6 +3,7 @@
 #include "ApplicationBootstrap.h"
 #include "FirstFrameProbe.h"
 #include "MorrowleafApplicationDelegate.h"
+#include "SessionEnd.h"
 #include "SingleInstanceHandOver.h"
 
 #include "Acceptance/Run/AcceptanceProcessReporter.h"
@@ -50,6 +51,9 @@ int MorrowleafApp::main(int argc, char** argv) {
     // Platform text in English for this process: no translators, the default locale en_US.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AccessibilityWindowRegistry::instance();
+    // From here on a logout, a shutdown or a lost display ends the program as Ctrl+Q does.
+    SessionEnd sessionEnd([] { ModelContainer::closeEveryStoreBeforeExit(); });
+    QObject::connect(&sessionEnd, &SessionEnd::quitRequested, qApp, &QApplication::quit);
 
     const ProcessEnvironment environment = ApplicationConfiguration::currentProcessEnvironment();
     ApplicationConfiguration configuration;
@@ -115,7 +119,9 @@ int MorrowleafApp::main(int argc, char** argv) {
     window->show();
     delegate.applicationDidFinishLaunching();
 
+    sessionEnd.setEventLoopRunning(true);
     const int status = QApplication::exec();
+    sessionEnd.setEventLoopRunning(false);
     // Rendering work may still hold the runtime's preview: let it end before the objects it reports to.
     backgroundWorkers().waitForDone();
     window.reset();

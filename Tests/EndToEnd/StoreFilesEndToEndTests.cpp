@@ -505,8 +505,8 @@ protected:
 
     static inline const std::string storeMoved =
         "MorrowleafKit.ModelStoreError.storeMoved(" +
-        AcceptanceDebugText::quoted("Saving the store failed: the store's file was deleted or replaced while it was "
-                                    "open; nothing was written") +
+        AcceptanceDebugText::quoted("Saving the store failed: the store's file was moved, deleted or replaced while "
+                                    "it was open; nothing was written") +
         ")";
 };
 

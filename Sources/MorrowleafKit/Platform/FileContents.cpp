@@ -139,7 +139,8 @@ std::mutex cleanupMutex;
 int writesInProgress = 0;
 bool handlerInstalled[NSIG] = {};
 
-extern "C" void removePendingNamesAndEnd(int signal) {
+// Only what a signal handler may do.
+void removePendingNames() {
     const int savedError = errno;
     for (PendingName& pending : pendingNames) {
         // The thread putting it in place holds these signals off, so this runs on another one.
@@ -152,6 +153,12 @@ extern "C" void removePendingNamesAndEnd(int signal) {
             ::unlinkat(folder, pending.name, 0);
         }
     }
+    errno = savedError;
+}
+
+extern "C" void removePendingNamesAndEnd(int signal) {
+    const int savedError = errno;
+    removePendingNames();
     // Then the signal does what it would have done: the handler is only installed over the default action.
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;
@@ -327,12 +334,24 @@ bool isUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// Why what the destination's name holds (`held` absent), or what it held a moment ago, now under `held` in the same
+// folder, may not be replaced; absent when it may.
+using Judge = std::function<std::optional<std::string>(const std::optional<std::string>& held)>;
+
+Judge destinationsJudge(const FileDestination& destination) {
+    return [&destination](const std::optional<std::string>& held) -> std::optional<std::string> {
+        const std::optional<FileDestination::Refusal> refused =
+            held ? destination.refusalOf(*held) : destination.refusal();
+        return refused ? std::optional(refused->reason) : std::nullopt;
+    };
+}
+
 // Gives the complete file under `temporary` the destination's name, judged and replaced in one step. The file is
 // exchanged with what the name holds, which is then judged by what it is and put back when it may not be replaced; a
 // free name is taken only while it is still free, and decided afresh when something took it meanwhile. Where the file
 // system can do neither, the destination is judged again right before the rename. A refused or failed file goes.
-void putInPlace(const FileDestination& destination, PendingNameSlot& pending, const std::string& temporary,
-                const std::filesystem::path& path) {
+void putInPlace(const FileDestination& destination, const Judge& judge, PendingNameSlot& pending,
+                const std::string& temporary, const std::filesystem::path& path) {
     const int folder = destination.folder();
     const char* from = temporary.c_str();
     const char* to = destination.name().c_str();
@@ -343,14 +362,14 @@ void putInPlace(const FileDestination& destination, PendingNameSlot& pending, co
     bool exchanges = true;
     for (int attempt = 0; attempt < 16; ++attempt) {
         if (exchanges) {
-            std::optional<FileDestination::Refusal> refused;
+            std::optional<std::string> refused;
             int error = 0;
             {
                 const Placing placing(pending);
                 if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) {
                     error = errno;
                 } else {
-                    refused = destination.refusalOf(temporary);
+                    refused = judge(temporary);
                     if (!refused) {
                         // What the name held may go.
                         ::unlinkat(folder, from, 0);
@@ -360,13 +379,13 @@ void putInPlace(const FileDestination& destination, PendingNameSlot& pending, co
                         // Left where it is rather than lost: nothing removes it.
                         const int putBack = errno;
                         pending.release();
-                        throw FileContentsError(path, refused->reason + "; it could not be put back (" +
+                        throw FileContentsError(path, *refused + "; it could not be put back (" +
                                                           systemReason(putBack) + ") and is now named " + temporary);
                     }
                 }
             }
             if (refused) {
-                fail(refused->reason);
+                fail(*refused);
             }
             if (isUnsupported(error)) {
                 exchanges = false;
@@ -386,8 +405,8 @@ void putInPlace(const FileDestination& destination, PendingNameSlot& pending, co
             fail(systemReason(error));
         }
         // Neither exchanged nor taken only while free: judged again right before the rename.
-        if (const std::optional<FileDestination::Refusal> refused = destination.refusal()) {
-            fail(refused->reason);
+        if (const std::optional<std::string> refused = judge(std::nullopt)) {
+            fail(*refused);
         }
         // rename replaces the name itself: a link there goes, its target stays; a folder there makes it fail.
         if (::renameat(folder, from, folder, to) != 0) {
@@ -400,7 +419,7 @@ void putInPlace(const FileDestination& destination, PendingNameSlot& pending, co
 
 // Gives a complete file the destination's name: it takes a fresh temporary name first (held by the handler), which
 // then takes the destination's place. False when the file could not be named at all.
-bool nameAndMove(const FileDestination& destination, const std::filesystem::path& path,
+bool nameAndMove(const FileDestination& destination, const Judge& judge, const std::filesystem::path& path,
                  const std::function<bool(const std::string&)>& takeName) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temporary = temporaryName(destination.name());
@@ -411,7 +430,7 @@ bool nameAndMove(const FileDestination& destination, const std::filesystem::path
             }
             return false;
         }
-        putInPlace(destination, pending, temporary, path);
+        putInPlace(destination, judge, pending, temporary, path);
         return true;
     }
     throw FileContentsError(path, systemReason(EEXIST));
@@ -419,7 +438,8 @@ bool nameAndMove(const FileDestination& destination, const std::filesystem::path
 
 // A file without a name, which no interruption can leave behind; false where the file system has no such files (or no
 // way to name one afterwards), and nothing is left then either.
-bool writeUnnamed(const FileDestination& destination, std::string_view bytes, const std::filesystem::path& path) {
+bool writeUnnamed(const FileDestination& destination, const Judge& judge, std::string_view bytes,
+                  const std::filesystem::path& path) {
     const int folder = destination.folder();
     // The mode follows the umask, as for any new file.
     FileDescriptor file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
@@ -435,13 +455,14 @@ bool writeUnnamed(const FileDestination& destination, std::string_view bytes, co
         throw FileContentsError(path, systemReason(error));
     }
     const std::string link = "/proc/self/fd/" + std::to_string(file.get());
-    return nameAndMove(destination, path, [&](const std::string& temporary) {
+    return nameAndMove(destination, judge, path, [&](const std::string& temporary) {
         return ::linkat(AT_FDCWD, link.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
 }
 
 // A file under a temporary name from the start; the signal handler removes the name if the process is ended.
-void writeNamed(const FileDestination& destination, std::string_view bytes, const std::filesystem::path& path) {
+void writeNamed(const FileDestination& destination, const Judge& judge, std::string_view bytes,
+                const std::filesystem::path& path) {
     const int folder = destination.folder();
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temporary = temporaryName(destination.name());
@@ -468,32 +489,51 @@ void writeNamed(const FileDestination& destination, std::string_view bytes, cons
             ::unlinkat(folder, temporary.c_str(), 0);
             throw FileContentsError(path, systemReason(error));
         }
-        putInPlace(destination, pending, temporary, path);
+        putInPlace(destination, judge, pending, temporary, path);
         return;
     }
     throw FileContentsError(path, systemReason(EEXIST));
+}
+
+// Writes `bytes` under the destination's name as `replace` says, asking `judge` what the name may hold.
+void writeWhole(const FileDestination& destination, const Judge& judge, std::string_view bytes,
+                const std::filesystem::path& path) {
+    if (destination.error() != 0) {
+        throw FileContentsError(path, systemReason(destination.error()));
+    }
+    // Asked first, so that nothing is written for a name that is refused as it stands; asked again as the file takes
+    // it.
+    if (const std::optional<std::string> refused = judge(std::nullopt)) {
+        throw FileContentsError(path, *refused);
+    }
+    const SignalCleanup cleanup;
+    removeStaleTemporaries(destination.folder());
+
+    if (!writeUnnamed(destination, judge, bytes, path)) {
+        writeNamed(destination, judge, bytes, path);
+    }
+    // The new name survives a crash too.
+    ::fsync(destination.folder());
 }
 
 } // namespace
 
 void FileContents::replace(const std::filesystem::path& path, std::string_view bytes) {
     const FileDestination destination(path);
-    if (destination.error() != 0) {
-        throw FileContentsError(path, systemReason(destination.error()));
-    }
-    // Asked first, so that nothing is written for a name that is refused as it stands; asked again as the file takes
-    // it.
-    if (const std::optional<FileDestination::Refusal> refused = destination.refusal()) {
-        throw FileContentsError(path, refused->reason);
-    }
-    const SignalCleanup cleanup;
-    removeStaleTemporaries(destination.folder());
+    writeWhole(destination, destinationsJudge(destination), bytes, path);
+}
 
-    if (!writeUnnamed(destination, bytes, path)) {
-        writeNamed(destination, bytes, path);
-    }
-    // The new name survives a crash too.
-    ::fsync(destination.folder());
+void FileContents::replaceJudged(int folder, const std::string& name, std::string_view bytes,
+                                 const Judgement& judgement) {
+    const FileDestination destination(folder, name);
+    writeWhole(
+        destination,
+        [&](const std::optional<std::string>& held) { return judgement(destination.folder(), held.value_or(name)); },
+        bytes, name);
+}
+
+void FileContents::removeTemporaryNamesBeforeEnd() {
+    removePendingNames();
 }
 
 void FileContents::removeUnlessStoreFile(const std::filesystem::path& path, const std::filesystem::path& keptStore) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,19 @@ std::string read(const std::filesystem::path& path, std::uintmax_t maximumSize);
 // folder, unless one holds, or may hold, what SQLite keeps (what a destination held, when the process was killed as it
 // was judged); what cannot be read is never removed.
 void replace(const std::filesystem::path& path, std::string_view bytes);
+
+// Why what lies under `name` in the open `folder` may not be replaced; absent when it may.
+using Judgement = std::function<std::optional<std::string>(int folder, const std::string& name)>;
+
+// As `replace`, for `name` in the folder open (or only found) as `folder`, with what the name holds judged by
+// `judgement` alone in place of the rules above: at first, and again as the new file takes the name (then for what the
+// name held a moment ago, under the name it has been moved to for that moment).
+void replaceJudged(int folder, const std::string& name, std::string_view bytes, const Judgement& judgement);
+
+// Removes the temporary names of the writes under way, for a process about to be ended by a signal; safe to call in
+// a signal handler. The handler `replace` sets up while it writes does this itself, where nobody else handles those
+// signals.
+void removeTemporaryNamesBeforeEnd();
 
 // Removes the regular file or link at `path` unless it is one of the files of the store at `keptStore` (open in this
 // process or not), or what FileDestination refuses as an SQLite database's; anything else there is left alone, and a

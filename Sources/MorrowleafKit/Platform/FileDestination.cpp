@@ -229,6 +229,17 @@ FileDestination::FileDestination(const std::filesystem::path& path) : m_name(pat
     }
 }
 
+FileDestination::FileDestination(int folder, std::string name) : m_name(std::move(name)) {
+    if (m_name.empty() || m_name == "." || m_name == ".." || m_name.find('/') != std::string::npos) {
+        m_error = EISDIR;
+        return;
+    }
+    m_folder.reset(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (m_folder.get() < 0) {
+        m_error = errno;
+    }
+}
+
 std::optional<FileDestination::Refusal> FileDestination::refusal() const {
     return judge(m_folder.get(), m_name, m_name);
 }

@@ -33,6 +33,8 @@ public:
 
     // No folder when it cannot be opened (`error` says why) or the path names no file.
     explicit FileDestination(const std::filesystem::path& path);
+    // `name` in the folder open (or only found) as `folder`, that very folder.
+    FileDestination(int folder, std::string name);
 
     int folder() const { return m_folder.get(); }
     const std::string& name() const { return m_name; }

@@ -753,8 +753,10 @@ void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t
 // stops before anything goes to that file.
 void ModelContext::checkStillAtPath() {
     if (m_database.hasMoved()) {
-        throw ModelStoreError(ModelStoreError::Case::storeMoved,
-                              "the store's file was deleted or replaced while it was open; nothing was written");
+        ModelStoreError error(ModelStoreError::Case::storeMoved,
+                              "the store's file was moved, deleted or replaced while it was open; nothing was written");
+        error.setMove({m_database.fileName(), m_currentLocation ? m_currentLocation() : std::nullopt});
+        throw error;
     }
 }
 
@@ -824,7 +826,11 @@ void ModelContext::save() {
                 error.errorCase() == ModelStoreError::Case::storageFull) {
                 settleLogAfterFailure();
             }
-            throw ModelStoreError(error.errorCase(), "Saving the store failed: " + error.message(), error.sqliteCode());
+            ModelStoreError failure(error.errorCase(), "Saving the store failed: " + error.message(), error.sqliteCode());
+            if (error.move()) {
+                failure.setMove(*error.move());
+            }
+            throw failure;
         }
     }
     m_activeFault.reset();

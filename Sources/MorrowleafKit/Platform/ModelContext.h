@@ -3,6 +3,7 @@
 #include "Platform/ModelObject.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -235,6 +236,8 @@ private:
     void detach(ModelObject& object);
 
     SqliteDatabase& m_database;
+    // Where the store's file is now, for a save that finds it moved (set by the container).
+    std::function<std::optional<std::string>()> m_currentLocation;
     std::vector<std::unique_ptr<ClassState>> m_classes;
     std::unordered_map<const ModelClass*, ClassState*> m_classesByAddress;
     PendingList m_inserted;

@@ -1,5 +1,6 @@
 #include "Platform/ModelStore.h"
 
+#include "Platform/FileDescriptor.h"
 #include "Platform/FileOpening.h"
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/SqliteDatabase.h"
@@ -8,9 +9,14 @@
 
 #include <cctype>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -147,7 +153,38 @@ ModelContainer::ModelContainer(ModelSchema schema, ModelConfiguration configurat
     }
 }
 
-ModelContainer::~ModelContainer() = default;
+namespace {
+
+// The containers open on the main thread, for a process that ends without unwinding: never destroyed, since exit()
+// destroys what was made after its handlers were set before it runs them.
+std::vector<ModelContainer*>& openContainers() {
+    static auto* const containers = new std::vector<ModelContainer*>();
+    return *containers;
+}
+
+} // namespace
+
+ModelContainer::~ModelContainer() {
+    std::erase(openContainers(), this);
+    close();
+}
+
+void ModelContainer::close() {
+    if (m_database) {
+        m_database->setCommitObserver(nullptr);
+    }
+    m_logMerge.reset();
+    m_mainContext.reset();
+    m_database.reset();
+    m_openFiles = OpenStoreFiles::Registration();
+    m_nameLock.release();
+}
+
+void ModelContainer::closeEveryStoreBeforeExit() {
+    for (ModelContainer* container : std::exchange(openContainers(), {})) {
+        container->close();
+    }
+}
 
 ModelStoreError ModelContainer::notAStoreFile(const std::string& location, const std::string& file,
                                               const std::string& kind) {
@@ -197,16 +234,11 @@ void ModelContainer::open() {
     // beside it.
     if (!inMemory) {
         checkFileKind(path);
+        checkLogWithoutStore(path, description);
+        SqliteDatabase::observeLogHeaders(&StoreFileNameLock::beforeLogHeader);
     }
 
-    // Whose file is it? Decided on a connection that cannot write anything, not even SQLite's shared-memory index:
-    // a refused file and its -wal and -shm stay exactly as they were.
-    FileInspection inspection;
-    if (!inMemory) {
-        inspection = inspectReadOnly(path, description);
-        checkOwnership(inspection, description);
-    }
-
+    // Opening reads and writes nothing yet: SQLite only makes a missing file.
     try {
         m_database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // Until the file is taken as a store, closing must not merge its -wal into it.
@@ -214,9 +246,31 @@ void ModelContainer::open() {
     } catch (const ModelStoreError& error) {
         throw openingError(error, "Opening " + description + " failed");
     }
+    // Whose file is it? Decided on a connection that cannot write anything, not even SQLite's shared-memory index:
+    // a refused file and its -wal and -shm stay exactly as they were. A -wal of its changes left beside another name
+    // is looked at with it.
+    FileInspection inspection;
     if (!inMemory) {
-        lockFileName(description);
+        lockFileName(path, description);
+        if (m_nameLock.logToBringIn() != nullptr) {
+            inspection = inspectWithLog(path, m_nameLock.logToBringInDescriptor(), description);
+        } else {
+            inspection = inspectReadOnly(path, description);
+        }
+        checkOwnership(inspection, description);
+        if (m_nameLock.logToBringIn() != nullptr) {
+            const std::string log = m_nameLock.logToBringInPath();
+            if (const std::optional<std::string> failure = m_nameLock.bringInLog()) {
+                throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                                      "Opening " + description + " failed: the changes it saved while it was open " +
+                                          "elsewhere, which are in " + log + ", could not be brought beside it: " +
+                                          *failure + ". It was left as it is");
+            }
+            // Read afresh on the writing connection, which takes them in.
+            inspection.complete = false;
+        }
     }
+
     try {
         // Another process writing the same store makes us wait a while rather than fail at once.
         m_database->execute("PRAGMA busy_timeout = 5000");
@@ -282,42 +336,111 @@ void ModelContainer::open() {
         // Under the name SQLite resolved and keeps its journals beside.
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
+        m_mainContext->m_currentLocation = [this] { return m_nameLock.currentPath(); };
+        // What the -wal holds now (an earlier opening's changes, taken in) and each change from here on reach the file
+        // itself a moment later.
+        m_logMerge = StoreLogMerge::make(fileName.empty() ? path : fileName);
+        if (m_logMerge) {
+            m_database->setCommitObserver([merge = m_logMerge.get()](int frames) { merge->changed(frames); });
+            m_logMerge->changed(0);
+        }
     }
+    openContainers().push_back(this);
 }
 
 // SQLite has opened the file and read nothing yet: its first read makes the -wal and -shm beside the name it opened.
-void ModelContainer::lockFileName(const std::string& description) {
+void ModelContainer::lockFileName(const std::string& path, const std::string& description) {
     const std::string fileName = m_database->fileName();
+    const std::string failed = "Opening " + description + " failed: ";
     switch (m_nameLock.take(fileName)) {
     case StoreFileNameLock::State::taken:
         // The lock is on the file at that name: it must be the file SQLite has.
         if (m_database->hasMoved()) {
             throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                                  "Opening " + description +
-                                      " failed: its file was moved or replaced while it was being opened");
+                                  failed + "its file was moved or replaced while it was being opened. Start again");
         }
         return;
-    case StoreFileNameLock::State::openUnderAnotherName:
+    case StoreFileNameLock::State::openUnderAnotherName: {
+        const std::optional<std::string>& other = m_nameLock.otherName();
         throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                              "Opening " + description +
-                                  " failed: its file is open under another name at the same time (a hard link to it "
-                                  "in another folder); each name would keep its own log of changes, and the changes "
-                                  "made under one would be lost. It was left as it is");
+                              failed + "its file is open under another name" + (other ? ", " + *other + "," : "") +
+                                  " at the same time (a hard link to it); each name would keep its own log of "
+                                  "changes, and the changes made under one would be lost. Quit the Quillory that has "
+                                  "it open" +
+                                  (other ? ", or open the store at " + *other : "") + ". It was left as it is");
+    }
     case StoreFileNameLock::State::leftUnderAnotherName: {
         const StoreFileNameLock::LeftName& other = *m_nameLock.leftName();
+        const std::string step =
+            other.isLegacy ? "Put the store file back at " + other.path +
+                                 ", start Quillory with it there and quit it with Ctrl+Q to take them in, then move it"
+                           : "Make " + other.path + "-wal readable and start again to take them in";
         throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                              "Opening " + description + " failed: its file was last open under another name, " +
-                                  other.path + ", by a copy that ended without closing it, and " + other.reason +
-                                  ". Open the store through that name first: opened under this one, those changes "
-                                  "would be lost. It was left as it is");
+                              failed + "its file was last open at " + other.path +
+                                  " by a copy of Quillory that ended without closing it, and " + other.reason + ". " +
+                                  step + ", or move " + other.path + "-wal out of its folder to give them up. It was " +
+                                  "left as it is");
     }
+    case StoreFileNameLock::State::unprovenLog:
+        refuseUnprovenLog(path, description);
+        return;
+    case StoreFileNameLock::State::unreadableLog:
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                              failed + fileName + "-wal beside it cannot be read to tell whether it holds changes " +
+                                  "of this store (" + m_nameLock.unreadableReason() + "). Make it readable, or move " +
+                                  "it out of that folder, and start again. It was left as it is");
     case StoreFileNameLock::State::refused:
         // The constructor names what lies there.
-        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                              "Opening " + description + " failed: it is no regular file");
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen, failed + "it is no regular file");
     case StoreFileNameLock::State::unavailable:
         return;
     }
+}
+
+// The -wal beside the name holds changes that the file's record does not show to be its own: laid over the file, they
+// could undo or damage what it holds. A file that is no store of this program is refused as such first.
+void ModelContainer::refuseUnprovenLog(const std::string& path, const std::string& description) const {
+    const std::string log = m_database->fileName() + "-wal";
+    bool isStore = false;
+    try {
+        SqliteDatabase file(fileURI(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        isStore = m_schema.applicationIdentifier() != 0 &&
+                  file.queryInteger("PRAGMA application_id") == m_schema.applicationIdentifier();
+    } catch (const ModelStoreError&) {
+    }
+    if (!isStore) {
+        checkOwnership(inspectReadOnly(path, description), description);
+    }
+    throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                          "Opening " + description + " failed: " + log +
+                              " beside it holds changes saved by a copy of Quillory that ended without closing a " +
+                              "store, and they cannot be told to belong to this store file as it is now (it may have " +
+                              "been moved, copied or put back since); laid over it, they could undo or damage what " +
+                              "it holds. To open the store with what its file holds, move " + log +
+                              " out of that folder and start again; it keeps those changes. It was left as it is");
+}
+
+// A -wal with changes beside a name where no store file lies, or an empty one, belongs to a store file that lay there
+// once: SQLite would lay it over a new, empty file.
+void ModelContainer::checkLogWithoutStore(const std::string& path, const std::string& description) {
+    struct stat status {};
+    const bool exists = ::stat(path.c_str(), &status) == 0;
+    if (exists && status.st_size > 0) {
+        return;
+    }
+    const FileDescriptor log(FileOpening::openRegular((path + "-wal").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const std::optional<SqliteFileImage::LogLook> look =
+        log.get() >= 0 ? SqliteFileImage::lookAt(log.get()) : std::nullopt;
+    if (!look || !look->holdsChanges) {
+        return;
+    }
+    const std::string what = exists ? "the file there is empty" : "there is no store file there";
+    throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                          "Opening " + description + " failed: " + what + ", but " + path +
+                              "-wal beside its name holds changes saved by a copy of Quillory that ended without " +
+                              "closing its store; they belong to that store file, wherever it is now. Put it back " +
+                              "at " + path + " (or start Quillory with it where it is) to take them in, or move " +
+                              path + "-wal out of that folder to start a new store here. It was left as it is");
 }
 
 // SQLite opens any file and reads it only at the first statement: everything here reads, nothing writes.
@@ -418,6 +541,20 @@ ModelContainer::FileInspection ModelContainer::inspectReadOnly(const std::string
     }
     // A -wal may hold pages that are not yet in the file: content is judged only when the file is all there is.
     return inspect(*database, description, !hasLog);
+}
+
+// The file read with a -wal of its changes that lies beside another name, as SQLite reads them, in memory: nothing is
+// written until the file is known to be a store of this program.
+ModelContainer::FileInspection ModelContainer::inspectWithLog(const std::string& path, int log,
+                                                              const std::string& description) const {
+    const FileDescriptor file(FileOpening::openRegular(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const auto image = SqliteFileImage::open(file.get(), log, maximumInspectedImageSize);
+    if (!image) {
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                              "Reading " + description + " failed: it could not be read with the changes it saved " +
+                                  "while it was open elsewhere, in " + m_nameLock.logToBringInPath());
+    }
+    return inspect(*image, description);
 }
 
 // An empty database becomes ours; one that says it is ours is; one of ours from before the stamp is recognised by its

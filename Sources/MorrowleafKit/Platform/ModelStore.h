@@ -5,6 +5,7 @@
 #include "Platform/ModelStoreError.h"
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/StoreFileNameLock.h"
+#include "Platform/StoreLogMerge.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -151,6 +152,14 @@ public:
     const ModelConfiguration& configuration() const { return m_configuration; }
     ModelContext& mainContext() { return *m_mainContext; }
 
+    // What merges the -wal into the store file a moment after each change; absent in memory.
+    StoreLogMerge* logMerge() const { return m_logMerge.get(); }
+
+    // Closes every store this process has open, as their containers would when they go: what the -wal holds is merged
+    // into the file, the -wal removed, and the name the file was open under forgotten. For a process about to end
+    // without unwinding (on the main thread): the containers and their contexts must not be used afterwards.
+    static void closeEveryStoreBeforeExit();
+
     // Lets the store file grow by at most `additionalPages` pages from now on, so that a save that needs
     // more fails as on a full disk; absent lifts the limit.
     void setStorageLimitForTesting(std::optional<std::int64_t> additionalPages);
@@ -171,10 +180,14 @@ private:
     };
 
     void open();
+    void close();
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
     FileInspection inspectReadOnly(const std::string& path, const std::string& description) const;
+    FileInspection inspectWithLog(const std::string& path, int log, const std::string& description) const;
     void checkOwnership(const FileInspection& inspection, const std::string& description) const;
-    void lockFileName(const std::string& description);
+    static void checkLogWithoutStore(const std::string& path, const std::string& description);
+    void lockFileName(const std::string& path, const std::string& description);
+    [[noreturn]] void refuseUnprovenLog(const std::string& path, const std::string& description) const;
 
     ModelSchema m_schema;
     ModelConfiguration m_configuration;
@@ -182,6 +195,8 @@ private:
     StoreFileNameLock m_nameLock;
     std::unique_ptr<SqliteDatabase> m_database;
     std::unique_ptr<ModelContext> m_mainContext;
+    // Goes before the connection, which merges what is left when it closes.
+    std::unique_ptr<StoreLogMerge> m_logMerge;
     std::int64_t m_defaultMaximumPageCount = 0;
     // While it is open, no file the program writes replaces the store or a file SQLite keeps beside it.
     OpenStoreFiles::Registration m_openFiles;

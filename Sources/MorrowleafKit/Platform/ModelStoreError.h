@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -47,8 +48,18 @@ public:
 
     static const char* caseName(Case errorCase);
 
+    // For `storeMoved`: the path the store was opened by, and where its file is now (absent when it was deleted, or
+    // where that cannot be told).
+    struct Move {
+        std::string openedAt;
+        std::optional<std::string> now;
+    };
+    const std::optional<Move>& move() const { return m_move; }
+    void setMove(Move move) { m_move = std::move(move); }
+
 private:
     Case m_case;
     std::string m_message;
     int m_sqliteCode;
+    std::optional<Move> m_move;
 };

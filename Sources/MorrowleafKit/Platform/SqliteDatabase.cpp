@@ -2,7 +2,9 @@
 
 #include "Platform/FileOpening.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -58,14 +60,59 @@ int openForSqlite(const char* path, int flags, int mode) {
     return FileOpening::openRegular(path, flags, static_cast<mode_t>(mode));
 }
 
+using PositionedWrite = ssize_t (*)(int, const void*, std::size_t, off_t);
+PositionedWrite systemPositionedWrite = nullptr;
+std::atomic<SqliteDatabase::LogHeaderObserver> logHeaderObserver{nullptr};
+std::atomic<bool> logHeadersWatched{false};
+
+std::uint32_t bigEndianWord(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// SQLite writes a -wal's 32-byte header at its start when it starts the -wal afresh, and nowhere else; the observer
+// hears of it first.
+ssize_t writeForSqlite(int descriptor, const void* buffer, std::size_t size, off_t offset) {
+    constexpr std::size_t logHeaderSize = 32;
+    constexpr std::uint32_t logMagic = 0x377f0682;
+    if (offset == 0 && size == logHeaderSize) {
+        const auto* header = static_cast<const unsigned char*>(buffer);
+        const SqliteDatabase::LogHeaderObserver observer = logHeaderObserver.load();
+        if ((bigEndianWord(header) & 0xFFFFFFFE) == logMagic && observer != nullptr &&
+            !observer(descriptor, bigEndianWord(header + 16), bigEndianWord(header + 20))) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return systemPositionedWrite(descriptor, buffer, size, offset);
+}
+
 void openFilesForSqlite() {
     static const bool installed = [] {
         sqlite3_vfs* system = sqlite3_vfs_find("unix");
-        return system != nullptr && system->iVersion >= 3 && system->xSetSystemCall != nullptr &&
-               system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openForSqlite)) ==
-                   SQLITE_OK;
+        if (system == nullptr || system->iVersion < 3 || system->xSetSystemCall == nullptr ||
+            system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openForSqlite)) !=
+                SQLITE_OK) {
+            return false;
+        }
+        // SQLite writes through one of these, whichever its build uses.
+        for (const char* name : {"pwrite64", "pwrite"}) {
+            const auto current = reinterpret_cast<PositionedWrite>(system->xGetSystemCall(system, name));
+            if (current != nullptr &&
+                system->xSetSystemCall(system, name, reinterpret_cast<sqlite3_syscall_ptr>(&writeForSqlite)) ==
+                    SQLITE_OK) {
+                systemPositionedWrite = current;
+                logHeadersWatched.store(true);
+                break;
+            }
+        }
+        return true;
     }();
     (void)installed;
+}
+
+int reportCommit(void* observer, sqlite3*, const char*, int frames) {
+    (*static_cast<std::function<void(int)>*>(observer))(frames);
+    return SQLITE_OK;
 }
 
 ModelStoreError::Case caseOf(sqlite3* database, int result) {
@@ -187,6 +234,26 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int openFlags) {
 
 SqliteDatabase::~SqliteDatabase() {
     sqlite3_close_v2(m_database);
+}
+
+void SqliteDatabase::observeLogHeaders(LogHeaderObserver observer) {
+    openFilesForSqlite();
+    logHeaderObserver.store(observer);
+}
+
+bool SqliteDatabase::logHeadersObserved() {
+    openFilesForSqlite();
+    return logHeadersWatched.load();
+}
+
+void SqliteDatabase::setCommitObserver(std::function<void(int frames)> observer) {
+    m_commitObserver = std::move(observer);
+    if (m_commitObserver) {
+        sqlite3_wal_hook(m_database, &reportCommit, &m_commitObserver);
+    } else {
+        // SQLite's own merges again, at its default size.
+        sqlite3_wal_autocheckpoint(m_database, 1000);
+    }
 }
 
 void SqliteDatabase::execute(const std::string& sql) {

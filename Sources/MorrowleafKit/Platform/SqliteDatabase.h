@@ -3,6 +3,7 @@
 #include "Platform/ModelStoreError.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -87,13 +88,24 @@ public:
     std::string fileName() const;
     // Whether closing the last connection may merge the -wal into the file (SQLite's default).
     void setCheckpointOnClose(bool checkpoint);
+    // Called on the connection's thread after each transaction it commits, with the frames its -wal then holds. While
+    // one is set, SQLite merges nothing into the file by itself: the observer sees to it.
+    void setCommitObserver(std::function<void(int frames)> observer);
     std::int64_t lastInsertRowId() const;
     // The rows the last INSERT, UPDATE or DELETE changed.
     std::int64_t changes() const;
+
+    // Told of every -wal SQLite starts afresh, just before its header is written, with the descriptor the -wal is open
+    // as and its header's salts; a false return fails that write, and the transaction with it. One for the process.
+    using LogHeaderObserver = bool (*)(int log, std::uint32_t salt1, std::uint32_t salt2);
+    static void observeLogHeaders(LogHeaderObserver observer);
+    // Whether every -wal header this SQLite writes reaches the observer.
+    static bool logHeadersObserved();
 
     static ModelStoreError::Case caseForResult(int result);
     ModelStoreError error(int result, std::string_view what) const;
 
 private:
     sqlite3* m_database = nullptr;
+    std::function<void(int frames)> m_commitObserver;
 };

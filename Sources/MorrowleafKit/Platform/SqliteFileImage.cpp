@@ -86,6 +86,9 @@ struct CommittedLog {
     std::uint32_t pageSize = 0;
     std::uint32_t pageCount = 0;
     std::vector<Frame> frames;
+    // The header's salts, which every frame that counts repeats.
+    std::uint32_t salt1 = 0;
+    std::uint32_t salt2 = 0;
 };
 
 std::optional<CommittedLog> committedFrames(int log, std::uint64_t logSize) {
@@ -115,6 +118,8 @@ std::optional<CommittedLog> committedFrames(int log, std::uint64_t logSize) {
         return result;
     }
     result.pageSize = pageSize;
+    result.salt1 = bigEndian(header.data() + 16);
+    result.salt2 = bigEndian(header.data() + 20);
     std::vector<unsigned char> frame(frameHeaderSize + pageSize);
     std::vector<Frame> uncommitted;
     for (std::uint64_t offset = logHeaderSize; offset + frame.size() <= logSize; offset += frame.size()) {
@@ -144,7 +149,7 @@ std::optional<CommittedLog> committedFrames(int log, std::uint64_t logSize) {
 
 namespace SqliteFileImage {
 
-std::optional<bool> holdsCommittedFrames(int log) {
+std::optional<LogLook> lookAt(int log) {
     const std::optional<std::uint64_t> logSize = regularFileSize(log);
     if (!logSize) {
         return std::nullopt;
@@ -153,19 +158,23 @@ std::optional<bool> holdsCommittedFrames(int log) {
     if (!committed) {
         return std::nullopt;
     }
-    return !committed->frames.empty();
+    return LogLook{!committed->frames.empty(), committed->salt1, committed->salt2};
 }
 
 std::unique_ptr<SqliteDatabase> open(const std::string& path, std::uint64_t maximumSize) {
     // Only regular files are opened: nothing else under either name is waited on or set off.
     const FileDescriptor file(FileOpening::openRegular(path.c_str(), O_RDONLY | O_CLOEXEC));
     const FileDescriptor log(FileOpening::openRegular((path + "-wal").c_str(), O_RDONLY | O_CLOEXEC));
-    const std::optional<std::uint64_t> fileSize = regularFileSize(file.get());
-    const std::optional<std::uint64_t> logSize = regularFileSize(log.get());
+    return open(file.get(), log.get(), maximumSize);
+}
+
+std::unique_ptr<SqliteDatabase> open(int file, int log, std::uint64_t maximumSize) {
+    const std::optional<std::uint64_t> fileSize = regularFileSize(file);
+    const std::optional<std::uint64_t> logSize = regularFileSize(log);
     if (!fileSize || !logSize) {
         return nullptr;
     }
-    const std::optional<CommittedLog> committed = committedFrames(log.get(), *logSize);
+    const std::optional<CommittedLog> committed = committedFrames(log, *logSize);
     if (!committed) {
         return nullptr;
     }
@@ -180,11 +189,11 @@ std::unique_ptr<SqliteDatabase> open(const std::string& path, std::uint64_t maxi
         return nullptr;
     }
     std::memset(image, 0, imageSize);
-    bool complete = readAt(file.get(), image, std::min(imageSize, *fileSize), 0);
+    bool complete = readAt(file, image, std::min(imageSize, *fileSize), 0);
     for (const Frame& frame : committed->frames) {
         // Pages past the size of the last transaction were cut off by it.
         if (complete && frame.page <= committed->pageCount) {
-            complete = readAt(log.get(), image + std::uint64_t{frame.page - 1} * committed->pageSize,
+            complete = readAt(log, image + std::uint64_t{frame.page - 1} * committed->pageSize,
                               committed->pageSize, frame.offset);
         }
     }

@@ -15,10 +15,21 @@ namespace SqliteFileImage {
 // A read-only in-memory connection on the image of the file at `path` and `path`-wal; absent when either cannot be
 // read, the -wal has a format SQLite would refuse, or the image would be larger than `maximumSize` bytes.
 std::unique_ptr<SqliteDatabase> open(const std::string& path, std::uint64_t maximumSize);
+// The same for a database file and a -wal open as `file` and `log` (regular files read from the start).
+std::unique_ptr<SqliteDatabase> open(int file, int log, std::uint64_t maximumSize);
 
-// Whether the -wal open as `log` (a regular file) holds a committed transaction, which SQLite lays over the database
-// file when it next opens it by the name the -wal lies beside; absent when that cannot be told (the -wal cannot be
-// read, or has a version SQLite refuses).
-std::optional<bool> holdsCommittedFrames(int log);
+// What a -wal holds as SQLite reads it.
+struct LogLook {
+    // Whether it holds a committed transaction, which SQLite lays over the database file when it next opens it by the
+    // name the -wal lies beside.
+    bool holdsChanges = false;
+    // The salts of its header, which tell one -wal SQLite started from another (meaningful when it holds changes).
+    std::uint32_t salt1 = 0;
+    std::uint32_t salt2 = 0;
+};
+
+// What the -wal open as `log` (a regular file) holds; absent when that cannot be told (the -wal cannot be read, or has
+// a version SQLite refuses).
+std::optional<LogLook> lookAt(int log);
 
 } // namespace SqliteFileImage

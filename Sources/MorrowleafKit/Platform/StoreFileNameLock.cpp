@@ -1,18 +1,24 @@
 #include "Platform/StoreFileNameLock.h"
 
+#include "Platform/FileContents.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/FileOpening.h"
+#include "Platform/SqliteDatabase.h"
 #include "Platform/SqliteFileImage.h"
 #include "Platform/StoreFileNameRecord.h"
+#include "Platform/Text.h"
+#include "Platform/Uuid.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +26,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -28,17 +35,27 @@ struct StoreFileNameLock::LockedFile {
     FileDescriptor file;
     // The byte of the name it is locked under; absent when nothing could be locked.
     std::optional<off_t> nameByte;
-    // That name: its folder (found, not opened), its name there, and how the record spells it.
+    // That name: its folder (found, not opened), its name there, and the full path it was opened by.
     FileDescriptor folder;
     std::string fileName;
-    StoreFileNameRecord::Name name;
-    // Whether the file's record names it, set or found so by this process.
+    std::string path;
+    // Whether the file's record names it, set or found so by this process, and the log it names.
     bool recorded = false;
+    std::optional<StoreFileNameRecord::Log> log;
 
     LockedFile() = default;
     ~LockedFile();
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
+};
+
+struct StoreFileNameLock::LogElsewhere {
+    // The -wal: its folder (found, not opened), its name there, its full path, and the file open for reading.
+    FileDescriptor folder;
+    std::string name;
+    std::string path;
+    FileDescriptor log;
+    StoreFileNameRecord::Log salts;
 };
 
 namespace {
@@ -53,6 +70,9 @@ constexpr std::uint64_t nameByteCount = std::uint64_t{1} << 60;
 // only a process stopped in it keeps it longer.
 constexpr std::chrono::milliseconds turnWait{2000};
 
+// The largest -wal brought in from another name: far more than a store's changes between two merges.
+constexpr std::uint64_t largestLogBroughtIn = std::uint64_t{1} << 30;
+
 // The folder of the full path `path` and its name there.
 std::pair<std::string, std::string> folderAndName(const std::string& path) {
     const std::filesystem::path name(path);
@@ -64,33 +84,61 @@ int findFolder(const std::string& folder) {
     return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// The byte that stands for `fileName` in the open `folder` (absent when it could not be found): the folder's device and
-// inode and the name there, so that every spelling of one folder (links, "..", bind mounts) gives the same byte, and
-// another folder or another name another one.
-std::optional<off_t> nameByteOf(int folder, const std::string& fileName) {
-    const std::optional<FileIdentity> identity = FileIdentity::of(folder);
-    if (!identity) {
+// What `name` in `folder` is itself (a link is not followed).
+std::optional<FileIdentity> identityAt(int folder, const std::string& name) {
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
-    const QByteArray key = QByteArray::number(static_cast<qulonglong>(identity->device)) + ':' +
-                           QByteArray::number(static_cast<qulonglong>(identity->inode)) + '/' +
-                           QByteArray::fromStdString(fileName);
+    return FileIdentity::of(status);
+}
+
+// How `folder` spells `name`, which leads to `file` there: the name itself, unless the folder looks names up without
+// regard to case and keeps the name spelled otherwise. Asked of the folder itself: another spelling of the name leads
+// to the file too, and its listing holds one of the two only.
+std::string spelledInFolder(int folder, const std::string& name, const FileIdentity& file) {
+    std::string otherSpelling = Text::caseFolded(name);
+    if (otherSpelling == name) {
+        std::transform(otherSpelling.begin(), otherSpelling.end(), otherSpelling.begin(), [](char character) {
+            return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
+        });
+    }
+    if (otherSpelling == name || identityAt(folder, otherSpelling) != file) {
+        return name;
+    }
+    DIR* listing = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing == nullptr) {
+        return name;
+    }
+    const std::string folded = Text::caseFolded(name);
+    std::optional<std::string> spelled;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string listed = entry->d_name;
+        if (listed == name) {
+            spelled = name;
+            break;
+        }
+        if (!spelled && Text::caseFolded(listed) == folded && identityAt(folder, listed) == file) {
+            spelled = listed;
+        }
+    }
+    ::closedir(listing);
+    return spelled.value_or(name);
+}
+
+// The byte that stands for the name `spelled` (as its folder spells it) in the folder `folder`: the folder's device and
+// inode and the name there, so that every road to one folder (links, "..", bind mounts) gives the same byte, and
+// another folder or another name another one.
+off_t nameByteOf(const FileIdentity& folder, const std::string& spelled) {
+    const QByteArray key = QByteArray::number(static_cast<qulonglong>(folder.device)) + ':' +
+                           QByteArray::number(static_cast<qulonglong>(folder.inode)) + '/' +
+                           QByteArray::fromStdString(spelled);
     const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
     std::uint64_t value = 0;
     for (int index = 0; index < 8; ++index) {
         value = value << 8 | static_cast<unsigned char>(digest[index]);
     }
     return firstNameByte + static_cast<off_t>(value % nameByteCount);
-}
-
-// The record's key of `fileName` in the open `folder`. Device numbers of some file systems change from one mount to the
-// next, and a record outlives a boot: the folder's inode alone tells apart the folders of one file's names.
-std::optional<std::string> recordKeyOf(int folder, const std::string& fileName) {
-    const std::optional<FileIdentity> identity = FileIdentity::of(folder);
-    if (!identity) {
-        return std::nullopt;
-    }
-    return std::to_string(identity->inode) + '/' + fileName;
 }
 
 bool setLock(int file, short type, off_t byte) {
@@ -129,19 +177,27 @@ Turn takeTurn(int file) {
     return Turn::taken;
 }
 
-// What the -wal `logName` in `folder` may hold, found without being opened and opened only as a regular file.
+// What the -wal `logName` in `folder` holds, found without being opened and opened only as a regular file.
 struct LogLook {
     enum class Holds { nothing, changes, unknown };
     Holds holds = Holds::nothing;
+    // For `changes`: its salts, and the -wal open for reading.
+    StoreFileNameRecord::Log salts;
+    FileDescriptor log;
     // For `unknown`: why ("it is a FIFO, not a regular file", "Permission denied").
     std::string why;
 };
 
 LogLook lookAtLog(int folder, const std::string& logName) {
-    const auto unknown = [](std::string why) { return LogLook{LogLook::Holds::unknown, std::move(why)}; };
+    const auto unknown = [](std::string why) {
+        LogLook look;
+        look.holds = LogLook::Holds::unknown;
+        look.why = std::move(why);
+        return look;
+    };
     const FileDescriptor found(::openat(folder, logName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (found.get() < 0) {
-        return errno == ENOENT ? LogLook{} : unknown(std::strerror(errno));
+        return errno == ENOENT ? LogLook() : unknown(std::strerror(errno));
     }
     struct stat status {};
     if (::fstat(found.get(), &status) != 0) {
@@ -154,62 +210,77 @@ LogLook lookAtLog(int folder, const std::string& logName) {
         return unknown("it is " + *kind + ", not a regular file");
     }
     if (status.st_size == 0) {
-        return LogLook{};
+        return LogLook();
     }
-    const FileDescriptor log(FileOpening::reopen(found.get(), folder, logName, O_RDONLY | O_CLOEXEC));
+    FileDescriptor log(FileOpening::reopen(found.get(), folder, logName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (log.get() < 0) {
         return unknown(std::strerror(errno));
     }
-    const std::optional<bool> holds = SqliteFileImage::holdsCommittedFrames(log.get());
-    if (!holds) {
+    const std::optional<SqliteFileImage::LogLook> look = SqliteFileImage::lookAt(log.get());
+    if (!look) {
         return unknown("it cannot be read as SQLite reads it");
     }
-    return LogLook{*holds ? LogLook::Holds::changes : LogLook::Holds::nothing, {}};
+    LogLook result;
+    if (look->holdsChanges) {
+        result.holds = LogLook::Holds::changes;
+        result.salts = StoreFileNameRecord::Log{look->salt1, look->salt2};
+        result.log = std::move(log);
+    }
+    return result;
 }
 
-// A record of another name, left by an opening under it that ended without closing the store file `store`: why a
-// start under that name must come first, when the -wal beside it may hold changes that such a start would lay over the
-// file, over whatever was written since under another name.
-std::optional<StoreFileNameLock::LeftName> leftChanges(const StoreFileNameRecord::Name& other,
-                                                       const FileIdentity& store) {
-    const auto [folderPath, fileName] = folderAndName(other.path);
+// Whether `path` names the name `locked` is open under: the same path, or a name in the same folder that the folder
+// spells as it spells that one.
+bool isNameOf(const StoreFileNameLock::LockedFile& locked, const std::string& path) {
+    if (path == locked.path) {
+        return true;
+    }
+    const auto [folderPath, fileName] = folderAndName(path);
     const FileDescriptor folder(findFolder(folderPath));
-    if (folder.get() < 0 || recordKeyOf(folder.get(), fileName) != other.key) {
-        return StoreFileNameLock::LeftName{other.path, "its folder is no longer at " + folderPath +
-                                                           ", so whether the changes saved under it are still "
-                                                           "beside it cannot be told"};
+    const std::optional<FileIdentity> folderIdentity = FileIdentity::of(folder.get());
+    if (folder.get() < 0 || !folderIdentity || folderIdentity != FileIdentity::of(locked.folder.get()) ||
+        identityAt(folder.get(), fileName) != locked.identity) {
+        return false;
     }
-    // A name that leads to another file by now, or to none, keeps its -wal for that one; SQLite follows a link there to
-    // the name at its end.
-    struct stat status {};
-    if (::fstatat(folder.get(), fileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        FileIdentity::of(status) != store) {
-        return std::nullopt;
-    }
-    const std::string log = other.path + "-wal";
-    const LogLook look = lookAtLog(folder.get(), fileName + "-wal");
-    switch (look.holds) {
-    case LogLook::Holds::nothing:
-        return std::nullopt;
-    case LogLook::Holds::changes:
-        return StoreFileNameLock::LeftName{other.path, "the changes saved under it are still in " + log + " beside it"};
-    case LogLook::Holds::unknown:
-        break;
-    }
-    return StoreFileNameLock::LeftName{other.path, log +
-                                                       " beside it cannot be read to tell whether it holds changes "
-                                                       "saved under it (" +
-                                                       look.why + ")"};
+    return spelledInFolder(folder.get(), fileName, locked.identity) ==
+           spelledInFolder(folder.get(), locked.fileName, locked.identity);
 }
 
-// With the name's byte held: a record of another name, whose byte nobody holds, was left by an opening that ended
-// without closing the file; absent when the opening may go on.
-std::optional<StoreFileNameLock::LeftName> checkRecord(const StoreFileNameLock::LockedFile& locked) {
-    const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(locked.file.get());
-    if (!reading.name || reading.name->key == locked.name.key) {
+// The whole of the file open as `file`, of at most `maximumSize` bytes; absent when it cannot be read.
+std::optional<std::string> readWhole(int file, std::uint64_t maximumSize) {
+    struct stat status {};
+    if (::fstat(file, &status) != 0 || static_cast<std::uint64_t>(status.st_size) > maximumSize) {
         return std::nullopt;
     }
-    return leftChanges(*reading.name, locked.identity);
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return bytes;
+}
+
+// Removes the -wal brought in from its name, if that name still holds the very file that was read: it is first moved
+// aside, judged there and put back when it is not.
+void removeBroughtIn(const StoreFileNameLock::LogElsewhere& brought) {
+    const std::optional<FileIdentity> read = FileIdentity::of(brought.log.get());
+    const std::string aside = "." + brought.name + "." + Uuid::random().uuidString() + ".tmp";
+    if (!read || ::renameat2(brought.folder.get(), brought.name.c_str(), brought.folder.get(), aside.c_str(),
+                             RENAME_NOREPLACE) != 0) {
+        return;
+    }
+    if (identityAt(brought.folder.get(), aside) == read) {
+        ::unlinkat(brought.folder.get(), aside.c_str(), 0);
+    } else {
+        ::renameat2(brought.folder.get(), aside.c_str(), brought.folder.get(), brought.name.c_str(), RENAME_NOREPLACE);
+    }
 }
 
 std::mutex lockedFilesMutex;
@@ -217,47 +288,56 @@ std::vector<std::weak_ptr<StoreFileNameLock::LockedFile>> lockedFiles;
 
 } // namespace
 
-// Every connection of this process under the name has closed, and the record goes, unless another process is open
-// under the name too or the -wal beside it still holds changes (SQLite could not merge them). The byte is held until
-// the record is gone, so that no opening under another name reads it meanwhile.
+// Every connection of this process under the name has closed. Unless another process is open under the name too, or
+// the -wal beside it still holds changes (SQLite could not merge them), the record keeps only where the file was last
+// open, with no -wal: one with changes that turns up beside a name later is none of this file's. Decided in turn, so
+// that no opening under this name starts meanwhile.
 StoreFileNameLock::LockedFile::~LockedFile() {
     if (!nameByte || !recorded) {
         return;
     }
     const int descriptor = file.get();
-    if (isLockedElsewhere(descriptor, *nameByte, 1) ||
-        lookAtLog(folder.get(), fileName + "-wal").holds != LogLook::Holds::nothing) {
-        return;
+    const Turn turn = takeTurn(descriptor);
+    if (turn == Turn::taken && !isLockedElsewhere(descriptor, *nameByte, 1) &&
+        lookAtLog(folder.get(), fileName + "-wal").holds == LogLook::Holds::nothing) {
+        const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(descriptor);
+        if (reading.name && reading.name->path == path && reading.name->log) {
+            StoreFileNameRecord::write(descriptor, {path, std::nullopt, false});
+        }
     }
-    const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(descriptor);
-    if (!reading.name || reading.name->key != name.key) {
-        return;
-    }
-    StoreFileNameRecord::remove(descriptor);
-    // An opening under the same name that took its byte since the look above may have found the record still there.
-    if (isLockedElsewhere(descriptor, *nameByte, 1)) {
-        StoreFileNameRecord::write(descriptor, name);
+    if (turn == Turn::taken) {
+        setLock(descriptor, F_UNLCK, turnByte);
     }
 }
+
+StoreFileNameLock::StoreFileNameLock() = default;
 
 StoreFileNameLock::~StoreFileNameLock() = default;
 
 StoreFileNameLock::State StoreFileNameLock::take(const std::string& fileName) {
     const std::lock_guard guard(lockedFilesMutex);
     std::erase_if(lockedFiles, [](const auto& file) { return file.expired(); });
+    m_otherName.reset();
     m_leftName.reset();
+    m_unreadableReason.clear();
+    m_logToBringIn.reset();
     const auto [folderPath, name] = folderAndName(fileName);
     FileDescriptor folder(findFolder(folderPath));
-    const std::optional<off_t> nameByte = nameByteOf(folder.get(), name);
-    const std::optional<std::string> recordKey = recordKeyOf(folder.get(), name);
+    const std::optional<FileIdentity> folderIdentity = FileIdentity::of(folder.get());
+    const std::optional<FileIdentity> found = FileIdentity::at(AT_FDCWD, fileName.c_str());
+    // 0 where the name has no byte: its folder or the file cannot be found.
+    const off_t nameByte = folder.get() >= 0 && folderIdentity && found
+                               ? nameByteOf(*folderIdentity, spelledInFolder(folder.get(), name, *found))
+                               : 0;
     // A file this process has open already: its descriptor serves, and none is opened or closed beside it.
-    if (const std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, fileName.c_str())) {
+    if (found) {
         for (const auto& weak : lockedFiles) {
             const std::shared_ptr<LockedFile> locked = weak.lock();
-            if (!locked || locked->identity != *identity) {
+            if (!locked || locked->identity != *found) {
                 continue;
             }
-            if (locked->nameByte && locked->nameByte != nameByte) {
+            if (locked->nameByte && *locked->nameByte != nameByte) {
+                m_otherName = locked->path;
                 return State::openUnderAnotherName;
             }
             m_locked = locked;
@@ -277,15 +357,15 @@ StoreFileNameLock::State StoreFileNameLock::take(const std::string& fileName) {
                                const std::shared_ptr<LockedFile> other = weak.lock();
                                return other && other->identity == *identity;
                            });
-    // Without a name's byte, or when the name has come to lead to another file of this process's since it was looked
-    // at, nothing is locked.
-    if (!identity || knownHere || !nameByte || !recordKey) {
+    // Without a name's byte, or when the name has come to lead to another file since it was looked at, nothing is
+    // locked.
+    if (!identity || knownHere || nameByte == 0 || identity != found) {
         return State::unavailable;
     }
     locked->identity = *identity;
     locked->folder.reset(folder.release());
     locked->fileName = name;
-    locked->name = StoreFileNameRecord::Name{*recordKey, fileName};
+    locked->path = fileName;
     lockedFiles.push_back(locked);
 
     const int file = locked->file.get();
@@ -295,31 +375,140 @@ StoreFileNameLock::State StoreFileNameLock::take(const std::string& fileName) {
     }
     // Locked first and looked for after: of two openings under two names that both miss their turn, the later one to
     // look always finds the other's name locked, so that both may end but never both go on.
-    const off_t byte = *nameByte;
+    const off_t byte = nameByte;
     const bool taken = setLock(file, F_RDLCK, byte);
     const bool elsewhere =
         taken && ((byte > firstNameByte && isLockedElsewhere(file, firstNameByte, byte - firstNameByte)) ||
                   isLockedElsewhere(file, byte + 1, 0));
-    if (taken && !elsewhere) {
-        m_leftName = checkRecord(*locked);
+    State state = State::unavailable;
+    if (elsewhere) {
+        state = State::openUnderAnotherName;
+        const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(file);
+        if (reading.name && !isNameOf(*locked, reading.name->path)) {
+            m_otherName = reading.name->path;
+        }
+    } else if (taken) {
+        locked->nameByte = byte;
+        state = judge(*locked);
     }
-    if (elsewhere || m_leftName) {
+    if (state != State::taken && taken) {
+        locked->nameByte.reset();
         setLock(file, F_UNLCK, byte);
     }
     if (turn == Turn::taken) {
         setLock(file, F_UNLCK, turnByte);
     }
-    if (elsewhere) {
-        return State::openUnderAnotherName;
+    return state;
+}
+
+// With the name's byte held and the turn taken: what lies beside this name, and beside the name the record names, is
+// judged by the record.
+StoreFileNameLock::State StoreFileNameLock::judge(LockedFile& locked) {
+    const int file = locked.file.get();
+    // Another process open under this name keeps what lies beside it as it goes.
+    if (isLockedElsewhere(file, *locked.nameByte, 1)) {
+        return State::taken;
     }
-    if (m_leftName) {
+    const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(file);
+    if (!reading.supported || !SqliteDatabase::logHeadersObserved()) {
+        return State::taken;
+    }
+    const std::optional<StoreFileNameRecord::Name>& recorded = reading.name;
+    LogLook own = lookAtLog(locked.folder.get(), locked.fileName + "-wal");
+    switch (own.holds) {
+    case LogLook::Holds::unknown:
+        m_unreadableReason = own.why;
+        return State::unreadableLog;
+    case LogLook::Holds::changes:
+        // The recorded -wal, wherever the file was when it was started: the folder moved, copied or put back whole. A
+        // file without a record (copied without its attributes, or never recorded) tells nothing against it.
+        if (!recorded || recorded->log == own.salts || (recorded->isLegacy && isNameOf(locked, recorded->path))) {
+            locked.log = own.salts;
+            return State::taken;
+        }
+        return State::unprovenLog;
+    case LogLook::Holds::nothing:
+        break;
+    }
+    if (!recorded || isNameOf(locked, recorded->path) || (!recorded->log && !recorded->isLegacy)) {
+        return State::taken;
+    }
+
+    // Last open under another name: the -wal there may hold the changes of an opening that ended without closing.
+    const auto [folderPath, fileName] = folderAndName(recorded->path);
+    const std::string logPath = recorded->path + "-wal";
+    FileDescriptor folder(findFolder(folderPath));
+    LogLook other = folder.get() >= 0 ? lookAtLog(folder.get(), fileName + "-wal") : LogLook();
+    switch (other.holds) {
+    case LogLook::Holds::nothing:
+        return State::taken;
+    case LogLook::Holds::unknown:
+        m_leftName = LeftName{recorded->path, logPath + ", which may hold them, cannot be read (" + other.why + ")",
+                              recorded->isLegacy};
+        return State::leftUnderAnotherName;
+    case LogLook::Holds::changes:
+        break;
+    }
+    if (recorded->isLegacy) {
+        m_leftName = LeftName{recorded->path, "the changes it saved then are still in " + logPath, true};
         return State::leftUnderAnotherName;
     }
-    if (!taken) {
-        return State::unavailable;
+    // Another -wal is another file's: one that took the name since.
+    if (other.salts != *recorded->log) {
+        return State::taken;
     }
-    locked->nameByte = byte;
+    m_logToBringIn = std::make_unique<LogElsewhere>();
+    m_logToBringIn->folder.reset(folder.release());
+    m_logToBringIn->name = fileName + "-wal";
+    m_logToBringIn->path = logPath;
+    m_logToBringIn->log.reset(other.log.release());
+    m_logToBringIn->salts = other.salts;
     return State::taken;
+}
+
+std::string StoreFileNameLock::logToBringInPath() const {
+    return m_logToBringIn ? m_logToBringIn->path : std::string();
+}
+
+int StoreFileNameLock::logToBringInDescriptor() const {
+    return m_logToBringIn ? m_logToBringIn->log.get() : -1;
+}
+
+std::optional<std::string> StoreFileNameLock::bringInLog() {
+    const std::unique_ptr<LogElsewhere> brought = std::move(m_logToBringIn);
+    if (!brought || !m_locked) {
+        return std::nullopt;
+    }
+    const std::lock_guard guard(lockedFilesMutex);
+    LockedFile& locked = *m_locked;
+    const std::optional<std::string> bytes = readWhole(brought->log.get(), largestLogBroughtIn);
+    if (!bytes) {
+        return brought->path + " could not be read whole";
+    }
+    // Only nothing, or a -wal that holds no change, makes way for it.
+    const FileContents::Judgement judgement = [](int folder, const std::string& name) -> std::optional<std::string> {
+        switch (lookAtLog(folder, name).holds) {
+        case LogLook::Holds::nothing:
+            return std::nullopt;
+        case LogLook::Holds::changes:
+            return "it holds changes by now";
+        case LogLook::Holds::unknown:
+            break;
+        }
+        return "what lies there cannot be read to tell what it holds";
+    };
+    try {
+        FileContents::replaceJudged(locked.folder.get(), locked.fileName + "-wal", *bytes, judgement);
+    } catch (const FileContentsError& error) {
+        return locked.path + "-wal could not take them: " + error.reason();
+    }
+    locked.recorded = StoreFileNameRecord::write(locked.file.get(), {locked.path, brought->salts, false});
+    if (!locked.recorded) {
+        return "the store file could not record where they are now: " + std::string(std::strerror(errno));
+    }
+    locked.log = brought->salts;
+    removeBroughtIn(*brought);
+    return std::nullopt;
 }
 
 void StoreFileNameLock::recordName() {
@@ -333,19 +522,57 @@ void StoreFileNameLock::recordName() {
     if (!reading.supported) {
         return;
     }
-    // A record of this name left by an opening under it that ended without closing, whose -wal SQLite reads; its
-    // folder may have moved since, and the record then names it by the path that leads there now.
-    if (reading.name && reading.name->key == locked.name.key) {
-        if (reading.name->path != locked.name.path) {
-            StoreFileNameRecord::write(file, locked.name);
-        }
+    // Another process open under this name keeps the record up to date; it is never taken back from it.
+    if (isLockedElsewhere(file, *locked.nameByte, 1) && reading.name && isNameOf(locked, reading.name->path)) {
         locked.recorded = true;
+        locked.log = reading.name->log;
         return;
     }
-    // None, or one of another name that left nothing beside it, as `take` found.
-    locked.recorded = StoreFileNameRecord::write(file, locked.name);
+    locked.recorded = StoreFileNameRecord::write(file, {locked.path, locked.log, false});
     if (!locked.recorded) {
         // A record of another name left in place would outlive this opening's changes.
         StoreFileNameRecord::remove(file);
     }
+}
+
+std::optional<std::string> StoreFileNameLock::currentPath() const {
+    if (!m_locked || m_locked->file.get() < 0) {
+        return std::nullopt;
+    }
+    const std::string link = "/proc/self/fd/" + std::to_string(m_locked->file.get());
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    const std::string path(target, static_cast<std::size_t>(length));
+    if (path.front() != '/' || path.ends_with(" (deleted)")) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool StoreFileNameLock::beforeLogHeader(int log, std::uint32_t salt1, std::uint32_t salt2) {
+    const std::optional<FileIdentity> identity = FileIdentity::of(log);
+    if (!identity) {
+        return true;
+    }
+    const StoreFileNameRecord::Log salts{salt1, salt2};
+    const std::lock_guard guard(lockedFilesMutex);
+    for (const auto& weak : lockedFiles) {
+        const std::shared_ptr<LockedFile> locked = weak.lock();
+        if (!locked || !locked->nameByte || !locked->recorded ||
+            identityAt(locked->folder.get(), locked->fileName + "-wal") != identity) {
+            continue;
+        }
+        if (locked->log == salts) {
+            return true;
+        }
+        if (!StoreFileNameRecord::write(locked->file.get(), {locked->path, salts, false})) {
+            return false;
+        }
+        locked->log = salts;
+        return true;
+    }
+    return true;
 }

@@ -2,7 +2,10 @@
 
 #include "Core/LocalPersistence.h"
 #include "Core/SeptemberScreenshotData.h"
+#include "Platform/Text.h"
 
+#include <functional>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -21,13 +24,23 @@ std::function<Instant()> instantProvider(std::function<Instant()> provider, cons
     return [] { return Instant::now(); };
 }
 
-// What the person reads when the store itself failed a change.
-std::string storeFailureText(const ModelStoreError& error) {
-    if (error.errorCase() == ModelStoreError::Case::storeMoved) {
-        return "Quillory's data file was moved, replaced or deleted while Quillory was open, so this change was not "
-               "saved and no further changes can be. Quit Quillory and open it again.";
+// What the person reads when the store itself failed a change, with the paths in it given by `path` (set apart for
+// drawing, or as they are).
+std::string storeFailureText(const ModelStoreError& error, const std::function<std::string(std::string_view)>& path) {
+    if (error.errorCase() != ModelStoreError::Case::storeMoved) {
+        return "The change could not be saved: " + error.message();
     }
-    return "The change could not be saved: " + error.message();
+    const std::optional<ModelStoreError::Move>& move = error.move();
+    if (move && move->now && *move->now != move->openedAt) {
+        // Started as it is, Quillory would make a new, empty store at the old path: the person must know where it went.
+        return "Quillory's data file was moved to " + path(*move->now) +
+               " while Quillory was open, so this change was not saved. To go on, move it back to " +
+               path(move->openedAt) +
+               ". To keep it where it is now, quit Quillory and start it with a launch configuration whose storeURL "
+               "names that file: started as before, Quillory would begin a new, empty store in its old place.";
+    }
+    return "Quillory's data file was moved, replaced or deleted while Quillory was open, so this change was not "
+           "saved and no further changes can be. Quit Quillory and open it again.";
 }
 
 } // namespace
@@ -92,7 +105,9 @@ ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration, C
         Q_EMIT stateChanged();
     });
     connect(m_recording.get(), &ActivityRecording::storeChangeFailed, this, [this](const ModelStoreError& error) {
-        assign(m_storeFailureFeedback, std::optional(storeFailureText(error)));
+        m_storeFailureDrawnFeedback = storeFailureText(error, &Text::isolated);
+        assign(m_storeFailureFeedback,
+               std::optional(storeFailureText(error, [](std::string_view path) { return std::string(path); })));
     });
     connect(m_dateFreshness.get(), &CalendarDateFreshness::publishedDateChanged, this, [this] {
         Q_EMIT todayChanged();
@@ -125,6 +140,7 @@ ModelContainer& ApplicationRuntime::modelContainer() {
 }
 
 void ApplicationRuntime::dismissStoreFailure() {
+    m_storeFailureDrawnFeedback.reset();
     assign(m_storeFailureFeedback, std::optional<std::string>());
 }
 

@@ -157,6 +157,8 @@ public:
     // Why the last change could not be saved, when the store itself failed (its file went away, the disk is full, a
     // write failed); the window shows it as an alert. What the window shows besides is what the store then holds.
     const std::optional<std::string>& storeFailureFeedback() const { return m_storeFailureFeedback; }
+    // The same as drawn: the paths in it set apart in their own direction.
+    const std::optional<std::string>& storeFailureDrawnFeedback() const { return m_storeFailureDrawnFeedback; }
     void dismissStoreFailure();
 
     // The clock's current instant, read afresh.
@@ -566,4 +568,5 @@ private:
     std::optional<std::string> m_telemetryIdentifier;
     std::optional<std::string> m_productTelemetryChoiceFailureFeedback;
     std::optional<std::string> m_storeFailureFeedback;
+    std::optional<std::string> m_storeFailureDrawnFeedback;
 };

@@ -12,6 +12,7 @@
 #include "Acceptance/VisibleApplicationState.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/ActivityRecording.h"
+#include "Platform/ModelStore.h"
 #include "Platform/ModelStoreError.h"
 #include "Platform/Text.h"
 #include "Runtime/ApplicationRuntime.h"
@@ -228,6 +229,8 @@ Task<void> runSteps(const AcceptanceLaunchRequest& request, ApplicationRuntime& 
 AcceptanceRunEnding AcceptanceRunEnding::process() {
     AcceptanceRunEnding ending;
     ending.exitImmediately = [](int status) {
+        // The store is closed first, as at any quit: its file then holds every change.
+        ModelContainer::closeEveryStoreBeforeExit();
         std::fflush(stdout);
         std::fflush(stderr);
         ::_exit(status);

@@ -24,6 +24,7 @@
 #include "Views/Statistics/StatisticsView.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
+#include "Views/Widgets/DrawnMessageBox.h"
 #include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
@@ -576,8 +577,10 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
 }
 
 void ApplicationRootView::updateAlerts() {
+    // `drawn` is the message as drawn, where it sets names apart; the message box then reads the plain message.
     const auto sync = [this](QPointer<QMessageBox>& alert, const std::optional<std::string>& feedback,
-                             const char* title, std::function<void()> dismiss) {
+                             const char* title, std::function<void()> dismiss,
+                             const std::optional<std::string>& drawn = std::nullopt) {
         if (!feedback) {
             if (!alert.isNull()) {
                 QMessageBox* box = alert;
@@ -588,11 +591,19 @@ void ApplicationRootView::updateAlerts() {
             return;
         }
         const QString message = QString::fromStdString(*feedback);
+        const QString drawnMessage = drawn ? QString::fromStdString(*drawn) : message;
         if (!alert.isNull()) {
-            alert->setText(message);
+            if (drawn) {
+                DrawnMessageBox::setMessage(alert, message, drawnMessage);
+            } else {
+                alert->setText(message);
+            }
             return;
         }
-        auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(title), message, QMessageBox::Ok, this);
+        auto* box = drawn ? DrawnMessageBox::make(QMessageBox::NoIcon, QString::fromUtf8(title), message, drawnMessage,
+                                                  QMessageBox::Ok, this)
+                          : new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(title), message, QMessageBox::Ok,
+                                            this);
         box->setWindowModality(Qt::WindowModal);
         alert = box;
         // However the alert goes (its button, Escape, the window closing), the runtime hears it once.
@@ -609,7 +620,9 @@ void ApplicationRootView::updateAlerts() {
          [this] { m_runtime.dismissMilestoneBannerFailure(); });
     sync(m_telemetryAlert, m_runtime.productTelemetryChoiceFailureFeedback(), telemetryAlertTitle,
          [this] { m_runtime.dismissProductTelemetryChoiceFailure(); });
-    sync(m_storeAlert, m_runtime.storeFailureFeedback(), storeAlertTitle, [this] { m_runtime.dismissStoreFailure(); });
+    sync(
+        m_storeAlert, m_runtime.storeFailureFeedback(), storeAlertTitle, [this] { m_runtime.dismissStoreFailure(); },
+        m_runtime.storeFailureDrawnFeedback());
 }
 
 void ApplicationRootView::updateExpiry(bool rearm) {

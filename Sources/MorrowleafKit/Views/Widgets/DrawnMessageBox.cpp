@@ -83,13 +83,22 @@ QMessageBox* make(QMessageBox::Icon icon, const QString& title, const QString& t
     // Its interface is made now, if nothing asked for it while the box was made.
     QAccessible::queryAccessibleInterface(box);
     --boxesBeingMade;
-    auto* label = box->findChild<QLabel*>(messageLabelName);
-    if (label != nullptr && drawn != text) {
-        // The label reads the message itself before it shows the drawn one, so that readers never get the other.
-        setAccessibleNameIfChanged(label, text);
-        box->setText(withParagraphDirections(drawn));
-    }
+    setMessage(box, text, drawn);
     return box;
+}
+
+void setMessage(QMessageBox* box, const QString& text, const QString& drawn) {
+    auto* label = box->findChild<QLabel*>(messageLabelName);
+    if (label == nullptr || drawn == text) {
+        if (label != nullptr) {
+            setAccessibleNameIfChanged(label, QString());
+        }
+        box->setText(text);
+        return;
+    }
+    // The label reads the message itself before it shows the drawn one, so that readers never get the other.
+    setAccessibleNameIfChanged(label, text);
+    box->setText(withParagraphDirections(drawn));
 }
 
 } // namespace DrawnMessageBox

@@ -14,5 +14,7 @@ namespace DrawnMessageBox {
 // A message box, a child of `parent`, with `title`, `buttons` and the message `text`, drawn as `drawn`.
 QMessageBox* make(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& drawn,
                   QMessageBox::StandardButtons buttons, QWidget* parent);
+// Gives a box made here the message `text`, drawn as `drawn`.
+void setMessage(QMessageBox* box, const QString& text, const QString& drawn);
 
 } // namespace DrawnMessageBox

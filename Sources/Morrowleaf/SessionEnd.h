@@ -1,0 +1,42 @@
+#pragma once
+
+// Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+// The end of a session is a quit. Closing the window leaves the program running, so a logout or a shutdown is what
+// usually ends it: the session sends SIGTERM or SIGHUP, a terminal's Ctrl+C sends SIGINT. The first of them asks for
+// the quit Ctrl+Q asks for (`quitRequested`), which closes the store as ever; a second one, or the quit not done within
+// `quitBound`, ends the program at once as the signal does by default, after removing the temporary names of files
+// being written. A lost display is an end too: Qt then ends the process through exit() from within the event loop, and
+// `closeBeforeExit` closes what a quit closes before the process ends with status 0.
+//
+// One for the process, made before anything is opened.
+class SessionEnd : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr unsigned quitBoundSeconds = 10;
+
+    // Installs the handlers of the three signals (one that is ignored, as under nohup, stays ignored).
+    explicit SessionEnd(std::function<void()> closeBeforeExit, QObject* parent = nullptr);
+    // Gives the three signals back their default action.
+    ~SessionEnd() override;
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+
+    // Whether the event loop runs: an exit() meanwhile is none of the program's own.
+    void setEventLoopRunning(bool running);
+
+Q_SIGNALS:
+    void quitRequested();
+
+private:
+    void readSignals();
+
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
