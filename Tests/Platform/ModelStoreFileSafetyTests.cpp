@@ -1,4 +1,5 @@
 #include "ModelStoreTestModels.h"
+#include "Support/GuardedStore.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/ModelStore.h"
 #include "Platform/StoreFileNameRecord.h"
@@ -29,24 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<ModelContainer> openGuardedStore(const fs::path& path) {
-    return std::make_unique<ModelContainer>(
-        ModelSchema({1, 0, 0}, {&TestEntry::modelClass(), &TestSetting::modelClass()}, 0x54455354),
-        ModelConfiguration::onDisk("Test", path));
-}
-
-std::vector<std::string> storedKeys(ModelContext& context) {
-    std::vector<std::string> result;
-    for (const auto& entry : context.fetch<TestEntry>({ModelSortDescriptor::ascending(TestEntry::Field::position)})) {
-        result.push_back(entry->key());
-    }
-    return result;
-}
-
-void insert(ModelContext& context, const std::string& key, std::int64_t position) {
-    context.insert(std::make_shared<TestEntry>(key, position, std::string(200, 'x')));
-    context.save();
-}
+using GuardedStore::insert;
+using GuardedStore::storedKeys;
+const auto openGuardedStore = GuardedStore::open;
 
 // The store's file and its -wal as a crash would leave them, read afresh elsewhere through SQLite's own file system:
 // what the store durably holds.
@@ -169,182 +155,6 @@ TEST_F(ModelStoreFileSafetyTests, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime)
 
     const auto later = openGuardedStore(second);
     EXPECT_EQ(storedKeys(later->mainContext()), (std::vector<std::string>{"first", "linked", "last"}));
-}
-
-// A child process that opens the store at `store`, runs `beforeSaving`, saves an entry `key` there and is killed before
-// it closes the store, as SIGKILL, a crash or a power cut ends a program: the entry stays in the -wal beside that name.
-pid_t startKilledAfterSaving(
-    const fs::path& store, const std::string& key, const std::function<void()>& beforeSaving = [] {}) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            auto container = openGuardedStore(store);
-            beforeSaving();
-            insert(container->mainContext(), key, 100);
-            ::raise(SIGKILL);
-        } catch (const ModelStoreError& error) {
-            std::fprintf(stderr, "%s\n", error.message().c_str());
-        }
-        ::_exit(1);
-    }
-    return child;
-}
-
-void waitUntilKilled(pid_t child) {
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended with status " << status;
-}
-
-// Why opening the store at `store` fails ("opened" when it opens).
-std::string openingFailure(const fs::path& store) {
-    try {
-        openGuardedStore(store);
-    } catch (const ModelStoreError& error) {
-        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::cannotOpen);
-        return error.message();
-    }
-    return "opened";
-}
-
-// A copy killed while the store is open under one name leaves the changes it saved in the -wal beside that name: only
-// an opening under that name reads them, and lays them over the file, over whatever was written since under another
-// name. An opening under another name goes on only when nothing can be left there (the -wal is gone, empty, or holds
-// no committed change): otherwise it fails, naming that name and why, makes nothing beside its own name and leaves the
-// file and that -wal as they were (a FIFO there is neither opened nor waited on). An opening under the first name then
-// takes the changes in, and once it has closed the store opens under the other name with them. Where the file system
-// keeps no record of the name, the store opens under the other name as it always did.
-TEST_F(ModelStoreFileSafetyTests, AnOpeningUnderAnotherNameWaitsForWhatAKilledOneLeftBesideItsName) {
-    struct Case {
-        const char* name;
-        // What becomes of the -wal left beside the first name.
-        std::function<void(const fs::path& log)> change;
-        // The refusal's reason after the name and "by a copy that ended without closing it, and "; empty when the
-        // opening goes on.
-        std::function<std::string(const fs::path& log)> reason;
-        bool withoutRecords = false;
-    };
-    const auto goesOn = [](const fs::path&) { return std::string(); };
-    const Case cases[] = {
-        {"as it was left", [](const fs::path&) {},
-         [](const fs::path& log) { return "the changes saved under it are still in " + log.string() + " beside it"; }},
-        {"removed", [](const fs::path& log) { fs::remove(log); }, goesOn},
-        {"emptied", [](const fs::path& log) { fs::resize_file(log, 0); }, goesOn},
-        // As a power cut leaves it when none of its frames reached the disk (its index is no use then either).
-        {"cut to its header",
-         [](const fs::path& log) {
-             fs::resize_file(log, 32);
-             fs::remove(log.string().replace(log.string().size() - 3, 3, "shm"));
-         },
-         goesOn},
-        {"replaced by a FIFO",
-         [](const fs::path& log) {
-             fs::remove(log);
-             ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
-         },
-         [](const fs::path& log) {
-             return log.string() +
-                    " beside it cannot be read to tell whether it holds changes saved under it (it is a FIFO, not a "
-                    "regular file)";
-         }},
-        {"on a file system without records", [](const fs::path&) {}, goesOn, true},
-    };
-    for (const Case& item : cases) {
-        SCOPED_TRACE(item.name);
-        const fs::path first = folder() / item.name / "a" / "Test.store";
-        const fs::path second = folder() / item.name / "b" / "Test.store";
-        const fs::path log = first.string() + "-wal";
-        fs::create_directories(first.parent_path());
-        fs::create_directories(second.parent_path());
-        insert(openGuardedStore(first)->mainContext(), "first", 1);
-        StoreFileNameRecord::setUnsupportedForTesting(item.withoutRecords);
-        const std::shared_ptr<void> supportedAgain(nullptr,
-                                                   [](void*) { StoreFileNameRecord::setUnsupportedForTesting(false); });
-        ASSERT_NO_FATAL_FAILURE(waitUntilKilled(startKilledAfterSaving(first, "killed")));
-        fs::create_hard_link(first, second);
-        item.change(log);
-
-        const std::string reason = item.reason(log);
-        if (!reason.empty()) {
-            const std::string storeBytes = readFileBytes(first);
-            const std::string logBytes = fs::is_regular_file(log) ? readFileBytes(log) : std::string();
-            EXPECT_EQ(openingFailure(second), "Opening the store at " + second.string() +
-                                                  " failed: its file was last open under another name, " +
-                                                  first.string() + ", by a copy that ended without closing it, and " +
-                                                  reason +
-                                                  ". Open the store through that name first: opened under this one, "
-                                                  "those changes would be lost. It was left as it is");
-            EXPECT_FALSE(fs::exists(second.string() + "-wal"));
-            EXPECT_FALSE(fs::exists(second.string() + "-shm"));
-            EXPECT_TRUE(readFileBytes(first) == storeBytes);
-            EXPECT_TRUE((fs::is_regular_file(log) ? readFileBytes(log) : std::string()) == logBytes);
-            if (fs::is_regular_file(log)) {
-                EXPECT_EQ(storedKeys(openGuardedStore(first)->mainContext()),
-                          (std::vector<std::string>{"first", "killed"}));
-                EXPECT_EQ(storedKeys(openGuardedStore(second)->mainContext()),
-                          (std::vector<std::string>{"first", "killed"}));
-            }
-            continue;
-        }
-        // What was left beside the first name holds nothing an opening there would lay over the file.
-        {
-            const auto store = openGuardedStore(second);
-            EXPECT_EQ(storedKeys(store->mainContext()), std::vector<std::string>{"first"});
-            insert(store->mainContext(), "second", 2);
-        }
-        if (!item.withoutRecords) {
-            EXPECT_EQ(storedKeys(openGuardedStore(first)->mainContext()),
-                      (std::vector<std::string>{"first", "second"}));
-            EXPECT_EQ(integrityCheck(first), "ok");
-        }
-    }
-}
-
-// Two openings under one name, in two processes, neither writing: the first to close leaves the name recorded, since
-// the other still has the store open under it (and the -wal beside it, empty for now, holds nothing yet). Killed once
-// it has saved a change, the other leaves that change beside the name, and an opening under another name waits for it.
-TEST_F(ModelStoreFileSafetyTests, TheNameStaysRecordedWhileAnyOpeningUnderItIsOpen) {
-    fs::create_directories(folder() / "a");
-    fs::create_directories(folder() / "b");
-    const fs::path first = folder() / "a" / "Test.store";
-    const fs::path second = folder() / "b" / "Test.store";
-    insert(openGuardedStore(first)->mainContext(), "first", 1);
-    fs::create_hard_link(first, second);
-
-    int toParent[2] = {-1, -1};
-    int toChild[2] = {-1, -1};
-    ASSERT_EQ(::pipe(toParent), 0);
-    ASSERT_EQ(::pipe(toChild), 0);
-    FileDescriptor fromChild(toParent[0]);
-    FileDescriptor childsEnd(toParent[1]);
-    FileDescriptor goAhead(toChild[1]);
-    FileDescriptor childWaits(toChild[0]);
-    const pid_t child = startKilledAfterSaving(first, "child", [&] {
-        // The parent's ends: the child waits for the parent to close its own.
-        fromChild.close();
-        goAhead.close();
-        char byte = 1;
-        if (::write(childsEnd.get(), &byte, 1) != 1 || ::read(childWaits.get(), &byte, 1) < 0) {
-            ::_exit(3);
-        }
-    });
-    childsEnd.close();
-    childWaits.close();
-    char byte = 0;
-    ASSERT_EQ(::read(fromChild.get(), &byte, 1), 1) << "the child did not open the store";
-    {
-        const auto store = openGuardedStore(first);
-        EXPECT_EQ(storedKeys(store->mainContext()), std::vector<std::string>{"first"});
-    }
-    goAhead.close();
-    ASSERT_NO_FATAL_FAILURE(waitUntilKilled(child));
-
-    EXPECT_EQ(openingFailure(second).find("Opening the store at " + second.string() +
-                                          " failed: its file was last open under another name, " + first.string()),
-              0u);
-    EXPECT_EQ(storedKeys(openGuardedStore(first)->mainContext()), (std::vector<std::string>{"first", "child"}));
-    EXPECT_EQ(storedKeys(openGuardedStore(second)->mainContext()), (std::vector<std::string>{"first", "child"}));
 }
 
 // Before anything may write to a file, it is identified on a connection that writes nothing: a refused file keeps its

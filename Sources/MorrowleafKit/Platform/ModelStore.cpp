@@ -371,15 +371,16 @@ void ModelContainer::lockFileName(const std::string& path, const std::string& de
     }
     case StoreFileNameLock::State::leftUnderAnotherName: {
         const StoreFileNameLock::LeftName& other = *m_nameLock.leftName();
-        const std::string step =
-            other.isLegacy ? "Put the store file back at " + other.path +
-                                 ", start Quillory with it there and quit it with Ctrl+Q to take them in, then move it"
-                           : "Make " + other.path + "-wal readable and start again to take them in";
+        const std::string log = other.path + "-wal";
+        const std::string takeIn =
+            other.isLegacy ? "put the store file back at " + other.path +
+                                 ", start Quillory with it there and quit it with Ctrl+Q, then move it again"
+                           : "make " + log + " a file Quillory can read and start again";
         throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                               failed + "its file was last open at " + other.path +
-                                  " by a copy of Quillory that ended without closing it, and " + other.reason + ". " +
-                                  step + ", or move " + other.path + "-wal out of its folder to give them up. It was " +
-                                  "left as it is");
+                                  " by a copy of Quillory that ended without closing it, and " + other.reason +
+                                  ". To take them in, " + takeIn + "; to give them up, move " + log +
+                                  " out of its folder. It was left as it is");
     }
     case StoreFileNameLock::State::unprovenLog:
         refuseUnprovenLog(path, description);

@@ -443,7 +443,8 @@ StoreFileNameLock::State StoreFileNameLock::judge(LockedFile& locked) {
     case LogLook::Holds::nothing:
         return State::taken;
     case LogLook::Holds::unknown:
-        m_leftName = LeftName{recorded->path, logPath + ", which may hold them, cannot be read (" + other.why + ")",
+        m_leftName = LeftName{recorded->path,
+                              logPath + ", which may hold the changes it saved then, cannot be read (" + other.why + ")",
                               recorded->isLegacy};
         return State::leftUnderAnotherName;
     case LogLook::Holds::changes:
