@@ -2,8 +2,10 @@
 // 20 activities with ten years of daily records each, against the floor of a raw SQLite commit of one row on the same
 // disk (WAL, synchronous=FULL): a changed level against an UPDATE, a new record against an INSERT, a cleared one
 // against a DELETE. Also opening the store with its first snapshot against a plain connection that SELECTs the same
-// rows into plain structs, and a change that rebuilds the snapshot's activities. Each runs several times, interleaved
-// with the others, and the ratios of the medians are printed at the end.
+// rows into plain structs, and a change that rebuilds the snapshot's activities. A change made after the last one was
+// merged into the file starts a -wal afresh, which the store file's record names first: that change against the same
+// floor, and the time from a change to a store file that by itself holds it. Each runs several times, interleaved with
+// the others, and the ratios of the medians are printed at the end.
 
 #include "Core/ActivityRecording.h"
 #include "Core/LocalPersistence.h"
@@ -13,6 +15,7 @@
 #include "Support/RawSqliteCommit.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -79,6 +82,19 @@ FilledStore& filledStore() {
     return store;
 }
 
+// What the event loop has to do now, as between two events of the window: a merge the -wal's length asked for ends.
+void handleEvents() {
+    QCoreApplication::processEvents();
+}
+
+// Runs the event loop until every change saved so far is merged into the store file.
+void settle(FilledStore& store) {
+    StoreLogMerge* merge = store.persistence->modelContainer().logMerge();
+    while (merge != nullptr && !merge->isSettled()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
 constexpr int changesPerRun = 200;
 
 // The floors: a table shaped like the records with the same number of rows, on the same disk, one row changed, added
@@ -98,9 +114,15 @@ void RawSqliteDelete(benchmark::State& state) {
 }
 BENCHMARK(RawSqliteDelete)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
 
+void RawSqliteCommitAfterAMerge(benchmark::State& state) {
+    measureRawSqliteCommitAfterAMerge(state, filledStore().recordCount, StoreLogMerge::idleDelay);
+}
+BENCHMARK(RawSqliteCommitAfterAMerge)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+
 // A person changes the level of one recorded day.
 void RecordingChangeOfOneRecord(benchmark::State& state) {
     FilledStore& store = filledStore();
+    settle(store);
     const CalendarDate day = store.days[store.days.size() / 2];
     bool partial = false;
     for (auto _ : state) {
@@ -109,13 +131,53 @@ void RecordingChangeOfOneRecord(benchmark::State& state) {
             ActivityRecording::Change::record(activityID(activityCount / 2), day,
                                               partial ? CompletionLevel::partial : CompletionLevel::complete),
             store.today);
+        handleEvents();
     }
     state.counters["records"] = static_cast<double>(store.recording->snapshot().activityRecords.size());
 }
 BENCHMARK(RecordingChangeOfOneRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The same change, each after the one before has been merged into the file: each starts a -wal afresh.
+void RecordingChangeAfterAMerge(benchmark::State& state) {
+    FilledStore& store = filledStore();
+    const CalendarDate day = store.days[store.days.size() / 3];
+    bool partial = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settle(store);
+        partial = !partial;
+        state.ResumeTiming();
+        store.recording->apply(
+            ActivityRecording::Change::record(activityID(activityCount / 3), day,
+                                              partial ? CompletionLevel::partial : CompletionLevel::complete),
+            store.today);
+    }
+}
+BENCHMARK(RecordingChangeAfterAMerge)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// From a change to a store file that holds it by itself, the -wal emptied: the idle moment the merge waits for, and
+// the merge.
+void ChangeUntilTheStoreFileHoldsIt(benchmark::State& state) {
+    FilledStore& store = filledStore();
+    const CalendarDate day = store.days[store.days.size() / 4];
+    bool partial = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settle(store);
+        partial = !partial;
+        state.ResumeTiming();
+        store.recording->apply(
+            ActivityRecording::Change::record(activityID(activityCount / 4), day,
+                                              partial ? CompletionLevel::partial : CompletionLevel::complete),
+            store.today);
+        settle(store);
+    }
+}
+BENCHMARK(ChangeUntilTheStoreFileHoldsIt)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void record(FilledStore& store, const Uuid& id, std::size_t day, std::optional<CompletionLevel> level) {
     store.recording->apply(ActivityRecording::Change::record(id, store.days[day], level), store.today);
+    handleEvents();
 }
 
 // A person records a day that had no record of the activity: a row is inserted.
@@ -154,6 +216,7 @@ void RecordingRenameOfOneActivity(benchmark::State& state) {
     for (auto _ : state) {
         store.recording->apply(ActivityRecording::Change::rename(activityID(5), "Renamed " + std::to_string(++counter)),
                                store.today);
+        handleEvents();
     }
 }
 BENCHMARK(RecordingRenameOfOneActivity)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -186,6 +249,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     return runInterleavedBenchmarks(argc, argv, 5, [](const RatioReporter& reporter) {
         reporter.printRatio("changed level / raw UPDATE commit", "RecordingChangeOfOneRecord", "RawSqliteCommit");
+        reporter.printRatio("changed level after a merge / raw UPDATE commit after a merge",
+                            "RecordingChangeAfterAMerge", "RawSqliteCommitAfterAMerge");
         reporter.printRatio("new record / raw INSERT commit", "RecordingNewRecord", "RawSqliteInsert");
         reporter.printRatio("cleared record / raw DELETE commit", "RecordingClear", "RawSqliteDelete");
         reporter.printRatio("first open and snapshot / raw SELECT", "RecordingFirstSnapshot", "RawSqliteSelect");

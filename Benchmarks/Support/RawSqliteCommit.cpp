@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -99,6 +100,37 @@ void measureRawSqliteCommit(benchmark::State& state, std::size_t rows) {
         sqlite3_bind_text(update, 1, partial ? "partial" : "complete", -1, SQLITE_STATIC);
         sqlite3_bind_int64(update, 2, static_cast<std::int64_t>(rows / 2));
     });
+}
+
+void measureRawSqliteCommitAfterAMerge(benchmark::State& state, std::size_t rows, std::chrono::milliseconds idle) {
+    QTemporaryDir folder;
+    sqlite3* database = openFilledTable(folder, rows);
+    sqlite3* merger = nullptr;
+    check(sqlite3_open((folder.path() + "/Raw.sqlite").toStdString().c_str(), &merger), merger);
+    check(sqlite3_exec(merger, "PRAGMA synchronous = FULL; SELECT count(*) FROM Row", nullptr, nullptr, nullptr),
+          merger);
+    sqlite3_stmt* update = nullptr;
+    check(sqlite3_prepare_v2(database, "UPDATE Row SET level = ?1 WHERE id = ?2", -1, &update, nullptr), database);
+    bool partial = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int logFrames = 0;
+        int mergedFrames = 0;
+        check(sqlite3_wal_checkpoint_v2(merger, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &mergedFrames),
+              merger);
+        check(sqlite3_wal_checkpoint_v2(database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &mergedFrames),
+              database);
+        std::this_thread::sleep_for(idle);
+        partial = !partial;
+        sqlite3_bind_text(update, 1, partial ? "partial" : "complete", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(update, 2, static_cast<std::int64_t>(rows / 2));
+        state.ResumeTiming();
+        commitOne(database, update);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(merger);
+    sqlite3_close(database);
+    state.counters["rows"] = static_cast<double>(rows);
 }
 
 void measureRawSqliteInsert(benchmark::State& state, std::size_t rows) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,9 @@ RecordRow recordRow(std::size_t index);
 void measureRawSqliteCommit(benchmark::State& state, std::size_t rows);
 void measureRawSqliteInsert(benchmark::State& state, std::size_t rows);
 void measureRawSqliteDelete(benchmark::State& state, std::size_t rows);
+// The same UPDATE commit, each after the one before has been merged into the file by another connection, the -wal
+// emptied, and `idle` has passed (the moment a store waits before it merges): each starts a -wal afresh.
+void measureRawSqliteCommitAfterAMerge(benchmark::State& state, std::size_t rows, std::chrono::milliseconds idle);
 
 // A record row as plain SQLite reads it.
 struct RawRecordRow {

@@ -339,7 +339,8 @@ void ModelContainer::open() {
         m_mainContext->m_currentLocation = [this] { return m_nameLock.currentPath(); };
         // What the -wal holds now (an earlier opening's changes, taken in) and each change from here on reach the file
         // itself a moment later.
-        m_logMerge = StoreLogMerge::make(fileName.empty() ? path : fileName);
+        m_logMerge = StoreLogMerge::make(fileName.empty() ? path : fileName, *m_database,
+                                         [lock = &m_nameLock] { lock->recordMerged(); });
         if (m_logMerge) {
             m_database->setCommitObserver([merge = m_logMerge.get()](int frames) { merge->changed(frames); });
             m_logMerge->changed(0);

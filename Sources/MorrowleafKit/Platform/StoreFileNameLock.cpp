@@ -39,9 +39,11 @@ struct StoreFileNameLock::LockedFile {
     FileDescriptor folder;
     std::string fileName;
     std::string path;
-    // Whether the file's record names it, set or found so by this process, and the log it names.
+    // Whether the file's record names it, set or found so by this process, and what it holds as this process knows it.
     bool recorded = false;
-    std::optional<StoreFileNameRecord::Log> log;
+    StoreFileNameRecord::Name record;
+    // The -wal beside the name that holds, or will hold, the file's changes: the salts of its header.
+    std::optional<StoreFileNameRecord::Log> current;
 
     LockedFile() = default;
     ~LockedFile();
@@ -422,8 +424,9 @@ StoreFileNameLock::State StoreFileNameLock::judge(LockedFile& locked) {
     case LogLook::Holds::changes:
         // The recorded -wal, wherever the file was when it was started: the folder moved, copied or put back whole. A
         // file without a record (copied without its attributes, or never recorded) tells nothing against it.
-        if (!recorded || recorded->log == own.salts || (recorded->isLegacy && isNameOf(locked, recorded->path))) {
-            locked.log = own.salts;
+        if (!recorded || StoreFileNameRecord::admits(*recorded, own.salts) ||
+            (recorded->isLegacy && isNameOf(locked, recorded->path))) {
+            locked.current = own.salts;
             return State::taken;
         }
         return State::unprovenLog;
@@ -455,7 +458,7 @@ StoreFileNameLock::State StoreFileNameLock::judge(LockedFile& locked) {
         return State::leftUnderAnotherName;
     }
     // Another -wal is another file's: one that took the name since.
-    if (other.salts != *recorded->log) {
+    if (!StoreFileNameRecord::admits(*recorded, other.salts)) {
         return State::taken;
     }
     m_logToBringIn = std::make_unique<LogElsewhere>();
@@ -503,11 +506,13 @@ std::optional<std::string> StoreFileNameLock::bringInLog() {
     } catch (const FileContentsError& error) {
         return locked.path + "-wal could not take them: " + error.reason();
     }
-    locked.recorded = StoreFileNameRecord::write(locked.file.get(), {locked.path, brought->salts, false});
+    const StoreFileNameRecord::Name here{locked.path, brought->salts, false, false};
+    locked.recorded = StoreFileNameRecord::write(locked.file.get(), here);
     if (!locked.recorded) {
         return "the store file could not record where they are now: " + std::string(std::strerror(errno));
     }
-    locked.log = brought->salts;
+    locked.record = here;
+    locked.current = brought->salts;
     removeBroughtIn(*brought);
     return std::nullopt;
 }
@@ -526,10 +531,12 @@ void StoreFileNameLock::recordName() {
     // Another process open under this name keeps the record up to date; it is never taken back from it.
     if (isLockedElsewhere(file, *locked.nameByte, 1) && reading.name && isNameOf(locked, reading.name->path)) {
         locked.recorded = true;
-        locked.log = reading.name->log;
+        locked.record = *reading.name;
+        locked.current = reading.name->log;
         return;
     }
-    locked.recorded = StoreFileNameRecord::write(file, {locked.path, locked.log, false});
+    locked.record = {locked.path, locked.current, false, false};
+    locked.recorded = StoreFileNameRecord::write(file, locked.record);
     if (!locked.recorded) {
         // A record of another name left in place would outlive this opening's changes.
         StoreFileNameRecord::remove(file);
@@ -566,14 +573,32 @@ bool StoreFileNameLock::beforeLogHeader(int log, std::uint32_t salt1, std::uint3
             identityAt(locked->folder.get(), locked->fileName + "-wal") != identity) {
             continue;
         }
-        if (locked->log == salts) {
+        locked->current = salts;
+        // Usually the -wal after one merged whole, which the record admits already.
+        if (StoreFileNameRecord::admits(locked->record, salts)) {
             return true;
         }
-        if (!StoreFileNameRecord::write(locked->file.get(), {locked->path, salts, false})) {
+        const StoreFileNameRecord::Name name{locked->path, salts, false, false};
+        if (!StoreFileNameRecord::write(locked->file.get(), name)) {
             return false;
         }
-        locked->log = salts;
+        locked->record = name;
         return true;
     }
     return true;
+}
+
+void StoreFileNameLock::recordMerged() {
+    const std::lock_guard guard(lockedFilesMutex);
+    if (!m_locked || !m_locked->nameByte || !m_locked->recorded || !m_locked->current) {
+        return;
+    }
+    LockedFile& locked = *m_locked;
+    if (locked.record.log == locked.current && locked.record.orNext) {
+        return;
+    }
+    const StoreFileNameRecord::Name name{locked.path, locked.current, true, false};
+    if (StoreFileNameRecord::write(locked.file.get(), name)) {
+        locked.record = name;
+    }
 }

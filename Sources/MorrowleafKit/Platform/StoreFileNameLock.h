@@ -109,8 +109,12 @@ public:
     std::optional<std::string> currentPath() const;
 
     // Called with the descriptor of a -wal just before SQLite writes the header of a -wal it starts afresh, with its
-    // salts: the record of the file whose -wal it is takes them first. False when that record could not be written.
+    // salts: the record of the file whose -wal it is admits them, or takes them first. False when that record could not
+    // be written.
     static bool beforeLogHeader(int log, std::uint32_t salt1, std::uint32_t salt2);
+    // Once the -wal beside the name has been merged into the file whole (on any thread): the record admits the next
+    // -wal SQLite starts after it, so that the change that starts it waits for no record.
+    void recordMerged();
 
     // The file's descriptor, shared by the locks of this process on it.
     struct LockedFile;

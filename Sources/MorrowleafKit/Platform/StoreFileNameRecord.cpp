@@ -12,8 +12,9 @@
 namespace {
 
 constexpr const char* attributeName = "user.morrowleaf.openedAs";
-// "2", a zero byte, the full path, a zero byte, and the log's salts as sixteen hexadecimal digits or nothing. Records
-// of the earlier version hold a key ("1234/a.db"), a zero byte and the full path.
+// "2", a zero byte, the full path, a zero byte, and the log's salts as sixteen hexadecimal digits followed by "+" when
+// the next -wal is admitted too, or nothing. Records of the earlier version hold a key ("1234/a.db"), a zero byte and
+// the full path.
 constexpr std::string_view currentVersion = "2";
 
 std::atomic<bool> unsupportedForTesting{false};
@@ -47,15 +48,23 @@ std::optional<StoreFileNameRecord::Name> parse(std::string_view text) {
         if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) {
             return std::nullopt;
         }
-        return StoreFileNameRecord::Name{std::string(path), std::nullopt, true};
+        StoreFileNameRecord::Name legacy;
+        legacy.path = path;
+        legacy.isLegacy = true;
+        return legacy;
     }
     const std::string_view rest = text.substr(first + 1);
     const std::size_t second = rest.find('\0');
     if (second == std::string_view::npos || second == 0 || rest.front() != '/') {
         return std::nullopt;
     }
-    StoreFileNameRecord::Name name{std::string(rest.substr(0, second)), std::nullopt, false};
-    const std::string_view log = rest.substr(second + 1);
+    StoreFileNameRecord::Name name;
+    name.path = rest.substr(0, second);
+    std::string_view log = rest.substr(second + 1);
+    if (log.ends_with('+')) {
+        name.orNext = true;
+        log.remove_suffix(1);
+    }
     if (!log.empty()) {
         const std::optional<std::uint32_t> salt1 = hexWord(log.substr(0, 8));
         const std::optional<std::uint32_t> salt2 = log.size() == 16 ? hexWord(log.substr(8)) : std::nullopt;
@@ -64,12 +73,19 @@ std::optional<StoreFileNameRecord::Name> parse(std::string_view text) {
         }
         name.log = StoreFileNameRecord::Log{*salt1, *salt2};
     }
+    if (name.orNext && !name.log) {
+        return std::nullopt;
+    }
     return name;
 }
 
 } // namespace
 
 namespace StoreFileNameRecord {
+
+bool admits(const Name& name, const Log& salts) {
+    return name.log && (*name.log == salts || (name.orNext && salts.salt1 == name.log->salt1 + 1));
+}
 
 Reading read(int file) {
     if (unsupportedForTesting.load()) {
@@ -96,6 +112,9 @@ bool write(int file, const Name& name) {
     value += '\0';
     if (name.log) {
         value += hexWord(name.log->salt1) + hexWord(name.log->salt2);
+        if (name.orNext) {
+            value += '+';
+        }
     }
     if (::fsetxattr(file, attributeName, value.data(), value.size(), 0) != 0) {
         return false;

@@ -26,9 +26,14 @@ struct Name {
     std::string path;
     // The -wal of this file's changes beside that name; absent before the opening under it started one.
     std::optional<Log> log;
+    // Whether `log` is merged into the file whole, so that the next -wal SQLite starts after it is this file's too.
+    bool orNext = false;
     // Written by an earlier version, which recorded no log: its name is told by the path alone.
     bool isLegacy = false;
 };
+
+// Whether `name` names the -wal whose header has `salts` as this file's.
+bool admits(const Name& name, const Log& salts);
 
 struct Reading {
     // False where the file system keeps no such attributes: nothing is recorded there.

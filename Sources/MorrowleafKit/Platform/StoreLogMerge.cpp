@@ -15,7 +15,8 @@ constexpr std::chrono::milliseconds failedMergeDelay{5000};
 
 } // namespace
 
-std::unique_ptr<StoreLogMerge> StoreLogMerge::make(const std::string& fileName) {
+std::unique_ptr<StoreLogMerge> StoreLogMerge::make(const std::string& fileName, SqliteDatabase& owner,
+                                                   std::function<void()> mergedWhole) {
     std::unique_ptr<SqliteDatabase> connection;
     try {
         connection = std::make_unique<SqliteDatabase>(fileName, SQLITE_OPEN_READWRITE);
@@ -30,10 +31,12 @@ std::unique_ptr<StoreLogMerge> StoreLogMerge::make(const std::string& fileName) 
     if (connection->hasMoved()) {
         return nullptr;
     }
-    return std::unique_ptr<StoreLogMerge>(new StoreLogMerge(std::move(connection)));
+    return std::unique_ptr<StoreLogMerge>(new StoreLogMerge(std::move(connection), owner, std::move(mergedWhole)));
 }
 
-StoreLogMerge::StoreLogMerge(std::unique_ptr<SqliteDatabase> connection) : m_connection(std::move(connection)) {
+StoreLogMerge::StoreLogMerge(std::unique_ptr<SqliteDatabase> connection, SqliteDatabase& owner,
+                             std::function<void()> mergedWhole)
+    : m_connection(std::move(connection)), m_owner(owner), m_mergedWhole(std::move(mergedWhole)) {
     m_delay.setSingleShot(true);
     m_delay.setTimerType(Qt::PreciseTimer);
     connect(&m_delay, &QTimer::timeout, this, &StoreLogMerge::request);
@@ -86,12 +89,18 @@ void StoreLogMerge::finished(Outcome outcome, std::uint64_t requestedChange) {
     m_running = false;
     switch (outcome) {
     case Outcome::merged:
-        if (m_changes == requestedChange) {
-            m_firstPending.reset();
-            Q_EMIT merged();
-        } else if (!m_delay.isActive()) {
-            m_delay.start(0);
+        if (m_changes != requestedChange) {
+            if (!m_delay.isActive()) {
+                m_delay.start(0);
+            }
+            return;
         }
+        if (!emptyLog()) {
+            m_delay.start(idleDelay);
+            return;
+        }
+        m_firstPending.reset();
+        Q_EMIT merged();
         return;
     case Outcome::busy:
         m_delay.start(idleDelay);
@@ -120,24 +129,37 @@ void StoreLogMerge::work() {
     }
 }
 
-// Copies the -wal into the file without waiting for anyone, then empties it if nothing uses it meanwhile.
+// Copies the -wal into the file and syncs it, without waiting for anyone and without touching the -wal's header: the
+// connections that save read on with what they have cached.
 StoreLogMerge::Outcome StoreLogMerge::mergeOnce() {
-    sqlite3* database = m_connection->handle();
     int logFrames = 0;
     int mergedFrames = 0;
-    int result = sqlite3_wal_checkpoint_v2(database, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &mergedFrames);
-    if (result == SQLITE_BUSY) {
+    const int result = sqlite3_wal_checkpoint_v2(m_connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                 &logFrames, &mergedFrames);
+    if (result == SQLITE_BUSY || (result == SQLITE_OK && mergedFrames < logFrames)) {
         return Outcome::busy;
     }
     if (result != SQLITE_OK) {
         return Outcome::failed;
     }
-    if (mergedFrames < logFrames) {
-        return Outcome::busy;
+    if (m_mergedWhole) {
+        m_mergedWhole();
     }
-    result = sqlite3_wal_checkpoint_v2(database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &mergedFrames);
-    if (result == SQLITE_BUSY) {
-        return Outcome::busy;
-    }
-    return result == SQLITE_OK ? Outcome::merged : Outcome::failed;
+    return Outcome::merged;
+}
+
+// With everything merged, the -wal is emptied by the connection that saves, which then starts the next one afresh and
+// keeps its cache (emptied by another connection, the -wal would look changed to it, and it would read everything
+// again). Nothing is left to copy, so this takes a moment; it waits for no reader: one that holds the -wal makes it
+// wait for the next try.
+bool StoreLogMerge::emptyLog() {
+    sqlite3* database = m_owner.handle();
+    const std::int64_t patience = m_owner.queryInteger("PRAGMA busy_timeout");
+    sqlite3_busy_timeout(database, 0);
+    int logFrames = 0;
+    int mergedFrames = 0;
+    const int result =
+        sqlite3_wal_checkpoint_v2(database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &mergedFrames);
+    sqlite3_busy_timeout(database, static_cast<int>(patience));
+    return result == SQLITE_OK;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,9 +20,10 @@ class SqliteDatabase;
 // that is killed, or a power cut, leaves at most the last moment's changes beside it. The -wal is then emptied, so that
 // nothing is left beside the name to be laid over the file again.
 //
-// The merge runs on a thread of its own, through a connection of its own, and never holds up the thread that saves:
-// it copies what the -wal holds while saves go on, and empties the -wal only when nothing is reading or writing it
-// (else it tries again a moment later). One is made for each store opened on disk.
+// The merge runs on a thread of its own, through a connection of its own, and never holds up the thread that saves: it
+// copies what the -wal holds into the file while saves go on. The saving connection then empties the -wal, which takes
+// a moment once everything is copied, and only when nothing reads it (else it tries again a moment later). One is
+// made for each store opened on disk.
 class StoreLogMerge : public QObject {
     Q_OBJECT
 
@@ -33,9 +35,11 @@ public:
     // A -wal this long (in pages) is merged at once.
     static constexpr int largeLog = 1000;
 
-    // For the store SQLite has open as `fileName`; absent when a connection of its own cannot be opened on that very
-    // file (it was moved or replaced since).
-    static std::unique_ptr<StoreLogMerge> make(const std::string& fileName);
+    // For the store SQLite has open as `fileName` through `owner`, the connection that saves (on this thread);
+    // `mergedWhole` is called on the merge's own thread each time the -wal has been merged into the file whole. Absent
+    // when a connection of its own cannot be opened on that very file (it was moved or replaced since).
+    static std::unique_ptr<StoreLogMerge> make(const std::string& fileName, SqliteDatabase& owner,
+                                               std::function<void()> mergedWhole);
     // Waits for a merge under way to end.
     ~StoreLogMerge() override;
     StoreLogMerge(const StoreLogMerge&) = delete;
@@ -55,13 +59,16 @@ Q_SIGNALS:
 private:
     enum class Outcome { merged, busy, failed };
 
-    explicit StoreLogMerge(std::unique_ptr<SqliteDatabase> connection);
+    StoreLogMerge(std::unique_ptr<SqliteDatabase> connection, SqliteDatabase& owner, std::function<void()> mergedWhole);
     void request();
     void finished(Outcome outcome, std::uint64_t requestedChange);
     void work();
     Outcome mergeOnce();
+    bool emptyLog();
 
     std::unique_ptr<SqliteDatabase> m_connection;
+    SqliteDatabase& m_owner;
+    std::function<void()> m_mergedWhole;
     QTimer m_delay;
     // The moment of the first change not yet merged.
     std::optional<std::chrono::steady_clock::time_point> m_firstPending;
