@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -304,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SwappedInAsTheStartOpensIt : public StoreOccupantTest {
 protected:
     // Starts with the hooks preloaded, `hooks` among them, which rename the occupant onto the file's path at the first
-    // opening of that name.
+    // opening of that name. A start without /proc must show that they refused it a reopening there.
     void startWithTheSwap(const std::map<std::string, std::string>& hooks) {
         const std::filesystem::path swapped = std::filesystem::path(m_home.path().toStdString()) / "swapped";
         ASSERT_NO_FATAL_FAILURE(place(swapped));
@@ -325,7 +326,11 @@ protected:
         // Bounded far above a failed start's second or two: a start that waits on the file never ends by itself.
         const ProgramRun::Result result = m_program.run({}, 90000);
         EXPECT_TRUE(result.finished) << "the start waits on what it opened";
-        EXPECT_EQ(notices.nextLine([] { return true; }, std::chrono::seconds(10)), "swapped " + m_path.string());
+        const std::vector<std::string> lines = notices.linesLeft();
+        EXPECT_THAT(lines, testing::Contains("swapped " + m_path.string()));
+        if (hooks.contains("MORROWLEAF_TEST_NO_PROC")) {
+            EXPECT_TRUE(HookNotices::refusedProcReopening(lines));
+        }
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.standardError.contains(refusal(m_store, occupied()))) << result.standardError.toStdString();
         struct stat after {};

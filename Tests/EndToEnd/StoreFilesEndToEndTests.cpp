@@ -106,7 +106,8 @@ protected:
     // Starts the program by hand on `configuration` to save under `fileName` in its output folder, with `writer`: the
     // month image and the report at the end of a script that begins with `steps`, the first frame's screenshot on an
     // ordinary start, which runs no script. Started by hand: the launcher would first remove a stale report, the store
-    // itself when it is named so. With `hooks`, the preloaded hooks run in the program with those variables.
+    // itself when it is named so. With `hooks`, the preloaded hooks run in the program with those variables; a run
+    // without /proc must show that they refused it a reopening there.
     ByHand save(Writer writer, const std::string& fileName, const ApplicationConfiguration& configuration,
                 std::vector<Interaction> steps = {}, const std::map<std::string, std::string>& hooks = {}) const {
         std::vector<Interaction> script = std::move(steps);
@@ -136,6 +137,9 @@ protected:
         const ByHand result = runByHand(reportName, writeConfiguration(configuration), std::nullopt,
                                         reportName ? std::optional(interactions.dump()) : std::nullopt, variables);
         ::unsetenv("MORROWLEAF_FIRST_FRAME_SCREENSHOT");
+        if (hooks.contains("MORROWLEAF_TEST_NO_PROC")) {
+            EXPECT_TRUE(HookNotices::refusedProcReopening(notices->linesLeft()));
+        }
         return result;
     }
 };

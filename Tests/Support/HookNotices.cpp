@@ -1,10 +1,13 @@
 #include "Support/HookNotices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 HookNotices::HookNotices(std::filesystem::path fifo, std::filesystem::path hooksLibrary)
     : m_fifo(std::move(fifo)), m_hooksLibrary(std::move(hooksLibrary)) {
@@ -62,4 +65,30 @@ std::optional<std::string> HookNotices::nextLine(const std::function<bool()>& en
             }
         }
     }
+}
+
+std::vector<std::string> HookNotices::linesLeft() {
+    std::vector<std::string> lines;
+    while (std::optional<std::string> line = nextLine([] { return true; }, std::chrono::seconds(10))) {
+        lines.push_back(std::move(*line));
+    }
+    return lines;
+}
+
+testing::AssertionResult HookNotices::refusedProcReopening(const std::vector<std::string>& lines) {
+    const auto isReopening = [](std::string_view line) {
+        constexpr std::string_view refused = "no proc open /proc/self/fd/";
+        return line.starts_with(refused) && line.size() > refused.size() &&
+               std::ranges::all_of(line.substr(refused.size()),
+                                   [](char digit) { return digit >= '0' && digit <= '9'; });
+    };
+    if (std::ranges::any_of(lines, isReopening)) {
+        return testing::AssertionSuccess();
+    }
+    testing::AssertionResult failure =
+        testing::AssertionFailure() << "the hooks refused the program no reopening through /proc/self/fd; they said:";
+    for (const std::string& line : lines) {
+        failure << "\n  " << line;
+    }
+    return failure;
 }

@@ -26,12 +26,15 @@
 //   "swapped back <path>".
 // - MORROWLEAF_TEST_SWAPPED_AFTER_FINDING: with the two above, the swap comes instead just after the first opening of
 //   the first path that only finds it (O_PATH) returns: between a look at the name and the opening of what it found.
-// - MORROWLEAF_TEST_NO_PROC: opening anything under /proc, or linking a name to it, fails as where /proc is not
-//   mounted (a sandbox, a container, a chroot).
+// - MORROWLEAF_TEST_NO_PROC: opening anything under /proc, reading a link there or linking a name to it fails as where
+//   /proc is not mounted (a sandbox, a container, a chroot). The notice is "no proc open <path>" ("readlink", "link"
+//   for the others), each time, so that a test sees that the program really went without /proc.
 // - MORROWLEAF_TEST_UNREADABLE_FOLDER: opening a regular file in this folder (a canonical path) for reading, by its
 //   name or through /proc, fails with EACCES, as for a file the user may write but not read; finding it (O_PATH) and
 //   opening it only to write work.
 //
+// Each hook on opening applies to every way to open a name: open, openat and their 64-bit variants, and the variants
+// that _FORTIFY_SOURCE compiles a call without a mode into (__open_2 and the like); so do the hooks on reading a link.
 // Everything else passes through to the C library.
 
 #include <algorithm>
@@ -56,6 +59,12 @@ template <typename Function> Function next(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+// The C library's readlink: the hooks read their own descriptors' links under /proc, even where the program may not.
+ssize_t linkTarget(const char* link, char* target, std::size_t size) {
+    static const auto real = next<ssize_t (*)(const char*, char*, std::size_t)>("readlink");
+    return real(link, target, size);
+}
+
 // The path of an open regular file directly in the folder that `variable` names ("<folder>/#123 (deleted)" for an
 // unnamed one).
 bool isInFolder(const char* variable, int descriptor, char (&target)[PATH_MAX]) {
@@ -66,7 +75,7 @@ bool isInFolder(const char* variable, int descriptor, char (&target)[PATH_MAX]) 
     }
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    const ssize_t length = linkTarget(link, target, sizeof target - 1);
     if (length < 0) {
         return false;
     }
@@ -82,7 +91,7 @@ bool isFolder(const char* variable, int descriptor) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
     char target[PATH_MAX];
-    const ssize_t length = folder != nullptr ? ::readlink(link, target, sizeof target - 1) : -1;
+    const ssize_t length = folder != nullptr ? linkTarget(link, target, sizeof target - 1) : -1;
     if (length < 0) {
         return false;
     }
@@ -157,9 +166,16 @@ void swapAfterFinding(int folder, const char* path, int flags) {
     errno = error;
 }
 
-// Whether opening `path` fails as without /proc.
-bool isWithoutProc(const char* path) {
-    return path != nullptr && std::strncmp(path, "/proc/", 6) == 0 && std::getenv("MORROWLEAF_TEST_NO_PROC") != nullptr;
+// Whether `path` is refused as without /proc to `how` ("open", "readlink", "link"); the refusal is told, and errno set.
+bool isRefusedWithoutProc(const char* how, const char* path) {
+    if (path == nullptr || std::strncmp(path, "/proc/", 6) != 0 || std::getenv("MORROWLEAF_TEST_NO_PROC") == nullptr) {
+        return false;
+    }
+    char line[PATH_MAX + 32];
+    const int length = std::snprintf(line, sizeof line, "no proc %s %s\n", how, path);
+    notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+    errno = ENOENT;
+    return true;
 }
 
 // What an opening that gave `descriptor` gives instead when MORROWLEAF_TEST_UNREADABLE_FOLDER takes reading away.
@@ -187,6 +203,24 @@ void swapBackAfterOpening(bool back) {
         notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
     }
     errno = error;
+}
+
+// An opening of `path` in `folder` (AT_FDCWD for a path) through every hook on opening; `real` opens it in the C
+// library, by whichever of its functions the program called.
+template <typename Opening> int opened(int folder, const char* path, int flags, Opening real) {
+    if (isRefusedWithoutProc("open", path)) {
+        return -1;
+    }
+    const bool swappedNow = swapBeforeOpening(folder, path);
+    if (refusesUnnamed(flags)) {
+        swapBackAfterOpening(swappedNow);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int descriptor = unreadableUnlessWritingOnly(real(), flags);
+    swapBackAfterOpening(swappedNow);
+    swapAfterFinding(folder, path, flags);
+    return descriptor;
 }
 
 } // namespace
@@ -224,16 +258,8 @@ int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    if (isWithoutProc(path)) {
-        errno = ENOENT;
-        return -1;
-    }
-    const bool swappedNow = swapBeforeOpening(AT_FDCWD, path);
     static const auto real = next<int (*)(const char*, int, ...)>("open");
-    const int descriptor = unreadableUnlessWritingOnly(real(path, flags, mode), flags);
-    swapBackAfterOpening(swappedNow);
-    swapAfterFinding(AT_FDCWD, path, flags);
-    return descriptor;
+    return opened(AT_FDCWD, path, flags, [&] { return real(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
@@ -241,16 +267,8 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    if (isWithoutProc(path)) {
-        errno = ENOENT;
-        return -1;
-    }
-    const bool swappedNow = swapBeforeOpening(AT_FDCWD, path);
     static const auto real = next<int (*)(const char*, int, ...)>("open64");
-    const int descriptor = unreadableUnlessWritingOnly(real(path, flags, mode), flags);
-    swapBackAfterOpening(swappedNow);
-    swapAfterFinding(AT_FDCWD, path, flags);
-    return descriptor;
+    return opened(AT_FDCWD, path, flags, [&] { return real(path, flags, mode); });
 }
 
 int openat(int folder, const char* path, int flags, ...) {
@@ -258,21 +276,8 @@ int openat(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    if (isWithoutProc(path)) {
-        errno = ENOENT;
-        return -1;
-    }
-    const bool swappedNow = swapBeforeOpening(folder, path);
-    if (refusesUnnamed(flags)) {
-        swapBackAfterOpening(swappedNow);
-        errno = EOPNOTSUPP;
-        return -1;
-    }
     static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
-    const int descriptor = unreadableUnlessWritingOnly(real(folder, path, flags, mode), flags);
-    swapBackAfterOpening(swappedNow);
-    swapAfterFinding(folder, path, flags);
-    return descriptor;
+    return opened(folder, path, flags, [&] { return real(folder, path, flags, mode); });
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
@@ -280,21 +285,61 @@ int openat64(int folder, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    if (isWithoutProc(path)) {
-        errno = ENOENT;
-        return -1;
-    }
-    const bool swappedNow = swapBeforeOpening(folder, path);
-    if (refusesUnnamed(flags)) {
-        swapBackAfterOpening(swappedNow);
-        errno = EOPNOTSUPP;
-        return -1;
-    }
     static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
-    const int descriptor = unreadableUnlessWritingOnly(real(folder, path, flags, mode), flags);
-    swapBackAfterOpening(swappedNow);
-    swapAfterFinding(folder, path, flags);
-    return descriptor;
+    return opened(folder, path, flags, [&] { return real(folder, path, flags, mode); });
+}
+
+// What _FORTIFY_SOURCE makes of an open or openat whose flags are no constant and which passes no mode.
+int __open_2(const char* path, int flags) {
+    static const auto real = next<int (*)(const char*, int)>("__open_2");
+    return opened(AT_FDCWD, path, flags, [&] { return real(path, flags); });
+}
+
+int __open64_2(const char* path, int flags) {
+    static const auto real = next<int (*)(const char*, int)>("__open64_2");
+    return opened(AT_FDCWD, path, flags, [&] { return real(path, flags); });
+}
+
+int __openat_2(int folder, const char* path, int flags) {
+    static const auto real = next<int (*)(int, const char*, int)>("__openat_2");
+    return opened(folder, path, flags, [&] { return real(folder, path, flags); });
+}
+
+int __openat64_2(int folder, const char* path, int flags) {
+    static const auto real = next<int (*)(int, const char*, int)>("__openat64_2");
+    return opened(folder, path, flags, [&] { return real(folder, path, flags); });
+}
+
+ssize_t readlink(const char* path, char* target, size_t size) noexcept {
+    if (isRefusedWithoutProc("readlink", path)) {
+        return -1;
+    }
+    return linkTarget(path, target, size);
+}
+
+ssize_t readlinkat(int folder, const char* path, char* target, size_t size) noexcept {
+    if (isRefusedWithoutProc("readlink", path)) {
+        return -1;
+    }
+    static const auto real = next<ssize_t (*)(int, const char*, char*, size_t)>("readlinkat");
+    return real(folder, path, target, size);
+}
+
+// What _FORTIFY_SOURCE makes of a readlink or readlinkat into a buffer of a size known where it is compiled.
+ssize_t __readlink_chk(const char* path, char* target, size_t size, size_t targetSize) noexcept {
+    if (isRefusedWithoutProc("readlink", path)) {
+        return -1;
+    }
+    static const auto real = next<ssize_t (*)(const char*, char*, size_t, size_t)>("__readlink_chk");
+    return real(path, target, size, targetSize);
+}
+
+ssize_t __readlinkat_chk(int folder, const char* path, char* target, size_t size, size_t targetSize) noexcept {
+    if (isRefusedWithoutProc("readlink", path)) {
+        return -1;
+    }
+    static const auto real = next<ssize_t (*)(int, const char*, char*, size_t, size_t)>("__readlinkat_chk");
+    return real(folder, path, target, size, targetSize);
 }
 
 int renameat2(int oldFolder, const char* oldName, int newFolder, const char* newName, unsigned int flags) noexcept {
@@ -317,8 +362,7 @@ int renameat2(int oldFolder, const char* oldName, int newFolder, const char* new
 }
 
 int linkat(int oldFolder, const char* oldName, int newFolder, const char* newName, int flags) noexcept {
-    if (isWithoutProc(oldName)) {
-        errno = ENOENT;
+    if (isRefusedWithoutProc("link", oldName)) {
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
