@@ -303,7 +303,9 @@ StoreFileNameLock::LockedFile::~LockedFile() {
     if (turn == Turn::taken && !isLockedElsewhere(descriptor, *nameByte, 1) &&
         lookAtLog(folder.get(), fileName + "-wal").holds == LogLook::Holds::nothing) {
         const StoreFileNameRecord::Reading reading = StoreFileNameRecord::read(descriptor);
-        if (reading.name && reading.name->path == path && reading.name->log) {
+        // The record may spell the name otherwise (another opening under it started the -wal): a folder that ignores
+        // case, or another road to the folder.
+        if (reading.name && isNameOf(*this, reading.name->path) && reading.name->log) {
             StoreFileNameRecord::write(descriptor, {path, std::nullopt, false});
         }
     }
