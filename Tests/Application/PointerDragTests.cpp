@@ -29,9 +29,11 @@ TEST_F(PointerDragTest, TheWindowCarriesItsIconAndDraggingTheSecondRowAboveTheFi
              << "--sync" << QString::number(point.x()) << QString::number(point.y());
     }
     drag << "mousemove"
-         << "--sync" << QString::number(first.x() + 3) << QString::number(first.y()) << "mouseup"
-         << "1";
+         << "--sync" << QString::number(first.x() + 3) << QString::number(first.y());
     desktop().run(drag);
+    // Let go once the drag lies over the first row.
+    ASSERT_TRUE(waitForDropTarget(onScreen(at.rows[0]))) << "the drag never came over the first row";
+    desktop().release();
 
     const std::vector<std::string> expected{"Activity 2", "Activity 1", "Activity 3"};
     const bool stored = runEventLoopUntil(
@@ -70,7 +72,8 @@ TEST_F(PointerDragTest, ADragRestingNearOrBeyondTheListsEdgeScrollsTheListToItsE
         }
         const QPoint from = onScreen((c.upwards ? end.rows.back() : top.rows.front()).center());
         const QPoint rest(from.x(), c.upwards ? viewport.top() + c.rest : frame().bottom() + c.rest);
-        const QPoint target = onScreen((c.upwards ? top.rows.front() : end.rows.back()).center());
+        const QRect targetRow = onScreen(c.upwards ? top.rows.front() : end.rows.back());
+        const QPoint target = targetRow.center();
 
         desktop().moveTo(from);
         desktop().press();
@@ -81,6 +84,7 @@ TEST_F(PointerDragTest, ADragRestingNearOrBeyondTheListsEdgeScrollsTheListToItsE
         for (int step = 1; step <= 4; ++step) {
             desktop().moveTo(rest + (target - rest) * step / 4);
         }
+        ASSERT_TRUE(waitForDropTarget(targetRow)) << "the drag never came over the row in view";
         desktop().release();
 
         std::vector<std::string> expected;
@@ -119,14 +123,19 @@ TEST_F(PointerDragTest, ADragLetGoAtRestAfterTheListScrolledDropsOnlyOnWhatLiesU
     ASSERT_TRUE(waitForListAt(viewport, true));
     desktop().release();
 
-    // Then the second row onto the first: the order shows what the first drag did before it.
+    // Then the second row onto the first: the order shows what the first drag did before it. The press waits until
+    // the first drag has ended (no row shows the pointer's hover during a drag) and the pointer rests on the second
+    // row; a press the program took while it was still ending the first drag would start none.
     const QPoint second = onScreen(top.rows[1].center());
     const QPoint first = onScreen(top.rows[0].center());
     desktop().moveTo(second);
+    ASSERT_TRUE(waitForDeleteButtonOnlyOn(deleteColumn(top), onScreen(top.rows[1])))
+        << "the first drag never ended under the pointer";
     desktop().press();
     for (int step = 1; step <= 4; ++step) {
         desktop().moveTo(second + (first - second) * step / 4 + QPoint(step == 1 ? 6 : 0, 0));
     }
+    ASSERT_TRUE(waitForDropTarget(onScreen(top.rows[0]))) << "the second drag never came over the first row";
     desktop().release();
     std::vector<std::string> expected;
     for (int dragNumber = 1; dragNumber <= 16; ++dragNumber) {

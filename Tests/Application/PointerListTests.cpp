@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -59,24 +58,6 @@ protected:
             [&](const QImage& picture) { return darkPixels(picture, header, header) > 100; }, header);
     }
 
-    // The lines of `picture` (of the screen area `area`) where the edited row's border crosses the column at `x`, on
-    // the screen: its top and bottom when the row shows whole.
-    static std::vector<int> borderLines(const QImage& picture, QRect area, int x) {
-        std::vector<int> lines;
-        int previous = -2;
-        for (int y = 0; y < picture.height(); ++y) {
-            const QRgb pixel = picture.pixel(x - area.left(), y);
-            // The border's lilac (#B7ADE0); nothing else in the column between the handle and the name comes near.
-            if (qBlue(pixel) - qGreen(pixel) > 25 && qBlue(pixel) - qRed(pixel) > 15) {
-                if (y != previous + 1) {
-                    lines.push_back(area.top() + y);
-                }
-                previous = y;
-            }
-        }
-        return lines;
-    }
-
     // Waits until the edited row shows whole in the viewport: its border's top and bottom, a row apart, both in it.
     bool waitForWholeEditedRow() {
         const int x = onScreen(end.rows.front()).left() + 44;
@@ -100,8 +81,7 @@ protected:
     void stillPointer(StillPointer& still) {
         const ListPlaces top = listPlaces(0);
         viewport = onScreen(top.viewport);
-        still.trashColumn = QRect(onScreen(QPoint(top.deleteLeft, 0)).x(), viewport.top(),
-                                  top.deleteRight - top.deleteLeft + 1, viewport.height());
+        still.trashColumn = deleteColumn(top);
         still.start = onScreen(top.rows[2]);
         still.pointer = onScreen(QPoint(top.rows[2].left() + 120, top.rows[2].center().y()));
         std::optional<QRect> under;
@@ -117,17 +97,6 @@ protected:
         }
         ASSERT_TRUE(under) << "no turn of the wheel leaves a row under the pointer";
         still.under = *under;
-    }
-
-    // Waits until the delete button shows on `row` (on the screen) and on no other.
-    bool waitForTrashOnlyIn(const StillPointer& still, QRect row) {
-        return desktop().waitForPicture(
-            [&](const QImage& picture) {
-                const std::vector<int> lines = trashLines(picture, still.trashColumn);
-                return !lines.empty() && std::all_of(lines.begin(), lines.end(),
-                                                     [&](int y) { return y > row.top() && y < row.bottom(); });
-            },
-            still.trashColumn);
     }
 
     ListPlaces end;
@@ -250,10 +219,11 @@ TEST_F(PointerListTest, AfterTheWheelTheDeleteButtonShowsOnTheRowThatLiesUnderTh
     StillPointer still;
     ASSERT_NO_FATAL_FAILURE(stillPointer(still));
     desktop().moveTo(still.pointer);
-    ASSERT_TRUE(waitForTrashOnlyIn(still, still.start)) << "the row under the pointer shows no delete button";
+    ASSERT_TRUE(waitForDeleteButtonOnlyOn(still.trashColumn, still.start))
+        << "the row under the pointer shows no delete button";
 
     desktop().wheel(still.clicks);
-    EXPECT_TRUE(waitForTrashOnlyIn(still, still.under))
+    EXPECT_TRUE(waitForDeleteButtonOnlyOn(still.trashColumn, still.under))
         << "the delete button stayed with the row the list scrolled away";
 }
 
@@ -312,12 +282,13 @@ TEST_F(PointerListTest, AfterThePointerCameBackWithoutAMoveTheHoverFollowsTheWhe
         StillPointer still;
         ASSERT_NO_FATAL_FAILURE(stillPointer(still));
         desktop().moveTo(still.pointer);
-        ASSERT_TRUE(waitForTrashOnlyIn(still, still.start));
+        ASSERT_TRUE(waitForDeleteButtonOnlyOn(still.trashColumn, still.start));
 
         ASSERT_NO_FATAL_FAILURE(item.comeBack(window, still));
-        ASSERT_TRUE(waitForTrashOnlyIn(still, still.start)) << "the row under the pointer shows no delete button";
+        ASSERT_TRUE(waitForDeleteButtonOnlyOn(still.trashColumn, still.start))
+            << "the row under the pointer shows no delete button";
         desktop().wheel(still.clicks);
-        EXPECT_TRUE(waitForTrashOnlyIn(still, still.under))
+        EXPECT_TRUE(waitForDeleteButtonOnlyOn(still.trashColumn, still.under))
             << "the delete button stayed with the row the list scrolled away";
     }
 }

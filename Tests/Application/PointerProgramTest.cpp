@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -195,6 +196,49 @@ std::vector<int> PointerProgramTest::trashLines(const QImage& picture, QRect are
         }
     }
     return lines;
+}
+
+QRect PointerProgramTest::deleteColumn(const ListPlaces& places) const {
+    const QRect viewport = onScreen(places.viewport);
+    return QRect(onScreen(QPoint(places.deleteLeft, 0)).x(), viewport.top(), places.deleteRight - places.deleteLeft + 1,
+                 viewport.height());
+}
+
+bool PointerProgramTest::waitForDeleteButtonOnlyOn(QRect column, QRect row) {
+    return m_desktop->waitForPicture(
+        [&](const QImage& picture) {
+            const std::vector<int> lines = trashLines(picture, column);
+            return !lines.empty() &&
+                   std::all_of(lines.begin(), lines.end(), [&](int y) { return y > row.top() && y < row.bottom(); });
+        },
+        column);
+}
+
+std::vector<int> PointerProgramTest::borderLines(const QImage& picture, QRect area, int x) {
+    std::vector<int> lines;
+    int previous = -2;
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb pixel = picture.pixel(x - area.left(), y);
+        // The border's lilac (#B7ADE0); nothing else in the column between the handle and the name comes near.
+        if (qBlue(pixel) - qGreen(pixel) > 25 && qBlue(pixel) - qRed(pixel) > 15) {
+            if (y != previous + 1) {
+                lines.push_back(area.top() + y);
+            }
+            previous = y;
+        }
+    }
+    return lines;
+}
+
+bool PointerProgramTest::waitForDropTarget(QRect row) {
+    const QRect area = row.adjusted(0, -4, 0, 4);
+    const int x = row.left() + 44;
+    return m_desktop->waitForPicture(
+        [&](const QImage& picture) {
+            const std::vector<int> lines = borderLines(picture, area, x);
+            return lines.size() == 2 && std::abs(lines[0] - row.top()) <= 3 && std::abs(lines[1] - row.bottom()) <= 3;
+        },
+        area);
 }
 
 int PointerProgramTest::darkPixels(const QImage& picture, QRect area, QRect part) {

@@ -75,6 +75,17 @@ protected:
     bool waitForListAt(QRect viewport, bool top);
     // The rows of `picture` (of the screen area `area`) in which the delete button's trash shows, on the screen.
     static std::vector<int> trashLines(const QImage& picture, QRect area);
+    // The column of the rows' delete buttons down the viewport of `places`, on the screen.
+    QRect deleteColumn(const ListPlaces& places) const;
+    // Waits until the delete button shows on `row` (on the screen) and on no other in `column`: the pointer rests on
+    // that row, and no drag is under way.
+    bool waitForDeleteButtonOnlyOn(QRect column, QRect row);
+    // The lines of `picture` (of the screen area `area`) where a row's border (an edited row's, a drop target's)
+    // crosses the column at `x`, on the screen: its top and bottom when the row shows whole.
+    static std::vector<int> borderLines(const QImage& picture, QRect area, int x);
+    // Waits until `row` (on the screen) shows as a drag's drop target, its border around it: the drag is under way and
+    // over that row.
+    bool waitForDropTarget(QRect row);
     // Pixels of `picture` in the part `part` (screen coordinates, `picture` being of `area`) darker than a dimmed
     // text: what shows undimmed while the rest lies under the editing veil.
     static int darkPixels(const QImage& picture, QRect area, QRect part);

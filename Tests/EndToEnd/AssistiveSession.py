@@ -29,18 +29,30 @@ class Processes:
         self._started.extend(_Adopted(process_id) for process_id in process_ids)
 
     def stop_all(self):
+        """Stops every process, whatever fails for one of them; the first failure is raised once all are stopped."""
+        failure = None
         for process in reversed(self._started):
-            for stream in (getattr(process, "stdout", None),):
-                if stream is not None:
-                    stream.close()
-            if process.poll() is None:
-                os.kill(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(timeout=WAIT_BOUND)
-                except subprocess.TimeoutExpired:
-                    os.kill(process.pid, signal.SIGKILL)
-                    process.wait()
+            try:
+                _stop(process)
+            except BaseException as error:
+                failure = failure or error
         self._started.clear()
+        if failure is not None:
+            raise failure
+
+
+def _stop(process):
+    """A process that is gone, or goes before a signal reaches it, is stopped."""
+    if getattr(process, "stdout", None) is not None:
+        process.stdout.close()
+    if process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=WAIT_BOUND)
+    except subprocess.TimeoutExpired:
+        process.send_signal(signal.SIGKILL)
+        process.wait()
 
 
 class _Adopted:
@@ -52,9 +64,19 @@ class _Adopted:
     def poll(self):
         try:
             with open(f"/proc/{self.pid}/stat") as stat:
-                return 0 if stat.read().split(") ")[1].startswith("Z") else None
-        except FileNotFoundError:
+                # The state follows the name in parentheses, which may itself hold any character.
+                state = stat.read().rpartition(")")[2].split()[0]
+        except (FileNotFoundError, ProcessLookupError):
+            # Gone; reaped between the open and the read, the read finds no process.
             return 0
+        return 0 if state in ("Z", "X") else None
+
+    def send_signal(self, number):
+        # As subprocess.Popen's: nothing for a process that is gone.
+        try:
+            os.kill(self.pid, number)
+        except ProcessLookupError:
+            pass
 
     def wait(self, timeout=None):
         deadline = time.monotonic() + (timeout if timeout is not None else WAIT_BOUND)
@@ -102,8 +124,10 @@ class AssistiveSession:
         self.close()
 
     def close(self):
-        self.processes.stop_all()
-        self.folder.cleanup()
+        try:
+            self.processes.stop_all()
+        finally:
+            self.folder.cleanup()
 
     def _start(self):
         # Xvfb writes its display number once it accepts clients. A key held down repeats only after a minute, so

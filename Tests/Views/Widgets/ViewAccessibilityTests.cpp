@@ -7,10 +7,18 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QMetaEnum>
+#include <QScopeGuard>
+#include <QString>
 #include <QWidget>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +108,50 @@ TEST_F(ViewAccessibilityTest, ContentHeldBeneathALayerLeavesLinuxReadersTreeAsIt
         EXPECT_EQ(element.actionNames(), QStringList{AccessibilityAction::press});
         EXPECT_EQ(element.performAction(AccessibilityAction::press), AccessibilityResult::success);
         EXPECT_EQ(clicks, held ? 0 : 1);
+    }
+}
+
+TEST_F(ViewAccessibilityTest, ContentHeldOrLetGoTellsLinuxReadersOneChangeAndNothingOfItsControls) {
+    host.setObjectName(QStringLiteral("host"));
+    auto* content = new QWidget(&host);
+    content->setObjectName(QStringLiteral("content"));
+    auto* button = new StyledButton(std::make_shared<CalendarHomeButtonStyle>(false), content);
+    button->setObjectName(QStringLiteral("button"));
+    button->setAccessibleLabel(QStringLiteral("Next month"));
+    content->show();
+    // Accessibility active, as a reader makes it when it reads the tree: this process has no platform bridge, and
+    // only the platform's own switch makes it so (as in Qt's own tests).
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_NE(platform, nullptr);
+    const bool wasActive = platform->isActive();
+    platform->setActive(true);
+    // What goes on to the platform bridge: each event's kind and object.
+    static std::vector<std::string> told;
+    const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        told.push_back(std::string(QMetaEnum::fromType<QAccessible::Event>().valueToKey(event->type())) + " " +
+                       (event->object() != nullptr ? event->object()->objectName().toStdString() : "?"));
+    });
+    const auto restore = qScopeGuard([&] {
+        QAccessible::installUpdateHandler(bridge);
+        platform->setActive(wasActive);
+    });
+
+    struct Step {
+        bool held;
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {true, {"ObjectHide content", "ObjectReorder host"}},
+        {true, {}},
+        {false, {"ObjectShow content", "ObjectReorder host"}},
+        {false, {}},
+    };
+    for (const Step& step : steps) {
+        told.clear();
+        holdBeneathLayer(content, step.held);
+        EXPECT_EQ(button->isEnabled(), !step.held);
+        // One change, the content leaving the readers' tree or coming back, and nothing of its controls' state.
+        EXPECT_EQ(told, step.expected) << (step.held ? "held" : "let go");
     }
 }
 
