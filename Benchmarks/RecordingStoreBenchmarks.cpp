@@ -137,10 +137,11 @@ void RecordingChangeOfOneRecord(benchmark::State& state) {
 }
 BENCHMARK(RecordingChangeOfOneRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The same change, each after the one before has been merged into the file: each starts a -wal afresh.
-void RecordingChangeAfterAMerge(benchmark::State& state) {
+// A change of the level of one day's record of `activity`, each once the change before has been merged into the file;
+// with `untilMerged`, timed until this one is merged too.
+void changesAfterAMerge(benchmark::State& state, int activity, bool untilMerged) {
     FilledStore& store = filledStore();
-    const CalendarDate day = store.days[store.days.size() / 3];
+    const CalendarDate day = store.days[store.days.size() / static_cast<std::size_t>(activity)];
     bool partial = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -148,30 +149,25 @@ void RecordingChangeAfterAMerge(benchmark::State& state) {
         partial = !partial;
         state.ResumeTiming();
         store.recording->apply(
-            ActivityRecording::Change::record(activityID(activityCount / 3), day,
+            ActivityRecording::Change::record(activityID(activityCount / activity), day,
                                               partial ? CompletionLevel::partial : CompletionLevel::complete),
             store.today);
+        if (untilMerged) {
+            settle(store);
+        }
     }
+}
+
+// The same change, each after the one before has been merged into the file: each starts a -wal afresh.
+void RecordingChangeAfterAMerge(benchmark::State& state) {
+    changesAfterAMerge(state, 3, false);
 }
 BENCHMARK(RecordingChangeAfterAMerge)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 // From a change to a store file that holds it by itself, the -wal emptied: the idle moment the merge waits for, and
 // the merge.
 void ChangeUntilTheStoreFileHoldsIt(benchmark::State& state) {
-    FilledStore& store = filledStore();
-    const CalendarDate day = store.days[store.days.size() / 4];
-    bool partial = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        settle(store);
-        partial = !partial;
-        state.ResumeTiming();
-        store.recording->apply(
-            ActivityRecording::Change::record(activityID(activityCount / 4), day,
-                                              partial ? CompletionLevel::partial : CompletionLevel::complete),
-            store.today);
-        settle(store);
-    }
+    changesAfterAMerge(state, 4, true);
 }
 BENCHMARK(ChangeUntilTheStoreFileHoldsIt)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

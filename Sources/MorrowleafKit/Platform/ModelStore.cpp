@@ -430,7 +430,13 @@ void ModelContainer::checkLogWithoutStore(const std::string& path, const std::st
     if (exists && status.st_size > 0) {
         return;
     }
-    const FileDescriptor log(FileOpening::openRegular((path + "-wal").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // SQLite keeps its files beside the store file itself, links resolved.
+    std::error_code failure;
+    std::string file = std::filesystem::weakly_canonical(path, failure).string();
+    if (failure) {
+        file = path;
+    }
+    const FileDescriptor log(FileOpening::openRegular((file + "-wal").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     const std::optional<SqliteFileImage::LogLook> look =
         log.get() >= 0 ? SqliteFileImage::lookAt(log.get()) : std::nullopt;
     if (!look || !look->holdsChanges) {
@@ -438,11 +444,11 @@ void ModelContainer::checkLogWithoutStore(const std::string& path, const std::st
     }
     const std::string what = exists ? "the file there is empty" : "there is no store file there";
     throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                          "Opening " + description + " failed: " + what + ", but " + path +
+                          "Opening " + description + " failed: " + what + ", but " + file +
                               "-wal beside its name holds changes saved by a copy of Quillory that ended without " +
                               "closing its store; they belong to that store file, wherever it is now. Put it back " +
-                              "at " + path + " (or start Quillory with it where it is) to take them in, or move " +
-                              path + "-wal out of that folder to start a new store here. It was left as it is");
+                              "at " + file + " (or start Quillory with it where it is) to take them in, or move " +
+                              file + "-wal out of that folder to start a new store here. It was left as it is");
 }
 
 // SQLite opens any file and reads it only at the first statement: everything here reads, nothing writes.
