@@ -1,9 +1,13 @@
 #include "Accessibility/AccessibilityWalk.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
+#include "Platform/Text.h"
 #include "Support/RootViewTest.h"
 #include "Views/Common/ModalLayerView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -289,6 +293,37 @@ TEST_F(DateInspectorViewTest, AChangeTheStoreRefusesBringsAnAlertThatOkPutsAway)
         EXPECT_TRUE(waitFor([&] { return root().storeAlert() == nullptr; }));
         EXPECT_FALSE(runtime().storeFailureFeedback());
     }
+}
+
+// The store's file moved to another folder while the window is open: the alert says where it is now and where it was,
+// each path drawn set apart in its own direction and read as it is; moved back, the next change is saved.
+TEST_F(DateInspectorViewTest, AStoreMovedWhileOpenIsNamedWhereItWentAndTakesChangesOnceBack) {
+    showDay(14);
+    const std::filesystem::path store = runtime().configuration().storeURL;
+    const std::filesystem::path moved =
+        store.parent_path().parent_path() / "\u05D2\u05D9\u05D1\u05D5\u05D9" / "Morrowleaf.store";
+    std::filesystem::create_directories(moved.parent_path());
+    std::filesystem::rename(store, moved);
+
+    pressLabel(QStringLiteral("Partial, Activity 1"));
+    ASSERT_TRUE(waitFor([&] { return root().storeAlert() != nullptr && root().storeAlert()->isVisible(); }));
+    QMessageBox* alert = root().storeAlert();
+    const std::string read = runtime().storeFailureFeedback().value_or("");
+    EXPECT_NE(read.find("moved to " + moved.string() + " while Quillory was open"), std::string::npos) << read;
+    EXPECT_NE(read.find("move it back to " + store.string()), std::string::npos) << read;
+    const auto* label = alert->findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains(QString::fromStdString(Text::isolated(moved.string()))));
+    EXPECT_TRUE(label->text().contains(QString::fromStdString(Text::isolated(store.string()))));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Value).toStdString(), read);
+    EXPECT_EQ(level(1), std::nullopt);
+
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(waitFor([&] { return root().storeAlert() == nullptr; }));
+    std::filesystem::rename(moved, store);
+    pressLabel(QStringLiteral("Partial, Activity 1"));
+    EXPECT_TRUE(waitFor([&] { return level(1) == CompletionLevel::partial; }));
+    EXPECT_EQ(root().storeAlert(), nullptr);
 }
 
 } // namespace
