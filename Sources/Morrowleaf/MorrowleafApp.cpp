@@ -76,6 +76,8 @@ int MorrowleafApp::main(int argc, char** argv) {
         handOver = std::make_unique<SingleInstanceHandOver>(configuration.storeURL);
         SingleInstanceHandOver::Outcome outcome{};
         try {
+            // The hand-over's lock makes the store file where none lies: a -wal left without it is judged first.
+            ModelContainer::checkLogWithoutStore(configuration.storeURL);
             outcome = handOver->handOverOrListen([&delegate] { delegate.applicationShouldHandleReopen(false); });
         } catch (const std::exception& error) {
             return failStart(error);

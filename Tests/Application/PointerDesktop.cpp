@@ -72,6 +72,11 @@ void PointerDesktop::stop(QProcess& process) const {
     }
 }
 
+void PointerDesktop::endServer() {
+    m_server.kill();
+    m_server.waitForFinished(10000);
+}
+
 void PointerDesktop::prepare(ProgramRun& program) const {
     program.environment().insert(QStringLiteral("DISPLAY"), m_display);
     program.environment().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

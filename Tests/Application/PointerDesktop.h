@@ -27,6 +27,9 @@ public:
     QString failure() const { return m_failure; }
     const QString& display() const { return m_display; }
 
+    // Ends the X server at once (SIGKILL), as a display that goes away ends.
+    void endServer();
+
     // Sets up `program` to show its window here, as a person's start does.
     void prepare(ProgramRun& program) const;
     // Runs an X client (xdotool unless named) on this display to its end; its standard output.

@@ -5,8 +5,12 @@
 #include "Support/HookNotices.h"
 #include "Support/SqliteFile.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -17,14 +21,17 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 // What the built program does with the files of its store, and of any SQLite database: no image or report it writes
-// replaces them, even when they take the name during the write, and a store whose -wal has no index beside it is looked
-// at where it lies, with no copy anywhere.
+// replaces them, even when they take the name during the write; a store whose -wal has no index beside it is looked at
+// where it lies, with no copy anywhere; and a store moved, copied or put back after a copy of the program ended without
+// closing it opens with every change, and never with a -wal that is not its own.
 
 namespace {
 
@@ -101,6 +108,93 @@ protected:
             names.push_back(preset.name);
         }
         return names;
+    }
+
+    // Whether the process is stopped by a signal: the state letter after the command in /proc/<pid>/stat.
+    static bool isStopped(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t end = line.rfind(')');
+        return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+    }
+
+    // Runs `script` on `configuration` (its output folder a canonical path), stopped inside its first write to the
+    // output folder (the first month image's) while `whileStopped` changes the store; the program's exit status.
+    int runStoppedInTheFirstWrite(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
+                                  const std::function<void()>& whileStopped) {
+        return runStopped(configuration, script,
+                          {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}},
+                          whileStopped);
+    }
+
+    // What becomes of a stopped program once the test has acted: it goes on, or it is killed where it stands.
+    enum class AfterTheStop { goesOn, killed };
+
+    // Runs `script` on `configuration` with `hooks` preloaded, one of which stops the program; `whileStopped` acts
+    // then. The program's exit status (-1 when it was killed).
+    int runStopped(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
+                   const std::map<std::string, std::string>& hooks, const std::function<void()>& whileStopped,
+                   AfterTheStop after = AfterTheStop::goesOn) {
+        const nlohmann::json interactions = script;
+        HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
+                           QString::fromStdString(writeConfiguration(configuration).string()));
+        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
+        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
+                           QString::fromStdString(interactions.dump()));
+        for (const auto& [variable, value] :
+             notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
+            environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QString::fromStdString(EndToEndTest::program().string()), {});
+        EXPECT_TRUE(program.waitForStarted(10000));
+
+        // Other hooks may tell of other things first.
+        std::optional<std::string> stopped;
+        do {
+            stopped = notices.nextLine([&] { return program.waitForFinished(0); },
+                                       std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
+        } while (stopped && !stopped->starts_with("stopped "));
+        EXPECT_TRUE(stopped.has_value()) << "the program never stopped where the hooks stop it";
+        if (!stopped) {
+            return -1;
+        }
+        // The notice comes just before the stop: a continue sent earlier would be lost.
+        const pid_t pid = static_cast<pid_t>(program.processId());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(launchTimeout));
+        while (!isStopped(pid)) {
+            if (std::chrono::steady_clock::now() >= deadline || program.waitForFinished(10)) {
+                ADD_FAILURE() << "the program never stopped";
+                return -1;
+            }
+        }
+        whileStopped();
+        EXPECT_EQ(::kill(pid, after == AfterTheStop::killed ? SIGKILL : SIGCONT), 0);
+        EXPECT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
+        if (after == AfterTheStop::killed) {
+            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+            return -1;
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        return program.exitCode();
+    }
+
+    // Runs `script` on `configuration` (its output folder a canonical path) and kills it in its first write to the
+    // output folder (a month image's, or else its report's), with the merges of its -wal held: what it saved is in the
+    // -wal beside the store's name, not in the file itself, as after a kill in the moment after a change.
+    void runKilledWithItsChangesInTheLog(const ApplicationConfiguration& configuration,
+                                         const std::vector<Interaction>& script) {
+        EXPECT_EQ(runStopped(
+                      configuration, script,
+                      {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()},
+                       {"MORROWLEAF_TEST_HELD_MERGES", "busy"}},
+                      [] {}, AfterTheStop::killed),
+                  -1);
+        ASSERT_GT(fs::file_size(configuration.storeURL.string() + "-wal"), 0u);
     }
 
     // Starts the program by hand on `configuration` to save under `fileName` in its output folder, with `writer`: the
@@ -396,76 +490,6 @@ TEST_F(StoreFilesEndToEndTest, TheLauncherNeverRemovesTheStoreAsAStaleReport) {
 
 class StoreReplacedEndToEndTest : public StoreFilesTest {
 protected:
-    // Whether the process is stopped by a signal: the state letter after the command in /proc/<pid>/stat.
-    static bool isStopped(pid_t pid) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t end = line.rfind(')');
-        return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
-    }
-
-    // Runs `script` on `configuration` (its output folder a canonical path), stopped inside its first write to the
-    // output folder (the first month image's) while `whileStopped` changes the store; the program's exit status.
-    int runStoppedInTheFirstWrite(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
-                                  const std::function<void()>& whileStopped) {
-        return runStopped(configuration, script,
-                          {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}},
-                          whileStopped);
-    }
-
-    // What becomes of a stopped program once the test has acted: it goes on, or it is killed where it stands.
-    enum class AfterTheStop { goesOn, killed };
-
-    // Runs `script` on `configuration` with `hooks` preloaded, one of which stops the program; `whileStopped` acts
-    // then. The program's exit status (-1 when it was killed).
-    int runStopped(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
-                   const std::map<std::string, std::string>& hooks, const std::function<void()>& whileStopped,
-                   AfterTheStop after = AfterTheStop::goesOn) {
-        const nlohmann::json interactions = script;
-        HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
-                           QString::fromStdString(writeConfiguration(configuration).string()));
-        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
-        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
-                           QString::fromStdString(interactions.dump()));
-        for (const auto& [variable, value] :
-             notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
-            environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
-        }
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QString::fromStdString(EndToEndTest::program().string()), {});
-        EXPECT_TRUE(program.waitForStarted(10000));
-
-        const std::optional<std::string> stopped = notices.nextLine(
-            [&] { return program.waitForFinished(0); }, std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
-        EXPECT_TRUE(stopped.has_value()) << "the program never stopped in the month image's write";
-        if (!stopped) {
-            return -1;
-        }
-        EXPECT_TRUE(stopped->starts_with("stopped ")) << *stopped;
-        // The notice comes just before the stop: a continue sent earlier would be lost.
-        const pid_t pid = static_cast<pid_t>(program.processId());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(launchTimeout));
-        while (!isStopped(pid)) {
-            if (std::chrono::steady_clock::now() >= deadline || program.waitForFinished(10)) {
-                ADD_FAILURE() << "the program never stopped";
-                return -1;
-            }
-        }
-        whileStopped();
-        EXPECT_EQ(::kill(pid, after == AfterTheStop::killed ? SIGKILL : SIGCONT), 0);
-        EXPECT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
-        if (after == AfterTheStop::killed) {
-            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
-            return -1;
-        }
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        return program.exitCode();
-    }
-
     // Runs on one store through two names: a/ (`first`) and b/ (`second`, a hard link to it once `link` has made it),
     // each writing to an output folder of its own.
     struct TwoNames {
@@ -605,43 +629,24 @@ TEST_F(StoreReplacedEndToEndTest, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime)
 
 // A run on a/ killed while the activity it added is in the -wal beside that name, not yet in the file itself: a start
 // on b/ would not see it, and what it wrote would later be overlaid by the pages a start on a/ takes from that -wal.
-// The start on b/ ends with a message naming a/ and leaves every file as it was; a start on a/ takes the change in, and
-// once that one has closed, a start on b/ opens and sees it too.
-TEST_F(StoreReplacedEndToEndTest, AStartUnderAnotherNameWaitsForWhatAKilledRunLeftBesideItsName) {
+// The start on b/ brings the change in, from beside a/ to beside b/, and goes on with it; every later start, through
+// either name, finds both its own change and the killed run's.
+TEST_F(StoreReplacedEndToEndTest, AStartUnderAnotherNameBringsInWhatAKilledRunLeftBesideItsName) {
     const TwoNames names = twoNames();
     const ApplicationConfiguration& first = names.first;
     const ApplicationConfiguration& second = names.second;
-    EXPECT_EQ(runStopped(
-                  first, savingTheMonthImage(),
-                  {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", first.outputDirectory.string()}}, [] {},
-                  AfterTheStop::killed),
-              -1);
+    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(first, savingTheMonthImage()));
     names.link();
-    const fs::path log = first.storeURL.string() + "-wal";
-    ASSERT_TRUE(fs::exists(log));
-    const std::string storeBytes = readFileBytes(first.storeURL);
-    const std::string logBytes = readFileBytes(log);
-    ASSERT_EQ(storeBytes.find("Run"), std::string::npos) << "the change reached the file itself";
+    ASSERT_EQ(readFileBytes(first.storeURL).find("Run"), std::string::npos) << "the change reached the file itself";
 
-    try {
-        run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Walk", "#0000AA"}}, second);
-        ADD_FAILURE() << "The run through the second name succeeded";
-    } catch (const ApplicationAcceptanceError& error) {
-        EXPECT_NE(std::string(error.what())
-                      .find("Opening the store at " + second.storeURL.string() +
-                            " failed: its file was last open under another name, " + first.storeURL.string() +
-                            ", by a copy that ended without closing it, and the changes saved under it are still in " +
-                            log.string() + " beside it. Open the store through that name first"),
-                  std::string::npos)
-            << error.what();
-    }
-    EXPECT_FALSE(fs::exists(second.storeURL.string() + "-wal"));
-    EXPECT_TRUE(readFileBytes(first.storeURL) == storeBytes);
-    EXPECT_TRUE(readFileBytes(log) == logBytes);
-
+    EXPECT_EQ(activityNames(run(
+                  {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Walk", "#0000AA"}},
+                  second)),
+              (std::vector<std::string>{"Run", "Walk"}));
+    EXPECT_FALSE(fs::exists(first.storeURL.string() + "-wal"));
     for (const ApplicationConfiguration& start : {first, second}) {
         SCOPED_TRACE(start.storeURL.string());
-        EXPECT_EQ(activityNames(run({}, start)), std::vector<std::string>{"Run"});
+        EXPECT_EQ(activityNames(run({}, start)), (std::vector<std::string>{"Run", "Walk"}));
     }
 }
 
@@ -756,6 +761,218 @@ INSTANTIATE_TEST_SUITE_P(
                            false, "it is a file of the open store"}),
     [](const testing::TestParamInfo<Taking>& parameter) { return std::string(parameter.param.name); });
 
+// The store's files moved, copied or put back by a person's commands after a copy of the program ended without closing
+// the store, its last changes still in the -wal beside the name it was open under: `mv` and `cp -a`, as a file
+// manager or a backup tool does it, keep the extended attribute where the store file records that name and that -wal.
+class StoreMovedEndToEndTest : public StoreFilesTest {
+protected:
+    // The configuration of a store in `storeFolder`, saving into the output folder.
+    ApplicationConfiguration in(const fs::path& storeFolder) {
+        ApplicationConfiguration result = september();
+        fs::create_directories(storeFolder);
+        fs::create_directories(output());
+        result.storeURL = storeFolder / "Morrowleaf.store";
+        result.outputDirectory = fs::canonical(output());
+        return result;
+    }
+
+    static std::vector<Interaction> creating(const std::string& activity, const std::string& color) {
+        return {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{activity, color}};
+    }
+
+    static void command(const std::vector<std::string>& arguments) {
+        QStringList rest;
+        for (std::size_t index = 1; index < arguments.size(); ++index) {
+            rest.push_back(QString::fromStdString(arguments[index]));
+        }
+        QProcess process;
+        process.start(QString::fromStdString(arguments.front()), rest);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+
+    // The message a start on `configuration` ends with.
+    std::string refusal(const ApplicationConfiguration& configuration) const {
+        try {
+            run({}, configuration);
+            ADD_FAILURE() << "The start succeeded";
+        } catch (const ApplicationAcceptanceError& error) {
+            return error.what();
+        }
+        return {};
+    }
+};
+
+class StoreMovedAloneEndToEndTest : public StoreMovedEndToEndTest, public testing::WithParamInterface<bool> {};
+
+// The store file moved alone to another folder (with a symbolic link to it left in its place, or none) after a copy
+// ended with its change still in the -wal beside the old name: the next start at the new place brings the change in,
+// and nothing of it is left beside the old name.
+TEST_P(StoreMovedAloneEndToEndTest, TheNextStartBringsInWhatWasLeftBesideTheOldName) {
+    const ApplicationConfiguration old = in(folder() / "Old");
+    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(old, creating("Run", "#9B8ED0")));
+    const ApplicationConfiguration moved = in(folder() / "New");
+    ASSERT_NO_FATAL_FAILURE(command({"mv", old.storeURL.string(), moved.storeURL.string()}));
+    if (GetParam()) {
+        fs::create_symlink(moved.storeURL, old.storeURL);
+    }
+
+    EXPECT_EQ(activityNames(run({}, moved)), std::vector<std::string>{"Run"});
+    EXPECT_FALSE(fs::exists(old.storeURL.string() + "-wal"));
+    if (GetParam()) {
+        EXPECT_EQ(activityNames(run({}, old)), std::vector<std::string>{"Run"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkLeft, StoreMovedAloneEndToEndTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& parameter) {
+                             return std::string(parameter.param ? "WithALinkLeftInItsPlace" : "WithNothingLeft");
+                         });
+
+// A copy ends without closing the store with Keep in the -wal; the store file is moved to another folder, where a run
+// adds Later and closes it; moved back, the next start finds both, the -wal that held Keep never laid over the file
+// again.
+TEST_F(StoreMovedEndToEndTest, AStoreMovedAwayAndBackKeepsWhatWasSavedInEachPlace) {
+    const ApplicationConfiguration first = in(folder() / "First");
+    const ApplicationConfiguration moved = in(folder() / "Moved");
+    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(first, creating("Keep", "#9B8ED0")));
+    ASSERT_NO_FATAL_FAILURE(command({"mv", first.storeURL.string(), moved.storeURL.string()}));
+    EXPECT_EQ(activityNames(run(creating("Later", "#0000AA"), moved)), (std::vector<std::string>{"Keep", "Later"}));
+    ASSERT_NO_FATAL_FAILURE(command({"mv", moved.storeURL.string(), first.storeURL.string()}));
+    EXPECT_EQ(activityNames(run({}, first)), (std::vector<std::string>{"Keep", "Later"}));
+}
+
+// Where the store's folder goes, whole, after a copy of the program ended with a change in the -wal.
+enum class FolderRoad {
+    // Copied away with `cp -a`, moved aside and removed, and copied back: a new folder with the same name (moved aside
+    // first, so that the new one is never given the old one's inode).
+    copiedAwayAndBack,
+    // Moved to another file system and back.
+    movedToAnotherFileSystemAndBack,
+    // Copied with `cp -a` to another folder, the first left as it is.
+    copiedElsewhere,
+};
+
+std::string folderRoadName(FolderRoad road) {
+    switch (road) {
+    case FolderRoad::copiedAwayAndBack:
+        return "CopiedAwayAndBack";
+    case FolderRoad::movedToAnotherFileSystemAndBack:
+        return "MovedToAnotherFileSystemAndBack";
+    case FolderRoad::copiedElsewhere:
+        break;
+    }
+    return "CopiedElsewhere";
+}
+
+void PrintTo(FolderRoad road, std::ostream* stream) {
+    *stream << folderRoadName(road);
+}
+
+class StoreFolderCopiedEndToEndTest : public StoreMovedEndToEndTest, public testing::WithParamInterface<FolderRoad> {};
+
+// The store's folder, its -wal still holding a killed copy's change, copied or moved whole: the start where it lies
+// now takes the -wal in, as the file's own, wherever the folder went meanwhile; a copy left in the first place opens
+// with the change too.
+TEST_P(StoreFolderCopiedEndToEndTest, TheNextStartWhereItLiesOpensWithEveryChange) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    const fs::path storeFolder = configuration.storeURL.parent_path();
+    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(configuration, creating("Run", "#9B8ED0")));
+    ApplicationConfiguration startedOn = configuration;
+    switch (GetParam()) {
+    case FolderRoad::copiedAwayAndBack: {
+        const fs::path away = folder() / "Away";
+        ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", storeFolder.string(), away.string()}));
+        fs::rename(storeFolder, folder() / "Aside");
+        ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", away.string(), storeFolder.string()}));
+        fs::remove_all(folder() / "Aside");
+        break;
+    }
+    case FolderRoad::movedToAnotherFileSystemAndBack: {
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/StoreFolderCopied-XXXXXX"));
+        struct stat here {};
+        struct stat there {};
+        ASSERT_EQ(::stat(storeFolder.c_str(), &here), 0);
+        if (!elsewhere.isValid() || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 ||
+            there.st_dev == here.st_dev) {
+            GTEST_SKIP() << "/dev/shm is no other file system here";
+        }
+        const std::string away = elsewhere.path().toStdString() + "/Store";
+        ASSERT_NO_FATAL_FAILURE(command({"mv", storeFolder.string(), away}));
+        ASSERT_NO_FATAL_FAILURE(command({"mv", away, storeFolder.string()}));
+        break;
+    }
+    case FolderRoad::copiedElsewhere:
+        ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", storeFolder.string(), (folder() / "Copy").string()}));
+        startedOn = in(folder() / "Copy");
+        break;
+    }
+    EXPECT_EQ(activityNames(run({}, startedOn)), std::vector<std::string>{"Run"});
+    if (GetParam() == FolderRoad::copiedElsewhere) {
+        EXPECT_EQ(activityNames(run({}, configuration)), std::vector<std::string>{"Run"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, StoreFolderCopiedEndToEndTest,
+                         testing::Values(FolderRoad::copiedAwayAndBack, FolderRoad::movedToAnotherFileSystemAndBack,
+                                         FolderRoad::copiedElsewhere),
+                         [](const testing::TestParamInfo<FolderRoad>& parameter) {
+                             return folderRoadName(parameter.param);
+                         });
+
+// A backup of the store's folder taken with `cp -a` while a copy has the store open, its last change still in the
+// -wal, and put back in place (the folder moved aside and the backup copied in its place) after that copy closed the
+// store: the next start opens with everything the backup holds.
+TEST_F(StoreMovedEndToEndTest, ABackupTakenWhileTheStoreWasOpenIsRestoredWithEverything) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    const fs::path storeFolder = configuration.storeURL.parent_path();
+    const fs::path backup = folder() / "Backup";
+    run(creating("Earlier", "#00AA00"), configuration);
+    EXPECT_EQ(runStopped(configuration, creating("Run", "#9B8ED0"),
+                         {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()},
+                          {"MORROWLEAF_TEST_HELD_MERGES", "busy"}},
+                         [&] {
+                             ASSERT_GT(fs::file_size(configuration.storeURL.string() + "-wal"), 0u);
+                             command({"cp", "-a", storeFolder.string(), backup.string()});
+                         }),
+              0);
+    ASSERT_FALSE(fs::exists(configuration.storeURL.string() + "-wal")) << "the copy did not close the store";
+
+    fs::rename(storeFolder, folder() / "Aside");
+    ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", backup.string(), storeFolder.string()}));
+    fs::remove_all(folder() / "Aside");
+    EXPECT_EQ(activityNames(run({}, configuration)), (std::vector<std::string>{"Earlier", "Run"}));
+}
+
+// An older copy of the store file (a backup) put back over it, beside the -wal that a later copy killed left with its
+// change: that -wal holds pages of another state of the file, and laid over this one it would mix the two or damage
+// it. The start is refused with a message that names the -wal and says to move it away, and leaves the file and the
+// -wal as they were; moved away, the next start opens what the file holds.
+TEST_F(StoreMovedEndToEndTest, AnOlderStoreFileRestoredBesideALaterLogIsNeverLaidOverByIt) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    const fs::path backup = folder() / "Backup.store";
+    run(creating("Keep", "#9B8ED0"), configuration);
+    ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", configuration.storeURL.string(), backup.string()}));
+    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(configuration, creating("Later", "#0000AA")));
+    ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", backup.string(), configuration.storeURL.string()}));
+    const fs::path log = fs::canonical(configuration.storeURL).string() + "-wal";
+    const std::string storeBytes = readFileBytes(configuration.storeURL);
+    const std::string logBytes = readFileBytes(log);
+
+    const std::string refused = refusal(configuration);
+    EXPECT_NE(refused.find("Opening the store at " + configuration.storeURL.string() + " failed: " + log.string() +
+                           " beside it holds changes saved by a copy of Quillory that ended without closing a store"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("move " + log.string() + " out of that folder and start again"), std::string::npos)
+        << refused;
+    EXPECT_TRUE(readFileBytes(configuration.storeURL) == storeBytes);
+    EXPECT_TRUE(readFileBytes(log) == logBytes);
+
+    fs::rename(log, folder() / "Aside.wal");
+    EXPECT_EQ(activityNames(run({}, configuration)), std::vector<std::string>{"Keep"});
+}
+
 class StoreInspectionEndToEndTest : public StoreFilesTest {};
 
 // A store left with its -wal but no index (a copy made while it was open, a killed program's files taken elsewhere) is
@@ -763,14 +980,13 @@ class StoreInspectionEndToEndTest : public StoreFilesTest {};
 // user could read a copy and a killed program would leave it for good, and its changes are all there.
 TEST_F(StoreInspectionEndToEndTest, AStoreWithALogButNoIndexIsReadWhereItLies) {
     ApplicationConfiguration configuration = september();
-    // A run that ends with a share step ends the process at once: the store keeps its -wal with the new activity.
-    run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
-         Interaction::ActivateControl{"Calendar"}, Interaction::ActivateControl{"Share month image"},
-         Interaction::SaveSharePNG{"month.png"}},
-        configuration);
-    const fs::path log = configuration.storeURL.string() + "-wal";
-    ASSERT_TRUE(fs::exists(log));
-    ASSERT_GT(fs::file_size(log), 0u);
+    fs::create_directories(output());
+    configuration.outputDirectory = fs::canonical(output());
+    // A run killed with its new activity in the -wal, whose index then goes.
+    ASSERT_NO_FATAL_FAILURE(
+        runKilledWithItsChangesInTheLog(configuration, {Interaction::ActivateControl{"Activities"},
+                                                        Interaction::CreateActivityPreset{"Run", "#9B8ED0"}}));
+    ASSERT_EQ(readFileBytes(configuration.storeURL).find("Run"), std::string::npos);
     fs::remove(configuration.storeURL.string() + "-shm");
 
     const fs::path temporary = folder() / "tmp";

@@ -177,4 +177,33 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndThe
     }
 }
 
+// The store file moved to another folder while the window is open (a file manager moves the file alone): a change is
+// refused, and the person is told where the file is now and where it was, since a start as before would begin a new,
+// empty store in its old place. Moved back, the next change is saved.
+TEST_F(ApplicationRuntimeSharedStoreTests, AStoreMovedElsewhereIsNamedAndTakesChangesOnceItIsBack) {
+    const auto config = seeded();
+    const auto runtime = makeRuntime(config);
+    const int days = runtime->recordingDayTotal();
+    runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
+    const std::filesystem::path opened = std::filesystem::canonical(config.storeURL);
+    const std::filesystem::path elsewhere = opened.parent_path().parent_path() / "Elsewhere" / opened.filename();
+    std::filesystem::create_directories(elsewhere.parent_path());
+    std::filesystem::rename(opened, elsewhere);
+
+    EXPECT_EQ(failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::complete, testID(1)); }),
+              ModelStoreError::Case::storeMoved);
+    ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
+    const std::string feedback = *runtime->storeFailureFeedback();
+    EXPECT_NE(feedback.find("moved to " + elsewhere.string() + " while"), std::string::npos) << feedback;
+    EXPECT_NE(feedback.find("move it back to " + opened.string() + "."), std::string::npos) << feedback;
+    EXPECT_EQ(runtime->recordingDayTotal(), days);
+
+    std::filesystem::rename(elsewhere, opened);
+    runtime->dismissStoreFailure();
+    runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
+    EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
+    EXPECT_EQ(makeRuntime(config)->recordingDayTotal(), days + 1);
+    expectSameAsFresh(*runtime, config);
+}
+
 } // namespace

@@ -32,10 +32,18 @@
 // - MORROWLEAF_TEST_UNREADABLE_FOLDER: opening a regular file in this folder (a canonical path) for reading, by its
 //   name or through /proc, fails with EACCES, as for a file the user may write but not read; finding it (O_PATH) and
 //   opening it only to write work.
+// - MORROWLEAF_TEST_UNREADABLE_FILE: the same for the one regular file at this path (a canonical path), as for a file
+//   whose read permission was taken away.
+// - MORROWLEAF_TEST_HELD_MERGES: the merges of a store's -wal into its file (sqlite3_wal_checkpoint_v2) that the
+//   program asks for a moment after a change: "busy" finds the store busy every time, so that its changes stay in the
+//   -wal until the store is closed (closing merges them all the same); "stuck" never returns from the first merge, so
+//   that the store cannot be closed. The first notice is "held merge" or "stuck merge", after the change it follows.
+// - MORROWLEAF_TEST_ALARM_NOTICE: each alarm the program sets (alarm(2), as a handler of a signal may) is told:
+//   "alarm <seconds>".
 //
 // Each hook on opening applies to every way to open a name: open, openat and their 64-bit variants, and the variants
 // that _FORTIFY_SOURCE compiles a call without a mode into (__open_2 and the like); so do the hooks on reading a link.
-// Everything else passes through to the C library.
+// Everything else passes through to the C library, or to SQLite.
 
 #include <algorithm>
 #include <atomic>
@@ -48,6 +56,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -125,6 +134,9 @@ int exchange(const char* first, const char* second) {
 
 std::atomic<bool> swapped{false};
 
+// Found when the library is loaded: a signal's handler may call it, where looking it up is not safe.
+const auto realAlarm = next<unsigned int (*)(unsigned int)>("alarm");
+
 // Whether `path`, opened in `folder`, names MORROWLEAF_TEST_SWAPPED_PATH and its swap has not come yet.
 bool isToBeSwapped(int folder, const char* path) {
     const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
@@ -178,11 +190,31 @@ bool isRefusedWithoutProc(const char* how, const char* path) {
     return true;
 }
 
-// What an opening that gave `descriptor` gives instead when MORROWLEAF_TEST_UNREADABLE_FOLDER takes reading away.
+// Whether `descriptor` is the regular file that `variable` names.
+bool isFile(const char* variable, int descriptor) {
+    const char* file = std::getenv(variable);
+    struct stat status {};
+    if (file == nullptr || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length < 0) {
+        return false;
+    }
+    target[length] = '\0';
+    return std::strcmp(target, file) == 0;
+}
+
+// What an opening that gave `descriptor` gives instead when MORROWLEAF_TEST_UNREADABLE_FOLDER or
+// MORROWLEAF_TEST_UNREADABLE_FILE takes reading away.
 int unreadableUnlessWritingOnly(int descriptor, int flags) {
     char target[PATH_MAX];
     if (descriptor < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_WRONLY ||
-        !isInFolder("MORROWLEAF_TEST_UNREADABLE_FOLDER", descriptor, target)) {
+        (!isInFolder("MORROWLEAF_TEST_UNREADABLE_FOLDER", descriptor, target) &&
+         !isFile("MORROWLEAF_TEST_UNREADABLE_FILE", descriptor))) {
         return descriptor;
     }
     ::close(descriptor);
@@ -379,6 +411,50 @@ int connect(int socket, const sockaddr* address, socklen_t length) {
         notify("connected\n", 10);
     }
     return result;
+}
+
+int sqlite3_wal_checkpoint_v2(sqlite3* database, const char* name, int mode, int* logFrames, int* mergedFrames) {
+    const char* held = std::getenv("MORROWLEAF_TEST_HELD_MERGES");
+    if (held == nullptr) {
+        static const auto real = next<int (*)(sqlite3*, const char*, int, int*, int*)>("sqlite3_wal_checkpoint_v2");
+        return real(database, name, mode, logFrames, mergedFrames);
+    }
+    const bool stuck = std::strcmp(held, "stuck") == 0;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        notify(stuck ? "stuck merge\n" : "held merge\n", stuck ? 12 : 11);
+    }
+    while (stuck) {
+        ::pause();
+    }
+    if (logFrames != nullptr) {
+        *logFrames = -1;
+    }
+    if (mergedFrames != nullptr) {
+        *mergedFrames = -1;
+    }
+    return SQLITE_BUSY;
+}
+
+unsigned int alarm(unsigned int seconds) noexcept {
+    if (std::getenv("MORROWLEAF_TEST_ALARM_NOTICE") != nullptr) {
+        // Digits by hand: a signal's handler may be the caller.
+        char line[32] = "alarm ";
+        std::size_t length = 6;
+        char digits[16];
+        std::size_t count = 0;
+        unsigned int rest = seconds;
+        do {
+            digits[count++] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        while (count > 0) {
+            line[length++] = digits[--count];
+        }
+        line[length++] = '\n';
+        notify(line, length);
+    }
+    return realAlarm(seconds);
 }
 
 } // extern "C"

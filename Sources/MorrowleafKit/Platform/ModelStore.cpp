@@ -61,13 +61,15 @@ std::string selectStatement(const ModelClass& modelClass) {
 }
 
 // While a file is being opened, only a file that is no database or a damaged one has a case of its own;
-// everything else means the store cannot be opened.
+// everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone.
 ModelStoreError openingError(const ModelStoreError& error, const std::string& what) {
     auto errorCase = error.errorCase();
     if (errorCase != ModelStoreError::Case::notADatabase && errorCase != ModelStoreError::Case::damaged) {
         errorCase = ModelStoreError::Case::cannotOpen;
     }
-    return ModelStoreError(errorCase, what + ": " + error.message(), error.sqliteCode());
+    return ModelStoreError(errorCase,
+                           what + ": " + (error.sqliteDetail().empty() ? error.message() : error.sqliteDetail()),
+                           error.sqliteCode());
 }
 
 // A URI naming the file, with SQLite's query options: every byte outside the unreserved set is percent-encoded.
@@ -263,8 +265,8 @@ void ModelContainer::open() {
             if (const std::optional<std::string> failure = m_nameLock.bringInLog()) {
                 throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                                       "Opening " + description + " failed: the changes it saved while it was open " +
-                                          "elsewhere, which are in " + log + ", could not be brought beside it: " +
-                                          *failure + ". It was left as it is");
+                                          "elsewhere, which are in " + log +
+                                          ", could not be brought beside it: " + *failure + ". It was left as it is");
             }
             // Read afresh on the writing connection, which takes them in.
             inspection.complete = false;
@@ -422,6 +424,14 @@ void ModelContainer::refuseUnprovenLog(const std::string& path, const std::strin
                               " out of that folder and start again; it keeps those changes. It was left as it is");
 }
 
+void ModelContainer::checkLogWithoutStore(const std::filesystem::path& location) {
+    std::error_code failure;
+    const std::string path = std::filesystem::absolute(location, failure).string();
+    if (!failure) {
+        checkLogWithoutStore(path, "the store at " + path);
+    }
+}
+
 // A -wal with changes beside a name where no store file lies, or an empty one, belongs to a store file that lay there
 // once: SQLite would lay it over a new, empty file.
 void ModelContainer::checkLogWithoutStore(const std::string& path, const std::string& description) {
@@ -490,7 +500,8 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
         } catch (const ModelStoreError& error) {
             throw ModelStoreError(ModelStoreError::Case::incompatibleSchema,
                                   "Opening " + description + " failed: its table " + modelClass->name() +
-                                      " does not match the data model: " + error.message(),
+                                      " does not match the data model: " +
+                                      (error.sqliteDetail().empty() ? error.message() : error.sqliteDetail()),
                                   error.sqliteCode());
         }
     }

@@ -147,6 +147,10 @@ public:
     // The `cannotOpen` failure for `file`, which is `kind` ("a FIFO") where the store at `location` or a file SQLite
     // keeps beside it should be: what every opening that meets such a file ends with.
     static ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind);
+    // Fails with `cannotOpen` when no store file, or an empty one, lies at `location`, but the -wal beside its name
+    // holds changes: they belong to a store file that lay there once. Opening a store checks this before SQLite sees
+    // the file; whatever makes the file before that must check it first.
+    static void checkLogWithoutStore(const std::filesystem::path& location);
 
     const ModelSchema& schema() const { return m_schema; }
     const ModelConfiguration& configuration() const { return m_configuration; }

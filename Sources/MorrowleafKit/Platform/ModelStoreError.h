@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // Every failure of the model store: opening, reading and saving. `message()` says what failed and,
 // where SQLite reported it, SQLite's own words.
@@ -45,6 +46,10 @@ public:
     const std::string& message() const { return m_message; }
     // SQLite's extended result code, or 0 when the failure did not come from SQLite.
     int sqliteCode() const { return m_sqliteCode; }
+    // SQLite's own words and code ("file is not a database (SQLite code 26)"), without what was being done: for a
+    // message that says that itself. Empty when the failure did not come from SQLite.
+    const std::string& sqliteDetail() const { return m_sqliteDetail; }
+    void setSqliteDetail(std::string detail) { m_sqliteDetail = std::move(detail); }
 
     static const char* caseName(Case errorCase);
 
@@ -61,5 +66,6 @@ private:
     Case m_case;
     std::string m_message;
     int m_sqliteCode;
+    std::string m_sqliteDetail;
     std::optional<Move> m_move;
 };

@@ -15,18 +15,17 @@
 
 namespace {
 
-std::string describe(sqlite3* database, int result, std::string_view what) {
-    std::string message(what);
-    message += ": ";
+// SQLite's own words for `result`, with the system's reason (`systemError`) when given, and SQLite's code.
+std::string detailOf(sqlite3* database, int result, int systemError = 0) {
     // The connection's message is the specific one ("UNIQUE constraint failed: ..."), when it belongs to
     // this result.
-    if (database != nullptr && sqlite3_extended_errcode(database) == result) {
-        message += sqlite3_errmsg(database);
-    } else {
-        message += sqlite3_errstr(result);
+    std::string detail = database != nullptr && sqlite3_extended_errcode(database) == result ? sqlite3_errmsg(database)
+                                                                                             : sqlite3_errstr(result);
+    if (systemError != 0) {
+        detail += ": ";
+        detail += std::strerror(systemError);
     }
-    message += " (SQLite code " + std::to_string(result) + ")";
-    return message;
+    return detail + " (SQLite code " + std::to_string(result) + ")";
 }
 
 // Whether the store's file or its -wal has grown to the process's file-size limit (SQLite keeps no errno for it).
@@ -127,6 +126,14 @@ ModelStoreError::Case caseOf(sqlite3* database, int result) {
     return SqliteDatabase::caseForResult(result);
 }
 
+// What failed (`what`), in SQLite's words.
+ModelStoreError sqliteError(sqlite3* database, int result, std::string_view what, int systemError = 0) {
+    std::string detail = detailOf(database, result, systemError);
+    ModelStoreError error(caseOf(database, result), std::string(what) + ": " + detail, result);
+    error.setSqliteDetail(std::move(detail));
+    return error;
+}
+
 } // namespace
 
 SqliteStatement::~SqliteStatement() {
@@ -147,7 +154,7 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
 
 void SqliteStatement::check(int result, const char* what) const {
     if (result != SQLITE_OK) {
-        throw ModelStoreError(caseOf(m_database, result), describe(m_database, result, what), result);
+        throw sqliteError(m_database, result, what);
     }
 }
 
@@ -183,7 +190,7 @@ bool SqliteStatement::step() {
     if (result == SQLITE_DONE) {
         return false;
     }
-    throw ModelStoreError(caseOf(m_database, result), describe(m_database, result, "A statement failed"), result);
+    throw sqliteError(m_database, result, "A statement failed");
 }
 
 void SqliteStatement::reset() noexcept {
@@ -221,8 +228,9 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int openFlags) {
     openFilesForSqlite();
     const int result = sqlite3_open_v2(path.c_str(), &m_database, openFlags | SQLITE_OPEN_EXRESCODE, nullptr);
     if (result != SQLITE_OK) {
-        ModelStoreError failure(caseForResult(result), describe(m_database, result, "Opening the store failed"),
-                                result);
+        // With the system's reason ("Permission denied"), which SQLite's words leave out.
+        ModelStoreError failure = sqliteError(m_database, result, "Opening the store failed",
+                                              m_database != nullptr ? sqlite3_system_errno(m_database) : 0);
         sqlite3_close_v2(m_database);
         m_database = nullptr;
         throw failure;
@@ -339,5 +347,5 @@ ModelStoreError::Case SqliteDatabase::caseForResult(int result) {
 }
 
 ModelStoreError SqliteDatabase::error(int result, std::string_view what) const {
-    return ModelStoreError(caseOf(m_database, result), describe(m_database, result, what), result);
+    return sqliteError(m_database, result, what);
 }
