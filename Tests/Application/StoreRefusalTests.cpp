@@ -277,8 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {{"MORROWLEAF_TEST_UNREADABLE_FILE", "{a}-wal"}},
                 {"Opening the store at {b} failed: its file was last open at {a} by a copy of Quillory that ended "
-                 "without closing it, and {a}-wal, which may hold them, cannot be read (Permission denied). Make "
-                 "{a}-wal readable and start again to take them in"},
+                 "without closing it, and {a}-wal, which may hold the changes it saved then, cannot be read "
+                 "(Permission denied). To take them in, make {a}-wal a file Quillory can read and start again"},
                 {"{a}"},
                 nullptr,
                 "b",
@@ -298,8 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {},
                 {"Opening the store at {b} failed: its file was last open at {a} by a copy of Quillory that ended "
-                 "without closing it, and the changes it saved then are still in {a}-wal. Put the store file back at "
-                 "{a}, start Quillory with it there and quit it with Ctrl+Q to take them in, then move it"},
+                 "without closing it, and the changes it saved then are still in {a}-wal. To take them in, put the "
+                 "store file back at {a}, start Quillory with it there and quit it with Ctrl+Q, then move it again"},
                 {"{a}"},
                 [](StoreRefusalTest& test) {
                     test.move(test.store("b"), test.store("a"));
