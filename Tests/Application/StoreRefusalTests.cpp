@@ -262,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {{"MORROWLEAF_TEST_UNREADABLE_FILE", "{a}-wal"}},
                 {"Opening the store at {a} failed: {a}-wal beside it cannot be read to tell whether it holds changes "
-                 "of this store (Permission denied). Make it readable"},
+                 "of this store (Permission denied). Make it a file Quillory can read, or move it out of that "
+                 "folder"},
                 {},
                 nullptr,
                 "a",
@@ -361,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "a",
                 false,
                 {{"MORROWLEAF_TEST_UNREADABLE_FILE", "{a}"}},
-                {"Opening the store at {a} failed: unable to open database file: Permission denied"},
+                {"Opening the store at {a} failed: unable to open database file: Permission denied",
+                 "Make sure that Quillory may read and write it and its folder, and start again"},
                 {},
                 nullptr,
                 "a",
@@ -374,11 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "a",
                 false,
                 {},
-                {"Reading the store at {a} failed: file is not a database"},
+                {"Reading the store at {a} failed: file is not a database",
+                 "Move it out of its folder to start a new store there"},
                 {},
-                nullptr,
-                nullptr,
-                std::nullopt}),
+                [](StoreRefusalTest& test) { test.move(test.store("a"), test.root() / "aside" / "list.txt"); },
+                "a",
+                false}),
     [](const testing::TestParamInfo<Refused>& parameter) { return std::string(parameter.param.name); });
 
 } // namespace StoreRefusalTests

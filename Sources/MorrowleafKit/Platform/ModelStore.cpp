@@ -64,11 +64,31 @@ std::string selectStatement(const ModelClass& modelClass) {
 // everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone.
 ModelStoreError openingError(const ModelStoreError& error, const std::string& what) {
     auto errorCase = error.errorCase();
+    // What a person can do about it, where that is plain.
+    std::string step;
+    switch (errorCase) {
+    case ModelStoreError::Case::notADatabase:
+    case ModelStoreError::Case::damaged:
+        step = ". Move it out of its folder to start a new store there, or put back a copy of it from a backup; it "
+               "was left as it is";
+        break;
+    case ModelStoreError::Case::storageFull:
+        step = ". Make room on its disk and start again";
+        break;
+    case ModelStoreError::Case::cannotOpen:
+        if (error.sqliteCode() != 0) {
+            step = ". Make sure that Quillory may read and write it and its folder, and start again";
+        }
+        break;
+    default:
+        break;
+    }
     if (errorCase != ModelStoreError::Case::notADatabase && errorCase != ModelStoreError::Case::damaged) {
         errorCase = ModelStoreError::Case::cannotOpen;
     }
     return ModelStoreError(errorCase,
-                           what + ": " + (error.sqliteDetail().empty() ? error.message() : error.sqliteDetail()),
+                           what + ": " + (error.sqliteDetail().empty() ? error.message() : error.sqliteDetail()) +
+                               step,
                            error.sqliteCode());
 }
 
@@ -192,7 +212,8 @@ ModelStoreError ModelContainer::notAStoreFile(const std::string& location, const
                                               const std::string& kind) {
     const std::string what =
         file == location ? "it is " + kind + ", not a store file" : file + " is " + kind + ", not a regular file";
-    return ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + location + " failed: " + what);
+    return ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + location + " failed: " + what +
+                                                                  ". Move it out of that folder and start again");
 }
 
 void ModelContainer::checkFileKind(const std::filesystem::path& location) {
@@ -227,7 +248,8 @@ void ModelContainer::open() {
         if (failure || path.find('\0') != std::string::npos) {
             throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                                   "Opening the store at " + m_configuration.location()->string() +
-                                      " failed: the location is not a usable file path");
+                                      " failed: the location is not a usable file path. Name the store file by its "
+                                      "full path in the launch configuration's storeURL");
         }
         ignoreFileSizeSignal();
     }
@@ -266,7 +288,9 @@ void ModelContainer::open() {
                 throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                                       "Opening " + description + " failed: the changes it saved while it was open " +
                                           "elsewhere, which are in " + log +
-                                          ", could not be brought beside it: " + *failure + ". It was left as it is");
+                                          ", could not be brought beside it: " + *failure + ". It was left as it is: " +
+                                          "make its folder writable and start again, or put the store file back " +
+                                          "where it was and start Quillory with it there");
             }
             // Read afresh on the writing connection, which takes them in.
             inspection.complete = false;
@@ -293,10 +317,13 @@ void ModelContainer::open() {
     try {
         if (!inMemory) {
             if (m_database->isReadOnly()) {
-                throw ModelStoreError(ModelStoreError::Case::cannotOpen, "The file cannot be written");
+                throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                                      "the file cannot be written. Make it and its folder writable and start again");
             }
             if (m_database->queryText("PRAGMA journal_mode = WAL") != "wal") {
-                throw ModelStoreError(ModelStoreError::Case::cannotOpen, "The file cannot use write-ahead logging");
+                throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                                      "the file cannot use write-ahead logging (its file system cannot share it "
+                                      "between programs). Move it to a folder on a local disk and start again");
             }
             m_database->execute("PRAGMA synchronous = FULL");
         }
@@ -391,8 +418,8 @@ void ModelContainer::lockFileName(const std::string& path, const std::string& de
     case StoreFileNameLock::State::unreadableLog:
         throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                               failed + fileName + "-wal beside it cannot be read to tell whether it holds changes " +
-                                  "of this store (" + m_nameLock.unreadableReason() + "). Make it readable, or move " +
-                                  "it out of that folder, and start again. It was left as it is");
+                                  "of this store (" + m_nameLock.unreadableReason() + "). Make it a file Quillory " +
+                                  "can read, or move it out of that folder, and start again. It was left as it is");
     case StoreFileNameLock::State::refused:
         // The constructor names what lies there.
         throw ModelStoreError(ModelStoreError::Case::cannotOpen, failed + "it is no regular file");
@@ -501,7 +528,8 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
             throw ModelStoreError(ModelStoreError::Case::incompatibleSchema,
                                   "Opening " + description + " failed: its table " + modelClass->name() +
                                       " does not match the data model: " +
-                                      (error.sqliteDetail().empty() ? error.message() : error.sqliteDetail()),
+                                      (error.sqliteDetail().empty() ? error.message() : error.sqliteDetail()) +
+                                      ". Move it out of its folder to start a new store there; it was left as it is",
                                   error.sqliteCode());
         }
     }
@@ -594,7 +622,9 @@ void ModelContainer::checkOwnership(const FileInspection& inspection, const std:
             throw ModelStoreError(ModelStoreError::Case::foreignDatabase,
                                   "Opening " + description +
                                       " failed: the file is a database of another program, not a store of this "
-                                      "one; it was left as it is");
+                                      "one. It was left as it is: move it out of that folder to start a new store "
+                                      "there, or start Quillory with a store elsewhere through a launch "
+                                      "configuration's storeURL");
         }
     }
     if (inspection.storedVersion > m_schema.version().storedValue()) {
@@ -603,7 +633,8 @@ void ModelContainer::checkOwnership(const FileInspection& inspection, const std:
                                   " failed: it was written by a newer version of the data "
                                   "model (stored version " +
                                   std::to_string(inspection.storedVersion) + ", this program knows " +
-                                  std::to_string(m_schema.version().storedValue()) + ")");
+                                  std::to_string(m_schema.version().storedValue()) +
+                                  "). Open it with the newer Quillory that wrote it; it was left as it is");
     }
 }
 
