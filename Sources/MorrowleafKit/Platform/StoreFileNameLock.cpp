@@ -503,10 +503,14 @@ std::optional<std::string> StoreFileNameLock::bringInLog() {
         }
         return "what lies there cannot be read to tell what it holds";
     };
-    try {
-        FileContents::replaceJudged(locked.folder.get(), locked.fileName + "-wal", *bytes, judgement);
-    } catch (const FileContentsError& error) {
-        return locked.path + "-wal could not take them: " + error.reason();
+    // Another opening under this name may have brought them in meanwhile.
+    const LogLook beside = lookAtLog(locked.folder.get(), locked.fileName + "-wal");
+    if (beside.holds != LogLook::Holds::changes || !(beside.salts == brought->salts)) {
+        try {
+            FileContents::replaceJudged(locked.folder.get(), locked.fileName + "-wal", *bytes, judgement);
+        } catch (const FileContentsError& error) {
+            return locked.path + "-wal could not take them: " + error.reason();
+        }
     }
     const StoreFileNameRecord::Name here{locked.path, brought->salts, false, false};
     locked.recorded = StoreFileNameRecord::write(locked.file.get(), here);
