@@ -37,6 +37,11 @@
 //   name or through /proc, fails with EACCES, as for a file the user may write but not read; finding it (O_PATH) and
 //   opening it only to write work.
 // - MORROWLEAF_TEST_UNREADABLE_FILE: the same for this one regular file (a canonical path).
+// - MORROWLEAF_TEST_STOPPED_LOCK_FOLDER: the first lock of an open file description (F_OFD_SETLK) that the program is
+//   granted on a regular file in this folder (a canonical path) stops it (SIGSTOP) just after; it goes on when the test
+//   continues it. The notice is "stopped lock <file>".
+// - MORROWLEAF_TEST_REFUSED_LOCK_FOLDER: the first such lock refused to the program on a regular file in this folder is
+//   told: "refused lock <file>".
 // - MORROWLEAF_TEST_WRITE_ORDER_FOLDER: what reaches the regular files of this folder (a canonical path) is told in
 //   order: each change of a file's extended attributes once made ("attribute <file>"), each fsync once it has returned
 //   ("synced <file>"), and each write of a -wal's header, 32 bytes at the start of a file whose name ends in -wal, just
@@ -44,7 +49,7 @@
 //
 // Each hook on opening applies to every way to open a name: open, openat and their 64-bit variants, and the variants
 // that _FORTIFY_SOURCE compiles a call without a mode into (__open_2 and the like); so do the hooks on reading a link.
-// Everything else passes through to the C library.
+// The hooks on locks apply to fcntl and fcntl64 alike. Everything else passes through to the C library.
 
 #include <algorithm>
 #include <atomic>
@@ -284,6 +289,38 @@ void tell(const char* what, const char* file) {
     notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
 }
 
+// After a lock of an open file description (F_OFD_SETLK, `result` its outcome) on `descriptor`: the first one granted
+// on a file in MORROWLEAF_TEST_STOPPED_LOCK_FOLDER stops the program, and the first one refused on a file in
+// MORROWLEAF_TEST_REFUSED_LOCK_FOLDER is told. Keeps errno.
+void afterLock(int descriptor, const struct flock* lock, int result) {
+    if (lock == nullptr || lock->l_type == F_UNLCK) {
+        return;
+    }
+    const int error = errno;
+    char target[PATH_MAX];
+    static std::atomic<bool> stopped{false};
+    static std::atomic<bool> refused{false};
+    if (result == 0 && !stopped.load() && isInFolder("MORROWLEAF_TEST_STOPPED_LOCK_FOLDER", descriptor, target) &&
+        !stopped.exchange(true)) {
+        tell("stopped lock", target);
+        ::raise(SIGSTOP);
+    }
+    if (result != 0 && (error == EAGAIN || error == EACCES) && !refused.load() &&
+        isInFolder("MORROWLEAF_TEST_REFUSED_LOCK_FOLDER", descriptor, target) && !refused.exchange(true)) {
+        tell("refused lock", target);
+    }
+    errno = error;
+}
+
+// A lock asked for through `real`, the C library's fcntl or fcntl64, with the hooks on locks around it.
+template <typename Control> int controlled(int descriptor, int command, void* argument, Control real) {
+    const int result = real(descriptor, command, argument);
+    if (command == F_OFD_SETLK) {
+        afterLock(descriptor, static_cast<const struct flock*>(argument), result);
+    }
+    return result;
+}
+
 // Whether `descriptor` is open on a regular file in MORROWLEAF_TEST_WRITE_ORDER_FOLDER; its path in `target`.
 bool isOrdered(int descriptor, char (&target)[PATH_MAX]) {
     return std::getenv("MORROWLEAF_TEST_WRITE_ORDER_FOLDER") != nullptr &&
@@ -371,6 +408,25 @@ ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset) {
     return real(descriptor, bytes, size, offset);
 }
 
+// The argument after the command is read as a pointer, whatever the command: it is only passed on, as the C library's
+// own fcntl reads it.
+int fcntl(int descriptor, int command, ...) {
+    std::va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    static const auto real = next<int (*)(int, int, ...)>("fcntl");
+    return controlled(descriptor, command, argument, real);
+}
+
+int fcntl64(int descriptor, int command, ...) {
+    std::va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    static const auto real = next<int (*)(int, int, ...)>("fcntl64");
+    return controlled(descriptor, command, argument, real);
+}
 
 int open(const char* path, int flags, ...) {
     std::va_list arguments;
