@@ -2,17 +2,28 @@
 #include "Support/CaseInsensitiveMount.h"
 #include "Support/FileBytes.h"
 #include "Support/GuardedStore.h"
+#include "Support/HookNotices.h"
+#include "Support/KilledWriter.h"
 #include "Support/SqliteFile.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <spawn.h>
@@ -25,7 +36,8 @@
 
 // A store file is open under one name at a time, and a name is what its folder takes for one: in a folder that looks
 // names up without regard to case, every spelling of a name is that one entry, with one -wal beside it; where case
-// counts, two spellings are two names (hard links), each with a -wal of its own.
+// counts, two spellings are two names (hard links), each with a -wal of its own. Openings under two names take turns,
+// and the openings of one process keep the locks they share on the file.
 
 extern char** environ;
 
@@ -59,8 +71,9 @@ std::string openReadAndSave(const fs::path& path, const std::string& key) {
     }
 }
 
-// The same, in a process of its own (a forked child would share this process's open files, and with them its locks).
-std::string openReadAndSaveInAnotherProcess(const fs::path& path, const std::string& key) {
+// The same, in a process of its own (a forked child would share this process's open files, and with them its locks),
+// saving at `position`.
+std::string openReadAndSaveInAnotherProcessAt(const fs::path& path, const std::string& key, int position) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return std::string("no pipe: ") + std::strerror(errno);
@@ -68,7 +81,7 @@ std::string openReadAndSaveInAnotherProcess(const fs::path& path, const std::str
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    std::vector<std::string> words{MORROWLEAF_GUARDED_STORE_PROGRAM, path.string(), key};
+    std::vector<std::string> words{MORROWLEAF_GUARDED_STORE_PROGRAM, path.string(), key, std::to_string(position)};
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -91,6 +104,33 @@ std::string openReadAndSaveInAnotherProcess(const fs::path& path, const std::str
         return "the other process failed (" + std::to_string(status) + "): " + said;
     }
     return said;
+}
+
+std::string openReadAndSaveInAnotherProcess(const fs::path& path, const std::string& key) {
+    return openReadAndSaveInAnotherProcessAt(path, key, 2);
+}
+
+// GuardedStoreProgram on `path`, saving `key`, started with the preloaded hooks and their variables `hooks`.
+std::unique_ptr<QProcess> startWithHooks(const HookNotices& notices, const fs::path& path, const std::string& key,
+                                         const std::map<std::string, std::string>& hooks) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    for (const auto& [name, value] : notices.environment(sanitizer != nullptr ? sanitizer : "", hooks)) {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->start(QStringLiteral(MORROWLEAF_GUARDED_STORE_PROGRAM),
+                   {QString::fromStdString(path.string()), QString::fromStdString(key)});
+    return process;
+}
+
+// Whether the process is stopped by a signal: the state letter after the command in /proc/<pid>/stat.
+bool isStopped(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
 }
 
 std::set<std::string> namesIn(const fs::path& folder) {
@@ -254,6 +294,58 @@ TEST_F(StoreFileNameLockTests, WhereCaseCountsEverySpellingIsANameOfItsOwn) {
         }
     }
     EXPECT_EQ(joined(storedKeys(store->mainContext())), "first");
+}
+
+// Openings of the file under two names, in two processes at once, take turns: while one is in its turn (the hooks stop
+// it just after it took it), the other is refused its own and waits for it, rather than lock its name and look for the
+// other's at the same moment, where each would find the other's and neither go on.
+TEST_F(StoreFileNameLockTests, OpeningsUnderTwoNamesTakeTurns) {
+    fs::create_directories(folder() / "a");
+    fs::create_directories(folder() / "b");
+    const fs::path first = fs::canonical(folder() / "a") / "Test.store";
+    const fs::path second = fs::canonical(folder() / "b") / "Test.store";
+    insert(GuardedStore::open(first)->mainContext(), "first", 1);
+    fs::create_hard_link(first, second);
+    HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
+
+    const auto inItsTurn =
+        startWithHooks(notices, first, "a", {{"MORROWLEAF_TEST_STOPPED_LOCK_FOLDER", first.parent_path().string()}});
+    ASSERT_EQ(notices.nextLine([&] { return inItsTurn->waitForFinished(0); }, std::chrono::seconds(60)),
+              "stopped lock " + first.string());
+    // The notice comes just before the stop: a continue sent earlier would be lost.
+    while (!isStopped(inItsTurn->processId())) {
+        ASSERT_FALSE(inItsTurn->waitForFinished(10)) << "the opening in its turn ended";
+    }
+    const auto waiting =
+        startWithHooks(notices, second, "b", {{"MORROWLEAF_TEST_REFUSED_LOCK_FOLDER", second.parent_path().string()}});
+    EXPECT_EQ(notices.nextLine([&] { return waiting->waitForFinished(0); }, std::chrono::seconds(60)),
+              "refused lock " + second.string());
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(inItsTurn->processId()), SIGCONT), 0);
+    for (QProcess* opening : {inItsTurn.get(), waiting.get()}) {
+        EXPECT_TRUE(opening->state() == QProcess::NotRunning || opening->waitForFinished(60000));
+        EXPECT_EQ(opening->exitStatus(), QProcess::NormalExit);
+    }
+    EXPECT_EQ(integrityCheck(first), "ok");
+}
+
+// A second opening of the store in this process, opened and closed beside the first, closes no descriptor of the file:
+// that would end every lock this process holds on it, SQLite's among them. Another process closing the store would then
+// take itself for the last, merge the -wal and remove it, and what this process saves after would go into a -wal no
+// other opening sees: lost to a later opening, and laid over the file once this one closes.
+TEST_F(StoreFileNameLockTests, ASecondOpeningInThisProcessLeavesSqlitesLocksOnTheFile) {
+    const fs::path path = folder() / "Test.store";
+    {
+        const auto store = GuardedStore::open(path);
+        insert(store->mainContext(), "first", 1);
+        // Opened and closed again beside it.
+        GuardedStore::open(path);
+        EXPECT_EQ(openReadAndSaveInAnotherProcess(path, "other"), "first");
+        insert(store->mainContext(), "later", 3);
+        EXPECT_EQ(openReadAndSaveInAnotherProcessAt(path, "last", 4), "first other later");
+    }
+    EXPECT_EQ(integrityCheck(path), "ok");
+    EXPECT_EQ(joined(storedKeys(path)), "first other later last");
 }
 
 } // namespace StoreFileNameLockTests

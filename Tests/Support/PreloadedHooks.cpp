@@ -19,13 +19,17 @@
 //   fails as on a file system without those.
 // - MORROWLEAF_TEST_CONNECT_NOTICE: a local socket path; once a connection to it is made, the notice is "connected".
 // - MORROWLEAF_TEST_SWAPPED_PATH and MORROWLEAF_TEST_SWAPPED_BY: two paths; the first time the program opens the first
-//   (by that very name, in any way, even only to find it), what lies at the second is renamed onto it just before, as
-//   another process could do between the program's look at a name and its opening it. The notice is "swapped <path>".
+//   (by that very name, or by a name in an open folder whose path joined to it is that path; in any way, even only to
+//   find it), what lies at the second is renamed onto it just before, as another process could do between the
+//   program's look at a name and its opening it. The notice is "swapped <path>".
 //   With MORROWLEAF_TEST_SWAPPED_BACK set too, the two are exchanged instead (both must exist) and exchanged back as
 //   soon as that opening returns, as another process could put a file there for a moment only; a second notice says
 //   "swapped back <path>".
 // - MORROWLEAF_TEST_SWAPPED_AFTER_FINDING: with the two above, the swap comes instead just after the first opening of
 //   the first path that only finds it (O_PATH) returns: between a look at the name and the opening of what it found.
+// - MORROWLEAF_TEST_SWAPPED_AT_REOPENING: with the two above, the swap comes instead just before the first opening of
+//   the first path that does more than find it (not O_PATH): after every look at the name, as a program without /proc
+//   opens again by its name what it found.
 // - MORROWLEAF_TEST_NO_PROC: opening anything under /proc, reading a link there or linking a name to it fails as where
 //   /proc is not mounted (a sandbox, a container, a chroot). The notice is "no proc open <path>" ("readlink", "link"
 //   for the others), each time, so that a test sees that the program really went without /proc.
@@ -40,10 +44,19 @@
 //   that the store cannot be closed. The first notice is "held merge" or "stuck merge", after the change it follows.
 // - MORROWLEAF_TEST_ALARM_NOTICE: each alarm the program sets (alarm(2), as a handler of a signal may) is told:
 //   "alarm <seconds>".
+// - MORROWLEAF_TEST_STOPPED_LOCK_FOLDER: the first lock of an open file description (F_OFD_SETLK) that the program is
+//   granted on a regular file in this folder (a canonical path) stops it (SIGSTOP) just after; it goes on when the test
+//   continues it. The notice is "stopped lock <file>".
+// - MORROWLEAF_TEST_REFUSED_LOCK_FOLDER: the first such lock refused to the program on a regular file in this folder is
+//   told: "refused lock <file>".
+// - MORROWLEAF_TEST_WRITE_ORDER_FOLDER: what reaches the regular files of this folder (a canonical path) is told in
+//   order: each change of a file's extended attributes once made ("attribute <file>"), each fsync once it has returned
+//   ("synced <file>"), and each write of a -wal's header, 32 bytes at the start of a file whose name ends in -wal, just
+//   before it is made ("log header <file>"; pwrite64 and pwrite, which SQLite writes through).
 //
 // Each hook on opening applies to every way to open a name: open, openat and their 64-bit variants, and the variants
 // that _FORTIFY_SOURCE compiles a call without a mode into (__open_2 and the like); so do the hooks on reading a link.
-// Everything else passes through to the C library, or to SQLite.
+// The hooks on locks apply to fcntl and fcntl64 alike. Everything else passes through to the C library, or to SQLite.
 
 #include <algorithm>
 #include <atomic>
@@ -60,6 +73,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +122,24 @@ bool isFolder(const char* variable, int descriptor) {
     return std::strcmp(target, folder) == 0;
 }
 
+// Whether `descriptor` is open on the regular file that `variable` names (a canonical path).
+bool isFile(const char* variable, int descriptor) {
+    const char* file = std::getenv(variable);
+    struct stat status {};
+    if (file == nullptr || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[PATH_MAX];
+    const ssize_t length = linkTarget(link, target, sizeof target - 1);
+    if (length < 0) {
+        return false;
+    }
+    target[length] = '\0';
+    return std::strcmp(target, file) == 0;
+}
+
 void notify(const char* line, std::size_t length) {
     if (const char* notice = std::getenv("MORROWLEAF_TEST_NOTICE")) {
         const int fifo = ::open(notice, O_WRONLY | O_CLOEXEC);
@@ -137,18 +169,42 @@ std::atomic<bool> swapped{false};
 // Found when the library is loaded: a signal's handler may call it, where looking it up is not safe.
 const auto realAlarm = next<unsigned int (*)(unsigned int)>("alarm");
 
+// Whether `path`, opened in `folder` (AT_FDCWD for a path), is `wanted`: spelled so, or a name in an open folder whose
+// path joined to it is (read through the C library's readlink, which MORROWLEAF_TEST_NO_PROC leaves alone).
+bool namesPath(int folder, const char* path, const char* wanted) {
+    if (folder == AT_FDCWD || path[0] == '/') {
+        return std::strcmp(path, wanted) == 0;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    char target[PATH_MAX];
+    const ssize_t length = linkTarget(link, target, sizeof target - 1);
+    if (length <= 0) {
+        return false;
+    }
+    const auto folderLength = static_cast<std::size_t>(length);
+    return std::strncmp(wanted, target, folderLength) == 0 && wanted[folderLength] == '/' &&
+           std::strcmp(wanted + folderLength + 1, path) == 0;
+}
+
+// Whether the swap waits for an opening that does more than find the name (MORROWLEAF_TEST_SWAPPED_AT_REOPENING), and
+// `flags` only find it.
+bool waitsForReopening(int flags) {
+    return std::getenv("MORROWLEAF_TEST_SWAPPED_AT_REOPENING") != nullptr && (flags & O_PATH) != 0;
+}
+
 // Whether `path`, opened in `folder`, names MORROWLEAF_TEST_SWAPPED_PATH and its swap has not come yet.
 bool isToBeSwapped(int folder, const char* path) {
     const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
     return swappedPath != nullptr && std::getenv("MORROWLEAF_TEST_SWAPPED_BY") != nullptr && path != nullptr &&
-           (folder == AT_FDCWD || path[0] == '/') && std::strcmp(path, swappedPath) == 0 && !swapped.load();
+           namesPath(folder, path, swappedPath) && !swapped.load();
 }
 
 // Swaps the file at MORROWLEAF_TEST_SWAPPED_PATH once, when `path` names it; true when it is to be swapped back once
 // this opening returns.
-bool swapBeforeOpening(int folder, const char* path) {
-    if (std::getenv("MORROWLEAF_TEST_SWAPPED_AFTER_FINDING") != nullptr || !isToBeSwapped(folder, path) ||
-        swapped.exchange(true)) {
+bool swapBeforeOpening(int folder, const char* path, int flags) {
+    if (std::getenv("MORROWLEAF_TEST_SWAPPED_AFTER_FINDING") != nullptr || waitsForReopening(flags) ||
+        !isToBeSwapped(folder, path) || swapped.exchange(true)) {
         return false;
     }
     const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
@@ -170,9 +226,10 @@ void swapAfterFinding(int folder, const char* path, int flags) {
         return;
     }
     const int error = errno;
-    if (::rename(std::getenv("MORROWLEAF_TEST_SWAPPED_BY"), path) == 0) {
+    const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
+    if (::rename(std::getenv("MORROWLEAF_TEST_SWAPPED_BY"), swappedPath) == 0) {
         char line[PATH_MAX + 16];
-        const int length = std::snprintf(line, sizeof line, "swapped %s\n", path);
+        const int length = std::snprintf(line, sizeof line, "swapped %s\n", swappedPath);
         notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
     }
     errno = error;
@@ -213,8 +270,8 @@ bool isFile(const char* variable, int descriptor) {
 int unreadableUnlessWritingOnly(int descriptor, int flags) {
     char target[PATH_MAX];
     if (descriptor < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_WRONLY ||
-        (!isInFolder("MORROWLEAF_TEST_UNREADABLE_FOLDER", descriptor, target) &&
-         !isFile("MORROWLEAF_TEST_UNREADABLE_FILE", descriptor))) {
+        !(isInFolder("MORROWLEAF_TEST_UNREADABLE_FOLDER", descriptor, target) ||
+          isFile("MORROWLEAF_TEST_UNREADABLE_FILE", descriptor))) {
         return descriptor;
     }
     ::close(descriptor);
@@ -243,7 +300,7 @@ template <typename Opening> int opened(int folder, const char* path, int flags, 
     if (isRefusedWithoutProc("open", path)) {
         return -1;
     }
-    const bool swappedNow = swapBeforeOpening(folder, path);
+    const bool swappedNow = swapBeforeOpening(folder, path, flags);
     if (refusesUnnamed(flags)) {
         swapBackAfterOpening(swappedNow);
         errno = EOPNOTSUPP;
@@ -253,6 +310,72 @@ template <typename Opening> int opened(int folder, const char* path, int flags, 
     swapBackAfterOpening(swappedNow);
     swapAfterFinding(folder, path, flags);
     return descriptor;
+}
+
+// Tells `what` and the file, one line.
+void tell(const char* what, const char* file) {
+    char line[PATH_MAX + 32];
+    const int length = std::snprintf(line, sizeof line, "%s %s\n", what, file);
+    notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+}
+
+// After a lock of an open file description (F_OFD_SETLK, `result` its outcome) on `descriptor`: the first one granted
+// on a file in MORROWLEAF_TEST_STOPPED_LOCK_FOLDER stops the program, and the first one refused on a file in
+// MORROWLEAF_TEST_REFUSED_LOCK_FOLDER is told. Keeps errno.
+void afterLock(int descriptor, const struct flock* lock, int result) {
+    if (lock == nullptr || lock->l_type == F_UNLCK) {
+        return;
+    }
+    const int error = errno;
+    char target[PATH_MAX];
+    static std::atomic<bool> stopped{false};
+    static std::atomic<bool> refused{false};
+    if (result == 0 && !stopped.load() && isInFolder("MORROWLEAF_TEST_STOPPED_LOCK_FOLDER", descriptor, target) &&
+        !stopped.exchange(true)) {
+        tell("stopped lock", target);
+        ::raise(SIGSTOP);
+    }
+    if (result != 0 && (error == EAGAIN || error == EACCES) && !refused.load() &&
+        isInFolder("MORROWLEAF_TEST_REFUSED_LOCK_FOLDER", descriptor, target) && !refused.exchange(true)) {
+        tell("refused lock", target);
+    }
+    errno = error;
+}
+
+// A lock asked for through `real`, the C library's fcntl or fcntl64, with the hooks on locks around it.
+template <typename Control> int controlled(int descriptor, int command, void* argument, Control real) {
+    const int result = real(descriptor, command, argument);
+    if (command == F_OFD_SETLK) {
+        afterLock(descriptor, static_cast<const struct flock*>(argument), result);
+    }
+    return result;
+}
+
+// Whether `descriptor` is open on a regular file in MORROWLEAF_TEST_WRITE_ORDER_FOLDER; its path in `target`.
+bool isOrdered(int descriptor, char (&target)[PATH_MAX]) {
+    return std::getenv("MORROWLEAF_TEST_WRITE_ORDER_FOLDER") != nullptr &&
+           isInFolder("MORROWLEAF_TEST_WRITE_ORDER_FOLDER", descriptor, target);
+}
+
+// Tells a change of an extended attribute of `descriptor`'s file (MORROWLEAF_TEST_WRITE_ORDER_FOLDER) once made.
+void afterAttribute(int descriptor, int result) {
+    char target[PATH_MAX];
+    const int error = errno;
+    if (result == 0 && isOrdered(descriptor, target)) {
+        tell("attribute", target);
+    }
+    errno = error;
+}
+
+// Tells a write of a -wal's header (32 bytes at its start, MORROWLEAF_TEST_WRITE_ORDER_FOLDER) before it is made.
+void beforeWrite(int descriptor, std::size_t size, off_t offset) {
+    char target[PATH_MAX];
+    if (size == 32 && offset == 0 && isOrdered(descriptor, target)) {
+        const std::size_t length = std::strlen(target);
+        if (length > 4 && std::strcmp(target + length - 4, "-wal") == 0) {
+            tell("log header", target);
+        }
+    }
 }
 
 } // namespace
@@ -282,7 +405,57 @@ int fsync(int descriptor) {
         return -1;
     }
     static const auto real = next<int (*)(int)>("fsync");
-    return real(descriptor);
+    const int result = real(descriptor);
+    if (result == 0 && isOrdered(descriptor, target)) {
+        tell("synced", target);
+    }
+    return result;
+}
+
+int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags) noexcept {
+    static const auto real = next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    const int result = real(descriptor, name, value, size, flags);
+    afterAttribute(descriptor, result);
+    return result;
+}
+
+int fremovexattr(int descriptor, const char* name) noexcept {
+    static const auto real = next<int (*)(int, const char*)>("fremovexattr");
+    const int result = real(descriptor, name);
+    afterAttribute(descriptor, result);
+    return result;
+}
+
+ssize_t pwrite64(int descriptor, const void* bytes, size_t size, off64_t offset) {
+    beforeWrite(descriptor, size, offset);
+    static const auto real = next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    return real(descriptor, bytes, size, offset);
+}
+
+ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset) {
+    beforeWrite(descriptor, size, offset);
+    static const auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    return real(descriptor, bytes, size, offset);
+}
+
+// The argument after the command is read as a pointer, whatever the command: it is only passed on, as the C library's
+// own fcntl reads it.
+int fcntl(int descriptor, int command, ...) {
+    std::va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    static const auto real = next<int (*)(int, int, ...)>("fcntl");
+    return controlled(descriptor, command, argument, real);
+}
+
+int fcntl64(int descriptor, int command, ...) {
+    std::va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    static const auto real = next<int (*)(int, int, ...)>("fcntl64");
+    return controlled(descriptor, command, argument, real);
 }
 
 int open(const char* path, int flags, ...) {

@@ -416,6 +416,10 @@ void ModelContainer::lockFileName(const std::string& path, const std::string& de
         refuseUnprovenLog(path, description);
         return;
     case StoreFileNameLock::State::unreadableLog:
+        // No regular file, put there since the start's first look at it: named as that look names one.
+        if (const std::optional<std::string>& kind = m_nameLock.unreadableKind()) {
+            throw notAStoreFile(path, fileName + "-wal", *kind);
+        }
         throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                               failed + fileName + "-wal beside it cannot be read to tell whether it holds changes " +
                                   "of this store (" + m_nameLock.unreadableReason() + "). Make it a file Quillory " +

@@ -186,8 +186,10 @@ struct LogLook {
     // For `changes`: its salts, and the -wal open for reading.
     StoreFileNameRecord::Log salts;
     FileDescriptor log;
-    // For `unknown`: why ("it is a FIFO, not a regular file", "Permission denied").
+    // For `unknown`: why ("it is a FIFO, not a regular file", "Permission denied"), and what lies there when it is no
+    // regular file ("a FIFO").
     std::string why;
+    std::optional<std::string> kind;
 };
 
 LogLook lookAtLog(int folder, const std::string& logName) {
@@ -208,15 +210,26 @@ LogLook lookAtLog(int folder, const std::string& logName) {
     if (S_ISLNK(status.st_mode)) {
         return unknown("it is a symbolic link, not a regular file");
     }
+    const auto noRegularFile = [&](const std::string& kind) {
+        LogLook look = unknown("it is " + kind + ", not a regular file");
+        look.kind = kind;
+        return look;
+    };
     if (const std::optional<std::string> kind = FileOpening::kindOfFile(status.st_mode)) {
-        return unknown("it is " + *kind + ", not a regular file");
+        return noRegularFile(*kind);
     }
     if (status.st_size == 0) {
         return LogLook();
     }
     FileDescriptor log(FileOpening::reopen(found.get(), folder, logName, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (log.get() < 0) {
-        return unknown(std::strerror(errno));
+        const int error = errno;
+        // What took the name since the look (without /proc) is told as the look tells it: left for the opening's error,
+        // the refusal would name it by `logName` alone, without its folder.
+        if (const std::optional<FileOpening::Refusal> refused = FileOpening::takeRefusal()) {
+            return noRegularFile(refused->kind);
+        }
+        return unknown(std::strerror(error));
     }
     const std::optional<SqliteFileImage::LogLook> look = SqliteFileImage::lookAt(log.get());
     if (!look) {
@@ -324,6 +337,7 @@ StoreFileNameLock::State StoreFileNameLock::take(const std::string& fileName) {
     m_otherName.reset();
     m_leftName.reset();
     m_unreadableReason.clear();
+    m_unreadableKind.reset();
     m_logToBringIn.reset();
     const auto [folderPath, name] = folderAndName(fileName);
     FileDescriptor folder(findFolder(folderPath));
@@ -422,6 +436,7 @@ StoreFileNameLock::State StoreFileNameLock::judge(LockedFile& locked) {
     switch (own.holds) {
     case LogLook::Holds::unknown:
         m_unreadableReason = own.why;
+        m_unreadableKind = own.kind;
         return State::unreadableLog;
     case LogLook::Holds::changes:
         // The recorded -wal, wherever the file was when it was started: the folder moved, copied or put back whole. A

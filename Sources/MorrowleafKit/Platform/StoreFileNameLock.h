@@ -45,8 +45,8 @@ public:
         leftUnderAnotherName,
         // The -wal beside this name holds changes that the file's record does not show to be its own: nothing is held.
         unprovenLog,
-        // The -wal beside this name cannot be read to tell what it holds (`unreadableReason` says why): nothing is
-        // held.
+        // The -wal beside this name cannot be read to tell what it holds (`unreadableReason` says why, and
+        // `unreadableKind` what it is when it is no regular file): nothing is held.
         unreadableLog,
         // What lies at the name is no regular file (FileOpening::takeRefusal says what): nothing is held.
         refused,
@@ -103,6 +103,8 @@ public:
     const std::optional<LeftName>& leftName() const { return m_leftName; }
     // After `unreadableLog`, why the -wal cannot be read ("Permission denied").
     const std::string& unreadableReason() const { return m_unreadableReason; }
+    // After `unreadableLog`, what the -wal is when it is no regular file ("a FIFO"); absent for a regular file.
+    const std::optional<std::string>& unreadableKind() const { return m_unreadableKind; }
 
     // Where the locked file is now, as the kernel names it (another path after a move; absent when it was deleted or
     // this cannot be told).
@@ -126,5 +128,6 @@ private:
     std::optional<std::string> m_otherName;
     std::optional<LeftName> m_leftName;
     std::string m_unreadableReason;
+    std::optional<std::string> m_unreadableKind;
     std::unique_ptr<LogElsewhere> m_logToBringIn;
 };
