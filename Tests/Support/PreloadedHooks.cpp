@@ -247,24 +247,6 @@ bool isRefusedWithoutProc(const char* how, const char* path) {
     return true;
 }
 
-// Whether `descriptor` is the regular file that `variable` names.
-bool isFile(const char* variable, int descriptor) {
-    const char* file = std::getenv(variable);
-    struct stat status {};
-    if (file == nullptr || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
-    }
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length < 0) {
-        return false;
-    }
-    target[length] = '\0';
-    return std::strcmp(target, file) == 0;
-}
-
 // What an opening that gave `descriptor` gives instead when MORROWLEAF_TEST_UNREADABLE_FOLDER or
 // MORROWLEAF_TEST_UNREADABLE_FILE takes reading away.
 int unreadableUnlessWritingOnly(int descriptor, int flags) {
