@@ -1,6 +1,7 @@
 #include "Application/ProgramRun.h"
 #include "Support/EventLoop.h"
 #include "Support/HookNotices.h"
+#include "Support/SqliteFile.h"
 
 #include <QProcess>
 #include <QString>
@@ -153,18 +154,10 @@ public:
         if (fs::exists(file.string() + "-wal")) {
             fs::copy_file(file.string() + "-wal", copies / "read.store-wal");
         }
-        sqlite3* database = nullptr;
-        sqlite3_stmt* statement = nullptr;
-        std::string result;
-        if (sqlite3_open((copies / "read.store").c_str(), &database) == SQLITE_OK &&
-            sqlite3_prepare_v2(database, "SELECT value FROM ApplicationMetadata WHERE key = 'installationIdentifier'",
-                               -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(database);
-        return result;
+        // Read and written as SQLite takes a -wal in.
+        return fileQueryText(copies / "read.store",
+                             "SELECT value FROM ApplicationMetadata WHERE key = 'installationIdentifier'",
+                             SQLITE_OPEN_READWRITE);
     }
 
     void move(const fs::path& from, const fs::path& to) const {

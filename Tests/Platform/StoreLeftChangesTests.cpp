@@ -1,5 +1,6 @@
 #include "Platform/FileDescriptor.h"
 #include "Platform/ModelStore.h"
+#include "Platform/StoreFileNameLock.h"
 #include "Platform/StoreFileNameRecord.h"
 #include "Support/EventLoop.h"
 #include "Support/FileBytes.h"
@@ -292,6 +293,9 @@ TEST_F(StoreLeftChangesTests, ALogTheFileDoesNotNameIsNeverLaidOverIt) {
         EXPECT_EQ(fs::exists(store), empty);
         EXPECT_FALSE(fs::exists(store.string() + "-shm"));
     }
+    // Made empty just as SQLite opens it, after that look: the file's lock judges it so too.
+    StoreFileNameLock lock;
+    EXPECT_EQ(lock.take(store.string()), StoreFileNameLock::State::unprovenLog);
 }
 
 // The record names each -wal before SQLite writes its first byte, so that a copy killed at any moment leaves a -wal

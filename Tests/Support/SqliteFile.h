@@ -72,20 +72,23 @@ private:
     sqlite3* m_database = nullptr;
 };
 
-// The rows of the held database's table and its integrity check, read afresh from the file ("" when unreadable).
-inline std::string heldDatabaseContents(const std::filesystem::path& path) {
+// The first column of the first row `sql` gives on the file, read by a connection of its own ("" when unreadable).
+inline std::string fileQueryText(const std::filesystem::path& path, const char* sql, int flags = SQLITE_OPEN_READONLY) {
     sqlite3* database = nullptr;
     std::string result;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(database,
-                           "SELECT (SELECT count(*) FROM notes WHERE text = 'kept') || ' rows, ' || "
-                           "(SELECT integrity_check FROM pragma_integrity_check)",
-                           -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
+    if (sqlite3_open_v2(path.c_str(), &database, flags, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
         result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
     }
     sqlite3_finalize(statement);
     sqlite3_close(database);
     return result;
+}
+
+// The rows of the held database's table and its integrity check, read afresh from the file ("" when unreadable).
+inline std::string heldDatabaseContents(const std::filesystem::path& path) {
+    return fileQueryText(path, "SELECT (SELECT count(*) FROM notes WHERE text = 'kept') || ' rows, ' || "
+                               "(SELECT integrity_check FROM pragma_integrity_check)");
 }

@@ -244,6 +244,12 @@ LogLook lookAtLog(int folder, const std::string& logName) {
     return result;
 }
 
+// Whether the file open as `file` holds nothing.
+bool isEmpty(int file) {
+    struct stat status {};
+    return ::fstat(file, &status) == 0 && status.st_size == 0;
+}
+
 // Whether `path` names the name `locked` is open under: the same path, or a name in the same folder that the folder
 // spells as it spells that one.
 bool isNameOf(const StoreFileNameLock::LockedFile& locked, const std::string& path) {
@@ -440,9 +446,10 @@ StoreFileNameLock::State StoreFileNameLock::judge(LockedFile& locked) {
         return State::unreadableLog;
     case LogLook::Holds::changes:
         // The recorded -wal, wherever the file was when it was started: the folder moved, copied or put back whole. A
-        // file without a record (copied without its attributes, or never recorded) tells nothing against it.
-        if (!recorded || StoreFileNameRecord::admits(*recorded, own.salts) ||
-            (recorded->isLegacy && isNameOf(locked, recorded->path))) {
+        // file without a record (copied without its attributes, or never recorded) tells nothing against it, unless
+        // it is empty: made where a store file lay before, whose -wal that is.
+        if ((!recorded && !isEmpty(file)) || (recorded && StoreFileNameRecord::admits(*recorded, own.salts)) ||
+            (recorded && recorded->isLegacy && isNameOf(locked, recorded->path))) {
             locked.current = own.salts;
             return State::taken;
         }
