@@ -1135,6 +1135,39 @@ class ScreenReaderTest(unittest.TestCase):
         self.open_page("Calendar")
         self.assert_flat_review_gathers("The calendar at last", "calendar", *CALENDAR_ZONES)
 
+    def test_14_a_store_moved_while_open_is_heard_where_it_went(self):
+        # The store file moved to a folder named in Hebrew: the alert that refuses the change says where it is now.
+        moved = os.path.join(os.path.dirname(os.path.dirname(self.store)), "\u05d2\u05d9\u05d1\u05d5\u05d9",
+                             "Morrowleaf.store")
+        os.makedirs(os.path.dirname(moved))
+        os.rename(self.store, moved)
+        try:
+            self.press(self.find("push button", "Date, Tuesday, Mar 10, 2026, today"))
+            dialog = self.find("dialog", "Daily records")
+            self.press(self.find("radio button", "Complete, " + RENAMED, within=dialog))
+            alert = wait_for("the alert", lambda: next(
+                (node for node in descendants(self.application) if role(node) == "alert"
+                 and has_state(node, pyatspi.STATE_SHOWING)), None))
+            self.assertEqual(alert.name, "Unable to save")
+            read = []
+            for node in descendants(alert):
+                read += [node.name, node.description]
+                if "Text" in node.get_interfaces():
+                    text = node.queryText()
+                    read.append(text.getText(0, text.characterCount))
+            message = next((text for text in read if text.startswith("Quillory's data file was moved to ")), "")
+            self.assertIn(f"moved to {moved} while Quillory was open", message, describe(alert))
+            self.assertIn(f"move it back to {self.store}.", message, describe(alert))
+            marked = [text for text in read if any(mark in text for mark in DIRECTION_MARKS)]
+            self.assertFalse(marked, "a reader hears marks that only the drawing needs")
+            self.press(self.find("push button", "OK", within=alert))
+            wait_for("the alert gone", lambda: not any(
+                role(node) == "alert" and has_state(node, pyatspi.STATE_SHOWING) for node in self.shown()))
+        finally:
+            os.rename(moved, self.store)
+        self.key(0xFF1B)  # Escape
+        wait_for("the dialog closed", lambda: self.absent("dialog", "Daily records"))
+
 
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
