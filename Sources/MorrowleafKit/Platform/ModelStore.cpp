@@ -464,7 +464,8 @@ void ModelContainer::checkLogWithoutStore(const std::filesystem::path& location)
 }
 
 // A -wal with changes beside a name where no store file lies, or an empty one, belongs to a store file that lay there
-// once: SQLite would lay it over a new, empty file.
+// once: SQLite would lay it over a new, empty file. A look for a message before anything makes a file there (the
+// hand-over's lock would); the name's judge decides again under its lock, on what it opened.
 void ModelContainer::checkLogWithoutStore(const std::string& path, const std::string& description) {
     struct stat status {};
     const bool exists = ::stat(path.c_str(), &status) == 0;
