@@ -110,6 +110,14 @@ std::string openReadAndSaveInAnotherProcess(const fs::path& path, const std::str
     return openReadAndSaveInAnotherProcessAt(path, key, 2);
 }
 
+// A second opening of a store, in this process and in another.
+struct Opening {
+    const char* name;
+    std::string (*openReadAndSave)(const fs::path&, const std::string&);
+};
+constexpr Opening openings[] = {{"in this process", openReadAndSave},
+                            {"in another process", openReadAndSaveInAnotherProcess}};
+
 // GuardedStoreProgram on `path`, saving `key`, started with the preloaded hooks and their variables `hooks`.
 std::unique_ptr<QProcess> startWithHooks(const HookNotices& notices, const fs::path& path, const std::string& key,
                                          const std::map<std::string, std::string>& hooks) {
@@ -169,13 +177,7 @@ protected:
 // opening through the other, in this process or another, goes on with it, each sees what the other saved, and the
 // folder holds one -wal beside it.
 TEST_F(StoreFileNameLockTests, InAFolderThatIgnoresCaseEverySpellingIsOneName) {
-    struct Case {
-        const char* name;
-        std::function<std::string(const fs::path&, const std::string&)> openReadAndSave;
-    };
-    const Case cases[] = {{"in this process", openReadAndSave},
-                          {"in another process", openReadAndSaveInAnotherProcess}};
-    for (const Case& item : cases) {
+    for (const Opening& item : openings) {
         SCOPED_TRACE(item.name);
         const std::optional<fs::path> shared = folderIgnoringCase(item.name);
         if (!shared) {
@@ -275,13 +277,7 @@ TEST_F(StoreFileNameLockTests, WhereCaseCountsEverySpellingIsANameOfItsOwn) {
         fs::create_hard_link(first, folder() / spelling);
     }
     const auto store = GuardedStore::open(first);
-    struct Case {
-        const char* name;
-        std::function<std::string(const fs::path&, const std::string&)> openReadAndSave;
-    };
-    const Case cases[] = {{"in this process", openReadAndSave},
-                          {"in another process", openReadAndSaveInAnotherProcess}};
-    for (const Case& item : cases) {
+    for (const Opening& item : openings) {
         for (const char* spelling : {"TEST.STORE", "test.store"}) {
             SCOPED_TRACE(std::string(item.name) + ", " + spelling);
             const fs::path other = folder() / spelling;
