@@ -140,10 +140,7 @@ protected:
         m_notices.emplace(fs::path(m_home.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
         QProcessEnvironment environment = m_program.environment();
         if (!hooks.empty()) {
-            for (const auto& [name, value] :
-                 m_notices->environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
-                environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-            }
+            m_notices->load(environment, hooks);
         }
         m_started.emplace(environment, fs::path(m_home.path().toStdString()) / "output");
         ASSERT_GT(m_started->pid(), 0);

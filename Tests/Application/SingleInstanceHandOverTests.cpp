@@ -651,11 +651,7 @@ TEST(SingleInstanceHandOverTests, ABusyRunningWindowIsNeverTakenForADeadOne) {
     }
     HookNotices notices(std::filesystem::path(home.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
     QProcessEnvironment environment = program.environment();
-    for (const auto& [name, value] :
-         notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
-                             {{"MORROWLEAF_TEST_CONNECT_NOTICE", socketPath(program).toStdString()}})) {
-        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
+    notices.load(environment, {{"MORROWLEAF_TEST_CONNECT_NOTICE", socketPath(program).toStdString()}});
     QProcess launch;
     launch.setProcessEnvironment(environment);
     launch.start(QStringLiteral(MORROWLEAF_PROGRAM), {});

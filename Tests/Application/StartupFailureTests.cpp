@@ -318,10 +318,7 @@ protected:
         std::map<std::string, std::string> variables = hooks;
         variables["MORROWLEAF_TEST_SWAPPED_PATH"] = m_path.string();
         variables["MORROWLEAF_TEST_SWAPPED_BY"] = swapped.string();
-        for (const auto& [name, value] : notices.environment(
-                 m_program.environment().value(QStringLiteral("ASAN_OPTIONS")).toStdString(), variables)) {
-            m_program.environment().insert(QString::fromStdString(name), QString::fromStdString(value));
-        }
+        notices.load(m_program.environment(), variables);
 
         // Bounded far above a failed start's second or two: a start that waits on the file never ends by itself.
         const ProgramRun::Result result = m_program.run({}, 90000);
@@ -425,13 +422,9 @@ TEST_F(StartupFailureTest, AStoreAwayOnlyWhileItsLockOpensItEndsTheStart) {
     const std::filesystem::path fifo = std::filesystem::path(m_folder.path().toStdString()) / "swapped";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     HookNotices notices(std::filesystem::path(m_folder.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
-    for (const auto& [name, value] :
-         notices.environment(program.environment().value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
-                             {{"MORROWLEAF_TEST_SWAPPED_PATH", store.string()},
+    notices.load(program.environment(), {{"MORROWLEAF_TEST_SWAPPED_PATH", store.string()},
                               {"MORROWLEAF_TEST_SWAPPED_BY", fifo.string()},
-                              {"MORROWLEAF_TEST_SWAPPED_BACK", "1"}})) {
-        program.environment().insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
+                              {"MORROWLEAF_TEST_SWAPPED_BACK", "1"}});
 
     // Bounded far above a failed start's second or two.
     const ProgramRun::Result result = program.run({}, 60000);

@@ -100,10 +100,11 @@ public:
         std::optional<HookNotices> notices;
         if (!hooks.empty()) {
             notices.emplace(m_root / "notices", MORROWLEAF_PRELOADED_HOOKS);
-            for (const auto& [name, value] : notices->environment(
-                     program.environment().value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
-                program.environment().insert(QString::fromStdString(name), QString::fromStdString(filled(value)));
+            std::map<std::string, std::string> variables;
+            for (const auto& [name, value] : hooks) {
+                variables[name] = filled(value);
             }
+            notices->load(program.environment(), variables);
         }
         return program.run({}, 90000);
     }
@@ -120,11 +121,7 @@ public:
         ProgramRun program(m_home.path());
         setPlace(program, place);
         HookNotices notices(m_root / "notices", MORROWLEAF_PRELOADED_HOOKS);
-        for (const auto& [name, value] :
-             notices.environment(program.environment().value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
-                                 {{"MORROWLEAF_TEST_HELD_MERGES", "busy"}})) {
-            program.environment().insert(QString::fromStdString(name), QString::fromStdString(value));
-        }
+        notices.load(program.environment(), {{"MORROWLEAF_TEST_HELD_MERGES", "busy"}});
         QProcess& process = program.start();
         ASSERT_EQ(notices.nextLine([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(60)),
                   "held merge");

@@ -148,10 +148,7 @@ TEST_P(InterruptedWriteEndToEndTest, ASignalDuringAWriteLeavesNoFileBehind) {
     if (!interruption.unnamedFiles) {
         hooks["MORROWLEAF_TEST_NO_UNNAMED_FILES"] = "1";
     }
-    for (const auto& [variable, value] :
-         notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
-        environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
-    }
+    notices.load(environment, hooks);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -213,10 +210,7 @@ TEST_F(OutputWriteEndToEndTest, AFailedWriteLeavesNoFileBehind) {
         if (!unnamedFiles) {
             hooks["MORROWLEAF_TEST_NO_UNNAMED_FILES"] = "1";
         }
-        for (const auto& [variable, value] :
-             notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
-            environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
-        }
+        notices.load(environment, hooks);
         const auto [status, standardError] = runToEnd(environment);
         EXPECT_NE(status, 0);
         EXPECT_NE(standardError.find("Input/output error"), std::string::npos) << standardError;
@@ -239,11 +233,7 @@ TEST_F(OutputWriteEndToEndTest, SavedFilesFollowTheUmask) {
         HookNotices notices(folder() / ("notices-" + std::to_string(unnamedFiles)), MORROWLEAF_PRELOADED_HOOKS);
         QProcessEnvironment environment = programEnvironment(Writing::monthImage);
         if (!unnamedFiles) {
-            for (const auto& [variable, value] :
-                 notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(),
-                                     {{"MORROWLEAF_TEST_NO_UNNAMED_FILES", "1"}})) {
-                environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
-            }
+            notices.load(environment, {{"MORROWLEAF_TEST_NO_UNNAMED_FILES", "1"}});
         }
         const auto [status, standardError] = runToEnd(environment);
         EXPECT_EQ(status, 0) << standardError;

@@ -143,10 +143,7 @@ protected:
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
         environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
                            QString::fromStdString(interactions.dump()));
-        for (const auto& [variable, value] :
-             notices.environment(environment.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
-            environment.insert(QString::fromStdString(variable), QString::fromStdString(value));
-        }
+        notices.load(environment, hooks);
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -122,10 +121,7 @@ constexpr Opening openings[] = {{"in this process", openReadAndSave},
 std::unique_ptr<QProcess> startWithHooks(const HookNotices& notices, const fs::path& path, const std::string& key,
                                          const std::map<std::string, std::string>& hooks) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    for (const auto& [name, value] : notices.environment(sanitizer != nullptr ? sanitizer : "", hooks)) {
-        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
-    }
+    notices.load(environment, hooks);
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->start(QStringLiteral(MORROWLEAF_GUARDED_STORE_PROGRAM),

@@ -1,5 +1,6 @@
 #include "Support/HookNotices.h"
 
+#include <QString>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -29,6 +30,12 @@ std::map<std::string, std::string> HookNotices::environment(const std::string& s
     result["MORROWLEAF_TEST_NOTICE"] = m_fifo.string();
     result["ASAN_OPTIONS"] = sanitizerOptions + (sanitizerOptions.empty() ? "" : ":") + "verify_asan_link_order=0";
     return result;
+}
+
+void HookNotices::load(QProcessEnvironment& program, const std::map<std::string, std::string>& hooks) const {
+    for (const auto& [name, value] : environment(program.value(QStringLiteral("ASAN_OPTIONS")).toStdString(), hooks)) {
+        program.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
 }
 
 std::optional<std::string> HookNotices::nextLine(const std::function<bool()>& ended, std::chrono::seconds limit) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -24,6 +25,8 @@ public:
     // sanitizer's runtime.
     std::map<std::string, std::string> environment(const std::string& sanitizerOptions,
                                                    const std::map<std::string, std::string>& hooks) const;
+    // The same variables, set in `program`'s environment (its ASAN_OPTIONS extended).
+    void load(QProcessEnvironment& program, const std::map<std::string, std::string>& hooks) const;
 
     // The next line the hooks wrote, without its line feed; absent once `ended` says the program has ended without
     // one, or after `limit`.
