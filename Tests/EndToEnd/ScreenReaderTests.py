@@ -615,6 +615,27 @@ class ScreenReaderTest(unittest.TestCase):
                     if node.description and node.description == node.name]
         self.assertFalse(repeated, "a reader hears the name twice:\n    " + "\n    ".join(repeated))
 
+    def read_alert(self, what):
+        """The alert once shown, and everything a reader reads in it: names, descriptions and text. Never the marks
+        that set a name or path apart in the drawing."""
+        alert = wait_for(what, lambda: next(
+            (node for node in descendants(self.application) if role(node) == "alert"
+             and has_state(node, pyatspi.STATE_SHOWING)), None))
+        read = []
+        for node in descendants(alert):
+            read += [node.name, node.description]
+            if "Text" in node.get_interfaces():
+                text = node.queryText()
+                read.append(text.getText(0, text.characterCount))
+        marked = [text for text in read if any(mark in text for mark in DIRECTION_MARKS)]
+        self.assertFalse(marked, "a reader hears marks that only the drawing needs")
+        return alert, read
+
+    def dismiss_alert(self, alert, what):
+        self.press(self.find("push button", "OK", within=alert))
+        wait_for(what + " gone", lambda: not any(
+            role(node) == "alert" and has_state(node, pyatspi.STATE_SHOWING) for node in self.shown()))
+
     def texts_now(self):
         """The name and description of every element shown, as a reader that reads them now has them."""
         texts = {}
@@ -687,23 +708,11 @@ class ScreenReaderTest(unittest.TestCase):
         name.queryComponent().grabFocus()
         wait_for("focus in the file name", lambda: has_state(name, pyatspi.STATE_FOCUSED))
         self.key(0xFF0D)  # Return
-        alert = wait_for("the refusal", lambda: next(
-            (node for node in descendants(self.application) if role(node) == "alert"
-             and has_state(node, pyatspi.STATE_SHOWING)), None))
+        alert, read = self.read_alert("the refusal")
         message = f"\u201c{refused}\u201d cannot be replaced by the image: it is a FIFO, not a regular file. " \
             "Choose another name or folder."
-        read = []
-        for node in descendants(alert):
-            read += [node.name, node.description]
-            if "Text" in node.get_interfaces():
-                text = node.queryText()
-                read.append(text.getText(0, text.characterCount))
         self.assertIn(message, read, describe(alert))
-        marked = [text for text in read if any(mark in text for mark in DIRECTION_MARKS)]
-        self.assertFalse(marked, "a reader hears marks that only the drawing needs")
-        self.press(self.find("push button", "OK", within=alert))
-        wait_for("the refusal gone", lambda: not any(
-            role(node) == "alert" and has_state(node, pyatspi.STATE_SHOWING) for node in self.shown()))
+        self.dismiss_alert(alert, "the refusal")
         self.assertTrue(has_state(panel, pyatspi.STATE_SHOWING))
 
     # ---- The steps, in order -----------------------------------------------------------------------------------
@@ -1145,24 +1154,12 @@ class ScreenReaderTest(unittest.TestCase):
             self.press(self.find("push button", "Date, Tuesday, Mar 10, 2026, today"))
             dialog = self.find("dialog", "Daily records")
             self.press(self.find("radio button", "Complete, " + RENAMED, within=dialog))
-            alert = wait_for("the alert", lambda: next(
-                (node for node in descendants(self.application) if role(node) == "alert"
-                 and has_state(node, pyatspi.STATE_SHOWING)), None))
+            alert, read = self.read_alert("the alert")
             self.assertEqual(alert.name, "Unable to save")
-            read = []
-            for node in descendants(alert):
-                read += [node.name, node.description]
-                if "Text" in node.get_interfaces():
-                    text = node.queryText()
-                    read.append(text.getText(0, text.characterCount))
             message = next((text for text in read if text.startswith("Quillory's data file was moved to ")), "")
             self.assertIn(f"moved to {moved} while Quillory was open", message, describe(alert))
             self.assertIn(f"move it back to {self.store}.", message, describe(alert))
-            marked = [text for text in read if any(mark in text for mark in DIRECTION_MARKS)]
-            self.assertFalse(marked, "a reader hears marks that only the drawing needs")
-            self.press(self.find("push button", "OK", within=alert))
-            wait_for("the alert gone", lambda: not any(
-                role(node) == "alert" and has_state(node, pyatspi.STATE_SHOWING) for node in self.shown()))
+            self.dismiss_alert(alert, "the alert")
         finally:
             os.rename(moved, self.store)
         self.key(0xFF1B)  # Escape
