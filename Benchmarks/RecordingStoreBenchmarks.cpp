@@ -87,14 +87,6 @@ void handleEvents() {
     QCoreApplication::processEvents();
 }
 
-// Runs the event loop until every change saved so far is merged into the store file.
-void settle(FilledStore& store) {
-    StoreLogMerge* merge = store.persistence->modelContainer().logMerge();
-    while (merge != nullptr && !merge->isSettled()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-}
-
 constexpr int changesPerRun = 200;
 
 // The floors: a table shaped like the records with the same number of rows, on the same disk, one row changed, added
@@ -114,15 +106,9 @@ void RawSqliteDelete(benchmark::State& state) {
 }
 BENCHMARK(RawSqliteDelete)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
 
-void RawSqliteCommitAfterAMerge(benchmark::State& state) {
-    measureRawSqliteCommitAfterAMerge(state, filledStore().recordCount, StoreLogMerge::idleDelay);
-}
-BENCHMARK(RawSqliteCommitAfterAMerge)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
-
 // A person changes the level of one recorded day.
 void RecordingChangeOfOneRecord(benchmark::State& state) {
     FilledStore& store = filledStore();
-    settle(store);
     const CalendarDate day = store.days[store.days.size() / 2];
     bool partial = false;
     for (auto _ : state) {
@@ -136,40 +122,6 @@ void RecordingChangeOfOneRecord(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(store.recording->snapshot().activityRecords.size());
 }
 BENCHMARK(RecordingChangeOfOneRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// A change of the level of one day's record of `activity`, each once the change before has been merged into the file;
-// with `untilMerged`, timed until this one is merged too.
-void changesAfterAMerge(benchmark::State& state, int activity, bool untilMerged) {
-    FilledStore& store = filledStore();
-    const CalendarDate day = store.days[store.days.size() / static_cast<std::size_t>(activity)];
-    bool partial = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        settle(store);
-        partial = !partial;
-        state.ResumeTiming();
-        store.recording->apply(
-            ActivityRecording::Change::record(activityID(activityCount / activity), day,
-                                              partial ? CompletionLevel::partial : CompletionLevel::complete),
-            store.today);
-        if (untilMerged) {
-            settle(store);
-        }
-    }
-}
-
-// The same change, each after the one before has been merged into the file: each starts a -wal afresh.
-void RecordingChangeAfterAMerge(benchmark::State& state) {
-    changesAfterAMerge(state, 3, false);
-}
-BENCHMARK(RecordingChangeAfterAMerge)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
-
-// From a change to a store file that holds it by itself, the -wal emptied: the idle moment the merge waits for, and
-// the merge.
-void ChangeUntilTheStoreFileHoldsIt(benchmark::State& state) {
-    changesAfterAMerge(state, 4, true);
-}
-BENCHMARK(ChangeUntilTheStoreFileHoldsIt)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void record(FilledStore& store, const Uuid& id, std::size_t day, std::optional<CompletionLevel> level) {
     store.recording->apply(ActivityRecording::Change::record(id, store.days[day], level), store.today);
@@ -245,8 +197,6 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     return runInterleavedBenchmarks(argc, argv, 5, [](const RatioReporter& reporter) {
         reporter.printRatio("changed level / raw UPDATE commit", "RecordingChangeOfOneRecord", "RawSqliteCommit");
-        reporter.printRatio("changed level after a merge / raw UPDATE commit after a merge",
-                            "RecordingChangeAfterAMerge", "RawSqliteCommitAfterAMerge");
         reporter.printRatio("new record / raw INSERT commit", "RecordingNewRecord", "RawSqliteInsert");
         reporter.printRatio("cleared record / raw DELETE commit", "RecordingClear", "RawSqliteDelete");
         reporter.printRatio("first open and snapshot / raw SELECT", "RecordingFirstSnapshot", "RawSqliteSelect");

@@ -52,7 +52,7 @@ int MorrowleafApp::main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AccessibilityWindowRegistry::instance();
     // From here on a logout, a shutdown or a lost display ends the program as Ctrl+Q does.
-    SessionEnd sessionEnd([] { ModelContainer::closeEveryStoreBeforeExit(); });
+    SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &SessionEnd::quitRequested, qApp, &QApplication::quit);
 
     const ProcessEnvironment environment = ApplicationConfiguration::currentProcessEnvironment();
@@ -76,8 +76,6 @@ int MorrowleafApp::main(int argc, char** argv) {
         handOver = std::make_unique<SingleInstanceHandOver>(configuration.storeURL);
         SingleInstanceHandOver::Outcome outcome{};
         try {
-            // The hand-over's lock makes the store file where none lies: a -wal left without it is judged first.
-            ModelContainer::checkLogWithoutStore(configuration.storeURL);
             outcome = handOver->handOverOrListen([&delegate] { delegate.applicationShouldHandleReopen(false); });
         } catch (const std::exception& error) {
             return failStart(error);

@@ -17,13 +17,14 @@ namespace {
 
 constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// What the handlers share: the pipe they wake the event loop through, and the first signal that came.
+// What the handlers share: the pipe they wake the event loop through, the first signal that came, and whether the
+// display's loss is ending the program.
 int wakeWrite = -1;
 int wakeRead = -1;
 std::atomic<int> firstSignal{0};
 std::atomic<bool> eventLoopRunning{false};
+std::atomic<bool> displayLost{false};
 bool handled[NSIG] = {};
-std::function<void()>* closeBeforeExit = nullptr;
 
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -47,7 +48,13 @@ extern "C" void handleEndingSignal(int signal) {
     const int savedError = errno;
     int expected = 0;
     if (!firstSignal.compare_exchange_strong(expected, signal)) {
-        endAtOnce(signal);
+        // The same signal again asks for an end at once; another kind (a logout sends SIGTERM and SIGHUP together)
+        // is part of the end under way.
+        if (expected == signal) {
+            endAtOnce(signal);
+        }
+        errno = savedError;
+        return;
     }
     const char byte = static_cast<char>(signal);
     const ssize_t written = ::write(wakeWrite, &byte, 1);
@@ -58,15 +65,21 @@ extern "C" void handleEndingSignal(int signal) {
 
 // The quit took longer than its bound.
 extern "C" void handleQuitBound(int) {
+    if (displayLost.load()) {
+        ::_exit(1);
+    }
     if (const int signal = firstSignal.load(); signal != 0) {
         endAtOnce(signal);
     }
 }
 
-// exit() from within the event loop: the display is gone and Qt ends the process.
-void closeOnExit() {
-    if (eventLoopRunning.exchange(false) && closeBeforeExit != nullptr) {
-        (*closeBeforeExit)();
+// exit() from within the event loop: the display is gone and Qt ends the process. What is written to a full pipe
+// could hold the end: the bound holds here too.
+void endOnExit() {
+    if (eventLoopRunning.exchange(false)) {
+        displayLost.store(true);
+        ::alarm(SessionEnd::quitBoundSeconds);
+        FileContents::removeTemporaryNamesBeforeEnd();
         std::fflush(nullptr);
         ::_exit(0);
     }
@@ -87,11 +100,8 @@ void install(int signal, void (*handler)(int)) {
 
 } // namespace
 
-SessionEnd::SessionEnd(std::function<void()> close, QObject* parent) : QObject(parent) {
-    static std::function<void()> stored;
-    stored = std::move(close);
-    closeBeforeExit = &stored;
-    static const bool registered = std::atexit(&closeOnExit) == 0;
+SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
+    static const bool registered = std::atexit(&endOnExit) == 0;
     (void)registered;
 
     int ends[2] = {-1, -1};

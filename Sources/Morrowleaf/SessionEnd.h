@@ -3,17 +3,18 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 class QSocketNotifier;
 
 // The end of a session is a quit. Closing the window leaves the program running, so a logout or a shutdown is what
-// usually ends it: the session sends SIGTERM or SIGHUP, a terminal's Ctrl+C sends SIGINT. The first of them asks for
-// the quit Ctrl+Q asks for (`quitRequested`), which closes the store as ever; a second one, or the quit not done within
-// `quitBound`, ends the program at once as the signal does by default, after removing the temporary names of files
-// being written. A lost display is an end too: Qt then ends the process through exit() from within the event loop, and
-// `closeBeforeExit` closes what a quit closes before the process ends with status 0.
+// usually ends it: the session sends SIGTERM and SIGHUP together, a terminal's Ctrl+C sends SIGINT. The first of them
+// asks for the quit Ctrl+Q asks for (`quitRequested`); one of another kind meanwhile is part of the same end. The same
+// signal again (Ctrl+C twice, kill twice), or the quit not done within `quitBoundSeconds`, ends the program at once as
+// that signal does by default, after removing the temporary names of files being written. A lost display is an end
+// too: Qt then ends the process through exit() from within the event loop, and the program ends with status 0 once
+// those names are removed, within the same bound (else with status 1, as Qt meant). Every change saved is in the store
+// file from the moment its save returned: there is nothing else to close.
 //
 // One for the process, made before anything is opened.
 class SessionEnd : public QObject {
@@ -23,7 +24,7 @@ public:
     static constexpr unsigned quitBoundSeconds = 10;
 
     // Installs the handlers of the three signals (one that is ignored, as under nohup, stays ignored).
-    explicit SessionEnd(std::function<void()> closeBeforeExit, QObject* parent = nullptr);
+    explicit SessionEnd(QObject* parent = nullptr);
     // Gives the three signals back their default action.
     ~SessionEnd() override;
     SessionEnd(const SessionEnd&) = delete;

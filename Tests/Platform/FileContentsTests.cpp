@@ -114,7 +114,8 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
     container->mainContext().insert(std::make_shared<TestEntry>("kept", 1));
     container->mainContext().save();
     fs::create_hard_link(store, base / "alias");
-    fs::create_symlink(store.string() + "-wal", base / "pointer");
+    fs::create_symlink(store, base / "pointer");
+    fs::create_symlink(store.string() + "-journal", base / "dangling");
     // The kernel takes "Up/lnk/.." to the folder above the link's target, the store's folder's parent.
     fs::create_directories(base / "Up");
     fs::create_directories(base / "Sibling");
@@ -126,13 +127,13 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
     };
     for (const Case& item : {
              Case{"the store", store},
-             Case{"its log", store.string() + "-wal"},
+             Case{"an earlier version's log", store.string() + "-wal"},
              Case{"its log's index", store.string() + "-shm"},
-             Case{"its journal, not made in WAL mode", store.string() + "-journal"},
+             Case{"its journal, not made yet", store.string() + "-journal"},
              Case{"its log through a linked folder", base / "Linked" / "Notes.store-wal"},
              Case{"the store through a relative path", fs::relative(store)},
              Case{"a hard link to the store", base / "alias"},
-             Case{"a link to the log", base / "pointer"},
+             Case{"a link to the store", base / "pointer"},
              Case{"its log through link/..", base / "Up" / "lnk" / ".." / "Store" / "Notes.store-wal"},
          }) {
         SCOPED_TRACE(item.name);
@@ -141,6 +142,10 @@ TEST(FileContentsTests, NeverReplacesAFileOfAnOpenStore) {
     }
     EXPECT_EQ(container->mainContext().fetch<TestEntry>().size(), 1u);
 
+    // A link to the journal's name, where no journal lies between two saves, is replaced itself: nothing is made there.
+    FileContents::replace(base / "dangling", "image");
+    EXPECT_EQ(contents(base / "dangling"), "image");
+    EXPECT_FALSE(fs::exists(store.string() + "-journal"));
     FileContents::replace(store.parent_path() / "Notes.store.png", "image");
     EXPECT_EQ(contents(store.parent_path() / "Notes.store.png"), "image");
     // The store's names are its own only in its folder: elsewhere they are written like any other.

@@ -1,10 +1,9 @@
 #include "ModelStoreTestModels.h"
-#include "Support/GuardedStore.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/ModelStore.h"
-#include "Platform/StoreFileNameRecord.h"
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
+#include "Support/GuardedStore.h"
 #include "Support/KilledWriter.h"
 #include "Support/SqliteFile.h"
 

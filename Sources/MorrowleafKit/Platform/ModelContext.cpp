@@ -10,6 +10,7 @@
 #include <numeric>
 #include <sqlite3.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <type_traits>
 #include <utility>
 
@@ -755,21 +756,11 @@ void ModelContext::checkStillAtPath() {
     if (m_database.hasMoved()) {
         ModelStoreError error(ModelStoreError::Case::storeMoved,
                               "the store's file was moved, deleted or replaced while it was open; nothing was written");
-        error.setMove({m_database.fileName(), m_currentLocation ? m_currentLocation() : std::nullopt});
+        const std::string openedAt = m_database.fileName();
+        struct stat status {};
+        error.setMove(
+            {openedAt, m_currentLocation ? m_currentLocation() : std::nullopt, ::stat(openedAt.c_str(), &status) == 0});
         throw error;
-    }
-}
-
-// A commit whose sync failed leaves its frames in the -wal although SQLite rolled it back: a crash before the next
-// commit would bring them back. Merging what was committed and emptying the -wal makes the file hold exactly what
-// this connection now reads. When that fails too, the next commit overwrites the frames.
-void ModelContext::settleLogAfterFailure() noexcept {
-    if (m_database.isInTransaction() || m_database.hasMoved()) {
-        return;
-    }
-    try {
-        m_database.queryText("PRAGMA wal_checkpoint(TRUNCATE)");
-    } catch (const ModelStoreError&) {
     }
 }
 
@@ -822,11 +813,8 @@ void ModelContext::save() {
         try {
             throw;
         } catch (const ModelStoreError& error) {
-            if (error.errorCase() == ModelStoreError::Case::storeFailure ||
-                error.errorCase() == ModelStoreError::Case::storageFull) {
-                settleLogAfterFailure();
-            }
-            ModelStoreError failure(error.errorCase(), "Saving the store failed: " + error.message(), error.sqliteCode());
+            ModelStoreError failure(error.errorCase(), "Saving the store failed: " + error.message(),
+                                    error.sqliteCode());
             if (error.move()) {
                 failure.setMove(*error.move());
             }

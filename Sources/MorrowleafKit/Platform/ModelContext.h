@@ -232,7 +232,6 @@ private:
     void writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows);
     void checkFault(ModelSaveFault fault);
     void checkStillAtPath();
-    void settleLogAfterFailure() noexcept;
     void detach(ModelObject& object);
 
     SqliteDatabase& m_database;

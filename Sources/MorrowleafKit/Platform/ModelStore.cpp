@@ -1,13 +1,14 @@
 #include "Platform/ModelStore.h"
 
 #include "Platform/FileDescriptor.h"
+#include "Platform/FileIdentity.h"
+#include "Platform/FileLockHolder.h"
 #include "Platform/FileOpening.h"
 #include "Platform/OpenStoreFiles.h"
 #include "Platform/SqliteDatabase.h"
-#include "Platform/SqliteFileImage.h"
-#include "Platform/StoreFileNameLock.h"
 
 #include <cctype>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -87,8 +89,7 @@ ModelStoreError openingError(const ModelStoreError& error, const std::string& wh
         errorCase = ModelStoreError::Case::cannotOpen;
     }
     return ModelStoreError(errorCase,
-                           what + ": " + (error.sqliteDetail().empty() ? error.message() : error.sqliteDetail()) +
-                               step,
+                           what + ": " + (error.sqliteDetail().empty() ? error.message() : error.sqliteDetail()) + step,
                            error.sqliteCode());
 }
 
@@ -117,9 +118,6 @@ void ignoreFileSizeSignal() {
         ::signal(SIGXFSZ, SIG_IGN);
     }
 }
-
-// A file with a -wal but no index is looked at in memory up to this size; a larger one only on the writing connection.
-constexpr std::uint64_t maximumInspectedImageSize = 512 * 1024 * 1024;
 
 } // namespace
 
@@ -163,8 +161,10 @@ ModelContainer::ModelContainer(ModelSchema schema, ModelConfiguration configurat
     try {
         open();
     } catch (const ModelStoreError& error) {
+        m_mainContext.reset();
+        m_database.reset();
         // SQLite only says it could not open a file: one that was no regular file when it came to open it (the store,
-        // or its -wal, -shm or -journal) is named with what it is, as the check before opening names it.
+        // or its -journal, -wal or -shm) is named with what it is, as the check before opening names it.
         const std::optional<FileOpening::Refusal> refused = FileOpening::takeRefusal();
         if (refused && error.errorCase() == ModelStoreError::Case::cannotOpen && m_configuration.location()) {
             std::error_code failure;
@@ -175,37 +175,10 @@ ModelContainer::ModelContainer(ModelSchema schema, ModelConfiguration configurat
     }
 }
 
-namespace {
-
-// The containers open on the main thread, for a process that ends without unwinding: never destroyed, since exit()
-// destroys what was made after its handlers were set before it runs them.
-std::vector<ModelContainer*>& openContainers() {
-    static auto* const containers = new std::vector<ModelContainer*>();
-    return *containers;
-}
-
-} // namespace
-
+// The context goes before the connection its statements belong to.
 ModelContainer::~ModelContainer() {
-    std::erase(openContainers(), this);
-    close();
-}
-
-void ModelContainer::close() {
-    if (m_database) {
-        m_database->setCommitObserver(nullptr);
-    }
-    m_logMerge.reset();
     m_mainContext.reset();
     m_database.reset();
-    m_openFiles = OpenStoreFiles::Registration();
-    m_nameLock.release();
-}
-
-void ModelContainer::closeEveryStoreBeforeExit() {
-    for (ModelContainer* container : std::exchange(openContainers(), {})) {
-        container->close();
-    }
 }
 
 ModelStoreError ModelContainer::notAStoreFile(const std::string& location, const std::string& file,
@@ -252,48 +225,35 @@ void ModelContainer::open() {
                                       "full path in the launch configuration's storeURL");
         }
         ignoreFileSizeSignal();
+        // SQLite would take a device, a FIFO or a socket for an empty file and write to it.
+        checkFileKind(path);
     }
     const std::string description = inMemory ? "the in-memory store " + m_configuration.name() : "the store at " + path;
-    // SQLite would take a device, a FIFO or a socket for an empty file and write to it, and make its -wal and -shm
-    // beside it.
-    if (!inMemory) {
-        checkFileKind(path);
-        checkLogWithoutStore(path, description);
-        SqliteDatabase::observeLogHeaders(&StoreFileNameLock::beforeLogHeader);
-    }
 
     // Opening reads and writes nothing yet: SQLite only makes a missing file.
     try {
         m_database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        // Until the file is taken as a store, closing must not merge its -wal into it.
+        // An earlier version's store that is refused keeps its -wal as it was.
         m_database->setCheckpointOnClose(false);
     } catch (const ModelStoreError& error) {
         throw openingError(error, "Opening " + description + " failed");
     }
-    // Whose file is it? Decided on a connection that cannot write anything, not even SQLite's shared-memory index:
-    // a refused file and its -wal and -shm stay exactly as they were. A -wal of its changes left beside another name
-    // is looked at with it.
+
+    // Whose file is it? Decided before anything is written. A store an earlier version kept in write-ahead-log mode is
+    // first looked at alone, read-only: the writing connection's first read would make a -wal and -shm beside it.
     FileInspection inspection;
+    inspection.complete = false;
     if (!inMemory) {
-        lockFileName(path, description);
-        if (m_nameLock.logToBringIn() != nullptr) {
-            inspection = inspectWithLog(path, m_nameLock.logToBringInDescriptor(), description);
-        } else {
-            inspection = inspectReadOnly(path, description);
+        const std::string fileName = m_database->fileName();
+        m_file.reset(::open(fileName.c_str(), O_PATH | O_CLOEXEC));
+        if (m_database->hasMoved()) {
+            throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                                  "Opening " + description +
+                                      " failed: its file was moved or replaced while it was being opened. Start again");
         }
-        checkOwnership(inspection, description);
-        if (m_nameLock.logToBringIn() != nullptr) {
-            const std::string log = m_nameLock.logToBringInPath();
-            if (const std::optional<std::string> failure = m_nameLock.bringInLog()) {
-                throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                                      "Opening " + description + " failed: the changes it saved while it was open " +
-                                          "elsewhere, which are in " + log +
-                                          ", could not be brought beside it: " + *failure + ". It was left as it is: " +
-                                          "make its folder writable and start again, or put the store file back " +
-                                          "where it was and start Quillory with it there");
-            }
-            // Read afresh on the writing connection, which takes them in.
-            inspection.complete = false;
+        if (m_database->isWriteAheadLogged()) {
+            inspection = inspectWriteAheadLogged(fileName, description);
+            checkOwnership(inspection, description);
         }
     }
 
@@ -303,15 +263,11 @@ void ModelContainer::open() {
     } catch (const ModelStoreError& error) {
         throw openingError(error, "Opening " + description + " failed");
     }
-    // What the read-only look could not see (a -wal without its index, read here for the first time) is checked now,
-    // before anything is written.
-    if (inMemory || !inspection.complete) {
+    // Read through SQLite's own locks, so that a save under way elsewhere is never read half done; a -journal that a
+    // kill left is rolled back first, as any reader of the file would.
+    if (!inspection.complete) {
         inspection = inspect(*m_database, description);
         checkOwnership(inspection, description);
-    }
-    // From here on the file is written as a store: the name it is open under must be known to every other name.
-    if (!inMemory) {
-        m_nameLock.recordName();
     }
 
     try {
@@ -320,15 +276,15 @@ void ModelContainer::open() {
                 throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                                       "the file cannot be written. Make it and its folder writable and start again");
             }
-            if (m_database->queryText("PRAGMA journal_mode = WAL") != "wal") {
-                throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                                      "the file cannot use write-ahead logging (its file system cannot share it "
-                                      "between programs). Move it to a folder on a local disk and start again");
-            }
-            m_database->execute("PRAGMA synchronous = FULL");
+            switchToRollbackJournal();
+            // EXTRA also syncs the folder once the journal is gone: a commit that returned stays after a power cut.
+            m_database->execute("PRAGMA synchronous = EXTRA");
         }
         m_defaultMaximumPageCount = m_database->queryInteger("PRAGMA max_page_count");
     } catch (const ModelStoreError& error) {
+        if (error.errorCase() == ModelStoreError::Case::cannotOpen && error.sqliteCode() == 0) {
+            throw ModelStoreError(error.errorCase(), "Opening " + description + " failed: " + error.message());
+        }
         throw openingError(error, "Opening " + description + " failed");
     }
 
@@ -359,138 +315,66 @@ void ModelContainer::open() {
         throw openingError(error, "Creating the tables of " + description + " failed");
     }
 
-    m_database->setCheckpointOnClose(true);
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
     if (!inMemory) {
-        // Under the name SQLite resolved and keeps its journals beside.
+        // Under the name SQLite resolved and keeps its journal beside.
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
-        m_mainContext->m_currentLocation = [this] { return m_nameLock.currentPath(); };
-        // What the -wal holds now (an earlier opening's changes, taken in) and each change from here on reach the file
-        // itself a moment later.
-        m_logMerge = StoreLogMerge::make(fileName.empty() ? path : fileName, *m_database,
-                                         [lock = &m_nameLock] { lock->recordMerged(); });
-        if (m_logMerge) {
-            m_database->setCommitObserver([merge = m_logMerge.get()](int frames) { merge->changed(frames); });
-            m_logMerge->changed(0);
-        }
-    }
-    openContainers().push_back(this);
-}
-
-// SQLite has opened the file and read nothing yet: its first read makes the -wal and -shm beside the name it opened.
-void ModelContainer::lockFileName(const std::string& path, const std::string& description) {
-    const std::string fileName = m_database->fileName();
-    const std::string failed = "Opening " + description + " failed: ";
-    switch (m_nameLock.take(fileName)) {
-    case StoreFileNameLock::State::taken:
-        // The lock is on the file at that name: it must be the file SQLite has.
-        if (m_database->hasMoved()) {
-            throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                                  failed + "its file was moved or replaced while it was being opened. Start again");
-        }
-        return;
-    case StoreFileNameLock::State::openUnderAnotherName: {
-        const std::optional<std::string>& other = m_nameLock.otherName();
-        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                              failed + "its file is open under another name" + (other ? ", " + *other + "," : "") +
-                                  " at the same time (a hard link to it); each name would keep its own log of "
-                                  "changes, and the changes made under one would be lost. Quit the Quillory that has "
-                                  "it open" +
-                                  (other ? ", or open the store at " + *other : "") + ". It was left as it is");
-    }
-    case StoreFileNameLock::State::leftUnderAnotherName: {
-        const StoreFileNameLock::LeftName& other = *m_nameLock.leftName();
-        const std::string log = other.path + "-wal";
-        const std::string takeIn =
-            other.isLegacy ? "put the store file back at " + other.path +
-                                 ", start Quillory with it there and quit it with Ctrl+Q, then move it again"
-                           : "make " + log + " a file Quillory can read and start again";
-        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                              failed + "its file was last open at " + other.path +
-                                  " by a copy of Quillory that ended without closing it, and " + other.reason +
-                                  ". To take them in, " + takeIn + "; to give them up, move " + log +
-                                  " out of its folder. It was left as it is");
-    }
-    case StoreFileNameLock::State::unprovenLog:
-        refuseUnprovenLog(path, description);
-        return;
-    case StoreFileNameLock::State::unreadableLog:
-        // No regular file, put there since the start's first look at it: named as that look names one.
-        if (const std::optional<std::string>& kind = m_nameLock.unreadableKind()) {
-            throw notAStoreFile(path, fileName + "-wal", *kind);
-        }
-        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                              failed + fileName + "-wal beside it cannot be read to tell whether it holds changes " +
-                                  "of this store (" + m_nameLock.unreadableReason() + "). Make it a file Quillory " +
-                                  "can read, or move it out of that folder, and start again. It was left as it is");
-    case StoreFileNameLock::State::refused:
-        // The constructor names what lies there.
-        throw ModelStoreError(ModelStoreError::Case::cannotOpen, failed + "it is no regular file");
-    case StoreFileNameLock::State::unavailable:
-        return;
+        m_mainContext->m_currentLocation = [this] { return currentPath(); };
     }
 }
 
-// The -wal beside the name holds changes that the file's record does not show to be its own: laid over the file, they
-// could undo or damage what it holds. A file that is no store of this program is refused as such first.
-void ModelContainer::refuseUnprovenLog(const std::string& path, const std::string& description) const {
-    const std::string log = m_database->fileName() + "-wal";
-    bool isStore = false;
+// A store an earlier version kept with a write-ahead log becomes one with a rollback journal: SQLite merges what the
+// -wal holds into the file and removes the -wal and -shm, which takes the file to itself for a moment. A program that
+// has it open (an earlier version still running) keeps it from that, and is named.
+void ModelContainer::switchToRollbackJournal() {
     try {
-        SqliteDatabase file(fileURI(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-        isStore = m_schema.applicationIdentifier() != 0 &&
-                  file.queryInteger("PRAGMA application_id") == m_schema.applicationIdentifier();
-    } catch (const ModelStoreError&) {
+        const std::string mode = m_database->queryText("PRAGMA journal_mode = DELETE");
+        if (mode == "delete") {
+            return;
+        }
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                              "it cannot be switched to keep its changes in the file itself (SQLite keeps it in " +
+                                  mode + " mode)");
+    } catch (const ModelStoreError& error) {
+        if ((error.sqliteCode() & 0xFF) != SQLITE_BUSY) {
+            throw;
+        }
     }
-    if (!isStore) {
-        checkOwnership(inspectReadOnly(path, description), description);
+    // Every connection to it holds a lock on its -shm, and most on the file too.
+    std::vector<FileIdentity> files;
+    for (const std::optional<FileIdentity>& file :
+         {FileIdentity::of(m_file.get()), FileIdentity::at(AT_FDCWD, (m_database->fileName() + "-shm").c_str())}) {
+        if (file) {
+            files.push_back(*file);
+        }
+    }
+    std::string holder = "another program";
+    if (const std::optional<FileLockHolder> other = FileLockHolder::find(files, ::getpid())) {
+        holder += " (process " + std::to_string(other->process) +
+                  (other->name.empty() ? std::string() : ", \"" + other->name + "\"") + ")";
     }
     throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                          "Opening " + description + " failed: " + log +
-                              " beside it holds changes saved by a copy of Quillory that ended without closing a " +
-                              "store, and they cannot be told to belong to this store file as it is now (it may have " +
-                              "been moved, copied or put back since); laid over it, they could undo or damage what " +
-                              "it holds. To open the store with what its file holds, move " + log +
-                              " out of that folder and start again; it keeps those changes. It was left as it is");
+                          "it was last saved by an earlier version of Quillory, and " + holder +
+                              " has it open, most likely that earlier version. It can be brought up to date only "
+                              "while nothing else has it open: quit that program (Ctrl+Q in Quillory) and start "
+                              "again. It was left as it is");
 }
 
-void ModelContainer::checkLogWithoutStore(const std::filesystem::path& location) {
-    std::error_code failure;
-    const std::string path = std::filesystem::absolute(location, failure).string();
-    if (!failure) {
-        checkLogWithoutStore(path, "the store at " + path);
-    }
-}
-
-// A -wal with changes beside a name where no store file lies, or an empty one, belongs to a store file that lay there
-// once: SQLite would lay it over a new, empty file. A look for a message before anything makes a file there (the
-// hand-over's lock would); the name's judge decides again under its lock, on what it opened.
-void ModelContainer::checkLogWithoutStore(const std::string& path, const std::string& description) {
+// Where the store file is now, as the kernel names it; absent when it was deleted (or moved to another disk, which
+// copies it and deletes it here) or when that cannot be told.
+std::optional<std::string> ModelContainer::currentPath() const {
     struct stat status {};
-    const bool exists = ::stat(path.c_str(), &status) == 0;
-    if (exists && status.st_size > 0) {
-        return;
+    if (m_file.get() < 0 || ::fstat(m_file.get(), &status) != 0 || status.st_nlink == 0) {
+        return std::nullopt;
     }
-    // SQLite keeps its files beside the store file itself, links resolved.
-    std::error_code failure;
-    std::string file = std::filesystem::weakly_canonical(path, failure).string();
-    if (failure) {
-        file = path;
+    const std::string link = "/proc/self/fd/" + std::to_string(m_file.get());
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0 || target[0] != '/') {
+        return std::nullopt;
     }
-    const FileDescriptor log(FileOpening::openRegular((file + "-wal").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    const std::optional<SqliteFileImage::LogLook> look =
-        log.get() >= 0 ? SqliteFileImage::lookAt(log.get()) : std::nullopt;
-    if (!look || !look->holdsChanges) {
-        return;
-    }
-    const std::string what = exists ? "the file there is empty" : "there is no store file there";
-    throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                          "Opening " + description + " failed: " + what + ", but " + file +
-                              "-wal beside its name holds changes saved by a copy of Quillory that ended without " +
-                              "closing its store; they belong to that store file, wherever it is now. Put it back " +
-                              "at " + file + " (or start Quillory with it where it is) to take them in, or move " +
-                              file + "-wal out of that folder to start a new store here. It was left as it is");
+    return std::string(target, static_cast<std::size_t>(length));
 }
 
 // SQLite opens any file and reads it only at the first statement: everything here reads, nothing writes.
@@ -541,49 +425,11 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
     return inspection;
 }
 
-// With its -wal and the -shm index beside it, the file is read as SQLite would read it, with the index taken read-only
-// (SQLite then keeps any recovery in its own memory). Without an index, or when that read fails for a reason other
-// than the content, the file alone is read as if on read-only media, which touches nothing; what that cannot see is
-// checked on the writing connection before anything is written.
-ModelContainer::FileInspection ModelContainer::inspectReadOnly(const std::string& path,
-                                                               const std::string& description) const {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size == 0) {
-        // Missing (or no regular file): the writing connection creates it or reports why it cannot.
-        FileInspection inspection;
-        inspection.complete = false;
-        return inspection;
-    }
-    const bool hasLog = std::filesystem::exists(path + "-wal", error);
-    const bool hasIndex = std::filesystem::exists(path + "-shm", error);
-    if (hasLog && hasIndex) {
-        std::unique_ptr<SqliteDatabase> database;
-        try {
-            database = std::make_unique<SqliteDatabase>(fileURI(path, "mode=ro&readonly_shm=1"),
-                                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-            database->setCheckpointOnClose(false);
-            database->execute("PRAGMA busy_timeout = 5000");
-            // The first read tells whether SQLite can read the file with its index this way at all.
-            database->queryInteger("PRAGMA schema_version");
-        } catch (const ModelStoreError& failure) {
-            if (failure.errorCase() == ModelStoreError::Case::notADatabase ||
-                failure.errorCase() == ModelStoreError::Case::damaged) {
-                throw openingError(failure, "Reading " + description + " failed");
-            }
-            database.reset();
-        }
-        if (database) {
-            return inspect(*database, description);
-        }
-    }
-    if (hasLog && !hasIndex) {
-        // No index means no live connection. SQLite would make one beside the file to read the -wal; the file and its
-        // -wal are read into memory instead, as SQLite's recovery would read them, and nothing is written anywhere.
-        if (const auto image = SqliteFileImage::open(path, maximumInspectedImageSize)) {
-            return inspect(*image, description);
-        }
-    }
+// The file alone, read as if on read-only media, which touches nothing: SQLite would make a -wal and -shm beside a file
+// in write-ahead-log mode to read it. Where a -wal lies beside it, its content is judged only on the writing
+// connection, which takes the -wal in first; who owns the file, its version and its tables the file itself tells.
+ModelContainer::FileInspection ModelContainer::inspectWriteAheadLogged(const std::string& path,
+                                                                       const std::string& description) const {
     std::unique_ptr<SqliteDatabase> database;
     try {
         database =
@@ -591,22 +437,10 @@ ModelContainer::FileInspection ModelContainer::inspectReadOnly(const std::string
     } catch (const ModelStoreError& failure) {
         throw openingError(failure, "Reading " + description + " failed");
     }
-    // A -wal may hold pages that are not yet in the file: content is judged only when the file is all there is.
-    return inspect(*database, description, !hasLog);
-}
-
-// The file read with a -wal of its changes that lies beside another name, as SQLite reads them, in memory: nothing is
-// written until the file is known to be a store of this program.
-ModelContainer::FileInspection ModelContainer::inspectWithLog(const std::string& path, int log,
-                                                              const std::string& description) const {
-    const FileDescriptor file(FileOpening::openRegular(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    const auto image = SqliteFileImage::open(file.get(), log, maximumInspectedImageSize);
-    if (!image) {
-        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                              "Reading " + description + " failed: it could not be read with the changes it saved " +
-                                  "while it was open elsewhere, in " + m_nameLock.logToBringInPath());
-    }
-    return inspect(*image, description);
+    std::error_code error;
+    const bool hasLog = std::filesystem::exists(path + "-wal", error) || error;
+    FileInspection inspection = inspect(*database, description, !hasLog);
+    return inspection;
 }
 
 // An empty database becomes ours; one that says it is ours is; one of ours from before the stamp is recognised by its

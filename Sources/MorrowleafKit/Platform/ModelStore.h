@@ -1,11 +1,10 @@
 #pragma once
 
+#include "Platform/FileDescriptor.h"
 #include "Platform/ModelContext.h"
 #include "Platform/ModelObject.h"
 #include "Platform/ModelStoreError.h"
 #include "Platform/OpenStoreFiles.h"
-#include "Platform/StoreFileNameLock.h"
-#include "Platform/StoreLogMerge.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -122,17 +121,21 @@ private:
 //
 // Opening a file reads it whole before anything is written: a file that is not a SQLite database or whose
 // content is damaged fails with `notADatabase` or `damaged`, and another program's database (see ModelSchema)
-// with `foreignDatabase`, each naming the file and leaving it and its -wal and -shm exactly as they were; a missing or
-// empty (zero-byte) file becomes an empty store. The folder must exist. A folder, device, FIFO or socket in the file's
-// place is refused (`cannotOpen`, naming it and what it is), and so is one in the place of its -wal, -shm or -journal:
+// with `foreignDatabase`, each naming the file and leaving it as it was; a missing or empty (zero-byte) file becomes an
+// empty store. The folder must exist. A folder, device, FIFO or socket in the file's place is refused (`cannotOpen`,
+// naming it and what it is), and so is one in the place of its -journal (or of an earlier version's -wal or -shm):
 // SQLite opens each of them only as a regular file, judged as it is opened, so that nothing else put there even while
 // the store is being opened is waited on or opened. A store written by a newer schema version fails with
-// `newerSchema`; tables missing from the file are created. On disk the store runs in WAL mode with synchronous=FULL,
-// so a saved change survives a crash; while it is open, the program's own file writes refuse to replace it or the
-// files SQLite keeps beside it (OpenStoreFiles). A file with several names is opened under one of them at a time
-// (StoreFileNameLock): while it is open under one, opening it under another fails with `cannotOpen`, before anything
-// is made beside that name; so does opening it under another name than one it was open under by an opening that ended
-// without closing it, while the -wal beside that name may hold changes, until it is opened and closed under that name.
+// `newerSchema`; tables missing from the file are created.
+//
+// On disk the store keeps every committed change in its one file: a rollback journal (journal_mode=DELETE) lies beside
+// it only while a transaction writes, and synchronous=EXTRA syncs the file, the journal and the journal's removal, so
+// that a save that returns is in the file, across a kill or a power cut, and a copy of the file alone holds it. A kill
+// in the middle of a save leaves the -journal, which the next opening under that name rolls back. Such a file is safe
+// under several names at once (hard links): SQLite's locks lie on the file itself. A store an earlier version left in
+// write-ahead-log mode is switched when opened, its -wal taken in first as SQLite takes one in; while another program
+// has it open it cannot be, and opening fails with `cannotOpen`, naming that program. While it is open, the program's
+// own file writes refuse to replace the store or the files SQLite keeps beside it (OpenStoreFiles).
 class ModelContainer {
 public:
     ModelContainer(ModelSchema schema, ModelConfiguration configuration);
@@ -140,41 +143,29 @@ public:
     ModelContainer(const ModelContainer&) = delete;
     ModelContainer& operator=(const ModelContainer&) = delete;
 
-    // Fails with `cannotOpen`, naming the file and what it is, when `location`, or the -wal, -shm or -journal beside
+    // Fails with `cannotOpen`, naming the file and what it is, when `location`, or the -journal, -wal or -shm beside
     // the file it leads to, is something other than a regular file (a folder, a device, a FIFO, a socket); nothing is
     // opened. Opening a store checks this before SQLite sees the file, and SQLite's own opening judges each file again.
     static void checkFileKind(const std::filesystem::path& location);
     // The `cannotOpen` failure for `file`, which is `kind` ("a FIFO") where the store at `location` or a file SQLite
     // keeps beside it should be: what every opening that meets such a file ends with.
     static ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind);
-    // Fails with `cannotOpen` when no store file, or an empty one, lies at `location`, but the -wal beside its name
-    // holds changes: they belong to a store file that lay there once. Opening a store checks this before SQLite sees
-    // the file; whatever makes the file before that must check it first.
-    static void checkLogWithoutStore(const std::filesystem::path& location);
 
     const ModelSchema& schema() const { return m_schema; }
     const ModelConfiguration& configuration() const { return m_configuration; }
     ModelContext& mainContext() { return *m_mainContext; }
 
-    // What merges the -wal into the store file a moment after each change; absent in memory.
-    StoreLogMerge* logMerge() const { return m_logMerge.get(); }
-
-    // Closes every store this process has open, as their containers would when they go: what the -wal holds is merged
-    // into the file, the -wal removed, and the name the file was open under forgotten. For a process about to end
-    // without unwinding (on the main thread): the containers and their contexts must not be used afterwards.
-    static void closeEveryStoreBeforeExit();
-
     // Lets the store file grow by at most `additionalPages` pages from now on, so that a save that needs
     // more fails as on a full disk; absent lifts the limit.
     void setStorageLimitForTesting(std::optional<std::int64_t> additionalPages);
-    // The connection's journal mode and synchronous level as SQLite reports them ("wal", 2 for FULL).
+    // The connection's journal mode and synchronous level as SQLite reports them ("delete", 3 for EXTRA).
     std::string journalModeForTesting() const;
     std::int64_t synchronousLevelForTesting() const;
 
 private:
     // What a look at a file found, before anything may write to it.
     struct FileInspection {
-        // False when the content could not be judged yet (no file, or a -wal that could not be read with it).
+        // False when the content could not be judged yet (no file, or a -wal not read with it).
         bool complete = true;
         std::int64_t schemaObjectCount = 0;
         std::int64_t storedVersion = 0;
@@ -184,23 +175,18 @@ private:
     };
 
     void open();
-    void close();
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
-    FileInspection inspectReadOnly(const std::string& path, const std::string& description) const;
-    FileInspection inspectWithLog(const std::string& path, int log, const std::string& description) const;
+    FileInspection inspectWriteAheadLogged(const std::string& path, const std::string& description) const;
     void checkOwnership(const FileInspection& inspection, const std::string& description) const;
-    static void checkLogWithoutStore(const std::string& path, const std::string& description);
-    void lockFileName(const std::string& path, const std::string& description);
-    [[noreturn]] void refuseUnprovenLog(const std::string& path, const std::string& description) const;
+    void switchToRollbackJournal();
+    std::optional<std::string> currentPath() const;
 
     ModelSchema m_schema;
     ModelConfiguration m_configuration;
-    // Goes after the connection: it keeps the file open until SQLite has closed it.
-    StoreFileNameLock m_nameLock;
     std::unique_ptr<SqliteDatabase> m_database;
     std::unique_ptr<ModelContext> m_mainContext;
-    // Goes before the connection, which merges what is left when it closes.
-    std::unique_ptr<StoreLogMerge> m_logMerge;
+    // The store file found (O_PATH), to tell where it is after a move: closing it leaves SQLite's locks alone.
+    FileDescriptor m_file;
     std::int64_t m_defaultMaximumPageCount = 0;
     // While it is open, no file the program writes replaces the store or a file SQLite keeps beside it.
     OpenStoreFiles::Registration m_openFiles;

@@ -53,11 +53,13 @@ public:
 
     static const char* caseName(Case errorCase);
 
-    // For `storeMoved`: the path the store was opened by, and where its file is now (absent when it was deleted, or
-    // where that cannot be told).
+    // For `storeMoved`: the path the store was opened by, where its file is now (absent when it was deleted or moved to
+    // another disk, or where that cannot be told), and whether another file lies at the path it was opened by, which a
+    // start by that path would open.
     struct Move {
         std::string openedAt;
         std::optional<std::string> now;
+        bool otherFileAtOpenedPath = false;
     };
     const std::optional<Move>& move() const { return m_move; }
     void setMove(Move move) { m_move = std::move(move); }

@@ -2,7 +2,6 @@
 
 #include "Platform/FileOpening.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -28,7 +27,7 @@ std::string detailOf(sqlite3* database, int result, int systemError = 0) {
     return detail + " (SQLite code " + std::to_string(result) + ")";
 }
 
-// Whether the store's file or its -wal has grown to the process's file-size limit (SQLite keeps no errno for it).
+// Whether the store's file or its journal has grown to the process's file-size limit (SQLite keeps no errno for it).
 bool reachesFileSizeLimit(sqlite3* database) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
@@ -40,7 +39,7 @@ bool reachesFileSizeLimit(sqlite3* database) {
     }
     // A write of up to one page of the largest size did not fit.
     constexpr rlim_t largestPage = 65536;
-    for (const std::string& path : {std::string(file), std::string(file) + "-wal"}) {
+    for (const std::string& path : {std::string(file), std::string(file) + "-journal"}) {
         struct stat status {};
         if (::stat(path.c_str(), &status) == 0 && static_cast<rlim_t>(status.st_size) + largestPage > limit.rlim_cur) {
             return true;
@@ -59,32 +58,6 @@ int openForSqlite(const char* path, int flags, int mode) {
     return FileOpening::openRegular(path, flags, static_cast<mode_t>(mode));
 }
 
-using PositionedWrite = ssize_t (*)(int, const void*, std::size_t, off_t);
-PositionedWrite systemPositionedWrite = nullptr;
-std::atomic<SqliteDatabase::LogHeaderObserver> logHeaderObserver{nullptr};
-std::atomic<bool> logHeadersWatched{false};
-
-std::uint32_t bigEndianWord(const unsigned char* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-// SQLite writes a -wal's 32-byte header at its start when it starts the -wal afresh, and nowhere else; the observer
-// hears of it first.
-ssize_t writeForSqlite(int descriptor, const void* buffer, std::size_t size, off_t offset) {
-    constexpr std::size_t logHeaderSize = 32;
-    constexpr std::uint32_t logMagic = 0x377f0682;
-    if (offset == 0 && size == logHeaderSize) {
-        const auto* header = static_cast<const unsigned char*>(buffer);
-        const SqliteDatabase::LogHeaderObserver observer = logHeaderObserver.load();
-        if ((bigEndianWord(header) & 0xFFFFFFFE) == logMagic && observer != nullptr &&
-            !observer(descriptor, bigEndianWord(header + 16), bigEndianWord(header + 20))) {
-            errno = EIO;
-            return -1;
-        }
-    }
-    return systemPositionedWrite(descriptor, buffer, size, offset);
-}
-
 void openFilesForSqlite() {
     static const bool installed = [] {
         sqlite3_vfs* system = sqlite3_vfs_find("unix");
@@ -93,25 +66,9 @@ void openFilesForSqlite() {
                 SQLITE_OK) {
             return false;
         }
-        // SQLite writes through one of these, whichever its build uses.
-        for (const char* name : {"pwrite64", "pwrite"}) {
-            const auto current = reinterpret_cast<PositionedWrite>(system->xGetSystemCall(system, name));
-            if (current != nullptr &&
-                system->xSetSystemCall(system, name, reinterpret_cast<sqlite3_syscall_ptr>(&writeForSqlite)) ==
-                    SQLITE_OK) {
-                systemPositionedWrite = current;
-                logHeadersWatched.store(true);
-                break;
-            }
-        }
         return true;
     }();
     (void)installed;
-}
-
-int reportCommit(void* observer, sqlite3*, const char*, int frames) {
-    (*static_cast<std::function<void(int)>*>(observer))(frames);
-    return SQLITE_OK;
 }
 
 ModelStoreError::Case caseOf(sqlite3* database, int result) {
@@ -244,26 +201,6 @@ SqliteDatabase::~SqliteDatabase() {
     sqlite3_close_v2(m_database);
 }
 
-void SqliteDatabase::observeLogHeaders(LogHeaderObserver observer) {
-    openFilesForSqlite();
-    logHeaderObserver.store(observer);
-}
-
-bool SqliteDatabase::logHeadersObserved() {
-    openFilesForSqlite();
-    return logHeadersWatched.load();
-}
-
-void SqliteDatabase::setCommitObserver(std::function<void(int frames)> observer) {
-    m_commitObserver = std::move(observer);
-    if (m_commitObserver) {
-        sqlite3_wal_hook(m_database, &reportCommit, &m_commitObserver);
-    } else {
-        // SQLite's own merges again, at its default size.
-        sqlite3_wal_autocheckpoint(m_database, 1000);
-    }
-}
-
 void SqliteDatabase::execute(const std::string& sql) {
     char* detail = nullptr;
     const int result = sqlite3_exec(m_database, sql.c_str(), nullptr, nullptr, &detail);
@@ -313,6 +250,22 @@ bool SqliteDatabase::hasMoved() const {
 std::string SqliteDatabase::fileName() const {
     const char* file = sqlite3_db_filename(m_database, "main");
     return file != nullptr ? std::string(file) : std::string();
+}
+
+bool SqliteDatabase::isWriteAheadLogged() const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_database, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr) {
+        return false;
+    }
+    // The header's write and read versions (bytes 18 and 19) are 2 in write-ahead-log mode. A short read fills with 0.
+    unsigned char header[20] = {};
+    const int result = file->pMethods->xRead(file, header, sizeof header, 0);
+    if (result != SQLITE_OK && result != SQLITE_IOERR_SHORT_READ) {
+        return false;
+    }
+    static constexpr unsigned char magic[] = "SQLite format 3";
+    return std::memcmp(header, magic, sizeof magic) == 0 && (header[18] == 2 || header[19] == 2);
 }
 
 void SqliteDatabase::setCheckpointOnClose(bool checkpoint) {

@@ -3,7 +3,6 @@
 #include "Platform/ModelStoreError.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -83,29 +82,21 @@ public:
     // True when the file this connection opened is no longer the file at its path (deleted, renamed or replaced);
     // always false in memory.
     bool hasMoved() const;
-    // The file's full name as SQLite resolved it (links followed), beside which it keeps its -wal, -shm and
-    // -journal; empty in memory.
+    // The file's full name as SQLite resolved it (links followed), beside which it keeps its -journal (and a -wal and
+    // -shm in write-ahead-log mode); empty in memory.
     std::string fileName() const;
-    // Whether closing the last connection may merge the -wal into the file (SQLite's default).
+    // Whether the file's header says it is in write-ahead-log mode, read through the connection's own descriptor
+    // without a lock; false for an empty file and in memory.
+    bool isWriteAheadLogged() const;
+    // Whether closing the last connection in write-ahead-log mode may merge the -wal into the file (SQLite's default).
     void setCheckpointOnClose(bool checkpoint);
-    // Called on the connection's thread after each transaction it commits, with the frames its -wal then holds. While
-    // one is set, SQLite merges nothing into the file by itself: the observer sees to it.
-    void setCommitObserver(std::function<void(int frames)> observer);
     std::int64_t lastInsertRowId() const;
     // The rows the last INSERT, UPDATE or DELETE changed.
     std::int64_t changes() const;
-
-    // Told of every -wal SQLite starts afresh, just before its header is written, with the descriptor the -wal is open
-    // as and its header's salts; a false return fails that write, and the transaction with it. One for the process.
-    using LogHeaderObserver = bool (*)(int log, std::uint32_t salt1, std::uint32_t salt2);
-    static void observeLogHeaders(LogHeaderObserver observer);
-    // Whether every -wal header this SQLite writes reaches the observer.
-    static bool logHeadersObserved();
 
     static ModelStoreError::Case caseForResult(int result);
     ModelStoreError error(int result, std::string_view what) const;
 
 private:
     sqlite3* m_database = nullptr;
-    std::function<void(int frames)> m_commitObserver;
 };

@@ -31,16 +31,32 @@ std::string storeFailureText(const ModelStoreError& error, const std::function<s
         return "The change could not be saved: " + error.message();
     }
     const std::optional<ModelStoreError::Move>& move = error.move();
-    if (move && move->now && *move->now != move->openedAt) {
-        // Started as it is, Quillory would make a new, empty store at the old path: the person must know where it went.
-        return "Quillory's data file was moved to " + path(*move->now) +
-               " while Quillory was open, so this change was not saved. To go on, move it back to " +
-               path(move->openedAt) +
-               ". To keep it where it is now, quit Quillory and start it with a launch configuration whose storeURL "
-               "names that file: started as before, Quillory would begin a new, empty store in its old place.";
+    if (!move) {
+        return "Quillory's data file was moved, replaced or deleted while Quillory was open, so this change was not "
+               "saved.";
     }
-    return "Quillory's data file was moved, replaced or deleted while Quillory was open, so this change was not "
-           "saved and no further changes can be. Quit Quillory and open it again.";
+    const std::string openedAt = path(move->openedAt);
+    const bool moved = move->now && *move->now != move->openedAt;
+    std::string text = moved ? "Quillory's data file was moved to " + path(*move->now) +
+                                   " while Quillory was open, so this change was not saved. "
+                             : "Quillory's data file at " + openedAt +
+                                   " was deleted, replaced or moved to another disk while Quillory was open, so this "
+                                   "change was not saved. ";
+    // What a plain start would open: the person must know before quitting.
+    text += move->otherFileAtOpenedPath
+                ? "Started again as it is, Quillory would open the file that now lies at " + openedAt + ". "
+                : "Started again as it is, Quillory would begin a new, empty store at " + openedAt + ". ";
+    if (moved) {
+        return text +
+               (move->otherFileAtOpenedPath
+                    ? "To go on, move the file at " + openedAt + " out of the way, then move Quillory's file back there"
+                    : "To go on, move the file back to " + openedAt) +
+               ". To keep it where it is now, quit Quillory and start it with a launch configuration whose storeURL "
+               "names that file.";
+    }
+    return text + "To go on with your records, quit Quillory, put the file back at " + openedAt +
+           " (from the other disk, the trash or a backup) and start Quillory again, or start it with a launch "
+           "configuration whose storeURL names the file where it is now.";
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "Acceptance/VisibleApplicationState.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/ActivityRecording.h"
-#include "Platform/ModelStore.h"
 #include "Platform/ModelStoreError.h"
 #include "Platform/Text.h"
 #include "Runtime/ApplicationRuntime.h"
@@ -229,8 +228,7 @@ Task<void> runSteps(const AcceptanceLaunchRequest& request, ApplicationRuntime& 
 AcceptanceRunEnding AcceptanceRunEnding::process() {
     AcceptanceRunEnding ending;
     ending.exitImmediately = [](int status) {
-        // The store is closed first, as at any quit: its file then holds every change.
-        ModelContainer::closeEveryStoreBeforeExit();
+        // Nothing to close first: every change saved is in the store file from the moment its save returned.
         std::fflush(stdout);
         std::fflush(stderr);
         ::_exit(status);
