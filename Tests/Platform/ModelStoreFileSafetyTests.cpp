@@ -4,26 +4,29 @@
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
 #include "Support/GuardedStore.h"
-#include "Support/KilledWriter.h"
 #include "Support/SqliteFile.h"
 
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
+#include <string>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
-// What the store does when its file is not what it opened, not its own, or cannot be written as asked.
+// What the store does with its one file: what a save leaves there and beside it, files it must not take for its own,
+// two names of one file, a file that is not what it opened, and saves that fail.
 
 namespace {
 
@@ -33,16 +36,17 @@ using GuardedStore::insert;
 using GuardedStore::storedKeys;
 const auto openGuardedStore = GuardedStore::open;
 
-// The store's file and its -wal as a crash would leave them, read afresh elsewhere through SQLite's own file system:
-// what the store durably holds.
-std::vector<std::string> keysAfterCrash(const fs::path& store, const fs::path& elsewhere) {
+// The keys a copy of the store file holds, read through plain SQLite where nothing else lies: with `journal`, what a
+// crash left beside the file is copied too, as the next opening under its name finds it.
+std::vector<std::string> keysOfCopy(const fs::path& store, const fs::path& elsewhere, bool journal = false) {
     fs::create_directories(elsewhere);
     const fs::path copy = elsewhere / "Copy.store";
-    fs::copy_file(store, copy, fs::copy_options::overwrite_existing);
-    fs::remove(copy.string() + "-wal");
-    fs::remove(copy.string() + "-shm");
-    if (fs::exists(store.string() + "-wal")) {
-        fs::copy_file(store.string() + "-wal", copy.string() + "-wal");
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        fs::remove(copy.string() + suffix);
+    }
+    fs::copy_file(store, copy);
+    if (journal && fs::exists(store.string() + "-journal")) {
+        fs::copy_file(store.string() + "-journal", copy.string() + "-journal");
     }
     std::vector<std::string> result;
     sqlite3* database = nullptr;
@@ -61,6 +65,52 @@ std::vector<std::string> keysAfterCrash(const fs::path& store, const fs::path& e
     return result;
 }
 
+// The files SQLite may keep beside `store` that lie there now.
+std::vector<std::string> besideTheStore(const fs::path& store) {
+    std::vector<std::string> found;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        if (fs::exists(fs::symlink_status(store.string() + suffix))) {
+            found.emplace_back(suffix);
+        }
+    }
+    return found;
+}
+
+// The header's write and read versions: 1 1 with a rollback journal, 2 2 in write-ahead-log mode.
+std::string headerVersions(const fs::path& store) {
+    const std::string bytes = readFileBytes(store);
+    return bytes.size() < 20 ? std::string("none")
+                             : std::to_string(int(bytes[18])) + " " + std::to_string(int(bytes[19]));
+}
+
+// A store as an earlier version left it in write-ahead-log mode: the file holds `inFile` entries and the -wal beside
+// it `inLog` more (copies of the first), with its -shm index unless `withoutIndex`.
+void writeEarlierVersionsStore(const fs::path& store, int inFile, int inLog, bool withoutIndex) {
+    {
+        auto container = openGuardedStore(store);
+        for (int index = 0; index < inFile; ++index) {
+            insert(container->mainContext(), "file-" + std::to_string(index), index);
+        }
+    }
+    runSql(store, "PRAGMA journal_mode = WAL");
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &database), SQLITE_OK);
+    // Closed as a killed program leaves it: nothing merged into the file, the -wal and -shm left beside it.
+    sqlite3_db_config(database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    for (int index = 0; index < inLog; ++index) {
+        const std::string sql =
+            "INSERT INTO TestEntry (key, position, name, flag, ratio, identifier, data) SELECT 'log-" +
+            std::to_string(index) + "', " + std::to_string(inFile + index) +
+            ", name, flag, ratio, identifier, data FROM TestEntry WHERE key = 'file-0'";
+        ASSERT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close(database);
+    ASSERT_TRUE(fs::exists(store.string() + "-wal"));
+    if (withoutIndex) {
+        fs::remove(store.string() + "-shm");
+    }
+}
+
 class ModelStoreFileSafetyTests : public testing::Test {
 protected:
     fs::path folder() const { return fs::path(m_folder.path().toStdString()); }
@@ -68,26 +118,108 @@ protected:
     QTemporaryDir m_folder;
 };
 
+// A save that returns is in the store file itself, read by nobody but the file's copy, and nothing lies beside the
+// file between saves: a copy, a move or a backup of the file alone holds every change.
+TEST_F(ModelStoreFileSafetyTests, EverySavedChangeIsInTheStoreFileAloneAtOnce) {
+    const fs::path store = folder() / "Test.store";
+    auto container = openGuardedStore(store);
+    EXPECT_EQ(container->journalModeForTesting(), "delete");
+    EXPECT_EQ(container->synchronousLevelForTesting(), 3);
+    EXPECT_EQ(headerVersions(store), "1 1");
+    std::vector<std::string> expected;
+    for (int index = 0; index < 3; ++index) {
+        expected.push_back("entry-" + std::to_string(index));
+        insert(container->mainContext(), expected.back(), index);
+        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+        EXPECT_EQ(keysOfCopy(store, folder() / "copy"), expected);
+    }
+}
+
+// Every read of the store ends its read of the file when it returns, however it ends: with a rollback journal, a read
+// left open would hold up every save of another copy of the program on the same store.
+TEST_F(ModelStoreFileSafetyTests, NoReadHoldsTheFileOnceItReturns) {
+    const fs::path store = folder() / "Test.store";
+    auto container = openGuardedStore(store);
+    ModelContext& context = container->mainContext();
+    for (int index = 0; index < 40; ++index) {
+        context.insert(std::make_shared<TestEntry>("entry-" + std::to_string(index), index));
+    }
+    context.save();
+
+    struct Read {
+        const char* name;
+        std::function<void()> read;
+    };
+    const Read reads[] = {
+        {"a fetch", [&] { context.fetch<TestEntry>(); }},
+        {"a fetch by value", [&] { context.fetch<TestEntry>(TestEntry::Field::key, "entry-3"); }},
+        {"the saved rows, visited whole", [&] { context.forEachSavedRow(TestEntry::modelClass(), [](auto&) {}); }},
+        {"the saved rows, left after the first",
+         [&] {
+             try {
+                 context.forEachSavedRow(TestEntry::modelClass(),
+                                         [](const ModelRow&) { throw std::runtime_error("enough"); });
+             } catch (const std::runtime_error&) {
+             }
+         }},
+        {"reads in one transaction", [&] { context.reading([&] { context.fetch<TestEntry>(); }); }},
+        {"reads in one transaction that fail",
+         [&] {
+             try {
+                 context.reading([&] {
+                     context.fetch<TestEntry>();
+                     throw std::runtime_error("failed");
+                 });
+             } catch (const std::runtime_error&) {
+             }
+         }},
+        {"the data version", [&] { context.dataVersion(); }},
+        {"a save", [&] { insert(context, "saved", 100); }},
+        {"a save that fails",
+         [&] {
+             context.insert(std::make_shared<TestEntry>("saved", 101));
+             try {
+                 context.save();
+             } catch (const ModelStoreError&) {
+             }
+         }},
+        {"the write lock, let go", [&] {
+             context.beginWriting();
+             context.fetch<TestEntry>();
+             context.endWriting();
+         }}};
+    for (const Read& item : reads) {
+        SCOPED_TRACE(item.name);
+        item.read();
+        EXPECT_TRUE(takenAtOnceElsewhere(store));
+    }
+}
+
 // SQLite keeps writing to a file that was deleted or replaced under its name, and every such change would be lost: the
-// store refuses each later change, and writes nothing to the old file nor to what is at the path now.
+// store refuses each later change, writes nothing to the old file nor to what is at the path now, and says where the
+// file is now and whether another file lies at its path.
 TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChanges) {
     struct Case {
         const char* name;
         std::function<void(const fs::path& store, const fs::path& aside)> fault;
+        bool knownWhereItIs;
+        bool otherFileAtPath;
     };
     const Case cases[] = {
-        {"deleted",
-         [](const fs::path& store, const fs::path&) {
+        {"deleted", [](const fs::path& store, const fs::path&) { fs::remove(store); }, false, false},
+        {"moved away", [](const fs::path& store, const fs::path& aside) { fs::rename(store, aside); }, true, false},
+        {"moved to another disk: copied, then deleted",
+         [](const fs::path& store, const fs::path& aside) {
+             fs::copy_file(store, aside);
              fs::remove(store);
-             fs::remove(store.string() + "-wal");
-             fs::remove(store.string() + "-shm");
-         }},
-        {"moved away", [](const fs::path& store, const fs::path& aside) { fs::rename(store, aside); }},
+         },
+         false, false},
         {"replaced by another file",
          [](const fs::path& store, const fs::path& aside) {
              writeFileBytes(aside, "another file");
              fs::rename(aside, store);
-         }},
+         },
+         false, true},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -100,7 +232,7 @@ TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChan
 
         item.fault(store, aside);
         const std::string atPath = fs::exists(store) ? readFileBytes(store) : std::string();
-        const std::string log = fs::exists(store.string() + "-wal") ? readFileBytes(store.string() + "-wal") : "";
+        const std::string atAside = fs::exists(aside) ? readFileBytes(aside) : std::string();
         for (const char* key : {"after", "again"}) {
             context.insert(std::make_shared<TestEntry>(key, 2));
             try {
@@ -108,20 +240,25 @@ TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChan
                 ADD_FAILURE() << key << " was saved";
             } catch (const ModelStoreError& error) {
                 EXPECT_EQ(error.errorCase(), ModelStoreError::Case::storeMoved) << error.message();
+                ASSERT_TRUE(error.move());
+                EXPECT_EQ(error.move()->openedAt, fs::canonical(store.parent_path()) / "Test.store");
+                EXPECT_EQ(error.move()->now,
+                          item.knownWhereItIs ? std::optional(fs::canonical(aside).string()) : std::nullopt);
+                EXPECT_EQ(error.move()->otherFileAtOpenedPath, item.otherFileAtPath);
             }
             EXPECT_FALSE(context.hasChanges());
         }
         container.reset();
         EXPECT_TRUE((fs::exists(store) ? readFileBytes(store) : std::string()) == atPath);
-        EXPECT_TRUE((fs::exists(store.string() + "-wal") ? readFileBytes(store.string() + "-wal") : "") == log);
+        EXPECT_TRUE((fs::exists(aside) ? readFileBytes(aside) : std::string()) == atAside);
+        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
     }
 }
 
-// A store file with a second name in another folder (a hard link): SQLite keeps a -wal and -shm beside each name, and
-// two openings through two names would each commit into their own log. While the file is open under one name, opening
-// it under the other fails and makes nothing beside that name; under the same name, and through a link to it, it opens
-// as ever, in this process as in another, and every change is in one log; once closed, it opens under the other.
-TEST_F(ModelStoreFileSafetyTests, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime) {
+// A store file with a second name in another folder (a hard link) and a link to it: SQLite's locks lie on the file
+// itself, so openings under every name at once, in this process and in another, take turns and lose nothing. Closing
+// one of them leaves the others' locks in place, here as in the other process.
+TEST_F(ModelStoreFileSafetyTests, OpeningsUnderTwoNamesAtOnceLoseNothing) {
     fs::create_directories(folder() / "a");
     fs::create_directories(folder() / "b");
     const fs::path first = folder() / "a" / "Test.store";
@@ -130,138 +267,173 @@ TEST_F(ModelStoreFileSafetyTests, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime)
     insert(store->mainContext(), "first", 1);
     fs::create_hard_link(first, second);
     fs::create_symlink(first, folder() / "linked.store");
-
-    try {
-        openGuardedStore(second);
-        ADD_FAILURE() << "opened under its second name";
-    } catch (const ModelStoreError& error) {
-        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::cannotOpen);
-        EXPECT_EQ(error.message().find("Opening the store at " + second.string() +
-                                       " failed: its file is open under another name"),
-                  0u)
-            << error.message();
-    }
-    EXPECT_FALSE(fs::exists(second.string() + "-wal"));
-    EXPECT_FALSE(fs::exists(second.string() + "-shm"));
     {
-        const auto again = openGuardedStore(first);
+        const auto other = openGuardedStore(second);
         const auto linked = openGuardedStore(folder() / "linked.store");
-        insert(linked->mainContext(), "linked", 2);
-        EXPECT_EQ(storedKeys(again->mainContext()), (std::vector<std::string>{"first", "linked"}));
+        insert(other->mainContext(), "second", 2);
+        insert(linked->mainContext(), "linked", 3);
+        insert(store->mainContext(), "again", 4);
+        EXPECT_EQ(storedKeys(other->mainContext()), (std::vector<std::string>{"first", "second", "linked", "again"}));
     }
-    insert(store->mainContext(), "last", 3);
-    store.reset();
 
-    const auto later = openGuardedStore(second);
-    EXPECT_EQ(storedKeys(later->mainContext()), (std::vector<std::string>{"first", "linked", "last"}));
+    // Held for writing under the first name while the second is opened and closed here: another process still finds
+    // the file taken.
+    store->mainContext().beginWriting();
+    openGuardedStore(second);
+    EXPECT_FALSE(takenAtOnceElsewhere(second));
+    store->mainContext().endWriting();
+
+    // Another process saving under the second name while this one saves under the first.
+    QProcess other;
+    std::vector<std::string> expected = {"first", "second", "linked", "again"};
+    for (int index = 0; index < 20; ++index) {
+        const std::string ours = "ours-" + std::to_string(index);
+        const std::string theirs = "theirs-" + std::to_string(index);
+        other.start(MORROWLEAF_GUARDED_STORE_PROGRAM, {QString::fromStdString(second.string()),
+                                                       QString::fromStdString(theirs), QString::number(100 + index)});
+        insert(store->mainContext(), ours, 10 + index);
+        ASSERT_TRUE(other.waitForFinished(30000));
+        const std::string said = other.readAllStandardOutput().toStdString();
+        EXPECT_EQ(said.find("failed"), std::string::npos) << said;
+        expected.insert(expected.begin() + 4 + index, ours);
+        expected.push_back(theirs);
+    }
+    EXPECT_EQ(storedKeys(store->mainContext()), expected);
+    store.reset();
+    EXPECT_EQ(fileQueryText(first, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(besideTheStore(first), std::vector<std::string>());
+    EXPECT_EQ(besideTheStore(second), std::vector<std::string>());
 }
 
-// Before anything may write to a file, it is identified on a connection that writes nothing: a refused file keeps its
-// bytes, its -wal and its -shm, even when a -wal left beside it would make it read as damaged.
-TEST_F(ModelStoreFileSafetyTests, ARefusedFileAndItsLogStayByteForByte) {
-    // A store's -wal and -shm as a killed program leaves them: copied while it is open with a change not yet merged.
-    const fs::path ours = folder() / "Ours.store";
-    const fs::path leftovers = folder() / "Leftovers";
-    fs::create_directories(leftovers);
-    {
-        auto container = openGuardedStore(ours);
-        for (int index = 0; index < 300; ++index) {
-            container->mainContext().insert(
-                std::make_shared<TestEntry>("entry-" + std::to_string(index), index, std::string(100, 'n')));
-        }
-        container->mainContext().save();
-    }
-    {
-        auto container = openGuardedStore(ours);
-        insert(container->mainContext(), "last", 300);
-        fs::copy_file(ours, leftovers / "store");
-        fs::copy_file(ours.string() + "-wal", leftovers / "wal");
-        fs::copy_file(ours.string() + "-shm", leftovers / "shm");
-    }
-    // A page of the file that the -wal has no newer copy of: damage there is read.
-    const std::string log = readFileBytes(leftovers / "wal");
-    std::set<std::uint32_t> logged;
-    for (std::size_t frame = 32; frame + 24 <= log.size(); frame += 24 + 4096) {
-        const auto* header = reinterpret_cast<const unsigned char*>(log.data() + frame);
-        logged.insert(std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 | std::uint32_t{header[2]} << 8 |
-                      header[3]);
-    }
-    std::size_t damagedPage = 5;
-    while (logged.contains(static_cast<std::uint32_t>(damagedPage))) {
-        ++damagedPage;
-    }
-    const auto damage = [damagedPage](std::string& bytes) {
-        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>((damagedPage - 1) * 4096),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(damagedPage * 4096), '\xA5');
-    };
+// Before anything may write to a file, it is identified: a refused file keeps its bytes, and what lies beside it stays
+// as it was; nothing is made beside it.
+TEST_F(ModelStoreFileSafetyTests, ARefusedFileAndWhatLiesBesideItStayByteForByte) {
     const fs::path notes = folder() / "Notes.sqlite";
     runSql(notes, "PRAGMA page_size = 4096; CREATE TABLE note (body TEXT); INSERT INTO note VALUES ('buy milk')");
+    // Another program's database in write-ahead-log mode, its -wal and -shm as that program leaves them open.
+    const fs::path logged = folder() / "Logged.sqlite";
+    {
+        const HeldDatabase held(logged, true);
+        fs::copy_file(logged, folder() / "logged-file");
+        fs::copy_file(logged.string() + "-wal", folder() / "logged-wal");
+        fs::copy_file(logged.string() + "-shm", folder() / "logged-shm");
+    }
 
     struct Case {
         const char* name;
         fs::path file;
-        bool withIndex;
-        std::function<void(std::string& bytes)> change;
+        std::vector<std::pair<std::string, fs::path>> beside;
     };
     const Case cases[] = {
-        {"another program's database beside the store's -wal and -shm", notes, true, nullptr},
-        {"another program's database beside the store's -wal", notes, false, nullptr},
-        {"the store damaged, with its -wal and -shm", leftovers / "store", true, damage},
-        {"the store damaged, with its -wal", leftovers / "store", false, damage},
+        {"another program's database", notes, {}},
+        {"another program's database with another's -wal beside it", notes, {{"-wal", folder() / "logged-wal"}}},
+        {"another program's database in write-ahead-log mode, with its -wal and -shm",
+         folder() / "logged-file",
+         {{"-wal", folder() / "logged-wal"}, {"-shm", folder() / "logged-shm"}}},
+        {"another program's database in write-ahead-log mode, with its -wal alone",
+         folder() / "logged-file",
+         {{"-wal", folder() / "logged-wal"}}},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         const fs::path path = folder() / "Refused.store";
-        std::string bytes = readFileBytes(item.file);
-        if (item.change) {
-            item.change(bytes);
-        }
-        writeFileBytes(path, bytes);
-        fs::copy_file(leftovers / "wal", path.string() + "-wal", fs::copy_options::overwrite_existing);
-        if (item.withIndex) {
-            fs::copy_file(leftovers / "shm", path.string() + "-shm", fs::copy_options::overwrite_existing);
+        fs::copy_file(item.file, path);
+        std::vector<std::string> expectedBeside;
+        for (const auto& [suffix, source] : item.beside) {
+            fs::copy_file(source, path.string() + suffix);
+            expectedBeside.push_back(suffix);
         }
         const std::string file = readFileBytes(path);
-        const std::string logBytes = readFileBytes(path.string() + "-wal");
-        const std::string index = item.withIndex ? readFileBytes(path.string() + "-shm") : std::string();
-
-        EXPECT_THROW(openGuardedStore(path), ModelStoreError);
+        try {
+            openGuardedStore(path);
+            ADD_FAILURE() << "opened";
+        } catch (const ModelStoreError& error) {
+            EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignDatabase) << error.message();
+        }
         EXPECT_TRUE(readFileBytes(path) == file);
-        EXPECT_TRUE(readFileBytes(path.string() + "-wal") == logBytes);
-        EXPECT_EQ(fs::exists(path.string() + "-shm"), item.withIndex);
-        if (item.withIndex) {
-            EXPECT_TRUE(readFileBytes(path.string() + "-shm") == index);
+        EXPECT_EQ(besideTheStore(path), expectedBeside);
+        for (const auto& [suffix, source] : item.beside) {
+            EXPECT_TRUE(readFileBytes(path.string() + suffix) == readFileBytes(source)) << suffix;
         }
-        fs::remove(path);
-        fs::remove(path.string() + "-wal");
-        fs::remove(path.string() + "-shm");
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            fs::remove(path.string() + suffix);
+        }
     }
+}
 
-    // The store itself, with the same leftovers, opens with every change the -wal holds; with or without its index, and
-    // without the last change when the -wal was cut inside it.
-    struct Restored {
-        const char* name;
-        bool withIndex;
-        std::size_t cut;
-        std::size_t keyCount;
-    };
-    for (const Restored& item : {Restored{"with its index", true, 0, 301}, Restored{"without an index", false, 0, 301},
-                                 Restored{"cut inside the last change", false, 2048, 300}}) {
-        SCOPED_TRACE(item.name);
-        const fs::path restored = folder() / (std::string("Restored ") + item.name + ".store");
-        fs::copy_file(leftovers / "store", restored);
-        std::string logBytes = readFileBytes(leftovers / "wal");
-        logBytes.resize(logBytes.size() - item.cut);
-        writeFileBytes(restored.string() + "-wal", logBytes);
-        if (item.withIndex) {
-            fs::copy_file(leftovers / "shm", restored.string() + "-shm");
+// A store an earlier version kept in write-ahead-log mode opens with every change its -wal holds, with its index or
+// without one, and from then on keeps them in its one file, nothing beside it.
+TEST_F(ModelStoreFileSafetyTests, AStoreAnEarlierVersionLeftWithALogOpensWithItAndKeepsItsChangesInItsFile) {
+    for (const bool withoutIndex : {false, true}) {
+        SCOPED_TRACE(withoutIndex ? "without its index" : "with its index");
+        const fs::path store = folder() / (withoutIndex ? "Unindexed.store" : "Indexed.store");
+        writeEarlierVersionsStore(store, 2, 3, withoutIndex);
+        EXPECT_EQ(headerVersions(store), "2 2");
+        {
+            auto container = openGuardedStore(store);
+            EXPECT_EQ(storedKeys(container->mainContext()),
+                      (std::vector<std::string>{"file-0", "file-1", "log-0", "log-1", "log-2"}));
+            EXPECT_EQ(container->journalModeForTesting(), "delete");
+            EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+            insert(container->mainContext(), "later", 10);
+            EXPECT_EQ(keysOfCopy(store, folder() / "copy").back(), "later");
         }
-        EXPECT_EQ(storedKeys(openGuardedStore(restored)->mainContext()).size(), item.keyCount);
+        EXPECT_EQ(headerVersions(store), "1 1");
+        EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+// While another program has such a store open, it cannot be brought up to date: the opening says which program, and
+// leaves the file and its -wal as they were; once that program has ended, it opens with everything.
+TEST_F(ModelStoreFileSafetyTests, AStoreAnEarlierVersionHasOpenIsRefusedNamingThatProgram) {
+    const fs::path store = folder() / "Held.store";
+    writeEarlierVersionsStore(store, 1, 1, false);
+    int ready[2];
+    int finish[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        sqlite3* database = nullptr;
+        sqlite3_open(store.c_str(), &database);
+        sqlite3_db_config(database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_exec(
+            database,
+            "INSERT INTO TestEntry (key, position, name, flag, ratio, identifier, data) SELECT 'held', 5, name, "
+            "flag, ratio, identifier, data FROM TestEntry WHERE key = 'file-0'",
+            nullptr, nullptr, nullptr);
+        char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(finish[0], &byte, 1);
+        sqlite3_close(database);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const std::string file = readFileBytes(store);
+    const std::string log = readFileBytes(store.string() + "-wal");
+
+    const std::string failure = GuardedStore::openingFailure(store);
+    EXPECT_NE(failure.find("Opening the store at " + store.string() + " failed"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("(process " + std::to_string(holder) + ", \"PlatformTests\")"), std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("quit that program"), std::string::npos) << failure;
+    EXPECT_TRUE(readFileBytes(store) == file);
+    EXPECT_TRUE(readFileBytes(store.string() + "-wal") == log);
+
+    (void)!::write(finish[1], &byte, 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(storedKeys(store), (std::vector<std::string>{"file-0", "log-0", "held"}));
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+    for (const int end : {ready[0], ready[1], finish[0], finish[1]}) {
+        ::close(end);
     }
 }
 
 // A commit that reports failure may or may not have reached the file. Whatever the store reads after the failure is
-// what the file durably holds: what a crash at that moment would leave.
+// what the file durably holds: what a crash at that moment would leave, the journal with it.
 TEST_F(ModelStoreFileSafetyTests, AfterAFailedCommitTheStoreReadsWhatTheFileHolds) {
     for (const auto call : {FailingSqliteFileSystem::Call::sync, FailingSqliteFileSystem::Call::write}) {
         for (int number = 1; number <= 5; ++number) {
@@ -281,7 +453,7 @@ TEST_F(ModelStoreFileSafetyTests, AfterAFailedCommitTheStoreReadsWhatTheFileHold
                     failed = true;
                     EXPECT_FALSE(context.hasChanges());
                 }
-                EXPECT_EQ(storedKeys(context), keysAfterCrash(store, folder() / "crash")) << "after change " << index;
+                EXPECT_EQ(storedKeys(context), keysOfCopy(store, folder() / "crash", true)) << "after change " << index;
             }
             EXPECT_TRUE(fileSystem.hasFailed());
             EXPECT_EQ(failed, fileSystem.hasFailed());

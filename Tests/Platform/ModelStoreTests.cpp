@@ -384,7 +384,9 @@ TEST_F(ModelStoreTests, RefusesForeignDamagedOrNewerFilesAndLeavesThemAsTheyWere
         const std::string original = readFileBytes(path);
         EXPECT_EQ(failureCase([&] { openStore(path); }), expected);
         EXPECT_EQ(readFileBytes(path), original);
-        EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            EXPECT_FALSE(fs::exists(path.string() + suffix)) << suffix;
+        }
     }
 }
 
@@ -551,7 +553,9 @@ TEST_F(ModelStoreTests, StampsItsOwnFilesOpensUnstampedOnesOfItsOwnAndRefusesOth
             EXPECT_NE(error.message().find(path.string()), std::string::npos) << error.message();
         }
         EXPECT_EQ(readFileBytes(path), original);
-        EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            EXPECT_FALSE(fs::exists(path.string() + suffix)) << suffix;
+        }
     }
 }
 

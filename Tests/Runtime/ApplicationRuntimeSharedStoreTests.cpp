@@ -6,7 +6,7 @@ namespace {
 
 // The runtime keeps its month and day index up to date change by change, and a second running copy of the program
 // may change the same store: after any of it, what the window reads must be what a runtime freshly opened on the
-// store reads.
+// store reads, and nothing of this copy holds the store.
 class ApplicationRuntimeSharedStoreTests : public RuntimeTest {
 protected:
     // Four activities tracked from January, one of them deleted with history, and a few records.
@@ -90,6 +90,9 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AStreamOfClicksReadsAsAFreshRuntimeAf
             runtime->refreshMilestoneRecognition();
         }
         expectSameAsFresh(*runtime, config);
+        // Neither the click nor what the window read since holds the store: a read left open would hold up every save
+        // of the other copy.
+        EXPECT_TRUE(takenAtOnceElsewhere(config.storeURL));
         if (HasFailure()) {
             return;
         }

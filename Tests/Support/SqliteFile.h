@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -92,3 +95,19 @@ inline std::string heldDatabaseContents(const std::filesystem::path& path) {
     return fileQueryText(path, "SELECT (SELECT count(*) FROM notes WHERE text = 'kept') || ' rows, ' || "
                                "(SELECT integrity_check FROM pragma_integrity_check)");
 }
+
+#ifdef MORROWLEAF_STORE_TAKE_PROGRAM
+// Whether another process, one that never waits, can take the whole file for itself at once: nobody reads or writes
+// it. Another process, since SQLite's connections in one process share what they know of their locks.
+inline bool takenAtOnceElsewhere(const std::filesystem::path& path) {
+    QProcess other;
+    other.start(MORROWLEAF_STORE_TAKE_PROGRAM, {QString::fromStdString(path.string())});
+    if (!other.waitForFinished(60000)) {
+        ADD_FAILURE() << "the other process did not end";
+        return false;
+    }
+    const std::string said = other.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(said == "taken" || said == "busy") << said;
+    return said == "taken";
+}
+#endif

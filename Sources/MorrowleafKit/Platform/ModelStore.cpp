@@ -8,8 +8,10 @@
 #include "Platform/SqliteDatabase.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <set>
@@ -118,6 +120,81 @@ void ignoreFileSizeSignal() {
         ::signal(SIGXFSZ, SIG_IGN);
     }
 }
+
+// A file with a -wal but no index is read as a private copy up to this size; a larger one only on the writing
+// connection.
+constexpr std::uint64_t maximumCopiedSize = std::uint64_t{512} << 20;
+
+// A copy of a database file and its -wal in a folder of its own, removed with it.
+class PrivateCopy {
+public:
+    // Absent when either cannot be read (nothing but a regular file is opened, and none is waited on), or together
+    // they pass `limit` bytes.
+    static std::optional<PrivateCopy> make(const std::string& path, std::uint64_t limit) {
+        std::string folder = (std::filesystem::temp_directory_path() / "Quillory-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr) {
+            return std::nullopt;
+        }
+        PrivateCopy copy(folder);
+        std::uint64_t left = limit;
+        for (const char* suffix : {"", "-wal"}) {
+            if (!copyFile(path + suffix, copy.file() + suffix, left)) {
+                return std::nullopt;
+            }
+        }
+        return copy;
+    }
+
+    PrivateCopy(PrivateCopy&& other) noexcept : m_folder(std::exchange(other.m_folder, std::string())) {}
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(PrivateCopy&&) = delete;
+    ~PrivateCopy() {
+        if (!m_folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_folder, ignored);
+        }
+    }
+
+    std::string file() const { return m_folder + "/copy.sqlite"; }
+
+private:
+    explicit PrivateCopy(std::string folder) : m_folder(std::move(folder)) {}
+
+    static bool copyFile(const std::string& from, const std::string& to, std::uint64_t& left) {
+        const FileDescriptor source(FileOpening::openRegular(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        const FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (source.get() < 0 || target.get() < 0) {
+            return false;
+        }
+        char buffer[65536];
+        for (;;) {
+            const ssize_t count = ::read(source.get(), buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0 || static_cast<std::uint64_t>(count) > left) {
+                return false;
+            }
+            if (count == 0) {
+                return true;
+            }
+            left -= static_cast<std::uint64_t>(count);
+            for (ssize_t done = 0; done < count;) {
+                const ssize_t written = ::write(target.get(), buffer + done, static_cast<std::size_t>(count - done));
+                if (written < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (written <= 0) {
+                    return false;
+                }
+                done += written;
+            }
+        }
+    }
+
+    std::string m_folder;
+};
 
 } // namespace
 
@@ -239,8 +316,9 @@ void ModelContainer::open() {
         throw openingError(error, "Opening " + description + " failed");
     }
 
-    // Whose file is it? Decided before anything is written. A store an earlier version kept in write-ahead-log mode is
-    // first looked at alone, read-only: the writing connection's first read would make a -wal and -shm beside it.
+    // Whose file is it? Decided before anything is written. A file in write-ahead-log mode (a store an earlier version
+    // kept so, or another program's database), or one with a -wal beside it, is first looked at alone, read-only: the
+    // writing connection's first read would make a -wal and -shm beside it, and lay the -wal over it.
     FileInspection inspection;
     inspection.complete = false;
     if (!inMemory) {
@@ -251,8 +329,10 @@ void ModelContainer::open() {
                                   "Opening " + description +
                                       " failed: its file was moved or replaced while it was being opened. Start again");
         }
-        if (m_database->isWriteAheadLogged()) {
-            inspection = inspectWriteAheadLogged(fileName, description);
+        struct stat log {};
+        const bool hasLog = ::lstat((fileName + "-wal").c_str(), &log) == 0;
+        if (hasLog || m_database->isWriteAheadLogged()) {
+            inspection = inspectWriteAheadLogged(fileName, hasLog, description);
             checkOwnership(inspection, description);
         }
     }
@@ -329,6 +409,7 @@ void ModelContainer::open() {
 // has it open (an earlier version still running) keeps it from that, and is named.
 void ModelContainer::switchToRollbackJournal() {
     try {
+        // Taking the file to itself never waits: a program that keeps it open keeps it for good.
         const std::string mode = m_database->queryText("PRAGMA journal_mode = DELETE");
         if (mode == "delete") {
             return;
@@ -425,11 +506,49 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
     return inspection;
 }
 
-// The file alone, read as if on read-only media, which touches nothing: SQLite would make a -wal and -shm beside a file
-// in write-ahead-log mode to read it. Where a -wal lies beside it, its content is judged only on the writing
-// connection, which takes the -wal in first; who owns the file, its version and its tables the file itself tells.
-ModelContainer::FileInspection ModelContainer::inspectWriteAheadLogged(const std::string& path,
+// A file in write-ahead-log mode read as SQLite reads it, touching nothing. With its -wal and the -shm index beside it,
+// through the index taken read-only (a stale one makes SQLite read the -wal into its own memory); with a -wal alone, as
+// a private copy of the two, where SQLite may make what it needs. What neither can read is the file alone, as if on
+// read-only media: its content is then judged only on the writing connection, which takes the -wal in first; who owns
+// the file, its version and its tables the file itself tells.
+ModelContainer::FileInspection ModelContainer::inspectWriteAheadLogged(const std::string& path, bool hasLog,
                                                                        const std::string& description) const {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) == 0 || error) {
+        FileInspection inspection;
+        inspection.complete = false;
+        return inspection;
+    }
+    const auto read = [&](const std::string& uri, int flags) -> std::optional<FileInspection> {
+        std::unique_ptr<SqliteDatabase> database;
+        try {
+            database = std::make_unique<SqliteDatabase>(uri, flags | SQLITE_OPEN_URI);
+            database->setCheckpointOnClose(false);
+            // The first read tells whether SQLite can read the file this way at all.
+            database->queryInteger("PRAGMA schema_version");
+        } catch (const ModelStoreError& failure) {
+            if (failure.errorCase() == ModelStoreError::Case::notADatabase ||
+                failure.errorCase() == ModelStoreError::Case::damaged) {
+                throw openingError(failure, "Reading " + description + " failed");
+            }
+            return std::nullopt;
+        }
+        return inspect(*database, description);
+    };
+    if (hasLog) {
+        struct stat index {};
+        if (::lstat((path + "-shm").c_str(), &index) == 0) {
+            if (std::optional<FileInspection> inspection =
+                    read(fileURI(path, "mode=ro&readonly_shm=1"), SQLITE_OPEN_READONLY)) {
+                return *inspection;
+            }
+        } else if (const std::optional<PrivateCopy> copy = PrivateCopy::make(path, maximumCopiedSize)) {
+            if (std::optional<FileInspection> inspection =
+                    read(fileURI(copy->file(), "mode=rw"), SQLITE_OPEN_READWRITE)) {
+                return *inspection;
+            }
+        }
+    }
     std::unique_ptr<SqliteDatabase> database;
     try {
         database =
@@ -437,10 +556,7 @@ ModelContainer::FileInspection ModelContainer::inspectWriteAheadLogged(const std
     } catch (const ModelStoreError& failure) {
         throw openingError(failure, "Reading " + description + " failed");
     }
-    std::error_code error;
-    const bool hasLog = std::filesystem::exists(path + "-wal", error) || error;
-    FileInspection inspection = inspect(*database, description, !hasLog);
-    return inspection;
+    return inspect(*database, description, !hasLog);
 }
 
 // An empty database becomes ours; one that says it is ours is; one of ours from before the stamp is recognised by its
