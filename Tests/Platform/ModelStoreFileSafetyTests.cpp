@@ -111,6 +111,24 @@ void writeEarlierVersionsStore(const fs::path& store, int inFile, int inLog, boo
     }
 }
 
+// `sql` run by another process that ends in the middle of its transaction, as a kill or a power cut ends it: with a
+// cache too small to hold the changes, they reach the file, and the -journal that undoes them stays beside it.
+void endInTheMiddleOfASave(const fs::path& file, const std::string& sql) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* database = nullptr;
+        const bool spilled = sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
+                             sqlite3_exec(database, ("PRAGMA cache_size = 1; BEGIN; " + sql).c_str(), nullptr, nullptr,
+                                          nullptr) == SQLITE_OK;
+        ::_exit(spilled ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(fs::file_size(file.string() + "-journal"), 0u);
+}
+
 class ModelStoreFileSafetyTests : public testing::Test {
 protected:
     fs::path folder() const { return fs::path(m_folder.path().toStdString()); }
@@ -319,6 +337,13 @@ TEST_F(ModelStoreFileSafetyTests, ARefusedFileAndWhatLiesBesideItStayByteForByte
         fs::copy_file(logged.string() + "-shm", folder() / "logged-shm");
     }
 
+    // Another program's database as that program leaves it when it is killed in the middle of a save.
+    const fs::path interrupted = folder() / "Interrupted.sqlite";
+    runSql(interrupted, "CREATE TABLE note (body TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < 2000) INSERT INTO note SELECT printf('%0100d', i) FROM n");
+    endInTheMiddleOfASave(interrupted, "UPDATE note SET body = upper(hex(randomblob(50)))");
+    fs::rename(interrupted.string() + "-journal", folder() / "interrupted-journal");
+
     struct Case {
         const char* name;
         fs::path file;
@@ -326,6 +351,9 @@ TEST_F(ModelStoreFileSafetyTests, ARefusedFileAndWhatLiesBesideItStayByteForByte
     };
     const Case cases[] = {
         {"another program's database", notes, {}},
+        {"another program's database cut in the middle of a save",
+         interrupted,
+         {{"-journal", folder() / "interrupted-journal"}}},
         {"another program's database with another's -wal beside it", notes, {{"-wal", folder() / "logged-wal"}}},
         {"another program's database in write-ahead-log mode, with its -wal and -shm",
          folder() / "logged-file",
@@ -430,6 +458,40 @@ TEST_F(ModelStoreFileSafetyTests, AStoreAnEarlierVersionHasOpenIsRefusedNamingTh
     for (const int end : {ready[0], ready[1], finish[0], finish[1]}) {
         ::close(end);
     }
+}
+
+// A save cut short leaves the store file half written and its -journal beside it: the next opening under that name
+// rolls it back and opens the store as the last save that returned left it, the -journal gone; so it does when the cut
+// save was the one that made the store's tables.
+TEST_F(ModelStoreFileSafetyTests, ASaveCutShortIsRolledBackByTheNextOpening) {
+    const fs::path store = folder() / "Test.store";
+    {
+        auto container = openGuardedStore(store);
+        for (int index = 0; index < 200; ++index) {
+            container->mainContext().insert(
+                std::make_shared<TestEntry>("entry-" + std::to_string(index), index, std::string(200, 'n')));
+        }
+        container->mainContext().save();
+    }
+    endInTheMiddleOfASave(store, "UPDATE TestEntry SET name = 'cut', key = 'cut-' || key");
+    {
+        auto container = openGuardedStore(store);
+        const std::vector<std::string> keys = storedKeys(container->mainContext());
+        ASSERT_EQ(keys.size(), 200u);
+        EXPECT_EQ(keys.front(), "entry-0");
+        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+    }
+
+    const fs::path fresh = folder() / "Fresh.store";
+    runSql(fresh, "PRAGMA page_size = 1024");
+    endInTheMiddleOfASave(fresh, "CREATE TABLE TestEntry (\"_id\" INTEGER PRIMARY KEY, key TEXT UNIQUE, position "
+                                 "INTEGER UNIQUE, name TEXT NOT NULL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                 "SELECT i + 1 FROM n WHERE i < 500) INSERT INTO TestEntry (key, position, name) "
+                                 "SELECT 'k' || i, i, printf('%0200d', i) FROM n");
+    auto container = openGuardedStore(fresh);
+    EXPECT_TRUE(storedKeys(container->mainContext()).empty());
+    insert(container->mainContext(), "first", 1);
+    EXPECT_EQ(besideTheStore(fresh), std::vector<std::string>());
 }
 
 // A commit that reports failure may or may not have reached the file. Whatever the store reads after the failure is

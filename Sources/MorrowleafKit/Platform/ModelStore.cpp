@@ -316,9 +316,10 @@ void ModelContainer::open() {
         throw openingError(error, "Opening " + description + " failed");
     }
 
-    // Whose file is it? Decided before anything is written. A file in write-ahead-log mode (a store an earlier version
-    // kept so, or another program's database), or one with a -wal beside it, is first looked at alone, read-only: the
-    // writing connection's first read would make a -wal and -shm beside it, and lay the -wal over it.
+    // Whose file is it? Decided before anything is written. The writing connection's first read lays a -wal beside the
+    // file over it (making a -shm beside it), and rolls back a -journal there, in either case writing to the file:
+    // where one lies, or the file is in write-ahead-log mode (a store an earlier version kept so, or another program's
+    // database), it is first looked at without being touched.
     FileInspection inspection;
     inspection.complete = false;
     if (!inMemory) {
@@ -329,10 +330,11 @@ void ModelContainer::open() {
                                   "Opening " + description +
                                       " failed: its file was moved or replaced while it was being opened. Start again");
         }
-        struct stat log {};
-        const bool hasLog = ::lstat((fileName + "-wal").c_str(), &log) == 0;
-        if (hasLog || m_database->isWriteAheadLogged()) {
-            inspection = inspectWriteAheadLogged(fileName, hasLog, description);
+        struct stat beside {};
+        const bool hasLog = ::lstat((fileName + "-wal").c_str(), &beside) == 0;
+        const bool hasJournal = ::lstat((fileName + "-journal").c_str(), &beside) == 0 && beside.st_size > 0;
+        if (hasLog || hasJournal || m_database->isWriteAheadLogged()) {
+            inspection = inspectUntouched(fileName, hasLog, hasJournal, description);
             checkOwnership(inspection, description);
         }
     }
@@ -506,13 +508,14 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
     return inspection;
 }
 
-// A file in write-ahead-log mode read as SQLite reads it, touching nothing. With its -wal and the -shm index beside it,
-// through the index taken read-only (a stale one makes SQLite read the -wal into its own memory); with a -wal alone, as
-// a private copy of the two, where SQLite may make what it needs. What neither can read is the file alone, as if on
-// read-only media: its content is then judged only on the writing connection, which takes the -wal in first; who owns
-// the file, its version and its tables the file itself tells.
-ModelContainer::FileInspection ModelContainer::inspectWriteAheadLogged(const std::string& path, bool hasLog,
-                                                                       const std::string& description) const {
+// The file read as SQLite reads it, touching nothing. With a -wal and the -shm index beside it, through the index taken
+// read-only (a stale one makes SQLite read the -wal into its own memory); with a -wal alone, as a private copy of the
+// two, where SQLite may make what it needs. What neither can read, and a file with a -journal beside it, is read
+// alone, as if on read-only media: its content is then judged only on the writing connection, once that has taken the
+// -wal in or rolled the -journal back; who owns the file, its version and its tables the file itself tells, since a
+// save never changes them.
+ModelContainer::FileInspection ModelContainer::inspectUntouched(const std::string& path, bool hasLog, bool hasJournal,
+                                                                const std::string& description) const {
     std::error_code error;
     if (std::filesystem::file_size(path, error) == 0 || error) {
         FileInspection inspection;
@@ -556,7 +559,20 @@ ModelContainer::FileInspection ModelContainer::inspectWriteAheadLogged(const std
     } catch (const ModelStoreError& failure) {
         throw openingError(failure, "Reading " + description + " failed");
     }
-    return inspect(*database, description, !hasLog);
+    const bool alone = !hasLog && !hasJournal;
+    try {
+        return inspect(*database, description, alone);
+    } catch (const ModelStoreError& failure) {
+        // A merge or a save cut short leaves the file alone half written: what lies beside it tells the rest.
+        if (alone || (failure.errorCase() != ModelStoreError::Case::notADatabase &&
+                      failure.errorCase() != ModelStoreError::Case::damaged &&
+                      failure.errorCase() != ModelStoreError::Case::incompatibleSchema)) {
+            throw;
+        }
+    }
+    FileInspection inspection;
+    inspection.complete = false;
+    return inspection;
 }
 
 // An empty database becomes ours; one that says it is ours is; one of ours from before the stamp is recognised by its

@@ -176,7 +176,8 @@ private:
 
     void open();
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
-    FileInspection inspectWriteAheadLogged(const std::string& path, bool hasLog, const std::string& description) const;
+    FileInspection inspectUntouched(const std::string& path, bool hasLog, bool hasJournal,
+                                    const std::string& description) const;
     void checkOwnership(const FileInspection& inspection, const std::string& description) const;
     void switchToRollbackJournal();
     std::optional<std::string> currentPath() const;
