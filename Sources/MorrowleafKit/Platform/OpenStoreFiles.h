@@ -9,7 +9,7 @@
 #include <vector>
 
 // The files of the stores this process has open, which no file the program writes may replace: a month image or a
-// report saved over the store or its -wal would destroy what the store holds. Files are judged by what the kernel
+// report saved over the store or its journal would destroy what the store holds. Files are judged by what the kernel
 // opens, never by how a path is spelled: a destination is a name in a folder the writer has open, and it is a file of
 // the store when that folder is the store's own (the one SQLite keeps its files in, links resolved) and the name is
 // one of the store's, or when the name leads to the store file itself (as it was opened, even after a move) or to one
@@ -31,8 +31,8 @@ private:
     std::uint64_t m_identifier = 0;
 };
 
-// SQLite's files of a store, as suffixes of its name: the store itself, its write-ahead log, the log's index and a
-// rollback journal.
+// SQLite's files of a store, as suffixes of its name: the store itself, the write-ahead log and its index an earlier
+// version kept beside it, and its rollback journal.
 inline const std::vector<std::string> storeFileSuffixes = {"", "-wal", "-shm", "-journal"};
 
 // Protects the store that SQLite has open as `store` (the name SQLite resolved and keeps its journals beside), and
