@@ -813,7 +813,7 @@ TEST_F(StoreKilledEndToEndTest, AKillInTheMiddleOfACommitIsRolledBackByTheNextSt
                   },
                   AfterTheStop::killed),
               -1);
-    ASSERT_EQ(filesBeside(configuration), (std::vector<std::string>{"Morrowleaf.store", "Morrowleaf.store-journal"}));
+    EXPECT_EQ(filesBeside(configuration), (std::vector<std::string>{"Morrowleaf.store", "Morrowleaf.store-journal"}));
 
     EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
 }
