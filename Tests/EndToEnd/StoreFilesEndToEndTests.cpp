@@ -194,7 +194,7 @@ protected:
             return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
         }
 
-        // Kills it where it stands, as a crash or a power cut of the process alone would.
+        // Kills it where it stands, as a crash would.
         void kill() {
             EXPECT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGKILL), 0);
             EXPECT_TRUE(m_program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
