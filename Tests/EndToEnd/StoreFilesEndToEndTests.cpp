@@ -1,13 +1,17 @@
 #include "Acceptance/AcceptanceDebugText.h"
 #include "EndToEnd/EndToEndTest.h"
+#include "Platform/Json.h"
 #include "Platform/Uuid.h"
 #include "Support/FileBytes.h"
 #include "Support/HookNotices.h"
+#include "Support/KilledWriter.h"
 #include "Support/SqliteFile.h"
+#include "Support/StoreTestSupport.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,20 +22,26 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sqlite3.h>
 #include <string>
-#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
-// What the built program does with the files of its store, and of any SQLite database: no image or report it writes
-// replaces them, even when they take the name during the write; a store whose -wal has no index beside it is looked at
-// where it lies, with no copy anywhere; and a store moved, copied or put back after a copy of the program ended without
-// closing it opens with every change, and never with a -wal that is not its own.
+// What the built program does with the file of its store, and with any SQLite database. No image or report it writes
+// replaces them, even when they take the name during the write. Every change a run reports done is in the store file
+// itself: killed at any moment, the program leaves the file alone (or the -journal of a commit it was in, which the
+// next start rolls back), so that the file moved, copied, backed up or put back with a person's own commands opens with
+// every change, as do two runs at once on two names of one file; a store an earlier version left with a -wal beside it
+// opens with that -wal's changes and keeps them in the file from then on.
 
 namespace {
 
@@ -122,10 +132,80 @@ protected:
     // output folder (the first month image's) while `whileStopped` changes the store; the program's exit status.
     int runStoppedInTheFirstWrite(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
                                   const std::function<void()>& whileStopped) {
-        return runStopped(configuration, script,
-                          {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}},
-                          whileStopped);
+        return runStopped(configuration, script, stoppedInTheOutputFolder(configuration), whileStopped);
     }
+
+    // A copy of the program run on `configuration` through `script`, with `hooks` preloaded, one of which stops it:
+    // once made, it stands stopped (or the test has failed), and the test acts before it lets it go on or kills it.
+    // Each copy has a configuration file and a FIFO for the hooks' notices of its own, named after it, so that several
+    // may run at once.
+    class StoppedProgram {
+    public:
+        StoppedProgram(const StoreFilesTest& test, const std::string& name,
+                       const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
+                       const std::map<std::string, std::string>& hooks)
+            : m_notices(test.folder() / ("notices-" + name), MORROWLEAF_PRELOADED_HOOKS) {
+            const fs::path configurationFile = test.folder() / ("configuration-" + name + ".json");
+            std::ofstream(configurationFile) << Json::pretty(nlohmann::json(configuration));
+            const nlohmann::json interactions = script;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
+                               QString::fromStdString(configurationFile.string()));
+            environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
+            environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
+                               QString::fromStdString(interactions.dump()));
+            m_notices.load(environment, hooks);
+            m_program.setProcessEnvironment(environment);
+            m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+            m_program.start(QString::fromStdString(EndToEndTest::program().string()), {});
+            EXPECT_TRUE(m_program.waitForStarted(10000));
+
+            // Other hooks may tell of other things first.
+            std::optional<std::string> stopped;
+            do {
+                stopped = m_notices.nextLine([&] { return m_program.waitForFinished(0); },
+                                             std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
+            } while (stopped && !stopped->starts_with("stopped "));
+            EXPECT_TRUE(stopped.has_value()) << name << " never stopped where the hooks stop it";
+            if (!stopped) {
+                return;
+            }
+            // The notice comes just before the stop: a continue sent earlier would be lost.
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(launchTimeout));
+            while (!StoreFilesTest::isStopped(static_cast<pid_t>(m_program.processId()))) {
+                if (std::chrono::steady_clock::now() >= deadline || m_program.waitForFinished(10)) {
+                    ADD_FAILURE() << name << " never stopped";
+                    return;
+                }
+            }
+            m_stopped = true;
+        }
+        StoppedProgram(const StoppedProgram&) = delete;
+        StoppedProgram& operator=(const StoppedProgram&) = delete;
+
+        bool isStopped() const { return m_stopped; }
+
+        // Lets it go on to its end: its exit status (-1 when it did not end by itself).
+        int goOn() {
+            EXPECT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGCONT), 0);
+            EXPECT_TRUE(m_program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
+            EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+            return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
+        }
+
+        // Kills it where it stands, as a crash would.
+        void kill() {
+            EXPECT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGKILL), 0);
+            EXPECT_TRUE(m_program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
+            EXPECT_EQ(m_program.exitStatus(), QProcess::CrashExit);
+        }
+
+    private:
+        HookNotices m_notices;
+        QProcess m_program;
+        bool m_stopped = false;
+    };
 
     // What becomes of a stopped program once the test has acted: it goes on, or it is killed where it stands.
     enum class AfterTheStop { goesOn, killed };
@@ -134,64 +214,36 @@ protected:
     // then. The program's exit status (-1 when it was killed).
     int runStopped(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script,
                    const std::map<std::string, std::string>& hooks, const std::function<void()>& whileStopped,
-                   AfterTheStop after = AfterTheStop::goesOn) {
-        const nlohmann::json interactions = script;
-        HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
-                           QString::fromStdString(writeConfiguration(configuration).string()));
-        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_REPORT"), QStringLiteral("script.json"));
-        environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_INTERACTIONS"),
-                           QString::fromStdString(interactions.dump()));
-        notices.load(environment, hooks);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QString::fromStdString(EndToEndTest::program().string()), {});
-        EXPECT_TRUE(program.waitForStarted(10000));
-
-        // Other hooks may tell of other things first.
-        std::optional<std::string> stopped;
-        do {
-            stopped = notices.nextLine([&] { return program.waitForFinished(0); },
-                                       std::chrono::seconds(static_cast<int>(2 * launchTimeout)));
-        } while (stopped && !stopped->starts_with("stopped "));
-        EXPECT_TRUE(stopped.has_value()) << "the program never stopped where the hooks stop it";
-        if (!stopped) {
+                   AfterTheStop after = AfterTheStop::goesOn) const {
+        StoppedProgram program(*this, "program", configuration, script, hooks);
+        if (!program.isStopped()) {
             return -1;
-        }
-        // The notice comes just before the stop: a continue sent earlier would be lost.
-        const pid_t pid = static_cast<pid_t>(program.processId());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(launchTimeout));
-        while (!isStopped(pid)) {
-            if (std::chrono::steady_clock::now() >= deadline || program.waitForFinished(10)) {
-                ADD_FAILURE() << "the program never stopped";
-                return -1;
-            }
         }
         whileStopped();
-        EXPECT_EQ(::kill(pid, after == AfterTheStop::killed ? SIGKILL : SIGCONT), 0);
-        EXPECT_TRUE(program.waitForFinished(static_cast<int>(2 * launchTimeout * 1000)));
         if (after == AfterTheStop::killed) {
-            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+            program.kill();
             return -1;
         }
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        return program.exitCode();
+        return program.goOn();
     }
 
-    // Runs `script` on `configuration` (its output folder a canonical path) and kills it in its first write to the
-    // output folder (a month image's, or else its report's), with the merges of its -wal held: what it saved is in the
-    // -wal beside the store's name, not in the file itself, as after a kill in the moment after a change.
-    void runKilledWithItsChangesInTheLog(const ApplicationConfiguration& configuration,
-                                         const std::vector<Interaction>& script) {
-        EXPECT_EQ(runStopped(
-                      configuration, script,
-                      {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()},
-                       {"MORROWLEAF_TEST_HELD_MERGES", "busy"}},
-                      [] {}, AfterTheStop::killed),
-                  -1);
-        ASSERT_GT(fs::file_size(configuration.storeURL.string() + "-wal"), 0u);
+    // Steps that make an activity.
+    static std::vector<Interaction> creating(const std::string& activity, const std::string& color) {
+        return {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{activity, color}};
+    }
+
+    // `script` followed by the month image saved into the output folder: the program's first write there, where the
+    // hooks stop it once every step of `script` has been done.
+    static std::vector<Interaction> thenSavingTheMonthImage(std::vector<Interaction> script) {
+        script.insert(script.end(),
+                      {Interaction::ActivateControl{"Calendar"}, Interaction::ActivateControl{"Share month image"},
+                       Interaction::SaveSharePNG{"month.png"}});
+        return script;
+    }
+
+    // Hooks that stop the program in its first write to `configuration`'s output folder (a canonical path).
+    static std::map<std::string, std::string> stoppedInTheOutputFolder(const ApplicationConfiguration& configuration) {
+        return {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()}};
     }
 
     // Starts the program by hand on `configuration` to save under `fileName` in its output folder, with `writer`: the
@@ -238,10 +290,10 @@ protected:
 class StoreFilesEndToEndTest : public StoreFilesTest, public testing::WithParamInterface<Destination> {};
 
 // Saved over the store or one of SQLite's files beside it, the month image, the report or the first frame's screenshot
-// would destroy what the store holds (its -wal holds every change since the last checkpoint), whether the path to it
-// is spelled plainly, through a link or through "link/..", and whether the store is reached through a link to its
-// file. The write is refused, the run fails with a text that says why instead of ending well, and the next start
-// finds every change.
+// would destroy what the store holds (the -journal of a commit cut short holds what undoes it; the names of an earlier
+// version's -wal and -shm are kept too), whether the path to it is spelled plainly, through a link or through
+// "link/..", and whether the store is reached through a link to its file. The write is refused, the run fails with a
+// text that says why instead of ending well, and the next start finds every change.
 TEST_P(StoreFilesEndToEndTest, AFileOverTheStoreIsRefusedAndTheStoreKeepsEveryChange) {
     const Destination& destination = GetParam();
     ApplicationConfiguration configuration = september();
@@ -487,27 +539,6 @@ TEST_F(StoreFilesEndToEndTest, TheLauncherNeverRemovesTheStoreAsAStaleReport) {
 
 class StoreReplacedEndToEndTest : public StoreFilesTest {
 protected:
-    // Runs on one store through two names: a/ (`first`) and b/ (`second`, a hard link to it once `link` has made it),
-    // each writing to an output folder of its own.
-    struct TwoNames {
-        ApplicationConfiguration first;
-        ApplicationConfiguration second;
-
-        void link() const { fs::create_hard_link(first.storeURL, second.storeURL); }
-    };
-    TwoNames twoNames() {
-        TwoNames names{september(), {}};
-        fs::create_directories(output());
-        names.first.outputDirectory = fs::canonical(output());
-        fs::create_directories(folder() / "a");
-        fs::create_directories(folder() / "b");
-        names.first.storeURL = folder() / "a" / "Morrowleaf.store";
-        names.second = names.first;
-        names.second.storeURL = folder() / "b" / "Morrowleaf.store";
-        names.second.outputDirectory = folder() / "Second";
-        return names;
-    }
-
     // Replaces the store file by a copy of itself, as a sync tool does.
     static void replaceTheStore(const ApplicationConfiguration& configuration) {
         const fs::path replacement = configuration.storeURL.string() + ".replacement";
@@ -517,9 +548,7 @@ protected:
 
     // The script's first steps: an activity, then its month image saved, where the program is stopped.
     static std::vector<Interaction> savingTheMonthImage() {
-        return {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
-                Interaction::ActivateControl{"Calendar"}, Interaction::ActivateControl{"Share month image"},
-                Interaction::SaveSharePNG{"month.png"}};
+        return thenSavingTheMonthImage(creating("Run", "#9B8ED0"));
     }
 
     static std::string interactionFailure(const Interaction& step, const std::string& error) {
@@ -587,64 +616,6 @@ TEST_F(StoreReplacedEndToEndTest, AStoreMovedWhileOpenIsStillNeverReplaced) {
     ASSERT_EQ(::stat(moved.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, store.st_ino);
     EXPECT_EQ(readText(moved).substr(0, 16), std::string("SQLite format 3\0", 16));
-}
-
-// One store file with two names in two folders (a hard link): SQLite would keep a -wal and -shm beside each name, and
-// two runs on it at once, one through each name, would each commit into their own log, the last checkpoint overwriting
-// what the other wrote. A run on a/ holds the store open (stopped in its month image's write, after it added an
-// activity to one an earlier run left) while a run on b/ starts: that one ends with a message and changes nothing, the
-// first keeps every change, and every later start finds them all through either name, one run at a time.
-TEST_F(StoreReplacedEndToEndTest, AStoreWithTwoNamesIsOpenUnderOneOfThemAtATime) {
-    const TwoNames names = twoNames();
-    const ApplicationConfiguration& first = names.first;
-    const ApplicationConfiguration& second = names.second;
-    run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Earlier", "#00AA00"}}, first);
-    names.link();
-
-    std::vector<Interaction> script = savingTheMonthImage();
-    script.push_back(Interaction::ActivateControl{"Activities"});
-    const int status = runStoppedInTheFirstWrite(first, script, [&] {
-        try {
-            run({Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Walk", "#0000AA"}},
-                second);
-            ADD_FAILURE() << "The run through the second name succeeded";
-        } catch (const ApplicationAcceptanceError& error) {
-            EXPECT_NE(std::string(error.what())
-                          .find("Opening the store at " + second.storeURL.string() +
-                                " failed: its file is open under another name"),
-                      std::string::npos)
-                << error.what();
-        }
-        EXPECT_FALSE(fs::exists(second.storeURL.string() + "-wal"));
-    });
-    EXPECT_EQ(status, 0);
-    for (const ApplicationConfiguration& start : {first, second, first}) {
-        SCOPED_TRACE(start.storeURL.string());
-        EXPECT_EQ(activityNames(run({}, start)), (std::vector<std::string>{"Earlier", "Run"}));
-    }
-}
-
-// A run on a/ killed while the activity it added is in the -wal beside that name, not yet in the file itself: a start
-// on b/ would not see it, and what it wrote would later be overlaid by the pages a start on a/ takes from that -wal.
-// The start on b/ brings the change in, from beside a/ to beside b/, and goes on with it; every later start, through
-// either name, finds both its own change and the killed run's.
-TEST_F(StoreReplacedEndToEndTest, AStartUnderAnotherNameBringsInWhatAKilledRunLeftBesideItsName) {
-    const TwoNames names = twoNames();
-    const ApplicationConfiguration& first = names.first;
-    const ApplicationConfiguration& second = names.second;
-    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(first, savingTheMonthImage()));
-    names.link();
-    ASSERT_EQ(readFileBytes(first.storeURL).find("Run"), std::string::npos) << "the change reached the file itself";
-
-    EXPECT_EQ(activityNames(run(
-                  {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Walk", "#0000AA"}},
-                  second)),
-              (std::vector<std::string>{"Run", "Walk"}));
-    EXPECT_FALSE(fs::exists(first.storeURL.string() + "-wal"));
-    for (const ApplicationConfiguration& start : {first, second}) {
-        SCOPED_TRACE(start.storeURL.string());
-        EXPECT_EQ(activityNames(run({}, start)), (std::vector<std::string>{"Run", "Walk"}));
-    }
 }
 
 // What takes the month image's name while it is written, as another process might put it there.
@@ -758,10 +729,9 @@ INSTANTIATE_TEST_SUITE_P(
                            false, "it is a file of the open store"}),
     [](const testing::TestParamInfo<Taking>& parameter) { return std::string(parameter.param.name); });
 
-// The store's files moved, copied or put back by a person's commands after a copy of the program ended without closing
-// the store, its last changes still in the -wal beside the name it was open under: `mv` and `cp -a`, as a file
-// manager or a backup tool does it, keep the extended attribute where the store file records that name and that -wal.
-class StoreMovedEndToEndTest : public StoreFilesTest {
+// The store file handled with a person's own commands (mv, cp, a backup put back) after a run ended, or while one
+// runs.
+class StoreCommandsTest : public StoreFilesTest {
 protected:
     // The configuration of a store in `storeFolder`, saving into the output folder.
     ApplicationConfiguration in(const fs::path& storeFolder) {
@@ -773,10 +743,6 @@ protected:
         return result;
     }
 
-    static std::vector<Interaction> creating(const std::string& activity, const std::string& color) {
-        return {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{activity, color}};
-    }
-
     static void command(const std::vector<std::string>& arguments) {
         QStringList rest;
         for (std::size_t index = 1; index < arguments.size(); ++index) {
@@ -784,100 +750,156 @@ protected:
         }
         QProcess process;
         process.start(QString::fromStdString(arguments.front()), rest);
-        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_TRUE(process.waitForFinished(60000)) << arguments.front() << " did not run";
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
 
-    // The message a start on `configuration` ends with.
-    std::string refusal(const ApplicationConfiguration& configuration) const {
-        try {
-            run({}, configuration);
-            ADD_FAILURE() << "The start succeeded";
-        } catch (const ApplicationAcceptanceError& error) {
-            return error.what();
+    // Runs `script` and kills the program right after its last step, in the month image's write that follows.
+    void killedRightAfter(const ApplicationConfiguration& configuration, const std::vector<Interaction>& script) const {
+        EXPECT_EQ(runStopped(
+                      configuration, thenSavingTheMonthImage(script), stoppedInTheOutputFolder(configuration), [] {},
+                      AfterTheStop::killed),
+                  -1);
+    }
+
+    // The names in the store's folder.
+    static std::vector<std::string> filesBeside(const ApplicationConfiguration& configuration) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(configuration.storeURL.parent_path())) {
+            names.push_back(entry.path().filename().string());
         }
-        return {};
+        std::ranges::sort(names);
+        return names;
+    }
+
+    // What a start on `configuration` shows, and the store found sound by SQLite afterwards, with nothing beside it.
+    std::vector<std::string> opened(const ApplicationConfiguration& configuration) const {
+        const std::vector<std::string> names = activityNames(run({}, configuration));
+        EXPECT_EQ(filesBeside(configuration), std::vector<std::string>{configuration.storeURL.filename().string()});
+        EXPECT_EQ(integrityCheck(configuration.storeURL), "ok");
+        return names;
     }
 };
 
-class StoreMovedAloneEndToEndTest : public StoreMovedEndToEndTest, public testing::WithParamInterface<bool> {};
+class StoreKilledEndToEndTest : public StoreCommandsTest {};
 
-// The store file moved alone to another folder (with a symbolic link to it left in its place, or none) after a copy
-// ended with its change still in the -wal beside the old name: the next start at the new place brings the change in,
-// and nothing of it is left beside the old name.
-TEST_P(StoreMovedAloneEndToEndTest, TheNextStartBringsInWhatWasLeftBesideTheOldName) {
-    const ApplicationConfiguration old = in(folder() / "Old");
-    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(old, creating("Run", "#9B8ED0")));
-    const ApplicationConfiguration moved = in(folder() / "New");
-    ASSERT_NO_FATAL_FAILURE(command({"mv", old.storeURL.string(), moved.storeURL.string()}));
-    if (GetParam()) {
-        fs::create_symlink(moved.storeURL, old.storeURL);
-    }
+// Killed right after two changes were done (in the month image's write that follows them): nothing but the store file
+// lies beside it, and the file alone, copied to another folder, opens with both.
+TEST_F(StoreKilledEndToEndTest, AKillRightAfterAChangeLeavesItInTheFileAlone) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    killedRightAfter(configuration,
+                     {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Run", "#9B8ED0"},
+                      Interaction::CreateActivityPreset{"Walk", "#0000AA"}});
+    EXPECT_EQ(filesBeside(configuration), std::vector<std::string>{"Morrowleaf.store"});
 
-    EXPECT_EQ(activityNames(run({}, moved)), std::vector<std::string>{"Run"});
-    EXPECT_FALSE(fs::exists(old.storeURL.string() + "-wal"));
-    if (GetParam()) {
-        EXPECT_EQ(activityNames(run({}, old)), std::vector<std::string>{"Run"});
-    }
+    const ApplicationConfiguration copy = in(folder() / "Copy");
+    fs::copy_file(configuration.storeURL, copy.storeURL);
+    EXPECT_EQ(opened(copy), (std::vector<std::string>{"Run", "Walk"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(LinkLeft, StoreMovedAloneEndToEndTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& parameter) {
-                             return std::string(parameter.param ? "WithALinkLeftInItsPlace" : "WithNothingLeft");
-                         });
+// Killed in the middle of a commit (held in the sync of the store file, its new pages written and the old ones in the
+// -journal): the -journal lies beside the file, and the next start on that name rolls the commit back and opens with
+// the change an earlier run made, the store sound.
+TEST_F(StoreKilledEndToEndTest, AKillInTheMiddleOfACommitIsRolledBackByTheNextStart) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    const fs::path store = fs::canonical(configuration.storeURL);
+    EXPECT_EQ(runStopped(
+                  configuration, creating("Walk", "#0000AA"),
+                  {{"MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", store.string()}},
+                  [&] {
+                      // The commit is the new activity's, half done in the file itself.
+                      EXPECT_NE(readFileBytes(store).find("Walk"), std::string::npos);
+                  },
+                  AfterTheStop::killed),
+              -1);
+    EXPECT_EQ(filesBeside(configuration), (std::vector<std::string>{"Morrowleaf.store", "Morrowleaf.store-journal"}));
 
-// A copy ends without closing the store with Keep in the -wal; the store file is moved to another folder, where a run
-// adds Later and closes it; moved back, the next start finds both, the -wal that held Keep never laid over the file
-// again.
-TEST_F(StoreMovedEndToEndTest, AStoreMovedAwayAndBackKeepsWhatWasSavedInEachPlace) {
-    const ApplicationConfiguration first = in(folder() / "First");
-    const ApplicationConfiguration moved = in(folder() / "Moved");
-    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(first, creating("Keep", "#9B8ED0")));
-    ASSERT_NO_FATAL_FAILURE(command({"mv", first.storeURL.string(), moved.storeURL.string()}));
-    EXPECT_EQ(activityNames(run(creating("Later", "#0000AA"), moved)), (std::vector<std::string>{"Keep", "Later"}));
-    ASSERT_NO_FATAL_FAILURE(command({"mv", moved.storeURL.string(), first.storeURL.string()}));
-    EXPECT_EQ(activityNames(run({}, first)), (std::vector<std::string>{"Keep", "Later"}));
+    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
 }
 
-// Where the store's folder goes, whole, after a copy of the program ended with a change in the -wal.
-enum class FolderRoad {
-    // Copied away with `cp -a`, moved aside and removed, and copied back: a new folder with the same name (moved aside
-    // first, so that the new one is never given the old one's inode).
-    copiedAwayAndBack,
-    // Moved to another file system and back.
-    movedToAnotherFileSystemAndBack,
-    // Copied with `cp -a` to another folder, the first left as it is.
-    copiedElsewhere,
+// How the run before the store's file was handled ended.
+enum class Ending { killed, quit };
+
+// Where the store file goes after a run ended.
+enum class Road {
+    // Moved to another folder, with nothing left in its place, or with a symbolic link to it.
+    movedAlone,
+    movedAloneWithALinkLeft,
+    // Moved to another folder, where a run adds a change, and moved back.
+    movedAwayAndBack,
+    // The folder copied away with `cp -a`, moved aside and removed, and copied back: a new folder with the same name
+    // (moved aside first, so that the new one is never given the old one's inode).
+    folderCopiedAwayAndBack,
+    folderMovedToAnotherFileSystemAndBack,
+    // The folder copied with `cp -a` to another, the first left as it is.
+    folderCopiedElsewhere,
 };
 
-std::string folderRoadName(FolderRoad road) {
+std::string roadName(Road road) {
     switch (road) {
-    case FolderRoad::copiedAwayAndBack:
-        return "CopiedAwayAndBack";
-    case FolderRoad::movedToAnotherFileSystemAndBack:
-        return "MovedToAnotherFileSystemAndBack";
-    case FolderRoad::copiedElsewhere:
+    case Road::movedAlone:
+        return "MovedAlone";
+    case Road::movedAloneWithALinkLeft:
+        return "MovedAloneWithALinkLeft";
+    case Road::movedAwayAndBack:
+        return "MovedAwayAndBack";
+    case Road::folderCopiedAwayAndBack:
+        return "FolderCopiedAwayAndBack";
+    case Road::folderMovedToAnotherFileSystemAndBack:
+        return "FolderMovedToAnotherFileSystemAndBack";
+    case Road::folderCopiedElsewhere:
         break;
     }
-    return "CopiedElsewhere";
+    return "FolderCopiedElsewhere";
 }
 
-void PrintTo(FolderRoad road, std::ostream* stream) {
-    *stream << folderRoadName(road);
+void PrintTo(Road road, std::ostream* stream) {
+    *stream << roadName(road);
 }
 
-class StoreFolderCopiedEndToEndTest : public StoreMovedEndToEndTest, public testing::WithParamInterface<FolderRoad> {};
+void PrintTo(Ending ending, std::ostream* stream) {
+    *stream << (ending == Ending::killed ? "killed" : "quit");
+}
 
-// The store's folder, its -wal still holding a killed copy's change, copied or moved whole: the start where it lies
-// now takes the -wal in, as the file's own, wherever the folder went meanwhile; a copy left in the first place opens
-// with the change too.
-TEST_P(StoreFolderCopiedEndToEndTest, TheNextStartWhereItLiesOpensWithEveryChange) {
-    const ApplicationConfiguration configuration = in(folder() / "Store");
-    const fs::path storeFolder = configuration.storeURL.parent_path();
-    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(configuration, creating("Run", "#9B8ED0")));
-    ApplicationConfiguration startedOn = configuration;
-    switch (GetParam()) {
-    case FolderRoad::copiedAwayAndBack: {
+class StoreMovedEndToEndTest : public StoreCommandsTest,
+                               public testing::WithParamInterface<std::tuple<Road, Ending>> {};
+
+// A run adds Run and is killed right after, or quits; the store file or its folder goes somewhere and the next start
+// where it lies now opens with Run (and with what a run at the other place added); a link left in its place, or the
+// copy left where it was, opens with it too.
+TEST_P(StoreMovedEndToEndTest, TheNextStartWhereItLiesOpensWithEveryChange) {
+    const auto [road, ending] = GetParam();
+    const ApplicationConfiguration first = in(folder() / "Store");
+    const fs::path storeFolder = first.storeURL.parent_path();
+    if (ending == Ending::killed) {
+        killedRightAfter(first, creating("Run", "#9B8ED0"));
+    } else {
+        run(creating("Run", "#9B8ED0"), first);
+    }
+
+    ApplicationConfiguration startedOn = first;
+    std::vector<std::string> expected{"Run"};
+    std::optional<ApplicationConfiguration> alsoOn;
+    switch (road) {
+    case Road::movedAlone:
+    case Road::movedAloneWithALinkLeft:
+        startedOn = in(folder() / "New");
+        ASSERT_NO_FATAL_FAILURE(command({"mv", first.storeURL.string(), startedOn.storeURL.string()}));
+        if (road == Road::movedAloneWithALinkLeft) {
+            fs::create_symlink(startedOn.storeURL, first.storeURL);
+            alsoOn = first;
+        }
+        break;
+    case Road::movedAwayAndBack: {
+        const ApplicationConfiguration moved = in(folder() / "Moved");
+        ASSERT_NO_FATAL_FAILURE(command({"mv", first.storeURL.string(), moved.storeURL.string()}));
+        EXPECT_EQ(activityNames(run(creating("Later", "#0000AA"), moved)), (std::vector<std::string>{"Run", "Later"}));
+        ASSERT_NO_FATAL_FAILURE(command({"mv", moved.storeURL.string(), first.storeURL.string()}));
+        expected.push_back("Later");
+        break;
+    }
+    case Road::folderCopiedAwayAndBack: {
         const fs::path away = folder() / "Away";
         ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", storeFolder.string(), away.string()}));
         fs::rename(storeFolder, folder() / "Aside");
@@ -885,8 +907,8 @@ TEST_P(StoreFolderCopiedEndToEndTest, TheNextStartWhereItLiesOpensWithEveryChang
         fs::remove_all(folder() / "Aside");
         break;
     }
-    case FolderRoad::movedToAnotherFileSystemAndBack: {
-        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/StoreFolderCopied-XXXXXX"));
+    case Road::folderMovedToAnotherFileSystemAndBack: {
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/StoreMoved-XXXXXX"));
         struct stat here {};
         struct stat there {};
         ASSERT_EQ(::stat(storeFolder.c_str(), &here), 0);
@@ -899,122 +921,226 @@ TEST_P(StoreFolderCopiedEndToEndTest, TheNextStartWhereItLiesOpensWithEveryChang
         ASSERT_NO_FATAL_FAILURE(command({"mv", away, storeFolder.string()}));
         break;
     }
-    case FolderRoad::copiedElsewhere:
+    case Road::folderCopiedElsewhere:
         ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", storeFolder.string(), (folder() / "Copy").string()}));
         startedOn = in(folder() / "Copy");
+        alsoOn = first;
         break;
     }
-    EXPECT_EQ(activityNames(run({}, startedOn)), std::vector<std::string>{"Run"});
-    if (GetParam() == FolderRoad::copiedElsewhere) {
-        EXPECT_EQ(activityNames(run({}, configuration)), std::vector<std::string>{"Run"});
+    EXPECT_EQ(opened(startedOn), expected);
+    if (alsoOn) {
+        EXPECT_EQ(activityNames(run({}, *alsoOn)), expected);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, StoreFolderCopiedEndToEndTest,
-                         testing::Values(FolderRoad::copiedAwayAndBack, FolderRoad::movedToAnotherFileSystemAndBack,
-                                         FolderRoad::copiedElsewhere),
-                         [](const testing::TestParamInfo<FolderRoad>& parameter) {
-                             return folderRoadName(parameter.param);
+INSTANTIATE_TEST_SUITE_P(Roads, StoreMovedEndToEndTest,
+                         testing::Combine(testing::Values(Road::movedAlone, Road::movedAloneWithALinkLeft,
+                                                          Road::movedAwayAndBack, Road::folderCopiedAwayAndBack,
+                                                          Road::folderMovedToAnotherFileSystemAndBack,
+                                                          Road::folderCopiedElsewhere),
+                                          testing::Values(Ending::killed, Ending::quit)),
+                         [](const testing::TestParamInfo<std::tuple<Road, Ending>>& parameter) {
+                             return roadName(std::get<0>(parameter.param)) +
+                                    (std::get<1>(parameter.param) == Ending::killed ? "AfterAKill" : "AfterAQuit");
                          });
 
-// A backup of the store's folder taken with `cp -a` while a copy has the store open, its last change still in the
-// -wal, and put back in place (the folder moved aside and the backup copied in its place) after that copy closed the
-// store: the next start opens with everything the backup holds.
-TEST_F(StoreMovedEndToEndTest, ABackupTakenWhileTheStoreWasOpenIsRestoredWithEverything) {
-    const ApplicationConfiguration configuration = in(folder() / "Store");
-    const fs::path storeFolder = configuration.storeURL.parent_path();
-    const fs::path backup = folder() / "Backup";
-    run(creating("Earlier", "#00AA00"), configuration);
-    EXPECT_EQ(runStopped(configuration, creating("Run", "#9B8ED0"),
-                         {{"MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", configuration.outputDirectory.string()},
-                          {"MORROWLEAF_TEST_HELD_MERGES", "busy"}},
-                         [&] {
-                             ASSERT_GT(fs::file_size(configuration.storeURL.string() + "-wal"), 0u);
-                             command({"cp", "-a", storeFolder.string(), backup.string()});
-                         }),
-              0);
-    ASSERT_FALSE(fs::exists(configuration.storeURL.string() + "-wal")) << "the copy did not close the store";
+// How a person copies a file: with its attributes or without, by the tools at hand.
+enum class Copier { cp, cpWithAttributes, rsyncWithAttributes };
 
-    fs::rename(storeFolder, folder() / "Aside");
-    ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", backup.string(), storeFolder.string()}));
-    fs::remove_all(folder() / "Aside");
-    EXPECT_EQ(activityNames(run({}, configuration)), (std::vector<std::string>{"Earlier", "Run"}));
+std::string copierName(Copier copier) {
+    switch (copier) {
+    case Copier::cp:
+        return "Cp";
+    case Copier::cpWithAttributes:
+        return "CpWithAttributes";
+    case Copier::rsyncWithAttributes:
+        break;
+    }
+    return "RsyncWithAttributes";
 }
 
-// An older copy of the store file (a backup) put back over it, beside the -wal that a later copy killed left with its
-// change: that -wal holds pages of another state of the file, and laid over this one it would mix the two or damage
-// it. The start is refused with a message that names the -wal and says to move it away, and leaves the file and the
-// -wal as they were; moved away, the next start opens what the file holds.
-TEST_F(StoreMovedEndToEndTest, AnOlderStoreFileRestoredBesideALaterLogIsNeverLaidOverByIt) {
+void PrintTo(Copier copier, std::ostream* stream) {
+    *stream << copierName(copier);
+}
+
+class StoreCopiedWhileOpenEndToEndTest : public StoreCommandsTest, public testing::WithParamInterface<Copier> {
+protected:
+    // Copies the file `from` to `to` as `copier` does; where rsync is not installed, tar copies it with its attributes
+    // in its place, and the test says so.
+    void copy(Copier copier, const fs::path& from, const fs::path& to) {
+        switch (copier) {
+        case Copier::cp:
+            command({"cp", from.string(), to.string()});
+            return;
+        case Copier::cpWithAttributes:
+            command({"cp", "-a", from.string(), to.string()});
+            return;
+        case Copier::rsyncWithAttributes:
+            break;
+        }
+        const QString rsync = QStandardPaths::findExecutable(QStringLiteral("rsync"));
+        if (!rsync.isEmpty()) {
+            command({rsync.toStdString(), "-a", from.string(), to.string()});
+            return;
+        }
+        std::cout << "rsync is not installed: tar copies the store with its attributes instead\n";
+        RecordProperty("copiedWith", "tar");
+        const fs::path archive = folder() / "store.tar";
+        ASSERT_NO_FATAL_FAILURE(command({"tar", "--xattrs", "-cpf", archive.string(), "-C", from.parent_path().string(),
+                                         from.filename().string()}));
+        ASSERT_NO_FATAL_FAILURE(
+            command({"tar", "--xattrs", "-xpf", archive.string(), "-C", to.parent_path().string()}));
+        ASSERT_EQ(from.filename(), to.filename());
+    }
+};
+
+// The store file alone copied while a run has it open, right after a change (the program stopped in the month image's
+// write that follows it): the copy opens with the change.
+TEST_P(StoreCopiedWhileOpenEndToEndTest, TheCopyOpensWithTheChange) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    const ApplicationConfiguration copied = in(folder() / "Copy");
+    EXPECT_EQ(runStopped(configuration, thenSavingTheMonthImage(creating("Run", "#9B8ED0")),
+                         stoppedInTheOutputFolder(configuration),
+                         [&] { copy(GetParam(), configuration.storeURL, copied.storeURL); }),
+              0);
+    EXPECT_EQ(opened(copied), std::vector<std::string>{"Run"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Copiers, StoreCopiedWhileOpenEndToEndTest,
+                         testing::Values(Copier::cp, Copier::cpWithAttributes, Copier::rsyncWithAttributes),
+                         [](const testing::TestParamInfo<Copier>& parameter) { return copierName(parameter.param); });
+
+// How a backup is put back: copied over the store file (which keeps its inode), or in its place (a new file renamed
+// over it).
+enum class Restoring { copiedOverTheFile, replacingTheFile };
+
+std::string restoringName(Restoring restoring) {
+    return restoring == Restoring::copiedOverTheFile ? "CopiedOverTheFile" : "ReplacingTheFile";
+}
+
+void PrintTo(Restoring restoring, std::ostream* stream) {
+    *stream << restoringName(restoring);
+}
+
+class StoreRestoredEndToEndTest : public StoreCommandsTest, public testing::WithParamInterface<Restoring> {};
+
+// A backup of the store file taken with `cp -a` while a run has it open, right after it added Run to Earlier; the run
+// adds Later and quits. Put back, the backup is what the next start opens, exactly, the store sound.
+TEST_P(StoreRestoredEndToEndTest, ABackupTakenWhileTheStoreWasOpenIsOpenedAsItWas) {
     const ApplicationConfiguration configuration = in(folder() / "Store");
     const fs::path backup = folder() / "Backup.store";
-    run(creating("Keep", "#9B8ED0"), configuration);
-    ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", configuration.storeURL.string(), backup.string()}));
-    ASSERT_NO_FATAL_FAILURE(runKilledWithItsChangesInTheLog(configuration, creating("Later", "#0000AA")));
-    ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", backup.string(), configuration.storeURL.string()}));
-    const fs::path log = fs::canonical(configuration.storeURL).string() + "-wal";
-    const std::string storeBytes = readFileBytes(configuration.storeURL);
-    const std::string logBytes = readFileBytes(log);
+    run(creating("Earlier", "#00AA00"), configuration);
+    std::vector<Interaction> script = thenSavingTheMonthImage(creating("Run", "#9B8ED0"));
+    script.insert(script.end(),
+                  {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Later", "#0000AA"}});
+    EXPECT_EQ(runStopped(configuration, script, stoppedInTheOutputFolder(configuration),
+                         [&] {
+                             command({"cp", "-a", configuration.storeURL.string(), backup.string()});
+                         }),
+              0);
+    ASSERT_EQ(activityNames(run({}, configuration)), (std::vector<std::string>{"Earlier", "Run", "Later"}));
+    const std::string backedUp = storeDump(backup);
 
-    const std::string refused = refusal(configuration);
-    EXPECT_NE(refused.find("Opening the store at " + configuration.storeURL.string() + " failed: " + log.string() +
-                           " beside it holds changes saved by a copy of Quillory that ended without closing a store"),
-              std::string::npos)
-        << refused;
-    EXPECT_NE(refused.find("move " + log.string() + " out of that folder and start again"), std::string::npos)
-        << refused;
-    EXPECT_TRUE(readFileBytes(configuration.storeURL) == storeBytes);
-    EXPECT_TRUE(readFileBytes(log) == logBytes);
+    struct stat before {};
+    ASSERT_EQ(::stat(configuration.storeURL.c_str(), &before), 0);
+    if (GetParam() == Restoring::copiedOverTheFile) {
+        ASSERT_NO_FATAL_FAILURE(command({"cp", backup.string(), configuration.storeURL.string()}));
+    } else {
+        const fs::path replacement = configuration.storeURL.string() + ".restored";
+        ASSERT_NO_FATAL_FAILURE(command({"cp", "-a", backup.string(), replacement.string()}));
+        ASSERT_NO_FATAL_FAILURE(command({"mv", replacement.string(), configuration.storeURL.string()}));
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(configuration.storeURL.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, GetParam() == Restoring::copiedOverTheFile);
 
-    fs::rename(log, folder() / "Aside.wal");
-    EXPECT_EQ(activityNames(run({}, configuration)), std::vector<std::string>{"Keep"});
+    EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Earlier", "Run"}));
+    EXPECT_EQ(storeDump(configuration.storeURL), backedUp);
 }
 
-class StoreInspectionEndToEndTest : public StoreFilesTest {};
+INSTANTIATE_TEST_SUITE_P(Restorings, StoreRestoredEndToEndTest,
+                         testing::Values(Restoring::copiedOverTheFile, Restoring::replacingTheFile),
+                         [](const testing::TestParamInfo<Restoring>& parameter) {
+                             return restoringName(parameter.param);
+                         });
 
-// A store left with its -wal but no index (a copy made while it was open, a killed program's files taken elsewhere) is
-// judged before anything writes to it. It is read where it lies: nothing is made in the temporary folder, where every
-// user could read a copy and a killed program would leave it for good, and its changes are all there.
-TEST_F(StoreInspectionEndToEndTest, AStoreWithALogButNoIndexIsReadWhereItLies) {
-    ApplicationConfiguration configuration = september();
-    fs::create_directories(output());
-    configuration.outputDirectory = fs::canonical(output());
-    // A run killed with its new activity in the -wal, whose index then goes.
-    ASSERT_NO_FATAL_FAILURE(
-        runKilledWithItsChangesInTheLog(configuration, {Interaction::ActivateControl{"Activities"},
-                                                        Interaction::CreateActivityPreset{"Run", "#9B8ED0"}}));
-    ASSERT_EQ(readFileBytes(configuration.storeURL).find("Run"), std::string::npos);
-    fs::remove(configuration.storeURL.string() + "-shm");
+class StoreWithTwoNamesEndToEndTest : public StoreCommandsTest {};
 
-    const fs::path temporary = folder() / "tmp";
-    fs::create_directories(temporary);
-    const char* previous = std::getenv("TMPDIR");
-    const std::optional<std::string> previousValue = previous != nullptr ? std::optional(previous) : std::nullopt;
-    ::setenv("TMPDIR", temporary.c_str(), 1);
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, temporary.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+// One store file with two names in two folders (a hard link), and two runs at once, one on each name, each adding an
+// activity, then standing (in its month image's write) while the other adds one, then adding another: the changes of
+// the two interleave, each commit on a file the other has open. The store then holds all four, sound, through either
+// name.
+TEST_F(StoreWithTwoNamesEndToEndTest, TwoRunsAtOnceOnTwoNamesKeepEveryChangeOfBoth) {
+    const ApplicationConfiguration first = in(folder() / "a");
+    ApplicationConfiguration second = in(folder() / "b");
+    fs::create_directories(folder() / "SecondOutput");
+    second.outputDirectory = fs::canonical(folder() / "SecondOutput");
+    run(creating("Earlier", "#00AA00"), first);
+    fs::create_hard_link(first.storeURL, second.storeURL);
 
-    const VisibleApplicationState state = ApplicationAcceptanceHarness::launchCompleteApplication(
-        configuration, program(), "inspected.json", {}, {}, launchTimeout);
-    EXPECT_EQ(activityNames(state), std::vector<std::string>{"Run"});
+    const auto script = [](const std::string& before, const std::string& after, const std::string& colors) {
+        std::vector<Interaction> steps = thenSavingTheMonthImage(creating(before, "#" + colors.substr(0, 6)));
+        steps.insert(steps.end(), {Interaction::ActivateControl{"Activities"},
+                                   Interaction::CreateActivityPreset{after, "#" + colors.substr(6)}});
+        return steps;
+    };
+    StoppedProgram onFirst(*this, "first", first, script("Run", "Swim", "9B8ED00000AA"),
+                           stoppedInTheOutputFolder(first));
+    ASSERT_TRUE(onFirst.isStopped());
+    StoppedProgram onSecond(*this, "second", second, script("Walk", "Row", "AA55000088AA"),
+                            stoppedInTheOutputFolder(second));
+    ASSERT_TRUE(onSecond.isStopped());
+    EXPECT_EQ(onFirst.goOn(), 0);
+    EXPECT_EQ(onSecond.goOn(), 0);
 
-    std::vector<std::string> made;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t count = 0; (count = ::read(watch, events, sizeof events)) > 0;) {
-        for (ssize_t offset = 0; offset < count;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + offset);
-            made.emplace_back(event->len > 0 ? event->name : "");
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    const std::vector<std::string> every{"Earlier", "Row", "Run", "Swim", "Walk"};
+    for (const ApplicationConfiguration& start : {first, second}) {
+        SCOPED_TRACE(start.storeURL.string());
+        std::vector<std::string> names = opened(start);
+        std::ranges::sort(names);
+        EXPECT_EQ(names, every);
+    }
+}
+
+class StoreFromAnEarlierVersionEndToEndTest : public StoreCommandsTest {
+protected:
+    // Leaves the store as an earlier version left it: in write-ahead-log mode, with `sql`'s change in its -wal beside
+    // its -shm, and not in the file itself (closed without the merge that a last close makes).
+    static void leaveInWriteAheadLogMode(const fs::path& store, const char* sql) {
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(store.c_str(), &database), SQLITE_OK);
+        ASSERT_EQ(sqlite3_db_config(database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+        for (const char* statement : {"PRAGMA journal_mode = WAL", sql}) {
+            char* detail = nullptr;
+            EXPECT_EQ(sqlite3_exec(database, statement, nullptr, nullptr, &detail), SQLITE_OK)
+                << statement << ": " << (detail != nullptr ? detail : "");
+            sqlite3_free(detail);
         }
+        ASSERT_EQ(sqlite3_close(database), SQLITE_OK);
     }
-    ::close(watch);
-    if (previousValue) {
-        ::setenv("TMPDIR", previousValue->c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
+
+    // The file format's read and write versions (header bytes 18 and 19): 2 in write-ahead-log mode, 1 in rollback.
+    static std::pair<int, int> formatVersions(const fs::path& store) {
+        const std::string bytes = readFileBytes(store);
+        return bytes.size() < 20 ? std::pair(-1, -1) : std::pair<int, int>(bytes[18], bytes[19]);
     }
-    EXPECT_EQ(made, std::vector<std::string>{});
+};
+
+// A store that an earlier version left in write-ahead-log mode, a renamed activity in its -wal: the start opens it with
+// the new name, and from then on keeps it in rollback mode, the -wal and -shm gone and the change in the file itself.
+TEST_F(StoreFromAnEarlierVersionEndToEndTest, ItOpensWithWhatItsLogHoldsAndKeepsItInTheFile) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    ASSERT_NO_FATAL_FAILURE(leaveInWriteAheadLogMode(
+        configuration.storeURL, "UPDATE StoredActivityPreset SET name = 'Walk' WHERE name = 'Run'"));
+    ASSERT_GT(fs::file_size(configuration.storeURL.string() + "-wal"), 0u);
+    ASSERT_EQ(formatVersions(configuration.storeURL), std::pair(2, 2));
+
+    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Walk"});
+    EXPECT_EQ(formatVersions(configuration.storeURL), std::pair(1, 1));
+    const ApplicationConfiguration copy = in(folder() / "Copy");
+    fs::copy_file(configuration.storeURL, copy.storeURL);
+    EXPECT_EQ(opened(copy), std::vector<std::string>{"Walk"});
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 //   without a name).
 // - MORROWLEAF_TEST_STOPPED_SYNC_FOLDER: the first fsync of a regular file in this folder (a canonical path) stops the
 //   program (SIGSTOP) before it syncs; it goes on when the test continues it (SIGCONT). The notice is "stopped <file>".
+// - MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE: the first fdatasync of the regular file at this path (a canonical path),
+//   SQLite's sync of a store file in the middle of a commit, stops the program (SIGSTOP) before it syncs; it goes on
+//   when the test continues it. The notice is "stopped <file>".
 // - MORROWLEAF_TEST_FAILED_SYNC_FOLDER: an fsync of a regular file in this folder (a canonical path) fails with EIO, as
 //   on a failing disk.
 // - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
@@ -392,6 +395,16 @@ int fsync(int descriptor) {
         tell("synced", target);
     }
     return result;
+}
+
+int fdatasync(int descriptor) {
+    static std::atomic<bool> stopped{false};
+    if (!stopped.load() && isFile("MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", descriptor) && !stopped.exchange(true)) {
+        tell("stopped", std::getenv("MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE"));
+        ::raise(SIGSTOP);
+    }
+    static const auto real = next<int (*)(int)>("fdatasync");
+    return real(descriptor);
 }
 
 int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags) noexcept {
