@@ -2,7 +2,11 @@
 
 #include "Platform/FileContents.h"
 
+#include <QLatin1String>
+#include <QMessageLogContext>
 #include <QSocketNotifier>
+#include <QString>
+#include <QtMessageHandler>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -11,7 +15,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -24,7 +27,8 @@ int wakeRead = -1;
 std::atomic<int> firstSignal{0};
 std::atomic<bool> eventLoopRunning{false};
 std::atomic<bool> displayLost{false};
-bool handled[NSIG] = {};
+// The handler of Qt's messages before ours (null only while ours is being installed).
+std::atomic<QtMessageHandler> passedOn{nullptr};
 
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -66,6 +70,7 @@ extern "C" void handleEndingSignal(int signal) {
 // The quit took longer than its bound.
 extern "C" void handleQuitBound(int) {
     if (displayLost.load()) {
+        FileContents::removeTemporaryNamesBeforeEnd();
         ::_exit(1);
     }
     if (const int signal = firstSignal.load(); signal != 0) {
@@ -73,21 +78,39 @@ extern "C" void handleQuitBound(int) {
     }
 }
 
+// The display's loss ends the program within the bound, from the first word of it.
+void boundLostDisplay() {
+    if (!displayLost.exchange(true)) {
+        ::alarm(SessionEnd::quitBoundSeconds);
+    }
+}
+
+// Qt says on standard error that the display has gone before it calls exit(): a full pipe there holds the end in that
+// very write, so the bound starts before it.
+void watchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+        boundLostDisplay();
+    }
+    if (const QtMessageHandler next = passedOn.load()) {
+        next(type, context, message);
+    }
+}
+
 // exit() from within the event loop: the display is gone and Qt ends the process. What is written to a full pipe
 // could hold the end: the bound holds here too.
 void endOnExit() {
     if (eventLoopRunning.exchange(false)) {
-        displayLost.store(true);
-        ::alarm(SessionEnd::quitBoundSeconds);
+        boundLostDisplay();
         FileContents::removeTemporaryNamesBeforeEnd();
         std::fflush(nullptr);
         ::_exit(0);
     }
 }
 
-void install(int signal, void (*handler)(int)) {
+// A signal ignored at start stays ignored unless `overIgnored`.
+void install(int signal, void (*handler)(int), bool overIgnored) {
     struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+    if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_handler == SIG_IGN && !overIgnored)) {
         return;
     }
     struct sigaction action {};
@@ -95,7 +118,7 @@ void install(int signal, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     // A slow call the signal interrupts goes on.
     action.sa_flags = SA_RESTART;
-    handled[signal] = ::sigaction(signal, &action, nullptr) == 0;
+    ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -103,6 +126,7 @@ void install(int signal, void (*handler)(int)) {
 SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
     static const bool registered = std::atexit(&endOnExit) == 0;
     (void)registered;
+    passedOn.store(qInstallMessageHandler(&watchForLostDisplay));
 
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -113,22 +137,13 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
     m_notifier = std::make_unique<QSocketNotifier>(wakeRead, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &SessionEnd::readSignals);
     for (const int signal : endingSignals) {
-        install(signal, &handleEndingSignal);
+        install(signal, &handleEndingSignal, false);
     }
-    install(SIGALRM, &handleQuitBound);
+    // The bound's own alarm, whatever the parent left: under an ignored SIGALRM no quit would have a bound.
+    install(SIGALRM, &handleQuitBound, true);
 }
 
-SessionEnd::~SessionEnd() {
-    ::alarm(0);
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGALRM}) {
-        if (std::exchange(handled[signal], false)) {
-            struct sigaction defaultAction {};
-            defaultAction.sa_handler = SIG_DFL;
-            sigemptyset(&defaultAction.sa_mask);
-            ::sigaction(signal, &defaultAction, nullptr);
-        }
-    }
-}
+SessionEnd::~SessionEnd() = default;
 
 void SessionEnd::setEventLoopRunning(bool running) {
     eventLoopRunning.store(running);

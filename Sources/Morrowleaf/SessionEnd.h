@@ -12,9 +12,9 @@ class QSocketNotifier;
 // asks for the quit Ctrl+Q asks for (`quitRequested`); one of another kind meanwhile is part of the same end. The same
 // signal again (Ctrl+C twice, kill twice), or the quit not done within `quitBoundSeconds`, ends the program at once as
 // that signal does by default, after removing the temporary names of files being written. A lost display is an end
-// too: Qt then ends the process through exit() from within the event loop, and the program ends with status 0 once
-// those names are removed, within the same bound (else with status 1, as Qt meant). Every change saved is in the store
-// file from the moment its save returned: there is nothing else to close.
+// too: Qt says so on standard error and ends the process through exit() from within the event loop, and the program
+// ends with status 0 once those names are removed, within the same bound from Qt's word on (else with status 1, as Qt
+// meant). Every change saved is in the store file from the moment its save returned: there is nothing else to close.
 //
 // One for the process, made before anything is opened.
 class SessionEnd : public QObject {
@@ -23,9 +23,11 @@ class SessionEnd : public QObject {
 public:
     static constexpr unsigned quitBoundSeconds = 10;
 
-    // Installs the handlers of the three signals (one that is ignored, as under nohup, stays ignored).
+    // Installs the handlers of the three signals (one that is ignored, as under nohup, stays ignored) and of the
+    // bound's alarm, and watches Qt's messages for the display's loss.
     explicit SessionEnd(QObject* parent = nullptr);
-    // Gives the three signals back their default action.
+    // Leaves the handlers in place: what follows the event loop (the teardown of the windows and of Qt, the final
+    // flush) is still part of the quit, under the same rules and bound.
     ~SessionEnd() override;
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;

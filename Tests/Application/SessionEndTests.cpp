@@ -1,31 +1,38 @@
 #include "Application/PointerDesktop.h"
 #include "Application/ProgramRun.h"
+#include "SessionEnd.h"
 #include "Support/EventLoop.h"
 #include "Support/HookNotices.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
-// How the built program's session ends, as a person's session ends it: a logout or a shutdown (SIGTERM, SIGHUP), Ctrl+C
-// in a terminal (SIGINT), a display that goes away, or a kill that nothing can catch. Whatever ends it, its store file
-// alone holds every change it made.
+// How the built program's session ends, as a person's session ends it: a logout or a shutdown (SIGTERM with SIGHUP),
+// Ctrl+C in a terminal (SIGINT), a display that goes away, or a kill that nothing can catch. Whatever ends it, its
+// store file alone holds every change it made, and nothing lies beside it.
 
 // Named, so that its helpers meet no other file's in a batch.
 namespace SessionEndTests {
@@ -33,26 +40,33 @@ namespace SessionEndTests {
 namespace fs = std::filesystem;
 
 // The built program started by hand rather than through QProcess, so that how it ended is known exactly: its exit
-// status, or the signal that ended it. Killed if the test leaves it running.
+// status, or the signal that ended it. `launcher` runs first and becomes the program (nohup, a shell that ignores a
+// signal); standard output and error go to `output`. Killed if the test leaves it running.
 class StartedProgram {
 public:
-    StartedProgram(const QProcessEnvironment& environment, const fs::path& output) {
+    StartedProgram(const QProcessEnvironment& environment, int output, const std::vector<std::string>& launcher) {
         std::vector<std::string> variables;
         for (const QString& variable : environment.toStringList()) {
             variables.push_back(variable.toStdString());
         }
-        std::vector<char*> pointers;
+        std::vector<char*> variablePointers;
         for (std::string& variable : variables) {
-            pointers.push_back(variable.data());
+            variablePointers.push_back(variable.data());
         }
-        pointers.push_back(nullptr);
-        std::string program = MORROWLEAF_PROGRAM;
-        char* arguments[] = {program.data(), nullptr};
+        variablePointers.push_back(nullptr);
+        std::vector<std::string> command = launcher;
+        command.emplace_back(MORROWLEAF_PROGRAM);
+        std::vector<char*> arguments;
+        for (std::string& argument : command) {
+            arguments.push_back(argument.data());
+        }
+        arguments.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, pointers.data()) != 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+        if (::posix_spawnp(&m_pid, arguments.front(), &actions, nullptr, arguments.data(), variablePointers.data()) !=
+            0) {
             m_pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -77,7 +91,8 @@ public:
         return m_pid > 0 && !m_end;
     }
 
-    // How it ended ("exit 0", "signal 15"); empty while it runs on past the bound of a wait.
+    // How it ended ("exit 0", "signal 15"); empty while it runs on past the bound of a wait, which is generous: what
+    // counts is how it ends, not how soon.
     std::string end() {
         runEventLoopUntil([&] { return !isRunning(); });
         return m_end.value_or("");
@@ -92,22 +107,50 @@ std::string signalEnd(int signal) {
     return "signal " + std::to_string(signal);
 }
 
-// The installation identifier that the store at `file` holds, read by plain SQLite ("" when it holds none or cannot be
-// read): by the file alone, as a copy of the file without its -wal holds it, or as the next start reads it.
-std::string installationIdentifier(const fs::path& file, bool fileAlone) {
-    fs::path read = file;
-    if (fileAlone) {
-        read = file.parent_path().parent_path() / "alone.store";
-        std::error_code error;
-        fs::copy_file(file, read, fs::copy_options::overwrite_existing, error);
-        if (error) {
-            return {};
+// A pipe that nobody reads, full before the program writes to it: its first write there never returns.
+class FullPipe {
+public:
+    FullPipe() {
+        if (::pipe2(m_ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return;
         }
+        const std::string page(4096, 'x');
+        while (::write(m_ends[1], page.data(), page.size()) > 0) {
+        }
+        while (::write(m_ends[1], "x", 1) > 0) {
+        }
+        // The program's writes wait, as on any pipe.
+        ::fcntl(m_ends[1], F_SETFL, ::fcntl(m_ends[1], F_GETFL) & ~O_NONBLOCK);
+    }
+    ~FullPipe() {
+        for (const int end : m_ends) {
+            if (end >= 0) {
+                ::close(end);
+            }
+        }
+    }
+    FullPipe(const FullPipe&) = delete;
+    FullPipe& operator=(const FullPipe&) = delete;
+
+    int writingEnd() const { return m_ends[1]; }
+
+private:
+    int m_ends[2] = {-1, -1};
+};
+
+// The installation identifier that the store file alone holds ("" when it holds none or cannot be read): read by plain
+// SQLite from a copy, so that the read takes no lock the program could meet, and no journal beside the file counts.
+std::string identifierInFileAlone(const fs::path& file) {
+    const fs::path copy = file.parent_path().parent_path() / "alone.store";
+    std::error_code error;
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        return {};
     }
     sqlite3* database = nullptr;
     sqlite3_stmt* statement = nullptr;
     std::string identifier;
-    const std::string uri = "file:" + read.string() + (fileAlone ? "?immutable=1" : "?mode=ro");
+    const std::string uri = "file:" + copy.string() + "?immutable=1";
     if (sqlite3_open_v2(uri.c_str(), &database, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(database, "SELECT value FROM ApplicationMetadata WHERE key = 'installationIdentifier'", -1,
                            &statement, nullptr) == SQLITE_OK &&
@@ -119,38 +162,44 @@ std::string installationIdentifier(const fs::path& file, bool fileAlone) {
     return identifier;
 }
 
-// The record the store file keeps of the name it is open under and the -wal beside it.
-std::string nameRecord(const fs::path& file) {
-    char value[4096];
-    const ssize_t size = ::getxattr(file.c_str(), "user.morrowleaf.openedAs", value, sizeof value);
-    return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
-}
-
 // A plain start in a home of its own, its first start: the store it makes holds the tables and the installation
-// identifier. With the hooks preloaded, the program tells the test of its first merge of the -wal into the file, which
-// comes after those changes.
+// identifier.
 class SessionEndTest : public testing::Test {
 protected:
+    fs::path home() const { return m_home.path().toStdString(); }
     fs::path store() const { return m_program.storeLocation(); }
-    fs::path log() const { return store().string() + "-wal"; }
 
-    // Starts the program, with the hooks' `hooks` when there are any, and waits for their `firstNotice`, which comes
-    // once its first changes are in the -wal.
-    void start(const std::map<std::string, std::string>& hooks, const std::optional<std::string>& firstNotice) {
-        m_notices.emplace(fs::path(m_home.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
+    // Starts the program with the hooks' variables `hooks` (none loaded when there are none), through `launcher`,
+    // its output into a file of the test's or into `output`.
+    void start(const std::map<std::string, std::string>& hooks, const std::vector<std::string>& launcher = {},
+               std::optional<int> output = std::nullopt) {
+        m_notices.emplace(home() / "notices", MORROWLEAF_PRELOADED_HOOKS);
         QProcessEnvironment environment = m_program.environment();
         if (!hooks.empty()) {
             m_notices->load(environment, hooks);
         }
-        m_started.emplace(environment, fs::path(m_home.path().toStdString()) / "output");
+        const int file = ::open((home() / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        m_started.emplace(environment, output.value_or(file), launcher);
+        ::close(file);
         ASSERT_GT(m_started->pid(), 0);
-        if (!firstNotice) {
-            return;
-        }
-        ASSERT_EQ(nextNotice(), firstNotice);
-        // The changes are in the -wal only: the file alone would lose them.
-        ASSERT_FALSE(installationIdentifier(store(), false).empty());
-        ASSERT_EQ(installationIdentifier(store(), true), "");
+    }
+
+    // Waits until the store file alone holds the first start's changes: the program has taken the signals, and will
+    // run its window's loop.
+    void waitUntilSaved() {
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            return !identifierInFileAlone(store()).empty() || !m_started->isRunning();
+        })) << "the first changes never reached the store file";
+        ASSERT_TRUE(m_started->isRunning()) << m_started->end();
+    }
+
+    // A second launch on the store hands over to the running program and ends with status 0: the program answers
+    // from its window's loop, past every change its start made.
+    void expectAnswersASecondLaunch() {
+        const ProgramRun::Result second = m_program.run();
+        EXPECT_TRUE(second.finished) << "the second launch found no program to hand over to and stayed";
+        EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
     }
 
     std::optional<std::string> nextNotice() {
@@ -159,13 +208,17 @@ protected:
 
     void send(int signal) { ASSERT_EQ(::kill(m_started->pid(), signal), 0); }
 
-    // The store as a quit leaves it: its -wal merged into the file and gone with its -shm, and the file's record
-    // naming the path it was open under with no -wal.
-    void expectClosed() {
-        EXPECT_FALSE(fs::exists(log()));
-        EXPECT_FALSE(fs::exists(store().string() + "-shm"));
-        EXPECT_NE(installationIdentifier(store(), true), "");
-        EXPECT_EQ(nameRecord(store()), std::string("2", 2) + fs::canonical(store()).string() + std::string(1, '\0'));
+    // The store as a quit (or a kill while idle) leaves it: the file alone holds every change, and nothing lies
+    // beside it (no -journal, no -wal, no -shm).
+    void expectTheStoreFileAlone() {
+        EXPECT_NE(identifierInFileAlone(store()), "");
+        std::vector<std::string> beside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(store().parent_path())) {
+            if (entry.path().filename() != store().filename()) {
+                beside.push_back(entry.path().filename().string());
+            }
+        }
+        EXPECT_THAT(beside, testing::IsEmpty());
     }
 
     QTemporaryDir m_home;
@@ -176,8 +229,8 @@ protected:
 
 struct Ending {
     const char* name;
-    // The signal the session sends; 0 when the display goes away instead.
-    int signal;
+    // The signals the session sends, one right after the other; none when the display goes away instead.
+    std::vector<int> signals;
 };
 
 void PrintTo(const Ending& ending, std::ostream* stream) {
@@ -186,71 +239,166 @@ void PrintTo(const Ending& ending, std::ostream* stream) {
 
 class SessionEndsTest : public SessionEndTest, public testing::WithParamInterface<Ending> {};
 
-// A logout, a shutdown, Ctrl+C or a display that goes away ends the program as Ctrl+Q does, with status 0: the
-// changes it had only in the -wal (the hooks hold its merges) are in the store file, and nothing is left beside it.
-// The lost display is a real X server of the test's, killed under the window.
-TEST_P(SessionEndsTest, TheProgramQuitsAndClosesItsStore) {
+// A logout or a shutdown (SIGTERM and SIGHUP at once, as the session's manager sends them, in either order), a kill,
+// Ctrl+C or a display that goes away ends the program as Ctrl+Q does: status 0, the store file alone. The lost
+// display is a real X server of the test's, killed under the window.
+TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
     std::optional<PointerDesktop> desktop;
-    if (GetParam().signal == 0) {
+    if (GetParam().signals.empty()) {
         desktop.emplace(false);
         ASSERT_TRUE(desktop->failure().isEmpty()) << desktop->failure().toStdString();
         desktop->prepare(m_program);
     }
-    ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_HELD_MERGES", "busy"}}, "held merge"));
+    ASSERT_NO_FATAL_FAILURE(start({}));
     if (desktop) {
+        ASSERT_FALSE(desktop->waitForWindow(QStringLiteral("Quillory")).isEmpty()) << m_started->end();
         desktop->endServer();
     } else {
-        send(GetParam().signal);
+        ASSERT_NO_FATAL_FAILURE(waitUntilSaved());
+        for (const int signal : GetParam().signals) {
+            send(signal);
+        }
     }
     EXPECT_EQ(m_started->end(), "exit 0");
-    expectClosed();
+    expectTheStoreFileAlone();
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SessionEndsTest,
-                         testing::Values(Ending{"Terminated", SIGTERM}, Ending{"HungUp", SIGHUP},
-                                         Ending{"Interrupted", SIGINT}, Ending{"TheDisplayGoes", 0}),
+                         testing::Values(Ending{"Terminated", {SIGTERM}}, Ending{"HungUp", {SIGHUP}},
+                                         Ending{"Interrupted", {SIGINT}}, Ending{"LoggedOut", {SIGTERM, SIGHUP}},
+                                         Ending{"LoggedOutHangUpFirst", {SIGHUP, SIGTERM}},
+                                         Ending{"TheDisplayGoes", {}}),
                          [](const testing::TestParamInfo<Ending>& parameter) { return parameter.param.name; });
 
-// A quit held up (the hooks keep the -wal's merge from ever returning, and the store cannot close while it runs) ends
-// at once, as the signal ends a program by default, on a second signal, whichever it is; with none, once the quit
-// has taken its bound of 10 seconds, as the first signal would. The store is left as a kill leaves it.
-TEST_F(SessionEndTest, AQuitHeldUpEndsOnASecondSignalOrAtItsBound) {
+// An X server that stops answering, as a hung display does: stopped (SIGSTOP) until it is let go. Its process is the
+// one at the other end of a connection to the display's socket.
+class HungServer {
+public:
+    explicit HungServer(const QString& display) {
+        const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = "/tmp/.X11-unix/X" + display.mid(1).toLatin1();
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) {
+            m_pid = peer.pid;
+        }
+        ::close(connection);
+        if (m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0) {
+            m_stopped = runEventLoopUntil([&] { return state() == 'T'; });
+        }
+    }
+    ~HungServer() { letGo(); }
+    HungServer(const HungServer&) = delete;
+    HungServer& operator=(const HungServer&) = delete;
+
+    bool isStopped() const { return m_stopped; }
+    void letGo() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGCONT);
+        }
+        m_stopped = false;
+    }
+
+private:
+    // Its state as /proc shows it ('T' once stopped).
+    char state() const {
+        QFile status(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return '?';
+        }
+        const QByteArray line = status.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : '?';
+    }
+
+    pid_t m_pid = -1;
+    bool m_stopped = false;
+};
+
+// A quit held up, here by a display that hangs under the window (its teardown waits for the X server's answer), ends
+// at once on the same signal again (Ctrl+C twice, kill twice), as that signal ends a program by default: after it the
+// test lets the display go on, which would let the quit end with status 0. A signal of another kind is part of the
+// same end, and the quit not done within its bound of 10 seconds (the hooks tell the alarm set) ends the program as
+// the first signal would, even when SIGALRM was ignored at start.
+TEST_F(SessionEndTest, AQuitHeldUpEndsOnTheSameSignalAgainOrAtItsBound) {
     struct Case {
         const char* name;
+        std::vector<std::string> launcher;
         int first;
         std::optional<int> second;
+        std::string end;
     };
-    for (const Case& item : {Case{"another signal", SIGTERM, SIGINT}, Case{"the same signal again", SIGHUP, SIGHUP},
-                             Case{"no second signal", SIGTERM, std::nullopt}}) {
+    const std::vector<std::string> ignoringAlarms = {"sh", "-c", "trap '' ALRM && exec \"$0\""};
+    for (const Case& item :
+         {Case{"Ctrl+C twice", {}, SIGINT, SIGINT, signalEnd(SIGINT)},
+          Case{"kill twice", {}, SIGTERM, SIGTERM, signalEnd(SIGTERM)},
+          Case{"another kind, then the bound", {}, SIGTERM, SIGHUP, signalEnd(SIGTERM)},
+          Case{"the bound, SIGALRM ignored at start", ignoringAlarms, SIGHUP, std::nullopt, signalEnd(SIGHUP)}}) {
         SCOPED_TRACE(item.name);
-        fs::remove_all(store().parent_path());
-        ASSERT_NO_FATAL_FAILURE(
-            start({{"MORROWLEAF_TEST_HELD_MERGES", "stuck"}, {"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}, "stuck merge"));
+        fs::remove_all(home() / "data");
+        PointerDesktop desktop(false);
+        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+        desktop.prepare(m_program);
+        ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}, item.launcher));
+        ASSERT_FALSE(desktop.waitForWindow(QStringLiteral("Quillory")).isEmpty()) << m_started->end();
+        HungServer hung(desktop.display());
+        ASSERT_TRUE(hung.isStopped());
         send(item.first);
         // The first signal was taken: its handler set the quit's bound.
-        ASSERT_EQ(nextNotice(), "alarm 10");
+        ASSERT_EQ(nextNotice(), "alarm " + std::to_string(SessionEnd::quitBoundSeconds));
         if (item.second) {
             send(*item.second);
+            if (*item.second == item.first) {
+                hung.letGo();
+            }
         }
-        EXPECT_EQ(m_started->end(), signalEnd(item.second.value_or(item.first)));
-        EXPECT_GT(fs::file_size(log()), 0u);
-        EXPECT_EQ(installationIdentifier(store(), true), "");
+        EXPECT_EQ(m_started->end(), item.end);
         m_started.reset();
     }
 }
 
-// A program left idle after its changes and then killed, where nothing can close its store: a moment after the
-// changes, the store file alone holds them and the -wal beside it is empty, so that the kill loses nothing, and a copy
-// or a backup of the file alone holds everything.
+// Qt ends the process through exit() when the display goes away, after it said so on standard error. With standard
+// output and error on a full pipe that nobody reads (`quillory 2>&1 | a reader that is stuck`), that word never ends:
+// the bound, set before it (the hooks tell the alarm), ends the program with status 1, as Qt meant.
+TEST_F(SessionEndTest, ALostDisplayWhoseEndIsHeldUpEndsAtItsBoundWithStatusOne) {
+    PointerDesktop desktop(false);
+    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+    desktop.prepare(m_program);
+    const FullPipe output;
+    ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}, {}, output.writingEnd()));
+    ASSERT_FALSE(desktop.waitForWindow(QStringLiteral("Quillory")).isEmpty()) << m_started->end();
+    desktop.endServer();
+    EXPECT_EQ(nextNotice(), "alarm " + std::to_string(SessionEnd::quitBoundSeconds));
+    EXPECT_EQ(m_started->end(), "exit 1");
+    expectTheStoreFileAlone();
+}
+
+// nohup starts a program with SIGHUP ignored, so that the end of its terminal leaves it running, and it stays ignored:
+// after a SIGHUP the program still answers a second launch, and a SIGTERM quits it as ever.
+TEST_F(SessionEndTest, ASignalIgnoredAtStartStaysIgnored) {
+    ASSERT_NO_FATAL_FAILURE(start({}, {"nohup"}));
+    ASSERT_NO_FATAL_FAILURE(waitUntilSaved());
+    send(SIGHUP);
+    expectAnswersASecondLaunch();
+    send(SIGTERM);
+    EXPECT_EQ(m_started->end(), "exit 0");
+    expectTheStoreFileAlone();
+}
+
+// A program left idle after its changes and then killed, where nothing can end it in order, loses nothing: each change
+// is in the store file alone from the moment its save returned, and nothing lies beside it, so that a copy or a backup
+// of the file alone holds everything.
 TEST_F(SessionEndTest, AnIdleProgramKilledLeavesEveryChangeInTheStoreFileAlone) {
-    ASSERT_NO_FATAL_FAILURE(start({}, std::nullopt));
-    ASSERT_TRUE(runEventLoopUntil([&] {
-        std::error_code error;
-        return fs::file_size(log(), error) == 0 && !error && !installationIdentifier(store(), true).empty();
-    })) << "the changes never reached the store file";
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    ASSERT_NO_FATAL_FAILURE(waitUntilSaved());
+    expectAnswersASecondLaunch();
     send(SIGKILL);
     EXPECT_EQ(m_started->end(), signalEnd(SIGKILL));
-    EXPECT_EQ(installationIdentifier(store(), true), installationIdentifier(store(), false));
+    expectTheStoreFileAlone();
 }
 
 } // namespace SessionEndTests
