@@ -1163,7 +1163,7 @@ class ScreenReaderTest(unittest.TestCase):
             message = next((text for text in read if text.startswith("Quillory's data file was moved to ")), "")
             self.assertIn(f"moved to {moved} while Quillory was open", message, describe(alert))
             self.assertIn(f"Move the file back to {self.store}, then try the change again.", message, describe(alert))
-            self.assertIn(f"it will start a new, empty data file at {self.store};", message, describe(alert))
+            self.assertIn(f"it will make a new, empty data file at {self.store};", message, describe(alert))
             self.dismiss_alert(alert, "the alert")
         finally:
             os.rename(moved, self.store)

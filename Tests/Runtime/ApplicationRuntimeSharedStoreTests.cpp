@@ -181,7 +181,7 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndThe
          [](const fs::path& opened, const fs::path& elsewhere, const fs::path&) { fs::rename(opened, elsewhere); },
          {"Quillory's data file was moved to {elsewhere} while Quillory was open, so this change was not saved. Move "
           "the file back to {opened}, then try the change again.",
-          "it will start a new, empty data file at {opened}",
+          "it will make a new, empty data file at {opened}",
           "to use the file where it is now, start Quillory with a launch configuration file whose storeURL names it."},
          true,
          moveBack,
@@ -209,8 +209,8 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndThe
          },
          {"Quillory's data file at {opened} was deleted or moved to another disk while Quillory was open, so this "
           "change was not saved.",
-          "If you quit and start Quillory as usual, it will start a new, empty data file at {opened}.",
-          "quit Quillory and put the file back at {opened} (from the other disk, the trash or a backup) before you "
+          "If you quit and start Quillory as usual, it will make a new, empty data file at {opened}.",
+          "quit Quillory and put the file back at {opened} (from the other disk or a backup) before you "
           "start it again, or start Quillory with a launch configuration file whose storeURL names the file where it "
           "is now."},
          true,
@@ -218,7 +218,7 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndThe
         {"deleted",
          [](const fs::path& opened, const fs::path&, const fs::path&) { fs::remove(opened); },
          {"Quillory's data file at {opened} was deleted or moved to another disk while Quillory was open",
-          "it will start a new, empty data file at {opened}."},
+          "it will make a new, empty data file at {opened}."},
          true,
          nullptr},
         // The kernel still names the path it was opened by, marked as deleted, though the file has another name.
@@ -228,7 +228,7 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndThe
              fs::remove(opened);
          },
          {"Quillory's data file at {opened} was deleted or moved to another disk while Quillory was open",
-          "it will start a new, empty data file at {opened}."},
+          "it will make a new, empty data file at {opened}."},
          true,
          nullptr},
         {"replaced by another file",

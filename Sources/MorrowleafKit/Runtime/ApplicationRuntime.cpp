@@ -50,7 +50,7 @@ std::string storeFailureText(const ModelStoreError& error, const std::function<s
         }
         return "Quillory's data file was moved to " + now +
                " while Quillory was open, so this change was not saved. Move the file back to " + openedAt +
-               ", then try the change again. If you quit and start Quillory as usual instead, it will start a new, "
+               ", then try the change again. If you quit and start Quillory as usual instead, it will make a new, "
                "empty data file at " +
                openedAt + "; to use the file where it is now, " + configured + "it.";
     }
@@ -62,13 +62,13 @@ std::string storeFailureText(const ModelStoreError& error, const std::function<s
                openedAt +
                ". To go on with your records instead, quit Quillory, move that file out of the way and put yours back "
                "at " +
-               openedAt + " (from the trash or a backup) before you start it again, or " + configured + "your file.";
+               openedAt + " (from a backup) before you start it again, or " + configured + "your file.";
     }
     return "Quillory's data file at " + openedAt +
            " was deleted or moved to another disk while Quillory was open, so this change was not saved. If you quit "
-           "and start Quillory as usual, it will start a new, empty data file at " +
+           "and start Quillory as usual, it will make a new, empty data file at " +
            openedAt + ". To go on with your records, quit Quillory and put the file back at " + openedAt +
-           " (from the other disk, the trash or a backup) before you start it again, or " + configured +
+           " (from the other disk or a backup) before you start it again, or " + configured +
            "the file where it is now.";
 }
 
