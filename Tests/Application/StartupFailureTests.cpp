@@ -300,9 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
     occupantTestName);
 
 // Another process puts something that is no regular file at the store's path, or at its -journal's, just as the start
-// opens it: after every look the start took before, and before SQLite has the file (the -journal SQLite opens as a
-// start first writes the store). The start never waits on it, nor
-// opens it, writes to it or makes anything beside it: it ends at once with the message it gives for such a file.
+// opens it: after every look the start took before, and before SQLite has the file (the -journal as the start first
+// writes the store). The start never waits on it, nor opens it, writes to it or makes anything beside it: it ends at
+// once with the message it gives for such a file.
 class SwappedInAsTheStartOpensIt : public StoreOccupantTest {
 protected:
     // Starts with the hooks preloaded, `hooks` among them, which rename the occupant onto the file's path at the first

@@ -2,10 +2,8 @@
 #include "Support/HookNotices.h"
 #include "Support/SqliteFile.h"
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
