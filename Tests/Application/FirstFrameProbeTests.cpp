@@ -28,7 +28,7 @@ TEST(FirstFrameProbeTest, TheFirstFrameIsSavedWholeOrTheRunFailsAndTheStoreIsNev
 
     for (const QString& destination :
          {QString::fromStdString(program.storeLocation().string()),
-          QString::fromStdString(program.storeLocation().string()) + QStringLiteral("-wal"),
+          QString::fromStdString(program.storeLocation().string()) + QStringLiteral("-journal"),
           folder.filePath(QStringLiteral("missing/first-frame.png"))}) {
         SCOPED_TRACE(destination.toStdString());
         program.environment().insert(QStringLiteral("MORROWLEAF_FIRST_FRAME_SCREENSHOT"), destination);

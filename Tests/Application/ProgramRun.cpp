@@ -1,7 +1,10 @@
 #include "Application/ProgramRun.h"
 
+#include "Support/SqliteFile.h"
+
 #include <QDir>
 #include <QFile>
+#include <system_error>
 
 ProgramRun::ProgramRun(const QString& home) : m_home(home), m_environment(QProcessEnvironment::systemEnvironment()) {
     m_environment.insert(QStringLiteral("HOME"), home);
@@ -42,6 +45,16 @@ QString ProgramRun::temporaryFolder() const {
 
 QString ProgramRun::runtimeFolder() const {
     return m_home + QStringLiteral("/runtime");
+}
+
+bool ProgramRun::hasItsStoreOpen() const {
+    // A file that a start made and has not written yet holds nothing to read.
+    std::error_code error;
+    if (std::filesystem::file_size(storeLocation(), error) == 0 || error) {
+        return false;
+    }
+    return !fileQueryText(storeLocation(), "SELECT value FROM ApplicationMetadata WHERE key = 'installationIdentifier'")
+                .empty();
 }
 
 ProgramRun::Result ProgramRun::run(const QStringList& arguments, int timeoutMilliseconds) {

@@ -29,6 +29,9 @@ public:
     QString temporaryFolder() const;
     // Its runtime folder (XDG_RUNTIME_DIR), where its local sockets and lock files are made.
     QString runtimeFolder() const;
+    // Whether a start has its store open: the store file holds the installation identifier, which a start saves once
+    // it has opened the store and before it shows its window. Read through SQLite's locks, as another program reads.
+    bool hasItsStoreOpen() const;
 
     // Runs to the end (or the timeout).
     Result run(const QStringList& arguments = {}, int timeoutMilliseconds = 30000);

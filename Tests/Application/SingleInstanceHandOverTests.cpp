@@ -569,9 +569,8 @@ TEST(SingleInstanceHandOverTests, ANameTakenByAnotherProgramStartsTheProgramWith
         launch.setProcessEnvironment(program.environment());
         launch.start(QStringLiteral(MORROWLEAF_PROGRAM), {});
         QByteArray standardError;
-        const std::filesystem::path log = program.storeLocation().string() + "-wal";
-        // Started on its own: it warned, opened its store (in WAL mode) and goes on running.
-        const auto started = [&] { return standardError.contains("is taken by") && std::filesystem::exists(log); };
+        // Started on its own: it warned, opened its store and goes on running.
+        const auto started = [&] { return standardError.contains("is taken by") && program.hasItsStoreOpen(); };
         runEventLoopUntil(
             [&] {
                 standardError += launch.readAllStandardError();

@@ -256,9 +256,9 @@ std::string occupantTestName(const testing::TestParamInfo<std::tuple<Occupied, b
 }
 
 // A device, a FIFO, a socket or a folder at the store's path (or at the end of a link there), or at the name of the
-// -wal, -shm or -journal SQLite would keep beside it, is no file of a store: start-up ends before anything opens it
-// (the hand-over's lock included), with a message naming the path and what it is, and nothing is written there or made
-// beside it.
+// -journal SQLite keeps beside it (or of an earlier version's -wal or -shm), is no file of a store: start-up ends
+// before anything opens it (the hand-over's lock included), with a message naming the path and what it is, and nothing
+// is written there or made beside it.
 using WhatIsNoRegularFileIsRefused = StoreOccupantTest;
 
 TEST_P(WhatIsNoRegularFileIsRefused, UntouchedAndWithNothingMadeBesideIt) {
@@ -293,15 +293,16 @@ INSTANTIATE_TEST_SUITE_P(
                                               "a character device"},
                                      Occupied{"ACharacterDevice", Occupant::characterDevice, "a character device"},
                                      Occupied{"ABlockDevice", Occupant::blockDevice, "a block device"},
-                                     Occupied{"AFifoAsTheLog", Occupant::fifo, "a FIFO", "-wal"},
-                                     Occupied{"AFifoAsTheLogsIndex", Occupant::fifo, "a FIFO", "-shm"},
+                                     Occupied{"AFifoAsAnEarlierVersionsLog", Occupant::fifo, "a FIFO", "-wal"},
+                                     Occupied{"AFifoAsAnEarlierVersionsLogIndex", Occupant::fifo, "a FIFO", "-shm"},
                                      Occupied{"AFifoAsTheJournal", Occupant::fifo, "a FIFO", "-journal"}),
                      testing::Bool()),
     occupantTestName);
 
-// Another process puts something that is no regular file at the store's path, or at its -wal's, just as the start
-// opens it: after every look the start took before, and before SQLite has the file. The start never waits on it, nor
-// opens it, writes to it or makes anything beside it: it ends at once with the message it gives for such a file.
+// Another process puts something that is no regular file at the store's path, or at its -journal's, just as the start
+// opens it: after every look the start took before, and before SQLite has the file (the -journal as the start first
+// writes the store). The start never waits on it, nor opens it, writes to it or makes anything beside it: it ends at
+// once with the message it gives for such a file.
 class SwappedInAsTheStartOpensIt : public StoreOccupantTest {
 protected:
     // Starts with the hooks preloaded, `hooks` among them, which rename the occupant onto the file's path at the first
@@ -348,20 +349,21 @@ TEST_P(SwappedInAsTheStartOpensIt, EndsTheStartAtOnceWithTheRefusal) {
     startWithTheSwap({});
 }
 
-INSTANTIATE_TEST_SUITE_P(StoreFiles, SwappedInAsTheStartOpensIt,
-                         testing::Combine(testing::Values(Occupied{"AFifo", Occupant::fifo, "a FIFO"},
-                                                          Occupied{"ALinkToTheNullDevice",
-                                                                   Occupant::linkToTheNullDevice, "a character device"},
-                                                          Occupied{"ACharacterDevice", Occupant::characterDevice,
-                                                                   "a character device"},
-                                                          Occupied{"AFifoAsTheLog", Occupant::fifo, "a FIFO", "-wal"}),
-                                          testing::Bool()),
-                         occupantTestName);
+INSTANTIATE_TEST_SUITE_P(
+    StoreFiles, SwappedInAsTheStartOpensIt,
+    testing::Combine(testing::Values(Occupied{"AFifo", Occupant::fifo, "a FIFO"},
+                                     Occupied{"ALinkToTheNullDevice", Occupant::linkToTheNullDevice,
+                                              "a character device"},
+                                     Occupied{"ACharacterDevice", Occupant::characterDevice, "a character device"},
+                                     Occupied{"AFifoAsTheJournal", Occupant::fifo, "a FIFO", "-journal"}),
+                     testing::Bool()),
+    occupantTestName);
 
 // The FIFO comes between the start's look at the name, which found the file there, and its opening of what it found to
 // read it: a start that opened the name again rather than the file it found would wait there for a writer. The first
 // to read the store is the look at it before anything is written (a plain start's lock opens it to write, which a FIFO
-// does not hold up), and the first to read the -wal the look at a store whose -wal has no index beside it.
+// does not hold up), and the first to read the -journal SQLite's look at a -journal that a kill left, before it rolls
+// the store back: the FIFO lies there when SQLite opens it again to do that.
 class SwappedInBetweenTheLookAndTheOpening : public SwappedInAsTheStartOpensIt {
 protected:
     void SetUp() override {
@@ -370,15 +372,18 @@ protected:
         if (m_path == m_store) {
             return;
         }
-        // A change left in the -wal, which has no index beside it, as a copy made while the store was open has.
+        // A change under way, with the -journal it writes, copied in place of the two, as a kill in the middle of a
+        // save leaves them. Unsynced, SQLite writes the journal's header at once, as a commit writes it before it
+        // changes the file: without it, the -journal would not be taken for one to roll back.
+        const std::filesystem::path writing = m_store.parent_path().parent_path() / "Writing.store";
+        std::filesystem::copy_file(m_store, writing);
         sqlite3* database = nullptr;
-        ASSERT_EQ(sqlite3_open(m_store.c_str(), &database), SQLITE_OK);
-        sqlite3_db_config(database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        EXPECT_EQ(sqlite3_exec(database, "PRAGMA journal_mode = WAL; CREATE TABLE Later (value); DROP TABLE Later",
+        ASSERT_EQ(sqlite3_open(writing.c_str(), &database), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(database, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE; CREATE TABLE Later (value)",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
+        std::filesystem::copy_file(writing.string() + "-journal", m_path);
         sqlite3_close(database);
-        std::filesystem::remove(m_store.string() + "-shm");
         ASSERT_GT(std::filesystem::file_size(m_path), 0u);
     }
 };
@@ -392,11 +397,11 @@ TEST_P(SwappedInBetweenTheLookAndTheOpening, EndsTheStartAtOnceWithTheRefusalWit
     startWithTheSwap({{"MORROWLEAF_TEST_SWAPPED_AFTER_FINDING", "1"}, {"MORROWLEAF_TEST_NO_PROC", "1"}});
 }
 
-INSTANTIATE_TEST_SUITE_P(StoreFiles, SwappedInBetweenTheLookAndTheOpening,
-                         testing::Values(std::make_tuple(Occupied{"AFifo", Occupant::fifo, "a FIFO"}, true),
-                                         std::make_tuple(Occupied{"AFifoAsTheLog", Occupant::fifo, "a FIFO", "-wal"},
-                                                         false)),
-                         occupantTestName);
+INSTANTIATE_TEST_SUITE_P(
+    StoreFiles, SwappedInBetweenTheLookAndTheOpening,
+    testing::Values(std::make_tuple(Occupied{"AFifo", Occupant::fifo, "a FIFO"}, true),
+                    std::make_tuple(Occupied{"AFifoAsTheJournal", Occupant::fifo, "a FIFO", "-journal"}, false)),
+    occupantTestName);
 
 // A window runs on the store and has lost its socket. Another process puts a FIFO at the store's path just while a
 // plain start opens it for the store's lock, and puts the store back as soon as that opening returns (the hooks
@@ -411,10 +416,9 @@ TEST_F(StartupFailureTest, AStoreAwayOnlyWhileItsLockOpensItEndsTheStart) {
     const auto socket = [&] {
         return QDir(program.runtimeFolder()).filePath(SingleInstanceHandOver::socketName(store));
     };
-    // Listening, and its store open in WAL mode.
-    ASSERT_TRUE(
-        runEventLoopUntil([&] { return std::filesystem::exists(store.string() + "-wal") && QFile::exists(socket()); },
-                          std::chrono::seconds(60)));
+    // Listening, and its store open.
+    ASSERT_TRUE(runEventLoopUntil([&] { return program.hasItsStoreOpen() && QFile::exists(socket()); },
+                                  std::chrono::seconds(60)));
     ASSERT_TRUE(QFile::remove(socket()));
     struct stat before {};
     ASSERT_EQ(::lstat(store.c_str(), &before), 0);
@@ -423,8 +427,8 @@ TEST_F(StartupFailureTest, AStoreAwayOnlyWhileItsLockOpensItEndsTheStart) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     HookNotices notices(std::filesystem::path(m_folder.path().toStdString()) / "notices", MORROWLEAF_PRELOADED_HOOKS);
     notices.load(program.environment(), {{"MORROWLEAF_TEST_SWAPPED_PATH", store.string()},
-                              {"MORROWLEAF_TEST_SWAPPED_BY", fifo.string()},
-                              {"MORROWLEAF_TEST_SWAPPED_BACK", "1"}});
+                                         {"MORROWLEAF_TEST_SWAPPED_BY", fifo.string()},
+                                         {"MORROWLEAF_TEST_SWAPPED_BACK", "1"}});
 
     // Bounded far above a failed start's second or two.
     const ProgramRun::Result result = program.run({}, 60000);

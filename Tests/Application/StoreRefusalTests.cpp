@@ -1,13 +1,11 @@
 #include "Application/ProgramRun.h"
-#include "Support/EventLoop.h"
 #include "Support/HookNotices.h"
 #include "Support/SqliteFile.h"
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,12 +14,16 @@
 #include <optional>
 #include <sqlite3.h>
 #include <string>
-#include <sys/xattr.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // What a person reads when a start refuses the store, on standard error of a real start: it says what to do, and doing
-// it lets the next start open the store. The cases are those a copy of the program that ended without closing the
-// store leaves (its last changes in the -wal beside the name it was open under), and a file the start cannot use.
+// it lets the next start open the store, with every change it held. The cases are a store an earlier version left that
+// it still has open, and files the start cannot use.
 
 // Named, so that its helpers meet no other file's in a batch.
 namespace StoreRefusalTests {
@@ -49,17 +51,14 @@ struct Refused {
     const char* name;
     // Leaves the store's files as the case has them.
     std::function<void(StoreRefusalTest&)> arrange;
-    // Where the refused start is made: the data folder "a" or "b" of the test's, each with its store; with `probe`, a
-    // start that hands over to no running window (as a test driver's), else a person's plain start. `hooks` are
-    // preloaded into it, "{a}" and "{b}" in their values standing for the two stores' paths.
+    // Where the refused start is made: the data folder "a" of the test's, with its store; with `probe`, a start that
+    // hands over to no running window (as a test driver's), else a person's plain start. `hooks` are preloaded into
+    // it, "{a}" in their values standing for the store's path.
     const char* refusedOn;
     bool probe;
     std::map<std::string, std::string> hooks;
-    // What the message says, with "{a}" and "{b}".
+    // What the message says, with "{a}" for the store's path and "{holder}" for the process that holds it.
     std::vector<std::string> says;
-    // The paths the message names as places where nothing is now (the name the file was last open under, a store
-    // file it says is missing); every other path it names is there.
-    std::vector<std::string> notThere;
     // The step the message gives, done (none where the hooks took away what the step gives back, or the message
     // gives no step).
     std::function<void(StoreRefusalTest&)> step;
@@ -75,15 +74,17 @@ void PrintTo(const Refused& refused, std::ostream* stream) {
 
 class StoreRefusalTest : public testing::TestWithParam<Refused> {
 public:
-    fs::path store(const std::string& place) const { return m_root / place / "Morrowleaf" / "Morrowleaf.store"; }
-    fs::path log(const std::string& place) const { return store(place).string() + "-wal"; }
+    ~StoreRefusalTest() override { endTheHolder(); }
 
-    // `text` with "{a}" and "{b}" standing for the stores' paths.
+    fs::path store(const std::string& place) const { return m_root / place / "Morrowleaf" / "Morrowleaf.store"; }
+
+    // `text` with "{a}" standing for the store's path and "{holder}" for the holding process.
     std::string filled(std::string text) const {
-        for (const char* place : {"a", "b"}) {
-            const std::string mark = std::string("{") + place + "}";
+        const std::map<std::string, std::string> marks = {{"{a}", store("a").string()},
+                                                          {"{holder}", std::to_string(m_holder)}};
+        for (const auto& [mark, value] : marks) {
             for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
-                text.replace(at, mark.size(), store(place).string());
+                text.replace(at, mark.size(), value);
             }
         }
         return text;
@@ -109,40 +110,67 @@ public:
         return program.run({}, 90000);
     }
 
-    // A start in `place` that works and ends, as a person's start and quit.
+    // A start in `place` that works and ends, as a person's start and quit; the store's identifier is the change the
+    // case keeps.
     void startAndQuit(const std::string& place) {
         const ProgramRun::Result result = start(place, true);
         ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
-    }
-
-    // A first start in `place` killed once its changes (the new store's tables and installation identifier) are in the
-    // -wal, its merges held: they are in the -wal only. The change kept for the case is that identifier.
-    void killedWithItsChangesInTheLog(const std::string& place) {
-        ProgramRun program(m_home.path());
-        setPlace(program, place);
-        HookNotices notices(m_root / "notices", MORROWLEAF_PRELOADED_HOOKS);
-        notices.load(program.environment(), {{"MORROWLEAF_TEST_HELD_MERGES", "busy"}});
-        QProcess& process = program.start();
-        ASSERT_EQ(notices.nextLine([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(60)),
-                  "held merge");
-        process.kill();
-        process.waitForFinished(10000);
         m_change = identifier(store(place));
         ASSERT_FALSE(m_change.empty());
     }
 
-    // Keeps a window open on the store in `place` (closed, without a -wal) until the test ends.
-    void openAWindowOn(const std::string& place) {
-        m_window.emplace(m_home.path());
-        setPlace(*m_window, place);
-        m_window->start();
-        // SQLite makes the -wal as it first reads the store, once the name is the window's.
-        const auto opened = [&] { return fs::exists(log(place)); };
-        ASSERT_TRUE(runEventLoopUntil(opened)) << "the window never opened its store";
+    // The store in `place`, as an earlier version left it and still has it open: in write-ahead-log mode, a change in
+    // its -wal (a new installation identifier, the change the case keeps), and a process of its own (named as an
+    // earlier version's would be) holding it open through plain SQLite until the test ends it.
+    void heldOpenByAnEarlierVersion(const std::string& place) {
+        ASSERT_NO_FATAL_FAILURE(startAndQuit(place));
+        m_change = "0A1B2C3D-0000-4000-8000-000000000001";
+        const std::string sql = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; UPDATE ApplicationMetadata "
+                                "SET value = '" +
+                                m_change + "' WHERE key = 'installationIdentifier'";
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        m_holder = ::fork();
+        ASSERT_GE(m_holder, 0);
+        if (m_holder == 0) {
+            ::close(ready[0]);
+            ::prctl(PR_SET_NAME, holderName);
+            sqlite3* database = nullptr;
+            if (sqlite3_open(store(place).c_str(), &database) == SQLITE_OK &&
+                sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+                const char opened = 1;
+                if (::write(ready[1], &opened, 1) == 1) {
+                    for (;;) {
+                        ::pause();
+                    }
+                }
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        // The child says it has the store open, or ends, which ends the pipe.
+        char opened = 0;
+        ssize_t count = 0;
+        do {
+            count = ::read(ready[0], &opened, 1);
+        } while (count < 0 && errno == EINTR);
+        ::close(ready[0]);
+        ASSERT_EQ(count, 1) << "the holder could not open the store";
+        ASSERT_TRUE(fs::exists(store(place).string() + "-wal"));
+        ASSERT_TRUE(fs::exists(store(place).string() + "-shm"));
     }
 
-    // The installation identifier of the store whose file is `file`, with its -wal as the next start takes it in; read
-    // from copies of the two.
+    // Ends the holder as a kill does, which leaves its -wal and -shm as they were.
+    void endTheHolder() {
+        if (m_holder > 0) {
+            ::kill(m_holder, SIGKILL);
+            ::waitpid(m_holder, nullptr, 0);
+            m_holder = 0;
+        }
+    }
+
+    // The installation identifier of the store whose file is `file`, with a -wal beside it taken in as SQLite takes it
+    // in; read from copies of the two.
     std::string identifier(const fs::path& file) const {
         const fs::path copies = m_root / "copies";
         fs::remove_all(copies);
@@ -151,7 +179,6 @@ public:
         if (fs::exists(file.string() + "-wal")) {
             fs::copy_file(file.string() + "-wal", copies / "read.store-wal");
         }
-        // Read and written as SQLite takes a -wal in.
         return fileQueryText(copies / "read.store",
                              "SELECT value FROM ApplicationMetadata WHERE key = 'installationIdentifier'",
                              SQLITE_OPEN_READWRITE);
@@ -165,6 +192,8 @@ public:
     const fs::path& root() const { return m_root; }
     const std::string& change() const { return m_change; }
 
+    static constexpr const char* holderName = "Quillory-1.0";
+
 private:
     void setPlace(ProgramRun& program, const std::string& place) const {
         program.environment().insert(QStringLiteral("XDG_DATA_HOME"),
@@ -174,13 +203,13 @@ private:
     QTemporaryDir m_home;
     const fs::path m_root = fs::canonical(m_home.path().toStdString());
     std::string m_change;
-    std::optional<ProgramRun> m_window;
+    pid_t m_holder = 0;
 };
 
-// The message of a refused start, on its standard error: every path it names is there, unless it names a place where
-// nothing is now, and nothing is; it never sends the person to the store through the name they started with; it says
-// "failed" once; and it names the other name involved. The step it gives, done, lets the next start open the store
-// with the change it began with, or a new store where the step gives that change up.
+// The message of a refused start, on its standard error: every path it names is there; it never sends the person to
+// the store through the name they started with; it says "failed" once. The step it gives, done, lets the next start
+// open the store with the change it began with, or a new store where the step gives that change up, and leaves nothing
+// beside the store file.
 TEST_P(StoreRefusalTest, TheMessageSaysWhatToDoAndDoingItWorks) {
     const Refused& refused = GetParam();
     ASSERT_NO_FATAL_FAILURE(refused.arrange(*this));
@@ -199,15 +228,8 @@ TEST_P(StoreRefusalTest, TheMessageSaysWhatToDoAndDoingItWorks) {
     }
     EXPECT_EQ(message.find("failed"), message.rfind("failed")) << message;
     EXPECT_EQ(message.find("open the store at " + store(refused.refusedOn).string()), std::string::npos) << message;
-    std::vector<std::string> notThere;
-    for (const std::string& path : refused.notThere) {
-        notThere.push_back(filled(path));
-        EXPECT_FALSE(fs::exists(notThere.back())) << notThere.back();
-    }
     for (const std::string& path : namedPaths(message)) {
-        if (std::find(notThere.begin(), notThere.end(), path) == notThere.end()) {
-            EXPECT_TRUE(fs::exists(path)) << path << " is named, and missing\nin: " << message;
-        }
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path << " is named, and missing\nin: " << message;
     }
 
     if (refused.nextOn == nullptr) {
@@ -219,6 +241,9 @@ TEST_P(StoreRefusalTest, TheMessageSaysWhatToDoAndDoingItWorks) {
     const ProgramRun::Result next = start(refused.nextOn, true);
     EXPECT_EQ(next.exitCode, 0) << next.standardError.toStdString();
     EXPECT_TRUE(next.standardOutput.contains(QStringLiteral("first-frame")));
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(store(refused.nextOn).string() + suffix))) << suffix;
+    }
     if (refused.keepsTheChange) {
         EXPECT_EQ(identifier(store(refused.nextOn)) == change(), *refused.keepsTheChange);
     }
@@ -227,126 +252,37 @@ TEST_P(StoreRefusalTest, TheMessageSaysWhatToDoAndDoingItWorks) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, StoreRefusalTest,
     testing::Values(
-        // The -wal of an earlier state of the file, put back beside it after a later start took it in and closed.
-        Refused{
-            "AnUnprovenLogBesideIt",
-            [](StoreRefusalTest& test) {
-                test.killedWithItsChangesInTheLog("a");
-                fs::copy_file(test.log("a"), test.root() / "earlier-wal");
-                test.startAndQuit("a");
-                fs::copy_file(test.root() / "earlier-wal", test.log("a"));
-            },
-            "a",
-            false,
-            {},
-            {"Opening the store at {a} failed: {a}-wal beside it holds changes saved by a copy of Quillory that "
-             "ended without closing a store",
-             "move {a}-wal out of that folder and start again"},
-            {},
-            [](StoreRefusalTest& test) { test.move(test.log("a"), test.root() / "aside" / "Morrowleaf.store-wal"); },
-            "a",
-            true},
-        Refused{"AnUnreadableLogBesideIt",
-                [](StoreRefusalTest& test) { test.killedWithItsChangesInTheLog("a"); },
+        // It cannot be switched to keep its changes in the file itself while another process has it open; quit, that
+        // process leaves its changes in the -wal, which the next start takes in.
+        Refused{"AStoreAnEarlierVersionStillHasOpen",
+                [](StoreRefusalTest& test) { test.heldOpenByAnEarlierVersion("a"); },
                 "a",
                 false,
-                {{"MORROWLEAF_TEST_UNREADABLE_FILE", "{a}-wal"}},
-                {"Opening the store at {a} failed: {a}-wal beside it cannot be read to tell whether it holds changes "
-                 "of this store (Permission denied). Make it a file Quillory can read, or move it out of that "
-                 "folder"},
                 {},
-                nullptr,
+                {"Opening the store at {a} failed: it was last saved by an earlier version of Quillory, and another "
+                 "program (process {holder}, \"" +
+                     std::string(StoreRefusalTest::holderName) + "\") has it open",
+                 "quit that program (Ctrl+Q in Quillory) and start again"},
+                [](StoreRefusalTest& test) { test.endTheHolder(); },
                 "a",
                 true},
-        // The store file moved alone after the kill.
-        Refused{"AnUnreadableLogBesideTheNameItWasLastOpenUnder",
+        // Its -journal's name taken by a FIFO, which SQLite would wait on to read it.
+        Refused{"AFifoAsTheJournal",
                 [](StoreRefusalTest& test) {
-                    test.killedWithItsChangesInTheLog("a");
-                    test.move(test.store("a"), test.store("b"));
-                },
-                "b",
-                false,
-                {{"MORROWLEAF_TEST_UNREADABLE_FILE", "{a}-wal"}},
-                {"Opening the store at {b} failed: its file was last open at {a} by a copy of Quillory that ended "
-                 "without closing it, and {a}-wal, which may hold the changes it saved then, cannot be read "
-                 "(Permission denied). To take them in, make {a}-wal a file Quillory can read and start again"},
-                {"{a}"},
-                nullptr,
-                "b",
-                true},
-        // The file's record is of the earlier version, which kept no log: only a start at that name takes it in.
-        Refused{"ALogAnEarlierVersionLeftBesideTheNameItWasLastOpenUnder",
-                [](StoreRefusalTest& test) {
-                    test.killedWithItsChangesInTheLog("a");
-                    const std::string record =
-                        "1234/Morrowleaf.store" + std::string(1, '\0') + test.store("a").string();
-                    ASSERT_EQ(::setxattr(test.store("a").c_str(), "user.morrowleaf.openedAs", record.data(),
-                                         record.size(), 0),
-                              0);
-                    test.move(test.store("a"), test.store("b"));
-                },
-                "b",
-                false,
-                {},
-                {"Opening the store at {b} failed: its file was last open at {a} by a copy of Quillory that ended "
-                 "without closing it, and the changes it saved then are still in {a}-wal. To take them in, put the "
-                 "store file back at {a}, start Quillory with it there and quit it with Ctrl+Q, then move it again"},
-                {"{a}"},
-                [](StoreRefusalTest& test) {
-                    test.move(test.store("b"), test.store("a"));
-                    test.startAndQuit("a");
-                    test.move(test.store("a"), test.store("b"));
-                },
-                "b",
-                true},
-        // A plain start at the place the file was moved away from: nothing is made there.
-        Refused{"ALogWithoutItsStoreFile",
-                [](StoreRefusalTest& test) {
-                    test.killedWithItsChangesInTheLog("a");
-                    test.move(test.store("a"), test.store("b"));
+                    ASSERT_NO_FATAL_FAILURE(test.startAndQuit("a"));
+                    ASSERT_EQ(::mkfifo((test.store("a").string() + "-journal").c_str(), 0600), 0);
                 },
                 "a",
                 false,
                 {},
-                {"Opening the store at {a} failed: there is no store file there, but {a}-wal beside its name holds "
-                 "changes saved by a copy of Quillory that ended without closing its store",
-                 "(or start Quillory with it where it is) to take them in"},
-                {"{a}"},
-                nullptr,
-                "b",
-                true},
-        Refused{
-            "ALogBesideAnEmptyStoreFile",
-            [](StoreRefusalTest& test) {
-                test.killedWithItsChangesInTheLog("a");
-                fs::resize_file(test.store("a"), 0);
-            },
-            "a",
-            false,
-            {},
-            {"Opening the store at {a} failed: the file there is empty, but {a}-wal beside its name holds changes",
-             "move {a}-wal out of that folder to start a new store here"},
-            {},
-            [](StoreRefusalTest& test) { test.move(test.log("a"), test.root() / "aside" / "Morrowleaf.store-wal"); },
-            "a",
-            false},
-        // A hard link to the store, while a window has it open through the other name.
-        Refused{"AStoreFileOpenUnderAnotherName",
+                {"Opening the store at {a} failed: {a}-journal is a FIFO, not a regular file. Move it out of that "
+                 "folder and start again"},
                 [](StoreRefusalTest& test) {
-                    test.startAndQuit("a");
-                    fs::create_directories(test.store("b").parent_path());
-                    fs::create_hard_link(test.store("a"), test.store("b"));
-                    test.openAWindowOn("a");
+                    test.move(test.store("a").string() + "-journal",
+                              test.root() / "aside" / "Morrowleaf.store-journal");
                 },
-                "b",
-                true,
-                {},
-                {"Opening the store at {b} failed: its file is open under another name, {a}, at the same time",
-                 "Quit the Quillory that has it open, or open the store at {a}"},
-                {},
-                nullptr,
                 "a",
-                std::nullopt},
+                true},
         Refused{"AStoreFileThatCannotBeRead",
                 [](StoreRefusalTest& test) { test.startAndQuit("a"); },
                 "a",
@@ -354,10 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"MORROWLEAF_TEST_UNREADABLE_FILE", "{a}"}},
                 {"Opening the store at {a} failed: unable to open database file: Permission denied",
                  "Make sure that Quillory may read and write it and its folder, and start again"},
-                {},
                 nullptr,
                 "a",
-                std::nullopt},
+                true},
         Refused{"AFileThatIsNoDatabase",
                 [](StoreRefusalTest& test) {
                     fs::create_directories(test.store("a").parent_path());
@@ -368,7 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {"Reading the store at {a} failed: file is not a database",
                  "Move it out of its folder to start a new store there"},
-                {},
                 [](StoreRefusalTest& test) { test.move(test.store("a"), test.root() / "aside" / "list.txt"); },
                 "a",
                 false}),

@@ -145,7 +145,9 @@ TEST_F(LocalPersistenceTests, RefusesAnotherProgramsDatabaseUntouchedAndStampsAn
         EXPECT_THAT(error.what(), HasSubstr(storePath().string()));
     }
     EXPECT_EQ(bytes(), original);
-    EXPECT_FALSE(fs::exists(storePath().string() + "-wal"));
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        EXPECT_FALSE(fs::exists(storePath().string() + suffix)) << suffix;
+    }
 
     fs::remove(storePath());
     {
@@ -162,11 +164,11 @@ TEST_F(LocalPersistenceTests, RefusesAnotherProgramsDatabaseUntouchedAndStampsAn
 }
 
 // A killed process's writes survive in the page cache, so only the connection's own settings show that a commit
-// reaches the disk before it returns.
-TEST_F(LocalPersistenceTests, ItsConnectionWritesAheadAndSyncsEveryCommitFully) {
+// reaches the disk before it returns: in the file itself, with the journal's removal synced (EXTRA) too.
+TEST_F(LocalPersistenceTests, ItsConnectionKeepsARollbackJournalAndSyncsItsRemovalWithEveryCommit) {
     auto store = openStore();
-    EXPECT_EQ(store->modelContainer().journalModeForTesting(), "wal");
-    EXPECT_EQ(store->modelContainer().synchronousLevelForTesting(), 2);
+    EXPECT_EQ(store->modelContainer().journalModeForTesting(), "delete");
+    EXPECT_EQ(store->modelContainer().synchronousLevelForTesting(), 3);
 }
 
 TEST_F(LocalPersistenceTests, MilestoneRowIsWrittenReadAndDroppedWhenItDoesNotDecode) {

@@ -136,9 +136,12 @@ class AssistiveSession:
                                         "-ardelay", "60000"],
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.environment)
         self.environment["DISPLAY"] = ":" + _first_line(display)
-        # A window manager, as on a desktop: it activates the program's window, which then takes keyboard input.
-        self.processes.start(["openbox", "--sm-disable"], env=self.environment, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+        # A window manager, as on a desktop: it activates the program's window, which then takes keyboard input. Only
+        # a window mapped once it manages the screen is: one mapped before stays inactive, with no focus a reader
+        # could hear and no keyboard, which a busy machine brings about unless the session waits for it.
+        window_manager = self.processes.start(["openbox", "--sm-disable"], env=self.environment,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._wait_for_window_manager(window_manager)
         session = self.processes.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                        stdout=subprocess.PIPE, env=self.environment)
         self.environment["DBUS_SESSION_BUS_ADDRESS"] = _first_line(session)
@@ -159,6 +162,22 @@ class AssistiveSession:
         for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[name] = self.environment[name]
         os.environ.pop("QT_QPA_PLATFORM", None)
+
+    def _wait_for_window_manager(self, window_manager):
+        """Waits until the window manager says on the root window that it manages the screen (the supporting window
+        of the desktop's window-manager hints), which it says once it takes the windows mapped from then on."""
+        deadline = time.monotonic() + WAIT_BOUND
+        while b"window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.environment,
+                                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout:
+            if window_manager.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the window manager never took the screen")
+            time.sleep(0.05)
+
+    def active_window_process(self):
+        """The process whose window is active, which takes the keys typed; None when no window is."""
+        found = subprocess.run(["xdotool", "getactivewindow", "getwindowpid"], env=self.environment,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return int(found.stdout) if found.returncode == 0 and found.stdout.strip().isdigit() else None
 
     def _accessibility_bus_address(self):
         from gi.repository import Gio

@@ -421,6 +421,10 @@ class ScreenReaderTest(unittest.TestCase):
         also says that it left no leak."""
         if getattr(cls, "program", None) is None or cls.program.poll() is not None:
             return
+        # Keys reach only the active window: without it, a quit would be waited on in vain. The program is then
+        # stopped with the session, at once.
+        if cls.session.active_window_process() != cls.program.pid:
+            raise AssertionError("the program's window is not active: Ctrl+Q would reach no window")
         # A reader listens to the keys and answers for each in its own time, as Orca does; this one answers none
         # while the program ends, for nothing runs this process's loop meanwhile. Qt's bridge holds each key until the
         # reader's registry answers, or a tenth of a second has passed: the Control press is still held as the Q
@@ -1158,7 +1162,8 @@ class ScreenReaderTest(unittest.TestCase):
             self.assertEqual(alert.name, "Unable to save")
             message = next((text for text in read if text.startswith("Quillory's data file was moved to ")), "")
             self.assertIn(f"moved to {moved} while Quillory was open", message, describe(alert))
-            self.assertIn(f"move it back to {self.store}.", message, describe(alert))
+            self.assertIn(f"Move the file back to {self.store}, then try the change again.", message, describe(alert))
+            self.assertIn(f"it will make a new, empty data file at {self.store};", message, describe(alert))
             self.dismiss_alert(alert, "the alert")
         finally:
             os.rename(moved, self.store)

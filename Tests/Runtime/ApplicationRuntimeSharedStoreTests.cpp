@@ -1,8 +1,17 @@
+#include "Platform/Text.h"
 #include "Support/RuntimeTestSupport.h"
 
+#include <filesystem>
+#include <functional>
 #include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The runtime keeps its month and day index up to date change by change, and a second running copy of the program
 // may change the same store: after any of it, what the window reads must be what a runtime freshly opened on the
@@ -138,75 +147,176 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AMilestoneIsDecidedOnTheStoreAsTheOth
     expectSameAsFresh(*first, config);
 }
 
-// A store file deleted or replaced while the window is open: every later change is refused, the person is told why,
-// and the window goes on showing what was saved; nothing reaches the file now at the path.
-TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndThePersonIsTold) {
-    const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>> faults = {
+// Where the store file goes while the window is open, and what the alert then says. The paths stand as "{opened}",
+// the path it was opened by, and "{elsewhere}", another folder's on the same disk.
+struct Gone {
+    const char* name;
+    // Takes the file away from `opened`; `backup` is a copy of it from before the window's last change, another file.
+    std::function<void(const fs::path& opened, const fs::path& elsewhere, const fs::path& backup)> fault;
+    std::vector<std::string> says;
+    // What a start as usual opens at `opened`, as the alert says: a new, empty store, or the other file there (the
+    // backup).
+    bool plainStartIsEmpty;
+    // The step the alert gives for going on, done: moving the file back while the window is open, after which the next
+    // change is saved; or, where it says to quit first, putting the file back, after which a start opens it with every
+    // change the window showed. None where the file is gone for good.
+    std::function<void(const fs::path& opened, const fs::path& elsewhere)> step;
+    bool stepWhileOpen = false;
+};
+
+std::string filled(std::string text, const fs::path& opened, const fs::path& elsewhere) {
+    for (const auto& [mark, path] : {std::pair{"{opened}", opened}, std::pair{"{elsewhere}", elsewhere}}) {
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+            text.replace(at, std::string_view(mark).size(), path.string());
+        }
+    }
+    return text;
+}
+
+// A store file moved, deleted or replaced while the window is open: every change is refused and leaves the file now at
+// the path alone, the window goes on showing what was saved, and the alert says where the file is, what a start as
+// usual would open (which a start then does) and how to go on (which works). Drawn, it sets each path apart; read, it
+// is the same text with the paths as they are.
+TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndTheAlertSaysWhatWorks) {
+    const auto moveBack = [](const fs::path& opened, const fs::path& elsewhere) { fs::rename(elsewhere, opened); };
+    const std::vector<Gone> cases = {
+        {"moved within its disk",
+         [](const fs::path& opened, const fs::path& elsewhere, const fs::path&) { fs::rename(opened, elsewhere); },
+         {"Quillory's data file was moved to {elsewhere} while Quillory was open, so this change was not saved. Move "
+          "the file back to {opened}, then try the change again.",
+          "it will make a new, empty data file at {opened}",
+          "to use the file where it is now, start Quillory with a launch configuration file whose storeURL names it."},
+         true,
+         moveBack,
+         true},
+        {"moved within its disk, with another file put in its place",
+         [](const fs::path& opened, const fs::path& elsewhere, const fs::path& backup) {
+             fs::rename(opened, elsewhere);
+             fs::rename(backup, opened);
+         },
+         {"Quillory's data file was moved to {elsewhere} while Quillory was open, and another file now lies at "
+          "{opened}, so this change was not saved.",
+          "If you quit and start Quillory as usual, it will open that other file.",
+          "move the other file out of the way and this one back to {opened}, then try the change again"},
+         false,
+         [](const fs::path& opened, const fs::path& elsewhere) {
+             fs::rename(opened, opened.parent_path() / "Other.store");
+             fs::rename(elsewhere, opened);
+         },
+         true},
+        // As mv does it between file systems: a copy there, then the file unlinked here.
+        {"moved to another disk",
+         [](const fs::path& opened, const fs::path& elsewhere, const fs::path&) {
+             fs::copy_file(opened, elsewhere);
+             fs::remove(opened);
+         },
+         {"Quillory's data file at {opened} was deleted or moved to another disk while Quillory was open, so this "
+          "change was not saved.",
+          "If you quit and start Quillory as usual, it will make a new, empty data file at {opened}.",
+          "quit Quillory and put the file back at {opened} (from the other disk or a backup) before you "
+          "start it again, or start Quillory with a launch configuration file whose storeURL names the file where it "
+          "is now."},
+         true,
+         [](const fs::path& opened, const fs::path& elsewhere) { fs::copy_file(elsewhere, opened); }},
         {"deleted",
-         [](const std::filesystem::path& store) {
-             for (const char* suffix : {"", "-wal", "-shm"}) {
-                 std::filesystem::remove(store.string() + suffix);
-             }
-         }},
-        {"replaced",
-         [](const std::filesystem::path& store) {
-             const auto other = store.parent_path() / "Other.store";
-             std::filesystem::copy_file(store, other);
-             std::filesystem::rename(other, store);
-         }},
+         [](const fs::path& opened, const fs::path&, const fs::path&) { fs::remove(opened); },
+         {"Quillory's data file at {opened} was deleted or moved to another disk while Quillory was open",
+          "it will make a new, empty data file at {opened}."},
+         true,
+         nullptr},
+        // The kernel still names the path it was opened by, marked as deleted, though the file has another name.
+        {"deleted at its path, with another name left",
+         [](const fs::path& opened, const fs::path& elsewhere, const fs::path&) {
+             fs::create_hard_link(opened, elsewhere);
+             fs::remove(opened);
+         },
+         {"Quillory's data file at {opened} was deleted or moved to another disk while Quillory was open",
+          "it will make a new, empty data file at {opened}."},
+         true,
+         nullptr},
+        {"replaced by another file",
+         [](const fs::path& opened, const fs::path&, const fs::path& backup) { fs::rename(backup, opened); },
+         {"Quillory's data file at {opened} was replaced by another file while Quillory was open, so this change was "
+          "not saved.",
+          "If you quit and start Quillory as usual, it will open the file that now lies at {opened}.",
+          "quit Quillory, move that file out of the way and put yours back at {opened}"},
+         false,
+         nullptr},
     };
-    for (const auto& [name, fault] : faults) {
-        SCOPED_TRACE(name);
+    for (const Gone& gone : cases) {
+        SCOPED_TRACE(gone.name);
         const auto config = seeded();
-        const auto runtime = makeRuntime(config);
+        const fs::path opened = fs::canonical(config.storeURL);
+        const fs::path elsewhere = opened.parent_path().parent_path() / "Elsewhere" / opened.filename();
+        fs::create_directories(elsewhere.parent_path());
+        const fs::path backup = opened.parent_path().parent_path() / "Backup.store";
+        fs::copy_file(opened, backup);
+        auto runtime = makeRuntime(config);
         runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
         runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
+        const int days = runtime->recordingDayTotal();
         const auto shown = runtime->activityRecords();
 
-        fault(config.storeURL);
-        const std::string atPath = storeDump(config.storeURL);
+        gone.fault(opened, elsewhere, backup);
+        const std::string atPath = fs::exists(opened) ? storeDump(opened) : "";
         EXPECT_EQ(failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::partial, testID(2)); }),
                   ModelStoreError::Case::storeMoved);
         EXPECT_EQ(failure<ModelStoreError>([&] { runtime->renameActivityPreset(testID(3), "Renamed"); }),
                   ModelStoreError::Case::storeMoved);
         EXPECT_EQ(runtime->activityRecords(), shown);
+        EXPECT_EQ(runtime->recordingDayTotal(), days);
+        EXPECT_EQ(fs::exists(opened) ? storeDump(opened) : "", atPath);
         ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
-        EXPECT_NE(runtime->storeFailureFeedback()->find("moved, replaced or deleted"), std::string::npos);
-        EXPECT_EQ(storeDump(config.storeURL), atPath);
-
+        const std::string read = *runtime->storeFailureFeedback();
+        for (const std::string& said : gone.says) {
+            EXPECT_NE(read.find(filled(said, opened, elsewhere)), std::string::npos)
+                << filled(said, opened, elsewhere) << "\nin: " << read;
+        }
+        EXPECT_EQ(read.find(" (deleted)"), std::string::npos) << read;
+        std::string drawn = read;
+        for (const fs::path& path : {elsewhere, opened}) {
+            for (std::size_t at = drawn.find(path.string()); at != std::string::npos;
+                 at = drawn.find(path.string(), at + Text::isolated(path.string()).size())) {
+                drawn.replace(at, path.string().size(), Text::isolated(path.string()));
+            }
+        }
+        EXPECT_EQ(runtime->storeFailureDrawnFeedback(), drawn);
         runtime->dismissStoreFailure();
         EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
-        std::filesystem::remove_all(config.storeURL.parent_path());
+
+        // A start as usual, beside the window, opens what the alert says; what it made is taken away again.
+        {
+            const auto plain = makeRuntime(config);
+            if (gone.plainStartIsEmpty) {
+                EXPECT_TRUE(plain->activityPresets().empty());
+                EXPECT_EQ(plain->recordingDayTotal(), 0);
+            } else {
+                EXPECT_EQ(plain->activityPresets().size(), 3u);
+                EXPECT_EQ(plain->recordingDayTotal(), days - 1);
+            }
+        }
+        if (gone.plainStartIsEmpty) {
+            fs::remove(opened);
+        }
+
+        if (gone.step && gone.stepWhileOpen) {
+            gone.step(opened, elsewhere);
+            runtime->setCompletionLevel(CompletionLevel::partial, testID(2));
+            EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
+            EXPECT_EQ(makeRuntime(config)->recordingDayTotal(), days);
+            EXPECT_EQ(makeRuntime(config)->activityRecords(), runtime->activityRecords());
+        } else if (gone.step) {
+            runtime.reset();
+            gone.step(opened, elsewhere);
+            const auto next = makeRuntime(config);
+            EXPECT_EQ(next->recordingDayTotal(), days);
+            EXPECT_EQ(next->activityRecords(), shown);
+        }
+        runtime.reset();
+        for (const fs::path& made : {opened.parent_path(), elsewhere.parent_path(), backup}) {
+            fs::remove_all(made);
+        }
     }
-}
-
-// The store file moved to another folder while the window is open (a file manager moves the file alone): a change is
-// refused, and the person is told where the file is now and where it was, since a start as before would begin a new,
-// empty store in its old place. Moved back, the next change is saved.
-TEST_F(ApplicationRuntimeSharedStoreTests, AStoreMovedElsewhereIsNamedAndTakesChangesOnceItIsBack) {
-    const auto config = seeded();
-    const auto runtime = makeRuntime(config);
-    const int days = runtime->recordingDayTotal();
-    runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
-    const std::filesystem::path opened = std::filesystem::canonical(config.storeURL);
-    const std::filesystem::path elsewhere = opened.parent_path().parent_path() / "Elsewhere" / opened.filename();
-    std::filesystem::create_directories(elsewhere.parent_path());
-    std::filesystem::rename(opened, elsewhere);
-
-    EXPECT_EQ(failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::complete, testID(1)); }),
-              ModelStoreError::Case::storeMoved);
-    ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
-    const std::string feedback = *runtime->storeFailureFeedback();
-    EXPECT_NE(feedback.find("moved to " + elsewhere.string() + " while"), std::string::npos) << feedback;
-    EXPECT_NE(feedback.find("move it back to " + opened.string() + "."), std::string::npos) << feedback;
-    EXPECT_EQ(runtime->recordingDayTotal(), days);
-
-    std::filesystem::rename(elsewhere, opened);
-    runtime->dismissStoreFailure();
-    runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
-    EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
-    EXPECT_EQ(makeRuntime(config)->recordingDayTotal(), days + 1);
-    expectSameAsFresh(*runtime, config);
 }
 
 } // namespace

@@ -326,6 +326,11 @@ void ModelContainer::open() {
         const std::string fileName = m_database->fileName();
         m_file.reset(::open(fileName.c_str(), O_PATH | O_CLOEXEC));
         if (m_database->hasMoved()) {
+            // Something that is no store file took its place: named as a look before opening names it, for a start
+            // again would meet it there.
+            if (const std::optional<std::string> kind = FileOpening::notRegularFile(fileName)) {
+                throw notAStoreFile(path, fileName, *kind);
+            }
             throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                                   "Opening " + description +
                                       " failed: its file was moved or replaced while it was being opened. Start again");
@@ -457,7 +462,13 @@ std::optional<std::string> ModelContainer::currentPath() const {
     if (length <= 0 || target[0] != '/') {
         return std::nullopt;
     }
-    return std::string(target, static_cast<std::size_t>(length));
+    // The kernel names the name it was opened by with " (deleted)" once that is gone, though another name still leads
+    // to it: a path is told only where it leads to the file.
+    const std::string path(target, static_cast<std::size_t>(length));
+    if (FileIdentity::at(AT_FDCWD, path.c_str()) != FileIdentity::of(status)) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 // SQLite opens any file and reads it only at the first statement: everything here reads, nothing writes.

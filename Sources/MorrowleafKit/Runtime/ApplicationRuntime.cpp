@@ -25,7 +25,8 @@ std::function<Instant()> instantProvider(std::function<Instant()> provider, cons
 }
 
 // What the person reads when the store itself failed a change, with the paths in it given by `path` (set apart for
-// drawing, or as they are).
+// drawing, or as they are). A file gone from its path is news a person must have before quitting: a start as usual
+// opens whatever lies at that path then, or makes a new, empty file there.
 std::string storeFailureText(const ModelStoreError& error, const std::function<std::string(std::string_view)>& path) {
     if (error.errorCase() != ModelStoreError::Case::storeMoved) {
         return "The change could not be saved: " + error.message();
@@ -36,27 +37,39 @@ std::string storeFailureText(const ModelStoreError& error, const std::function<s
                "saved.";
     }
     const std::string openedAt = path(move->openedAt);
-    const bool moved = move->now && *move->now != move->openedAt;
-    std::string text = moved ? "Quillory's data file was moved to " + path(*move->now) +
-                                   " while Quillory was open, so this change was not saved. "
-                             : "Quillory's data file at " + openedAt +
-                                   " was deleted, replaced or moved to another disk while Quillory was open, so this "
-                                   "change was not saved. ";
-    // What a plain start would open: the person must know before quitting.
-    text += move->otherFileAtOpenedPath
-                ? "Started again as it is, Quillory would open the file that now lies at " + openedAt + ". "
-                : "Started again as it is, Quillory would begin a new, empty store at " + openedAt + ". ";
-    if (moved) {
-        return text +
-               (move->otherFileAtOpenedPath
-                    ? "To go on, move the file at " + openedAt + " out of the way, then move Quillory's file back there"
-                    : "To go on, move the file back to " + openedAt) +
-               ". To keep it where it is now, quit Quillory and start it with a launch configuration whose storeURL "
-               "names that file.";
+    const std::string configured = "start Quillory with a launch configuration file whose storeURL names ";
+    // Still on this disk: moved back, the next change is saved.
+    if (move->now && *move->now != move->openedAt) {
+        const std::string now = path(*move->now);
+        if (move->otherFileAtOpenedPath) {
+            return "Quillory's data file was moved to " + now +
+                   " while Quillory was open, and another file now lies at " + openedAt +
+                   ", so this change was not saved. If you quit and start Quillory as usual, it will open that other "
+                   "file. To go on with your records, move the other file out of the way and this one back to " +
+                   openedAt + ", then try the change again; or " + configured + "this file where it is now.";
+        }
+        return "Quillory's data file was moved to " + now +
+               " while Quillory was open, so this change was not saved. Move the file back to " + openedAt +
+               ", then try the change again. If you quit and start Quillory as usual instead, it will make a new, "
+               "empty data file at " +
+               openedAt + "; to use the file where it is now, " + configured + "it.";
     }
-    return text + "To go on with your records, quit Quillory, put the file back at " + openedAt +
-           " (from the other disk, the trash or a backup) and start Quillory again, or start it with a launch "
-           "configuration whose storeURL names the file where it is now.";
+    // Gone from this disk, or only another file there: what this process still has open can no longer be reached.
+    if (move->otherFileAtOpenedPath) {
+        return "Quillory's data file at " + openedAt +
+               " was replaced by another file while Quillory was open, so this change was not saved. If you quit and "
+               "start Quillory as usual, it will open the file that now lies at " +
+               openedAt +
+               ". To go on with your records instead, quit Quillory, move that file out of the way and put yours back "
+               "at " +
+               openedAt + " (from a backup) before you start it again, or " + configured + "your file.";
+    }
+    return "Quillory's data file at " + openedAt +
+           " was deleted or moved to another disk while Quillory was open, so this change was not saved. If you quit "
+           "and start Quillory as usual, it will make a new, empty data file at " +
+           openedAt + ". To go on with your records, quit Quillory and put the file back at " + openedAt +
+           " (from the other disk or a backup) before you start it again, or " + configured +
+           "the file where it is now.";
 }
 
 } // namespace

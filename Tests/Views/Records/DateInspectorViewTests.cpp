@@ -276,9 +276,7 @@ TEST_F(DateInspectorViewTest, FadingInAndOutOverReadOnlyRowsPrintsNoPainterError
 // why; OK puts it away, and the next refused change says so again.
 TEST_F(DateInspectorViewTest, AChangeTheStoreRefusesBringsAnAlertThatOkPutsAway) {
     showDay(14);
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::filesystem::remove(runtime().configuration().storeURL.string() + suffix);
-    }
+    ASSERT_TRUE(std::filesystem::remove(runtime().configuration().storeURL));
     for (const char* choice : {"Partial, Activity 1", "Complete, Activity 1"}) {
         SCOPED_TRACE(choice);
         pressLabel(QString::fromUtf8(choice));
@@ -286,7 +284,8 @@ TEST_F(DateInspectorViewTest, AChangeTheStoreRefusesBringsAnAlertThatOkPutsAway)
             << "no alert told of the refused change";
         QMessageBox* alert = root().storeAlert();
         EXPECT_EQ(alert->windowTitle(), QStringLiteral("Unable to save"));
-        EXPECT_TRUE(alert->text().contains(QStringLiteral("moved, replaced or deleted")))
+        EXPECT_TRUE(alert->text().contains(QStringLiteral("was deleted or moved to another disk while Quillory was "
+                                                          "open, so this change was not saved")))
             << alert->text().toStdString();
         EXPECT_EQ(level(1), std::nullopt);
         alert->button(QMessageBox::Ok)->click();
@@ -310,7 +309,8 @@ TEST_F(DateInspectorViewTest, AStoreMovedWhileOpenIsNamedWhereItWentAndTakesChan
     QMessageBox* alert = root().storeAlert();
     const std::string read = runtime().storeFailureFeedback().value_or("");
     EXPECT_NE(read.find("moved to " + moved.string() + " while Quillory was open"), std::string::npos) << read;
-    EXPECT_NE(read.find("move it back to " + store.string()), std::string::npos) << read;
+    EXPECT_NE(read.find("Move the file back to " + store.string() + ", then try the change again."), std::string::npos)
+        << read;
     const auto* label = alert->findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->text().contains(QString::fromStdString(Text::isolated(moved.string()))));

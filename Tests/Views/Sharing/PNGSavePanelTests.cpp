@@ -192,12 +192,12 @@ TEST(PNGSavePanelTests, AFileOfTheOpenStoreOrNoRegularFileIsRefusedWithAMessage)
     const Case cases[] = {
         {"the journal through a linked folder", base / "Linked", QStringLiteral("real.db-journal"),
          QStringLiteral("is a file of the Quillory store that is open")},
-        {"the log beside the link's target", base / "Synced", QStringLiteral("real.db-wal"),
+        {"the log an earlier version kept, beside the link's target", base / "Synced", QStringLiteral("real.db-wal"),
          QStringLiteral("is a file of the Quillory store that is open")},
         {"a FIFO", base / "Other", QStringLiteral("fifo.png"), QStringLiteral("it is a FIFO, not a regular file")},
         {"another program's database", base / "Other", QStringLiteral("notes.db"),
          QStringLiteral("cannot be replaced by the image: it is an SQLite database")},
-        {"its log", base / "Other", QStringLiteral("notes.db-wal"),
+        {"the log of the other database, open in write-ahead-log mode", base / "Other", QStringLiteral("notes.db-wal"),
          QStringLiteral("it is named as the -wal file of the SQLite database notes.db beside it")},
     };
     for (const Case& item : cases) {

@@ -1,4 +1,5 @@
 #include "Accessibility/AccessibilityElement.h"
+#include "Support/EventLoop.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Widgets/ApplicationToastView.h"
 #include "Views/Widgets/ScreenReaderTree.h"
@@ -10,6 +11,7 @@
 #include <QMetaEnum>
 #include <QScopeGuard>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -152,6 +154,54 @@ TEST_F(ViewAccessibilityTest, ContentHeldOrLetGoTellsLinuxReadersOneChangeAndNot
         EXPECT_EQ(button->isEnabled(), !step.held);
         // One change, the content leaving the readers' tree or coming back, and nothing of its controls' state.
         EXPECT_EQ(told, step.expected) << (step.held ? "held" : "let go");
+    }
+}
+
+// Qt's platform bridge reaches readers only once the session bus has answered, which a busy machine may do after the
+// window took the focus; what it is told before goes to no reader. Once readers listen, they hear where the focus is:
+// once, and where it is by then.
+TEST_F(ViewAccessibilityTest, AFocusGivenBeforeReadersListenIsToldThemOnceTheyDo) {
+    auto* first = new QWidget(&host);
+    first->setObjectName(QStringLiteral("first"));
+    auto* second = new QWidget(&host);
+    second->setObjectName(QStringLiteral("second"));
+    for (QWidget* widget : {first, second}) {
+        widget->setFocusPolicy(Qt::StrongFocus);
+        widget->show();
+    }
+    host.activateWindow();
+    ASSERT_TRUE(runEventLoopUntil([&] { return host.isActiveWindow(); }));
+    static QPlatformAccessibility* platform = nullptr;
+    platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_NE(platform, nullptr);
+    const bool wasActive = platform->isActive();
+    // The focus the bridge tells readers of: nothing before it is active.
+    static std::vector<std::string> told;
+    const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (platform->isActive() && event->type() == QAccessible::Focus && event->object() != nullptr) {
+            told.push_back(event->object()->objectName().toStdString());
+        }
+    });
+    const auto restore = qScopeGuard([&] {
+        QAccessible::installUpdateHandler(bridge);
+        platform->setActive(wasActive);
+    });
+
+    for (const bool movedAsReadersCome : {false, true}) {
+        SCOPED_TRACE(movedAsReadersCome ? "moved as readers come" : "where it was");
+        platform->setActive(false);
+        first->setFocus();
+        ASSERT_TRUE(first->hasFocus());
+        told.clear();
+        platform->setActive(true);
+        if (movedAsReadersCome) {
+            second->setFocus();
+        }
+        // A turn of the event loop after readers came: whatever was to be told then has been.
+        bool turned = false;
+        QTimer::singleShot(0, &host, [&turned] { turned = true; });
+        ASSERT_TRUE(runEventLoopUntil([&] { return turned; }));
+        EXPECT_EQ(told, std::vector<std::string>{movedAsReadersCome ? "second" : "first"});
     }
 }
 

@@ -6,9 +6,11 @@
 #include "Views/Widgets/ToolTipFace.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFocusFrame>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -345,8 +347,34 @@ void AccessibleViewInterface::doAction(const QString& actionName) {
     QAccessibleWidget::doAction(actionName);
 }
 
+namespace {
+
+// Qt's platform bridge reaches readers only once the session bus has told it where their bus is, an answer that a busy
+// machine may give after the window took the focus: that focus went to no reader, and none would ever hear where the
+// focus is. Once readers listen, the focus given before is told to them. The bridge makes what tells them only after
+// it has told its observers, and a focus given meanwhile is told by itself.
+class FocusToldOnceReadersListen final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        const QPointer<QWidget> focus = QApplication::focusWidget();
+        if (!active || focus.isNull()) {
+            return;
+        }
+        QTimer::singleShot(0, focus, [focus] {
+            if (focus == QApplication::focusWidget()) {
+                QAccessibleEvent event(focus, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        });
+    }
+};
+
+} // namespace
+
 void installViewAccessibility() {
     static const bool installed = [] {
+        static FocusToldOnceReadersListen focusTold;
+        QAccessible::installActivationObserver(&focusTold);
         QAccessible::installFactory(viewFactory);
         AccessibilityElement::setFocusHandler(setWidgetFocus);
         AccessibilityElement::setPressHandler(pressWidget);
