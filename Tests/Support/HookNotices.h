@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>

@@ -600,10 +600,10 @@ void ApplicationRootView::updateAlerts() {
             }
             return;
         }
-        auto* box = drawn ? DrawnMessageBox::make(QMessageBox::NoIcon, QString::fromUtf8(title), message, drawnMessage,
-                                                  QMessageBox::Ok, this)
-                          : new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(title), message, QMessageBox::Ok,
-                                            this);
+        auto* box =
+            drawn ? DrawnMessageBox::make(QMessageBox::NoIcon, QString::fromUtf8(title), message, drawnMessage,
+                                          QMessageBox::Ok, this)
+                  : new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(title), message, QMessageBox::Ok, this);
         box->setWindowModality(Qt::WindowModal);
         alert = box;
         // However the alert goes (its button, Escape, the window closing), the runtime hears it once.
