@@ -30,9 +30,6 @@
 //   "swapped back <path>".
 // - MORROWLEAF_TEST_SWAPPED_AFTER_FINDING: with the two above, the swap comes instead just after the first opening of
 //   the first path that only finds it (O_PATH) returns: between a look at the name and the opening of what it found.
-// - MORROWLEAF_TEST_SWAPPED_AT_REOPENING: with the two above, the swap comes instead just before the first opening of
-//   the first path that does more than find it (not O_PATH): after every look at the name, as a program without /proc
-//   opens again by its name what it found.
 // - MORROWLEAF_TEST_NO_PROC: opening anything under /proc, reading a link there or linking a name to it fails as where
 //   /proc is not mounted (a sandbox, a container, a chroot). The notice is "no proc open <path>" ("readlink", "link"
 //   for the others), each time, so that a test sees that the program really went without /proc.
@@ -41,25 +38,12 @@
 //   opening it only to write work.
 // - MORROWLEAF_TEST_UNREADABLE_FILE: the same for the one regular file at this path (a canonical path), as for a file
 //   whose read permission was taken away.
-// - MORROWLEAF_TEST_HELD_MERGES: the merges of a store's -wal into its file (sqlite3_wal_checkpoint_v2) that the
-//   program asks for a moment after a change: "busy" finds the store busy every time, so that its changes stay in the
-//   -wal until the store is closed (closing merges them all the same); "stuck" never returns from the first merge, so
-//   that the store cannot be closed. The first notice is "held merge" or "stuck merge", after the change it follows.
 // - MORROWLEAF_TEST_ALARM_NOTICE: each alarm the program sets (alarm(2), as a handler of a signal may) is told:
 //   "alarm <seconds>".
-// - MORROWLEAF_TEST_STOPPED_LOCK_FOLDER: the first lock of an open file description (F_OFD_SETLK) that the program is
-//   granted on a regular file in this folder (a canonical path) stops it (SIGSTOP) just after; it goes on when the test
-//   continues it. The notice is "stopped lock <file>".
-// - MORROWLEAF_TEST_REFUSED_LOCK_FOLDER: the first such lock refused to the program on a regular file in this folder is
-//   told: "refused lock <file>".
-// - MORROWLEAF_TEST_WRITE_ORDER_FOLDER: what reaches the regular files of this folder (a canonical path) is told in
-//   order: each change of a file's extended attributes once made ("attribute <file>"), each fsync once it has returned
-//   ("synced <file>"), and each write of a -wal's header, 32 bytes at the start of a file whose name ends in -wal, just
-//   before it is made ("log header <file>"; pwrite64 and pwrite, which SQLite writes through).
 //
 // Each hook on opening applies to every way to open a name: open, openat and their 64-bit variants, and the variants
 // that _FORTIFY_SOURCE compiles a call without a mode into (__open_2 and the like); so do the hooks on reading a link.
-// The hooks on locks apply to fcntl and fcntl64 alike. Everything else passes through to the C library, or to SQLite.
+// Everything else passes through to the C library.
 
 #include <algorithm>
 #include <atomic>
@@ -72,11 +56,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -190,12 +172,6 @@ bool namesPath(int folder, const char* path, const char* wanted) {
            std::strcmp(wanted + folderLength + 1, path) == 0;
 }
 
-// Whether the swap waits for an opening that does more than find the name (MORROWLEAF_TEST_SWAPPED_AT_REOPENING), and
-// `flags` only find it.
-bool waitsForReopening(int flags) {
-    return std::getenv("MORROWLEAF_TEST_SWAPPED_AT_REOPENING") != nullptr && (flags & O_PATH) != 0;
-}
-
 // Whether `path`, opened in `folder`, names MORROWLEAF_TEST_SWAPPED_PATH and its swap has not come yet.
 bool isToBeSwapped(int folder, const char* path) {
     const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
@@ -205,9 +181,9 @@ bool isToBeSwapped(int folder, const char* path) {
 
 // Swaps the file at MORROWLEAF_TEST_SWAPPED_PATH once, when `path` names it; true when it is to be swapped back once
 // this opening returns.
-bool swapBeforeOpening(int folder, const char* path, int flags) {
-    if (std::getenv("MORROWLEAF_TEST_SWAPPED_AFTER_FINDING") != nullptr || waitsForReopening(flags) ||
-        !isToBeSwapped(folder, path) || swapped.exchange(true)) {
+bool swapBeforeOpening(int folder, const char* path) {
+    if (std::getenv("MORROWLEAF_TEST_SWAPPED_AFTER_FINDING") != nullptr || !isToBeSwapped(folder, path) ||
+        swapped.exchange(true)) {
         return false;
     }
     const char* swappedPath = std::getenv("MORROWLEAF_TEST_SWAPPED_PATH");
@@ -285,7 +261,7 @@ template <typename Opening> int opened(int folder, const char* path, int flags, 
     if (isRefusedWithoutProc("open", path)) {
         return -1;
     }
-    const bool swappedNow = swapBeforeOpening(folder, path, flags);
+    const bool swappedNow = swapBeforeOpening(folder, path);
     if (refusesUnnamed(flags)) {
         swapBackAfterOpening(swappedNow);
         errno = EOPNOTSUPP;
@@ -302,65 +278,6 @@ void tell(const char* what, const char* file) {
     char line[PATH_MAX + 32];
     const int length = std::snprintf(line, sizeof line, "%s %s\n", what, file);
     notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
-}
-
-// After a lock of an open file description (F_OFD_SETLK, `result` its outcome) on `descriptor`: the first one granted
-// on a file in MORROWLEAF_TEST_STOPPED_LOCK_FOLDER stops the program, and the first one refused on a file in
-// MORROWLEAF_TEST_REFUSED_LOCK_FOLDER is told. Keeps errno.
-void afterLock(int descriptor, const struct flock* lock, int result) {
-    if (lock == nullptr || lock->l_type == F_UNLCK) {
-        return;
-    }
-    const int error = errno;
-    char target[PATH_MAX];
-    static std::atomic<bool> stopped{false};
-    static std::atomic<bool> refused{false};
-    if (result == 0 && !stopped.load() && isInFolder("MORROWLEAF_TEST_STOPPED_LOCK_FOLDER", descriptor, target) &&
-        !stopped.exchange(true)) {
-        tell("stopped lock", target);
-        ::raise(SIGSTOP);
-    }
-    if (result != 0 && (error == EAGAIN || error == EACCES) && !refused.load() &&
-        isInFolder("MORROWLEAF_TEST_REFUSED_LOCK_FOLDER", descriptor, target) && !refused.exchange(true)) {
-        tell("refused lock", target);
-    }
-    errno = error;
-}
-
-// A lock asked for through `real`, the C library's fcntl or fcntl64, with the hooks on locks around it.
-template <typename Control> int controlled(int descriptor, int command, void* argument, Control real) {
-    const int result = real(descriptor, command, argument);
-    if (command == F_OFD_SETLK) {
-        afterLock(descriptor, static_cast<const struct flock*>(argument), result);
-    }
-    return result;
-}
-
-// Whether `descriptor` is open on a regular file in MORROWLEAF_TEST_WRITE_ORDER_FOLDER; its path in `target`.
-bool isOrdered(int descriptor, char (&target)[PATH_MAX]) {
-    return std::getenv("MORROWLEAF_TEST_WRITE_ORDER_FOLDER") != nullptr &&
-           isInFolder("MORROWLEAF_TEST_WRITE_ORDER_FOLDER", descriptor, target);
-}
-
-// Tells a change of an extended attribute of `descriptor`'s file (MORROWLEAF_TEST_WRITE_ORDER_FOLDER) once made.
-void afterAttribute(int descriptor, int result) {
-    char target[PATH_MAX];
-    const int error = errno;
-    if (result == 0 && isOrdered(descriptor, target)) {
-        tell("attribute", target);
-    }
-    errno = error;
-}
-
-// Tells a write of a -wal's header (32 bytes at its start, MORROWLEAF_TEST_WRITE_ORDER_FOLDER) before it is made.
-void beforeWrite(int descriptor, std::size_t size, off_t offset) {
-    char target[PATH_MAX];
-    if (size == 32 && offset == 0 && isOrdered(descriptor, target)) {
-        const std::size_t length = std::strlen(target);
-        if (length > 4 && std::strcmp(target + length - 4, "-wal") == 0) {
-            tell("log header", target);
-        }
-    }
 }
 
 } // namespace
@@ -390,11 +307,7 @@ int fsync(int descriptor) {
         return -1;
     }
     static const auto real = next<int (*)(int)>("fsync");
-    const int result = real(descriptor);
-    if (result == 0 && isOrdered(descriptor, target)) {
-        tell("synced", target);
-    }
-    return result;
+    return real(descriptor);
 }
 
 int fdatasync(int descriptor) {
@@ -405,52 +318,6 @@ int fdatasync(int descriptor) {
     }
     static const auto real = next<int (*)(int)>("fdatasync");
     return real(descriptor);
-}
-
-int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags) noexcept {
-    static const auto real = next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
-    const int result = real(descriptor, name, value, size, flags);
-    afterAttribute(descriptor, result);
-    return result;
-}
-
-int fremovexattr(int descriptor, const char* name) noexcept {
-    static const auto real = next<int (*)(int, const char*)>("fremovexattr");
-    const int result = real(descriptor, name);
-    afterAttribute(descriptor, result);
-    return result;
-}
-
-ssize_t pwrite64(int descriptor, const void* bytes, size_t size, off64_t offset) {
-    beforeWrite(descriptor, size, offset);
-    static const auto real = next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-    return real(descriptor, bytes, size, offset);
-}
-
-ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset) {
-    beforeWrite(descriptor, size, offset);
-    static const auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    return real(descriptor, bytes, size, offset);
-}
-
-// The argument after the command is read as a pointer, whatever the command: it is only passed on, as the C library's
-// own fcntl reads it.
-int fcntl(int descriptor, int command, ...) {
-    std::va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    static const auto real = next<int (*)(int, int, ...)>("fcntl");
-    return controlled(descriptor, command, argument, real);
-}
-
-int fcntl64(int descriptor, int command, ...) {
-    std::va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    static const auto real = next<int (*)(int, int, ...)>("fcntl64");
-    return controlled(descriptor, command, argument, real);
 }
 
 int open(const char* path, int flags, ...) {
@@ -579,29 +446,6 @@ int connect(int socket, const sockaddr* address, socklen_t length) {
         notify("connected\n", 10);
     }
     return result;
-}
-
-int sqlite3_wal_checkpoint_v2(sqlite3* database, const char* name, int mode, int* logFrames, int* mergedFrames) {
-    const char* held = std::getenv("MORROWLEAF_TEST_HELD_MERGES");
-    if (held == nullptr) {
-        static const auto real = next<int (*)(sqlite3*, const char*, int, int*, int*)>("sqlite3_wal_checkpoint_v2");
-        return real(database, name, mode, logFrames, mergedFrames);
-    }
-    const bool stuck = std::strcmp(held, "stuck") == 0;
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) {
-        notify(stuck ? "stuck merge\n" : "held merge\n", stuck ? 12 : 11);
-    }
-    while (stuck) {
-        ::pause();
-    }
-    if (logFrames != nullptr) {
-        *logFrames = -1;
-    }
-    if (mergedFrames != nullptr) {
-        *mergedFrames = -1;
-    }
-    return SQLITE_BUSY;
 }
 
 unsigned int alarm(unsigned int seconds) noexcept {
