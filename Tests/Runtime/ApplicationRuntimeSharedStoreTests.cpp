@@ -236,9 +236,10 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AStoreThatGoesAwayTakesNoChangeAndThe
          nullptr},
         {"replaced by another file",
          [](const fs::path& opened, const fs::path&, const fs::path& backup) { fs::rename(backup, opened); },
-         {"Quillory's data file at {opened} was replaced by another file while Quillory was open, so this change was "
-          "not saved.",
-          "If you quit and start Quillory as usual, it will open the file that now lies at {opened}.",
+         {"Quillory's data file at {opened} was replaced by another file, or taken away and put back as a copy, "
+          "while Quillory was open, so this change was not saved.",
+          "If you quit and start Quillory as usual, it will open the file that now lies at {opened}: if that is your "
+          "data file put back, that is all it takes.",
           "quit Quillory, move that file out of the way and put yours back at {opened}"},
          false,
          nullptr},

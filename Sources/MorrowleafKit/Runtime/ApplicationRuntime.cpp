@@ -56,13 +56,16 @@ std::string storeFailureText(const ModelStoreError& error, const std::function<s
     }
     // Gone from this disk, or only another file there: what this process still has open can no longer be reached.
     if (move->otherFileAtOpenedPath) {
+        // A copy put back there (from another disk, say) is a file of its own too: it may well be the person's.
         return "Quillory's data file at " + openedAt +
-               " was replaced by another file while Quillory was open, so this change was not saved. If you quit and "
-               "start Quillory as usual, it will open the file that now lies at " +
-               openedAt +
-               ". To go on with your records instead, quit Quillory, move that file out of the way and put yours back "
+               " was replaced by another file, or taken away and put back as a copy, while Quillory was open, so this "
+               "change was not saved. If you quit and start Quillory as usual, it will open the file that now lies "
                "at " +
-               openedAt + " (from a backup) before you start it again, or " + configured + "your file.";
+               openedAt +
+               ": if that is your data file put back, that is all it takes. If it is not, quit Quillory, move that "
+               "file out of the way and put yours back at " +
+               openedAt + " (from the other disk or a backup) before you start it again, or " + configured +
+               "your file.";
     }
     return "Quillory's data file at " + openedAt +
            " was deleted or moved to another disk while Quillory was open, so this change was not saved. If you quit "
