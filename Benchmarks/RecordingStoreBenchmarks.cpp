@@ -5,9 +5,10 @@
 // journal deleted at commit, synchronous=EXTRA; goal: at most 3 times) and one with a write-ahead log
 // (synchronous=FULL), which shows what keeping every change in the file itself costs. Also the changed level without
 // its commit (what the store does around it: validation and the snapshot's update); the time from a change to a store
-// file that by itself holds it, which is the commit, each change checked in a copy of the file alone; and opening the
-// store with its first snapshot against a plain connection that SELECTs the same rows into plain structs. Each runs
-// several times, interleaved with the others, and the ratios of the medians are printed at the end.
+// file that by itself holds it, which is the commit, each change checked in a copy of the file alone, against the raw
+// commit checked the same way; and opening the store with its first snapshot against a plain connection that SELECTs
+// the same rows into plain structs. Each runs several times, interleaved with the others, and the ratios of the
+// medians are printed at the end.
 
 #include "Core/ActivityRecording.h"
 #include "Core/LocalPersistence.h"

@@ -171,8 +171,17 @@ std::optional<std::string> queryFileAlone(const std::string& path, const std::st
     // Copied into memory rather than onto the disk: a copy's writes would slow the next sync of the file.
     std::ifstream file(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
     auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
     std::memcpy(copy, bytes.data(), bytes.size());
+    // A file kept with a write-ahead log says so in its header (bytes 18 and 19): its pages alone are read all the
+    // same.
+    if (bytes.size() >= 20) {
+        copy[18] = 1;
+        copy[19] = 1;
+    }
     sqlite3* database = nullptr;
     check(sqlite3_open(":memory:", &database), database);
     const auto size = static_cast<sqlite3_int64>(bytes.size());
