@@ -1,7 +1,8 @@
 // The runtime as a person's clicks drive it, on an on-disk store with ten years of daily records of 20 activities:
 // - the month grid as the calendar page reads it, against the same grid on a store with the same activities and no
 //   records (goal: less than twice; each read looks only at its own month's records);
-// - recording a day (`setCompletionLevel`) against a raw SQLite commit of one row (goal: 3 times);
+// - recording a day (`setCompletionLevel`) against a raw SQLite commit of one row with the store's own journal (goal:
+//   3 times);
 // - the month grid and the date inspector read right after such a change, against the same on the store without
 //   records (goal: twice; the runtime follows each change instead of indexing the whole history again);
 // - resident memory of a process holding a runtime over the full store against one over the store without records,

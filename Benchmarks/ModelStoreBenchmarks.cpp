@@ -1,5 +1,8 @@
-// The cost of one save through the model store against the floor of a raw SQLite commit of one row, both
-// on disk in WAL mode with synchronous=FULL; the ratio is printed at the end.
+// The cost of one save through the model store against the floor of a raw SQLite commit of one row on the same disk
+// with the store's own journal (a rollback journal deleted at commit, synchronous=EXTRA), and against one with a
+// write-ahead log (synchronous=FULL), which shows what the store's journal costs. Also reading every row, as a first
+// snapshot does. Each runs several times, interleaved with the others; the ratios of the medians are printed at the
+// end.
 
 #include "Platform/ModelStore.h"
 #include "Support/RatioReporter.h"
@@ -50,11 +53,14 @@ private:
     BenchmarkRecord() : ModelObject(modelClass()) {}
 };
 
-// The floor: the same table shape and row count, written with plain SQLite, one row changed per commit.
-void RawSqliteCommit(benchmark::State& state) {
-    measureRawSqliteCommit(state, storedRows);
+// The floors: the same table shape and row count, written with plain SQLite, one row changed per commit.
+void RawSqliteCommit(benchmark::State& state, RawJournal journal) {
+    measureRawSqliteCommit(state, storedRows, journal);
 }
-BENCHMARK(RawSqliteCommit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawSqliteCommit, rollbackJournal, RawJournal::rollback)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawSqliteCommit, writeAheadLog, RawJournal::writeAheadLog)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // One store for every run of the benchmark: filling it takes a while.
 struct FilledStore {
@@ -115,9 +121,11 @@ BENCHMARK(ModelStoreFetchRows)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return runBenchmarks(argc, argv, [](const RatioReporter& reporter) {
-        reporter.printRatio("Save of one change in a store of " + std::to_string(storedRows) +
-                                " rows / raw SQLite commit",
-                            "ModelStoreSaveOfOneChange", "RawSqliteCommit");
+    return runInterleavedBenchmarks(argc, argv, 5, [](const RatioReporter& reporter) {
+        const std::string label = "Save of one change in a store of " + std::to_string(storedRows) + " rows";
+        reporter.printRatio(label + " / raw SQLite commit (rollback journal, synchronous=EXTRA)",
+                            "ModelStoreSaveOfOneChange", "RawSqliteCommit/rollbackJournal");
+        reporter.printRatio(label + " / raw SQLite commit (WAL, synchronous=FULL)", "ModelStoreSaveOfOneChange",
+                            "RawSqliteCommit/writeAheadLog");
     });
 }

@@ -1,11 +1,14 @@
-// The cost of one recording change (validation, one store transaction and the new snapshot) on an on-disk store of
-// 20 activities with ten years of daily records each, against the floor of a raw SQLite commit of one row on the same
-// disk (WAL, synchronous=FULL): a changed level against an UPDATE, a new record against an INSERT, a cleared one
-// against a DELETE. Also opening the store with its first snapshot against a plain connection that SELECTs the same
-// rows into plain structs, and a change that rebuilds the snapshot's activities. A change made after the last one was
-// merged into the file starts a -wal afresh, which the store file's record names first: that change against the same
-// floor, and the time from a change to a store file that by itself holds it. Each runs several times, interleaved with
-// the others, and the ratios of the medians are printed at the end.
+// The cost of one recording change (validation, one store transaction and the snapshot's update) on an on-disk store
+// of 20 activities with ten years of daily records each, against a raw SQLite commit of one row to a table as large on
+// the same disk: a changed level and a rename against an UPDATE, a new record against an INSERT, a cleared one against
+// a DELETE. Each is weighed against two such floors: one with the store's own journal and durability (a rollback
+// journal deleted at commit, synchronous=EXTRA; goal: at most 3 times) and one with a write-ahead log
+// (synchronous=FULL), which shows what keeping every change in the file itself costs. Also the changed level without
+// its commit (what the store does around it: validation and the snapshot's update); the time from a change to a store
+// file that by itself holds it, which is the commit, each change checked in a copy of the file alone, against the raw
+// commit checked the same way; and opening the store with its first snapshot against a plain connection that SELECTs
+// the same rows into plain structs. Each runs several times, interleaved with the others, and the ratios of the
+// medians are printed at the end.
 
 #include "Core/ActivityRecording.h"
 #include "Core/LocalPersistence.h"
@@ -15,16 +18,19 @@
 #include "Support/RawSqliteCommit.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int activityCount = 20;
 constexpr int yearsOfRecords = 10;
@@ -48,6 +54,8 @@ struct FilledStore {
     std::unique_ptr<LocalPersistence> persistence;
     std::unique_ptr<ActivityRecording> recording;
     std::size_t recordCount = 0;
+    // The time spent in commits so far, which the store's commit step adds up.
+    Clock::duration commitTime{};
 
     std::filesystem::path storePath() const { return folder.path().toStdString() + "/Morrowleaf/Morrowleaf.store"; }
 
@@ -72,7 +80,12 @@ struct FilledStore {
             }
             context.save();
         }
-        persistence = std::make_unique<LocalPersistence>(storePath(), calendar, std::nullopt, false, std::nullopt);
+        persistence = std::make_unique<LocalPersistence>(storePath(), calendar, std::nullopt, false, std::nullopt,
+                                                         [this](ModelContext& context) {
+                                                             const auto start = Clock::now();
+                                                             context.save();
+                                                             commitTime += Clock::now() - start;
+                                                         });
         recording = std::make_unique<ActivityRecording>(*persistence, calendar);
     }
 };
@@ -82,7 +95,7 @@ FilledStore& filledStore() {
     return store;
 }
 
-// What the event loop has to do now, as between two events of the window: a merge the -wal's length asked for ends.
+// Whatever a change left to the event loop is done before the next, as between two events of the window.
 void handleEvents() {
     QCoreApplication::processEvents();
 }
@@ -90,21 +103,38 @@ void handleEvents() {
 constexpr int changesPerRun = 200;
 
 // The floors: a table shaped like the records with the same number of rows, on the same disk, one row changed, added
-// or removed per commit with plain SQLite.
-void RawSqliteCommit(benchmark::State& state) {
-    measureRawSqliteCommit(state, filledStore().recordCount);
+// or removed per commit with plain SQLite; with the store's rollback journal and with a write-ahead log.
+void RawSqliteCommit(benchmark::State& state, RawJournal journal) {
+    measureRawSqliteCommit(state, filledStore().recordCount, journal);
 }
-BENCHMARK(RawSqliteCommit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawSqliteCommit, rollbackJournal, RawJournal::rollback)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawSqliteCommit, writeAheadLog, RawJournal::writeAheadLog)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
-void RawSqliteInsert(benchmark::State& state) {
-    measureRawSqliteInsert(state, filledStore().recordCount);
+void RawSqliteInsert(benchmark::State& state, RawJournal journal) {
+    measureRawSqliteInsert(state, filledStore().recordCount, journal);
 }
-BENCHMARK(RawSqliteInsert)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
+BENCHMARK_CAPTURE(RawSqliteInsert, rollbackJournal, RawJournal::rollback)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(changesPerRun);
+BENCHMARK_CAPTURE(RawSqliteInsert, writeAheadLog, RawJournal::writeAheadLog)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(changesPerRun);
 
-void RawSqliteDelete(benchmark::State& state) {
-    measureRawSqliteDelete(state, filledStore().recordCount);
+void RawSqliteDelete(benchmark::State& state, RawJournal journal) {
+    measureRawSqliteDelete(state, filledStore().recordCount, journal);
 }
-BENCHMARK(RawSqliteDelete)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
+BENCHMARK_CAPTURE(RawSqliteDelete, rollbackJournal, RawJournal::rollback)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(changesPerRun);
+BENCHMARK_CAPTURE(RawSqliteDelete, writeAheadLog, RawJournal::writeAheadLog)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(changesPerRun);
 
 // A person changes the level of one recorded day.
 void RecordingChangeOfOneRecord(benchmark::State& state) {
@@ -122,6 +152,66 @@ void RecordingChangeOfOneRecord(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(store.recording->snapshot().activityRecords.size());
 }
 BENCHMARK(RecordingChangeOfOneRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same change timed without its commit: the validation, the snapshot's update and its announcement.
+void RecordingChangeOutsideItsCommit(benchmark::State& state) {
+    FilledStore& store = filledStore();
+    const CalendarDate day = store.days[store.days.size() / 3];
+    bool partial = false;
+    for (auto _ : state) {
+        partial = !partial;
+        const Clock::duration commitsBefore = store.commitTime;
+        const auto start = Clock::now();
+        store.recording->apply(
+            ActivityRecording::Change::record(activityID(activityCount / 3), day,
+                                              partial ? CompletionLevel::partial : CompletionLevel::complete),
+            store.today);
+        handleEvents();
+        const Clock::duration outside = Clock::now() - start - (store.commitTime - commitsBefore);
+        state.SetIterationTime(std::chrono::duration<double>(outside).count());
+    }
+}
+BENCHMARK(RecordingChangeOutsideItsCommit)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(changesPerRun);
+
+// From a change to a store file that holds it by itself: the commit, after which no journal is left. Each change is
+// then checked, untimed: nothing lies beside the store file, and a copy of the file alone, read through a connection
+// of its own, has the new level.
+void ChangeUntilTheStoreFileHoldsIt(benchmark::State& state) {
+    FilledStore& store = filledStore();
+    const Uuid activity = activityID(activityCount / 4);
+    const CalendarDate day = store.days[store.days.size() / 4];
+    const std::string recordKey = StoredActivityRecord::key(activity, day);
+    bool partial = false;
+    for (auto _ : state) {
+        partial = !partial;
+        const CompletionLevel level = partial ? CompletionLevel::partial : CompletionLevel::complete;
+        store.recording->apply(ActivityRecording::Change::record(activity, day, level), store.today);
+        handleEvents();
+        state.PauseTiming();
+        const std::string beside = sqliteFileBeside(store.storePath().string());
+        const std::optional<std::string> copied =
+            queryFileAlone(store.storePath().string(),
+                           "SELECT completionLevelRawValue FROM StoredActivityRecord WHERE recordKey = ?1", recordKey);
+        state.ResumeTiming();
+        if (!beside.empty()) {
+            state.SkipWithError(("the store file has " + beside + " beside it after the change").c_str());
+            break;
+        }
+        if (copied != rawValue(level)) {
+            state.SkipWithError(("the store file alone reads " + copied.value_or("no record") + " after a change to " +
+                                 std::string(rawValue(level)))
+                                    .c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(ChangeUntilTheStoreFileHoldsIt)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// Its floor: the raw UPDATE commit with the store's journal, checked the same way.
+void RawSqliteCommitUntilTheFileHoldsIt(benchmark::State& state) {
+    measureRawSqliteCommitUntilTheFileHoldsIt(state, filledStore().recordCount);
+}
+BENCHMARK(RawSqliteCommitUntilTheFileHoldsIt)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 void record(FilledStore& store, const Uuid& id, std::size_t day, std::optional<CompletionLevel> level) {
     store.recording->apply(ActivityRecording::Change::record(id, store.days[day], level), store.today);
@@ -191,14 +281,38 @@ void RawSqliteSelect(benchmark::State& state) {
 }
 BENCHMARK(RawSqliteSelect)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The ratio of `measured` to a raw commit of the same kind with each journal, the store's own first.
+void printAgainstBothJournals(const RatioReporter& reporter, const std::string& label, const std::string& measured,
+                              const std::string& floor, const std::string& floorLabel) {
+    reporter.printRatio(label + " / " + floorLabel + " (rollback journal, synchronous=EXTRA)", measured,
+                        floor + "/rollbackJournal");
+    reporter.printRatio(label + " / " + floorLabel + " (WAL, synchronous=FULL)", measured, floor + "/writeAheadLog");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     return runInterleavedBenchmarks(argc, argv, 5, [](const RatioReporter& reporter) {
-        reporter.printRatio("changed level / raw UPDATE commit", "RecordingChangeOfOneRecord", "RawSqliteCommit");
-        reporter.printRatio("new record / raw INSERT commit", "RecordingNewRecord", "RawSqliteInsert");
-        reporter.printRatio("cleared record / raw DELETE commit", "RecordingClear", "RawSqliteDelete");
+        printAgainstBothJournals(reporter, "changed level", "RecordingChangeOfOneRecord", "RawSqliteCommit",
+                                 "raw UPDATE commit");
+        printAgainstBothJournals(reporter, "new record", "RecordingNewRecord", "RawSqliteInsert", "raw INSERT commit");
+        printAgainstBothJournals(reporter, "cleared record", "RecordingClear", "RawSqliteDelete", "raw DELETE commit");
+        printAgainstBothJournals(reporter, "rename", "RecordingRenameOfOneActivity", "RawSqliteCommit",
+                                 "raw UPDATE commit");
+        const auto outside = reporter.times("RecordingChangeOutsideItsCommit");
+        const auto floor = reporter.times("RawSqliteCommit/rollbackJournal");
+        if (outside && floor && floor->real > 0) {
+            std::printf("changed level outside its commit: %.3g us (real time), %.3g of a raw UPDATE commit "
+                        "(rollback journal, synchronous=EXTRA)\n",
+                        outside->real, outside->real / floor->real);
+        }
+        reporter.printRatio("change until the store file alone holds it / raw UPDATE commit until its file alone holds "
+                            "it (rollback journal, synchronous=EXTRA)",
+                            "ChangeUntilTheStoreFileHoldsIt", "RawSqliteCommitUntilTheFileHoldsIt");
+        reporter.printRatio("change until the store file alone holds it / raw UPDATE commit back to back (rollback "
+                            "journal, synchronous=EXTRA)",
+                            "ChangeUntilTheStoreFileHoldsIt", "RawSqliteCommit/rollbackJournal");
         reporter.printRatio("first open and snapshot / raw SELECT", "RecordingFirstSnapshot", "RawSqliteSelect");
     });
 }

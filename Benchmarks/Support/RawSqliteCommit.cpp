@@ -3,8 +3,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sqlite3.h>
-#include <thread>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,12 +34,16 @@ RecordRow recordRow(std::size_t index) {
 
 namespace {
 
-// A table of `rows` record-shaped rows in a fresh file, WAL and synchronous=FULL.
-sqlite3* openFilledTable(const QTemporaryDir& folder, std::size_t rows) {
+// A table of `rows` record-shaped rows in a fresh file that keeps its commits as `journal` says.
+sqlite3* openFilledTable(const QTemporaryDir& folder, std::size_t rows, RawJournal journal) {
     sqlite3* database = nullptr;
     check(sqlite3_open((folder.path() + "/Raw.sqlite").toStdString().c_str(), &database), database);
     check(sqlite3_exec(database,
-                       "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                       journal == RawJournal::rollback ? "PRAGMA journal_mode = DELETE; PRAGMA synchronous = EXTRA"
+                                                       : "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL",
+                       nullptr, nullptr, nullptr),
+          database);
+    check(sqlite3_exec(database,
                        "CREATE TABLE Row (id INTEGER PRIMARY KEY, recordKey TEXT UNIQUE, seriesIdentifier TEXT NOT "
                        "NULL, era INTEGER, year INTEGER NOT NULL, month INTEGER NOT NULL, day INTEGER NOT NULL, "
                        "isLeapMonth INTEGER NOT NULL, level TEXT NOT NULL);"
@@ -77,9 +85,9 @@ namespace {
 
 // One statement committed alone per iteration, on a table of `rows` rows; `bind` gives it its values each time.
 template <typename Bind>
-void measureStatement(benchmark::State& state, std::size_t rows, const char* sql, Bind&& bind) {
+void measureStatement(benchmark::State& state, std::size_t rows, RawJournal journal, const char* sql, Bind&& bind) {
     QTemporaryDir folder;
-    sqlite3* database = openFilledTable(folder, rows);
+    sqlite3* database = openFilledTable(folder, rows, journal);
     sqlite3_stmt* statement = nullptr;
     check(sqlite3_prepare_v2(database, sql, -1, &statement, nullptr), database);
     for (auto _ : state) {
@@ -93,49 +101,18 @@ void measureStatement(benchmark::State& state, std::size_t rows, const char* sql
 
 } // namespace
 
-void measureRawSqliteCommit(benchmark::State& state, std::size_t rows) {
+void measureRawSqliteCommit(benchmark::State& state, std::size_t rows, RawJournal journal) {
     bool partial = false;
-    measureStatement(state, rows, "UPDATE Row SET level = ?1 WHERE id = ?2", [&](sqlite3_stmt* update) {
+    measureStatement(state, rows, journal, "UPDATE Row SET level = ?1 WHERE id = ?2", [&](sqlite3_stmt* update) {
         partial = !partial;
         sqlite3_bind_text(update, 1, partial ? "partial" : "complete", -1, SQLITE_STATIC);
         sqlite3_bind_int64(update, 2, static_cast<std::int64_t>(rows / 2));
     });
 }
 
-void measureRawSqliteCommitAfterAMerge(benchmark::State& state, std::size_t rows, std::chrono::milliseconds idle) {
-    QTemporaryDir folder;
-    sqlite3* database = openFilledTable(folder, rows);
-    sqlite3* merger = nullptr;
-    check(sqlite3_open((folder.path() + "/Raw.sqlite").toStdString().c_str(), &merger), merger);
-    check(sqlite3_exec(merger, "PRAGMA synchronous = FULL; SELECT count(*) FROM Row", nullptr, nullptr, nullptr),
-          merger);
-    sqlite3_stmt* update = nullptr;
-    check(sqlite3_prepare_v2(database, "UPDATE Row SET level = ?1 WHERE id = ?2", -1, &update, nullptr), database);
-    bool partial = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        int logFrames = 0;
-        int mergedFrames = 0;
-        check(sqlite3_wal_checkpoint_v2(merger, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &mergedFrames),
-              merger);
-        check(sqlite3_wal_checkpoint_v2(database, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &mergedFrames),
-              database);
-        std::this_thread::sleep_for(idle);
-        partial = !partial;
-        sqlite3_bind_text(update, 1, partial ? "partial" : "complete", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(update, 2, static_cast<std::int64_t>(rows / 2));
-        state.ResumeTiming();
-        commitOne(database, update);
-    }
-    sqlite3_finalize(update);
-    sqlite3_close(merger);
-    sqlite3_close(database);
-    state.counters["rows"] = static_cast<double>(rows);
-}
-
-void measureRawSqliteInsert(benchmark::State& state, std::size_t rows) {
+void measureRawSqliteInsert(benchmark::State& state, std::size_t rows, RawJournal journal) {
     std::size_t next = rows;
-    measureStatement(state, rows,
+    measureStatement(state, rows, journal,
                      "INSERT INTO Row (recordKey, seriesIdentifier, year, month, day, isLeapMonth, level) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, 0, 'complete')",
                      [&](sqlite3_stmt* insert) {
@@ -148,10 +125,10 @@ void measureRawSqliteInsert(benchmark::State& state, std::size_t rows) {
                      });
 }
 
-void measureRawSqliteDelete(benchmark::State& state, std::size_t rows) {
+void measureRawSqliteDelete(benchmark::State& state, std::size_t rows, RawJournal journal) {
     // Rows from the middle on, one after another.
     auto next = static_cast<std::int64_t>(rows / 2);
-    measureStatement(state, rows, "DELETE FROM Row WHERE id = ?1",
+    measureStatement(state, rows, journal, "DELETE FROM Row WHERE id = ?1",
                      [&](sqlite3_stmt* remove) { sqlite3_bind_int64(remove, 1, next++); });
 }
 
@@ -187,4 +164,79 @@ std::vector<RawRecordRow> readRawRecordRows(const std::string& storePath) {
     sqlite3_finalize(select);
     sqlite3_close(database);
     return rows;
+}
+
+std::optional<std::string> queryFileAlone(const std::string& path, const std::string& query,
+                                          const std::string& parameter) {
+    // Copied into memory rather than onto the disk: a copy's writes would slow the next sync of the file.
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    // A file kept with a write-ahead log says so in its header (bytes 18 and 19): its pages alone are read all the
+    // same.
+    if (bytes.size() >= 20) {
+        copy[18] = 1;
+        copy[19] = 1;
+    }
+    sqlite3* database = nullptr;
+    check(sqlite3_open(":memory:", &database), database);
+    const auto size = static_cast<sqlite3_int64>(bytes.size());
+    check(sqlite3_deserialize(database, "main", copy, size, size,
+                              SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY),
+          database);
+    sqlite3_stmt* select = nullptr;
+    check(sqlite3_prepare_v2(database, query.c_str(), -1, &select, nullptr), database);
+    sqlite3_bind_text(select, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
+    std::optional<std::string> value;
+    if (sqlite3_step(select) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        value = text == nullptr ? std::string()
+                                : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(database);
+    return value;
+}
+
+std::string sqliteFileBeside(const std::string& path) {
+    for (const char* ending : {"-journal", "-wal", "-shm"}) {
+        struct stat status {};
+        if (::lstat((path + ending).c_str(), &status) == 0) {
+            return std::filesystem::path(path + ending).filename().string();
+        }
+    }
+    return {};
+}
+
+void measureRawSqliteCommitUntilTheFileHoldsIt(benchmark::State& state, std::size_t rows) {
+    QTemporaryDir folder;
+    sqlite3* database = openFilledTable(folder, rows, RawJournal::rollback);
+    const std::string path = (folder.path() + "/Raw.sqlite").toStdString();
+    const auto id = static_cast<std::int64_t>(rows / 2);
+    sqlite3_stmt* update = nullptr;
+    check(sqlite3_prepare_v2(database, "UPDATE Row SET level = ?1 WHERE id = ?2", -1, &update, nullptr), database);
+    bool partial = false;
+    for (auto _ : state) {
+        partial = !partial;
+        const char* level = partial ? "partial" : "complete";
+        sqlite3_bind_text(update, 1, level, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(update, 2, id);
+        commitOne(database, update);
+        state.PauseTiming();
+        const std::string beside = sqliteFileBeside(path);
+        const std::optional<std::string> copied =
+            queryFileAlone(path, "SELECT level FROM Row WHERE id = CAST(?1 AS INTEGER)", std::to_string(id));
+        state.ResumeTiming();
+        if (!beside.empty() || copied != level) {
+            state.SkipWithError("the raw file alone does not hold its commit");
+            break;
+        }
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(database);
+    state.counters["rows"] = static_cast<double>(rows);
 }

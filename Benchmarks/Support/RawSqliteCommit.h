@@ -1,7 +1,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,15 +18,20 @@ struct RecordRow {
 
 RecordRow recordRow(std::size_t index);
 
-// The floors the stores are weighed against: a table shaped like the records holding `rows` rows, on disk in
-// WAL mode with synchronous=FULL, one row changed (UPDATE), added (INSERT) or removed (DELETE) per commit with
-// plain SQLite.
-void measureRawSqliteCommit(benchmark::State& state, std::size_t rows);
-void measureRawSqliteInsert(benchmark::State& state, std::size_t rows);
-void measureRawSqliteDelete(benchmark::State& state, std::size_t rows);
-// The same UPDATE commit, each after the one before has been merged into the file by another connection, the -wal
-// emptied, and `idle` has passed (the moment a store waits before it merges): each starts a -wal afresh.
-void measureRawSqliteCommitAfterAMerge(benchmark::State& state, std::size_t rows, std::chrono::milliseconds idle);
+// How a raw table keeps its commits: as the store does (a rollback journal, deleted at commit, with synchronous=EXTRA:
+// the change is in the file itself when the commit returns), or in a write-ahead log beside the file with
+// synchronous=FULL, which shows what the store's journal costs.
+enum class RawJournal { rollback, writeAheadLog };
+
+// The floors the stores are weighed against: a table shaped like the records holding `rows` rows, in a fresh file
+// on disk, one row changed (UPDATE), added (INSERT) or removed (DELETE) per commit with plain SQLite.
+void measureRawSqliteCommit(benchmark::State& state, std::size_t rows, RawJournal journal = RawJournal::rollback);
+void measureRawSqliteInsert(benchmark::State& state, std::size_t rows, RawJournal journal = RawJournal::rollback);
+void measureRawSqliteDelete(benchmark::State& state, std::size_t rows, RawJournal journal = RawJournal::rollback);
+// The UPDATE commit with the store's journal, each followed, untimed, by the check that the file holds it by itself:
+// nothing lies beside it, and a copy of it alone has the new value. Commits spaced so are slower than back to back
+// (colder caches): this is the floor of a change checked the same way.
+void measureRawSqliteCommitUntilTheFileHoldsIt(benchmark::State& state, std::size_t rows);
 
 // A record row as plain SQLite reads it.
 struct RawRecordRow {
@@ -43,3 +47,11 @@ struct RawRecordRow {
 
 // The floor of a first open: a connection to the store file and a SELECT of every record row into plain structs.
 std::vector<RawRecordRow> readRawRecordRows(const std::string& storePath);
+
+// The first column of the first row that `query`, with `parameter` bound to ?1, gives on a copy of the bytes of the
+// file at `path` alone (nothing beside it is read) through a fresh connection; none without a row.
+std::optional<std::string> queryFileAlone(const std::string& path, const std::string& query,
+                                          const std::string& parameter);
+// The name of the first of SQLite's files found beside the file at `path` (its -journal, -wal or -shm); empty when
+// none lies there.
+std::string sqliteFileBeside(const std::string& path);
