@@ -1,14 +1,14 @@
 #include "ApplicationBootstrap.h"
 
 #include "QuitShortcut.h"
+#include "WindowScreenFit.h"
 
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Sharing/PNGSavePanel.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QSize>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -59,10 +59,6 @@ std::unique_ptr<QWidget> ApplicationBootstrap::makeMainWindow(ApplicationRuntime
     auto* quit = new QuitShortcut(window.get());
     QObject::connect(quit, &QuitShortcut::activated, qApp, &QApplication::quit);
 
-    window->resize(defaultWidth, defaultHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        window->move(available.center() - QPoint(defaultWidth / 2, defaultHeight / 2));
-    }
+    WindowScreenFit::place(*window, QSize(defaultWidth, defaultHeight));
     return window;
 }

@@ -18,11 +18,11 @@ QString number(int value) {
 
 } // namespace
 
-PointerDesktop::PointerDesktop(bool withWindowManager) {
+PointerDesktop::PointerDesktop(bool withWindowManager, QSize screen) {
     m_server.setProgram(QStringLiteral("Xvfb"));
     m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
+                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     m_server.start();
     // The server writes its display number once it takes connections.
     if (!m_server.waitForStarted(30000) ||

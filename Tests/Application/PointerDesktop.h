@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,9 +17,9 @@ struct xcb_connection_t;
 // process.
 class PointerDesktop {
 public:
-    // Starts the server and the window manager and waits until the manager has taken the screen; without the manager,
-    // a test brings one of its own.
-    explicit PointerDesktop(bool withWindowManager = true);
+    // Starts the server with a screen of `screen` pixels and the window manager, and waits until the manager has taken
+    // the screen; without the manager, a test brings one of its own.
+    explicit PointerDesktop(bool withWindowManager = true, QSize screen = QSize(1920, 1080));
     ~PointerDesktop();
     PointerDesktop(const PointerDesktop&) = delete;
     PointerDesktop& operator=(const PointerDesktop&) = delete;
