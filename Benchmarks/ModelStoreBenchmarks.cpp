@@ -1,8 +1,10 @@
 // The cost of one save through the model store against the floor of a raw SQLite commit of one row on the same disk
 // with the store's own journal (a rollback journal deleted at commit, synchronous=EXTRA), and against one with a
 // write-ahead log (synchronous=FULL), which shows what the store's journal costs. Also reading every row, as a first
-// snapshot does. Each runs several times, interleaved with the others; the ratios of the medians are printed at the
-// end.
+// snapshot does, and the opening of the store file, which judges what lies beside it and checks the whole file for
+// damage before anything may write to it, against the floor of a raw read of every row of every table with plain SQLite
+// (goal: three times). Each runs several times, interleaved with the others; the ratios of the medians are printed at
+// the end.
 
 #include "Platform/ModelStore.h"
 #include "Support/RatioReporter.h"
@@ -118,6 +120,26 @@ void ModelStoreFetchRows(benchmark::State& state) {
 }
 BENCHMARK(ModelStoreFetchRows)->Unit(benchmark::kMillisecond);
 
+// The store file, opened as a start opens it and closed again.
+void ModelStoreOpening(benchmark::State& state) {
+    const std::string path = filledStore().container->configuration().location()->string();
+    for (auto _ : state) {
+        ModelContainer container(ModelSchema({1, 0, 0}, {&BenchmarkRecord::modelClass()}),
+                                 ModelConfiguration::onDisk("Benchmark", path));
+        benchmark::DoNotOptimize(&container.mainContext());
+    }
+}
+BENCHMARK(ModelStoreOpening)->Unit(benchmark::kMillisecond);
+
+// The floor: every row of every table of the same file read once with plain SQLite.
+void RawReadOfEveryTable(benchmark::State& state) {
+    const std::string path = filledStore().container->configuration().location()->string();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readEveryTable(path));
+    }
+}
+BENCHMARK(RawReadOfEveryTable)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,5 +149,7 @@ int main(int argc, char** argv) {
                             "ModelStoreSaveOfOneChange", "RawSqliteCommit/rollbackJournal");
         reporter.printRatio(label + " / raw SQLite commit (WAL, synchronous=FULL)", "ModelStoreSaveOfOneChange",
                             "RawSqliteCommit/writeAheadLog");
+        reporter.printRatio("Opening a store of " + std::to_string(storedRows) + " rows / raw read of every table",
+                            "ModelStoreOpening", "RawReadOfEveryTable");
     });
 }

@@ -7,8 +7,9 @@
 // its commit (what the store does around it: validation and the snapshot's update); the time from a change to a store
 // file that by itself holds it, which is the commit, each change checked in a copy of the file alone, against the raw
 // commit checked the same way; and opening the store with its first snapshot against a plain connection that SELECTs
-// the same rows into plain structs. Each runs several times, interleaved with the others, and the ratios of the
-// medians are printed at the end.
+// the same rows into plain structs; and the check for damage that every start makes of the whole file, against a plain
+// read of every row of every table (goal: at most 3 times). Each runs several times, interleaved with the others, and
+// the ratios of the medians are printed at the end.
 
 #include "Core/ActivityRecording.h"
 #include "Core/LocalPersistence.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,38 @@ void RawSqliteSelect(benchmark::State& state) {
 }
 BENCHMARK(RawSqliteSelect)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The start's check of the whole file for damage (an index that does not match its table among it), as the store runs
+// it before anything may write.
+void StoreFileCheck(benchmark::State& state) {
+    const std::string path = filledStore().storePath().string();
+    std::string findings;
+    for (auto _ : state) {
+        sqlite3* database = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(database, "PRAGMA integrity_check(3)", -1, &statement, nullptr);
+        findings.clear();
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            findings += reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(database);
+    }
+    if (findings != "ok") {
+        state.SkipWithError(("the store file is damaged: " + findings).c_str());
+    }
+}
+BENCHMARK(StoreFileCheck)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Its floor: every row of every table of the same file read with plain SQLite.
+void RawReadOfEveryTable(benchmark::State& state) {
+    const std::string path = filledStore().storePath().string();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readEveryTable(path));
+    }
+}
+BENCHMARK(RawReadOfEveryTable)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The ratio of `measured` to a raw commit of the same kind with each journal, the store's own first.
 void printAgainstBothJournals(const RatioReporter& reporter, const std::string& label, const std::string& measured,
                               const std::string& floor, const std::string& floorLabel) {
@@ -314,5 +348,7 @@ int main(int argc, char** argv) {
                             "journal, synchronous=EXTRA)",
                             "ChangeUntilTheStoreFileHoldsIt", "RawSqliteCommit/rollbackJournal");
         reporter.printRatio("first open and snapshot / raw SELECT", "RecordingFirstSnapshot", "RawSqliteSelect");
+        reporter.printRatio("the start's check of the store file / raw read of every table", "StoreFileCheck",
+                            "RawReadOfEveryTable");
     });
 }

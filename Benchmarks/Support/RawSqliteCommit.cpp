@@ -240,3 +240,27 @@ void measureRawSqliteCommitUntilTheFileHoldsIt(benchmark::State& state, std::siz
     sqlite3_close(database);
     state.counters["rows"] = static_cast<double>(rows);
 }
+
+std::int64_t readEveryTable(const std::string& path) {
+    std::int64_t bytes = 0;
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<std::string> tables;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(database, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    for (const std::string& table : tables) {
+        sqlite3_prepare_v2(database, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                bytes += sqlite3_column_bytes(statement, column);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+    return bytes;
+}

@@ -48,6 +48,10 @@ struct RawRecordRow {
 // The floor of a first open: a connection to the store file and a SELECT of every record row into plain structs.
 std::vector<RawRecordRow> readRawRecordRows(const std::string& storePath);
 
+// The floor of the start's check of a store file: every row of every table of the file at `path` read once with plain
+// SQLite, each column of each row taken; the number of bytes read.
+std::int64_t readEveryTable(const std::string& path);
+
 // The first column of the first row that `query`, with `parameter` bound to ?1, gives on a copy of the bytes of the
 // file at `path` alone (nothing beside it is read) through a fresh connection; none without a row.
 std::optional<std::string> queryFileAlone(const std::string& path, const std::string& query,

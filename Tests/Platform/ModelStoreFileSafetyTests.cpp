@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -111,17 +112,23 @@ void writeEarlierVersionsStore(const fs::path& store, int inFile, int inLog, boo
     }
 }
 
-// `sql` run by another process that ends in the middle of its transaction, as a kill or a power cut ends it: with a
-// cache too small to hold the changes, they reach the file, and the -journal that undoes them stays beside it.
-void endInTheMiddleOfASave(const fs::path& file, const std::string& sql) {
+// `sql` committed by another process that ends in the middle of its commit, at its `write`th write to the database
+// file, as a kill or a power cut there ends it: it saves as the store saves (nothing written before the commit, and
+// then the first page first), and the -journal that undoes what it wrote stays beside the file.
+void endInTheMiddleOfASave(const fs::path& file, const std::string& sql, int write = 2) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        FailingSqliteFileSystem fileSystem;
         sqlite3* database = nullptr;
-        const bool spilled = sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
-                             sqlite3_exec(database, ("PRAGMA cache_size = 1; BEGIN; " + sql).c_str(), nullptr, nullptr,
-                                          nullptr) == SQLITE_OK;
-        ::_exit(spilled ? 0 : 1);
+        if (sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
+            sqlite3_exec(database, "PRAGMA synchronous = EXTRA; PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr) ==
+                SQLITE_OK) {
+            fileSystem.failAt(FailingSqliteFileSystem::Call::databaseWriteEndingTheProcess, write);
+            sqlite3_exec(database, ("BEGIN; " + sql + "; COMMIT").c_str(), nullptr, nullptr, nullptr);
+        }
+        // Not cut: the commit had fewer writes.
+        ::_exit(1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -460,11 +467,10 @@ TEST_F(ModelStoreFileSafetyTests, AStoreAnEarlierVersionHasOpenIsRefusedNamingTh
     }
 }
 
-// A save cut short leaves the store file half written and its -journal beside it: the next opening under that name
-// rolls it back and opens the store as the last save that returned left it, the -journal gone; so it does when the cut
-// save was the one that made the store's tables.
-TEST_F(ModelStoreFileSafetyTests, ASaveCutShortIsRolledBackByTheNextOpening) {
-    const fs::path store = folder() / "Test.store";
+// A store of 200 entries whose last save, which renames some of them, was cut short at its `write`th write to the file
+// (1: before it wrote anything there), its -journal left beside it.
+void storeWithACutSave(const fs::path& store, int write) {
+    fs::create_directories(store.parent_path());
     {
         auto container = openGuardedStore(store);
         for (int index = 0; index < 200; ++index) {
@@ -473,13 +479,36 @@ TEST_F(ModelStoreFileSafetyTests, ASaveCutShortIsRolledBackByTheNextOpening) {
         }
         container->mainContext().save();
     }
-    endInTheMiddleOfASave(store, "UPDATE TestEntry SET name = 'cut', key = 'cut-' || key");
-    {
+    endInTheMiddleOfASave(store, "UPDATE TestEntry SET name = 'cut', key = 'cut-' || key WHERE position % 7 = 3",
+                          write);
+}
+
+// Why opening the store at `store` fails, its error case given too ("opened" when it opens).
+std::string whyOpeningFails(const fs::path& store, ModelStoreError::Case expected = ModelStoreError::Case::cannotOpen) {
+    try {
+        openGuardedStore(store);
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.errorCase(), expected) << error.message();
+        return error.message();
+    }
+    return "opened";
+}
+
+// A save cut short leaves the store file half written and its -journal beside it: the next opening under that name
+// rolls it back and opens the store as the last save that returned left it, the -journal gone, wherever the save was
+// cut (before it wrote to the file, with only the first page written, in the middle); so it does when the cut save was
+// the one that made the store's tables.
+TEST_F(ModelStoreFileSafetyTests, ASaveCutShortIsRolledBackByTheNextOpening) {
+    for (const int write : {1, 2, 3}) {
+        SCOPED_TRACE("cut at write " + std::to_string(write));
+        const fs::path store = folder() / std::to_string(write) / "Test.store";
+        storeWithACutSave(store, write);
         auto container = openGuardedStore(store);
         const std::vector<std::string> keys = storedKeys(container->mainContext());
         ASSERT_EQ(keys.size(), 200u);
-        EXPECT_EQ(keys.front(), "entry-0");
+        EXPECT_EQ(keys[3], "entry-3");
         EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+        EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check"), "ok");
     }
 
     const fs::path fresh = folder() / "Fresh.store";
@@ -492,6 +521,151 @@ TEST_F(ModelStoreFileSafetyTests, ASaveCutShortIsRolledBackByTheNextOpening) {
     EXPECT_TRUE(storedKeys(container->mainContext()).empty());
     insert(container->mainContext(), "first", 1);
     EXPECT_EQ(besideTheStore(fresh), std::vector<std::string>());
+}
+
+// SQLite rolls back whatever -journal lies beside the name it opens. One that does not belong to the file as it is now
+// would lay pages of another state over it: the opening refuses, leaving the file and the -journal byte for byte, and
+// says which to keep and how.
+TEST_F(ModelStoreFileSafetyTests, AJournalIsNeverRolledBackOverAFileItDoesNotBelongTo) {
+    struct Case {
+        const char* name;
+        // Cut save at this write to the file.
+        int write;
+        // What happens to the store and its -journal after the cut save, with a folder of its own to work in.
+        std::function<void(const fs::path& store, const fs::path& aside)> after;
+    };
+    const auto changeElsewhere = [](const fs::path& store, const fs::path& aside) {
+        fs::create_directories(aside);
+        fs::rename(store, aside / "Test.store");
+        insert(openGuardedStore(aside / "Test.store")->mainContext(), "elsewhere", 500);
+        fs::rename(aside / "Test.store", store);
+    };
+    const Case cases[] = {
+        {"a backup put in the file's place", 2,
+         [](const fs::path& store, const fs::path& aside) {
+             fs::create_directories(aside);
+             insert(openGuardedStore(aside / "Backup.store")->mainContext(), "backed-up", 0);
+             fs::copy_file(aside / "Backup.store", store, fs::copy_options::overwrite_existing);
+         }},
+        // The save had written nothing there yet: the file itself is what it started from.
+        {"the file moved away alone, changed and moved back", 1, changeElsewhere},
+        {"the file moved away alone with only its first page written, changed and moved back", 2, changeElsewhere},
+        {"the file changed under another name", 2,
+         [](const fs::path& store, const fs::path& aside) {
+             fs::create_directories(aside);
+             fs::create_hard_link(store, aside / "Test.store");
+             insert(openGuardedStore(aside / "Test.store")->mainContext(), "elsewhere", 500);
+         }},
+        {"an older -journal of the same store put back", 2,
+         [](const fs::path& store, const fs::path& aside) {
+             fs::create_directories(aside);
+             fs::copy_file(store.string() + "-journal", aside / "older-journal");
+             insert(openGuardedStore(store)->mainContext(), "later", 500);
+             fs::copy_file(aside / "older-journal", store.string() + "-journal");
+         }},
+        {"another store's -journal", 2,
+         [](const fs::path& store, const fs::path& aside) {
+             const fs::path other = aside / "Other.store";
+             fs::create_directories(aside);
+             for (int index = 0; index < 5; ++index) {
+                 insert(openGuardedStore(other)->mainContext(), "other-" + std::to_string(index), index);
+             }
+             endInTheMiddleOfASave(other, "UPDATE TestEntry SET name = 'cut'");
+             fs::rename(other.string() + "-journal", store.string() + "-journal");
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const fs::path store = folder() / item.name / "Test.store";
+        storeWithACutSave(store, item.write);
+        item.after(store, folder() / item.name / "aside");
+        const std::string file = readFileBytes(store);
+        const std::string journal = readFileBytes(store.string() + "-journal");
+
+        const std::string why = whyOpeningFails(store);
+        EXPECT_NE(why.find(store.string() + "-journal lies beside it"), std::string::npos) << why;
+        EXPECT_NE(why.find("does not belong to the file as it is now"), std::string::npos) << why;
+        EXPECT_NE(why.find("To keep the file as it is, move " + store.string() + "-journal out of that folder"),
+                  std::string::npos)
+            << why;
+        EXPECT_TRUE(readFileBytes(store) == file);
+        EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
+
+        // Doing what it says works: the file opens as it is.
+        fs::remove(store.string() + "-journal");
+        EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check"), "ok");
+        EXPECT_FALSE(storedKeys(openGuardedStore(store)->mainContext()).empty());
+    }
+}
+
+// A store file moved away (or renamed, or deleted) without the -journal of its cut save, or without the -wal an earlier
+// version kept its changes in: SQLite would remove what it left when it makes a new store at the name (or opens an
+// empty file there), and the file could never be mended, or have its changes, again. The start refuses, naming what it
+// left, and makes nothing; put back, the file opens mended.
+TEST_F(ModelStoreFileSafetyTests, WhatAMovedStoreLeftKeepsTheStartFromMakingANewOneThere) {
+    struct Case {
+        const char* name;
+        const char* left;
+        // Where the store file goes: away, or replaced by an empty file.
+        bool emptyFileLeft;
+    };
+    for (const Case& item :
+         {Case{"-journal with no file", "-journal", false}, Case{"-journal beside an empty file", "-journal", true},
+          Case{"-wal with no file", "-wal", false}}) {
+        SCOPED_TRACE(item.name);
+        const fs::path store = folder() / item.name / "Test.store";
+        if (std::string(item.left) == "-journal") {
+            storeWithACutSave(store, 3);
+        } else {
+            fs::create_directories(store.parent_path());
+            writeEarlierVersionsStore(store, 3, 2, true);
+        }
+        const fs::path moved = folder() / item.name / "Moved.store";
+        fs::rename(store, moved);
+        if (item.emptyFileLeft) {
+            std::ofstream(store.string()).flush();
+        }
+        const std::string left = readFileBytes(store.string() + item.left);
+
+        const std::string why = whyOpeningFails(store);
+        EXPECT_NE(why.find(std::string(item.emptyFileLeft ? "the file there is empty"
+                                                          : "there is no store file "
+                                                            "there") +
+                           ", but " + store.string() + item.left + " lies there"),
+                  std::string::npos)
+            << why;
+        EXPECT_NE(why.find("Put the store file back at " + store.string()), std::string::npos) << why;
+        EXPECT_EQ(fs::exists(store), item.emptyFileLeft);
+        EXPECT_TRUE(readFileBytes(store.string() + item.left) == left);
+
+        fs::rename(moved, store);
+        const std::vector<std::string> keys = storedKeys(store);
+        EXPECT_EQ(keys.size(), std::string(item.left) == "-journal" ? 200u : 5u);
+        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+    }
+}
+
+// A file moved or copied alone in the middle of a save can be torn where only a full check sees it (an index that no
+// longer matches its table): the start refuses it as damaged and says that the -journal left where it came from mends
+// it, which it does.
+TEST_F(ModelStoreFileSafetyTests, AFileTornByASaveCutShortIsRefusedWithWhatMendsIt) {
+    const fs::path store = folder() / "Test.store";
+    storeWithACutSave(store, 3);
+    const fs::path moved = folder() / "Moved" / "Test.store";
+    fs::create_directories(moved.parent_path());
+    fs::copy_file(store, moved);
+    ASSERT_EQ(fileQueryText(moved, "PRAGMA quick_check"), "ok");
+
+    const std::string why = whyOpeningFails(moved, ModelStoreError::Case::damaged);
+    EXPECT_NE(why.find("missing from index"), std::string::npos) << why;
+    EXPECT_NE(why.find("If a file named Test.store-journal was left in the folder the file came from, put it beside "
+                       "the file and start again"),
+              std::string::npos)
+        << why;
+
+    fs::copy_file(store.string() + "-journal", moved.string() + "-journal");
+    EXPECT_EQ(storedKeys(moved).size(), 200u);
+    EXPECT_EQ(fileQueryText(moved, "PRAGMA integrity_check"), "ok");
 }
 
 // A commit that reports failure may or may not have reached the file. Whatever the store reads after the failure is

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +21,7 @@ State state;
 struct WrappedFile {
     sqlite3_file base;
     sqlite3_file* real;
+    bool isDatabase;
 };
 
 sqlite3_file* real(sqlite3_file* file) {
@@ -45,6 +47,10 @@ int read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     return real(file)->pMethods->xRead(real(file), buffer, amount, offset);
 }
 int write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (reinterpret_cast<WrappedFile*>(file)->isDatabase &&
+        failsNow(FailingSqliteFileSystem::Call::databaseWriteEndingTheProcess)) {
+        ::_exit(0);
+    }
     if (failsNow(FailingSqliteFileSystem::Call::write)) {
         return SQLITE_IOERR_WRITE;
     }
@@ -106,6 +112,7 @@ int unfetch(sqlite3_file*, sqlite3_int64, void*) {
 int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     auto* wrapped = reinterpret_cast<WrappedFile*>(file);
     wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
+    wrapped->isDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     const int result = state.real->xOpen(state.real, name, wrapped->real, flags, outFlags);
     // SQLite calls xClose only when pMethods is set.
     wrapped->base.pMethods = wrapped->real->pMethods != nullptr ? &state.methods : nullptr;

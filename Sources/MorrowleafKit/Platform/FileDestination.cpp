@@ -153,13 +153,9 @@ std::optional<std::string> databaseNamed(const std::string& name, const std::str
     return std::nullopt;
 }
 
-// Why `name` in `folder` is an SQLite database's, `found` being what lies there: the database itself, named as one of
-// its journals beside it, a log or a journal by what it holds, or a file that cannot be read to tell.
-std::optional<FileDestination::Refusal> databaseReason(int folder, const std::string& name, const FoundFile& found) {
-    const Judged judged = contentOf(found);
-    if (judged.content == Content::database) {
-        return refusedFor("it is an SQLite database");
-    }
+// Why `name` in `folder` is the name of one of the journals of an SQLite database beside it (or of a file beside it
+// that cannot be read to tell), whatever lies under the name itself.
+std::optional<FileDestination::Refusal> journalNameReason(int folder, const std::string& name) {
     for (const std::string& suffix : OpenStoreFiles::storeFileSuffixes) {
         if (suffix.empty() || name.size() <= suffix.size()) {
             continue;
@@ -180,6 +176,19 @@ std::optional<FileDestination::Refusal> databaseReason(int folder, const std::st
         };
         FileDestination::Refusal refusal = refusedFor(reason(*database));
         refusal.drawnReason = reason(Text::isolated(*database));
+        return refusal;
+    }
+    return std::nullopt;
+}
+
+// Why `name` in `folder` is an SQLite database's, `found` being what lies there: the database itself, named as one of
+// its journals beside it, a log or a journal by what it holds, or a file that cannot be read to tell.
+std::optional<FileDestination::Refusal> databaseReason(int folder, const std::string& name, const FoundFile& found) {
+    const Judged judged = contentOf(found);
+    if (judged.content == Content::database) {
+        return refusedFor("it is an SQLite database");
+    }
+    if (std::optional<FileDestination::Refusal> refusal = journalNameReason(folder, name)) {
         return refusal;
     }
     switch (judged.content) {
@@ -250,6 +259,11 @@ std::optional<FileDestination::Refusal> FileDestination::refusalOf(const std::st
 
 std::optional<std::string> FileDestination::databaseRefusal() const {
     std::optional<Refusal> refusal = databaseReason(m_folder.get(), m_name, FoundFile(m_folder.get(), m_name, m_name));
+    return refusal ? std::optional(std::move(refusal->reason)) : std::nullopt;
+}
+
+std::optional<std::string> FileDestination::journalNameRefusal() const {
+    std::optional<Refusal> refusal = journalNameReason(m_folder.get(), m_name);
     return refusal ? std::optional(std::move(refusal->reason)) : std::nullopt;
 }
 

@@ -49,6 +49,9 @@ public:
     // Why the name is one an SQLite database uses, whoever holds it: the database itself, its log or its journal, a
     // file that cannot be read to tell, or one of its journals' names beside a database or a file that cannot be read.
     std::optional<std::string> databaseRefusal() const;
+    // Why the name is that of a -wal, -shm or -journal of an SQLite database beside it (or of a file beside it that
+    // cannot be read to tell), whatever lies under it: a database made there would be taken for that journal.
+    std::optional<std::string> journalNameRefusal() const;
 
     // Why saving to `path` would be refused; absent when it would be written (and may still fail, as on a full disk).
     static std::optional<Refusal> refusal(const std::filesystem::path& path);

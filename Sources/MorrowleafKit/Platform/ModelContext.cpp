@@ -535,8 +535,16 @@ void ModelContext::beginWriting() {
         // Left open by a rollback that failed earlier; nothing in it is ours to keep.
         m_database.execute("ROLLBACK");
     }
-    m_database.execute("BEGIN IMMEDIATE");
+    beginWriteTransaction();
     m_writing = true;
+}
+
+void ModelContext::beginWriteTransaction() {
+    if (m_raisesChangeCounter) {
+        m_database.raiseChangeCounter();
+        m_raisesChangeCounter = false;
+    }
+    m_database.execute("BEGIN IMMEDIATE");
 }
 
 void ModelContext::endWriting() noexcept {
@@ -783,7 +791,7 @@ void ModelContext::save() {
                 // Left open by a rollback that failed earlier; nothing in it is ours to keep.
                 m_database.execute("ROLLBACK");
             }
-            m_database.execute("BEGIN IMMEDIATE");
+            beginWriteTransaction();
         }
         checkStillAtPath();
         if (m_conflictCheck && dataVersion() != *m_conflictCheck) {

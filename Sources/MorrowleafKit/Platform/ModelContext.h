@@ -232,6 +232,7 @@ private:
     void writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows);
     void checkFault(ModelSaveFault fault);
     void checkStillAtPath();
+    void beginWriteTransaction();
     void detach(ModelObject& object);
 
     SqliteDatabase& m_database;
@@ -246,4 +247,8 @@ private:
     std::optional<ModelSaveFault> m_activeFault;
     std::optional<std::int64_t> m_conflictCheck;
     bool m_writing = false;
+    // On disk, the first write of an opening comes after a commit that changes nothing but the file's change counter
+    // (set by the container): a file changed by any opening since a save was cut short on it is then at least two
+    // commits past that save's -journal, which is never taken for its own (RollbackJournal).
+    bool m_raisesChangeCounter = false;
 };

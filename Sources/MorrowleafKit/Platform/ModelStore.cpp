@@ -1,17 +1,21 @@
 #include "Platform/ModelStore.h"
 
 #include "Platform/FileDescriptor.h"
+#include "Platform/FileDestination.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/FileLockHolder.h"
 #include "Platform/FileOpening.h"
 #include "Platform/OpenStoreFiles.h"
+#include "Platform/RollbackJournal.h"
 #include "Platform/SqliteDatabase.h"
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <set>
@@ -65,16 +69,26 @@ std::string selectStatement(const ModelClass& modelClass) {
 }
 
 // While a file is being opened, only a file that is no database or a damaged one has a case of its own;
-// everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone.
-ModelStoreError openingError(const ModelStoreError& error, const std::string& what) {
+// everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone. `file` is
+// the store file's name, for what a person can do about damage.
+ModelStoreError openingError(const ModelStoreError& error, const std::string& what, const std::string& file = {}) {
     auto errorCase = error.errorCase();
     // What a person can do about it, where that is plain.
     std::string step;
     switch (errorCase) {
     case ModelStoreError::Case::notADatabase:
-    case ModelStoreError::Case::damaged:
         step = ". Move it out of its folder to start a new store there, or put back a copy of it from a backup; it "
                "was left as it is";
+        break;
+    case ModelStoreError::Case::damaged:
+        // Damage the program meets is most often a file moved or copied alone in the moment a change was being saved:
+        // the journal that mends it stayed where the file was.
+        step = ". This happens to a file moved or copied in the moment a change was being saved to it, or copied then "
+               "by a backup tool. If a file named " +
+               (file.empty() ? std::string("like it with -journal at the end") : file + "-journal") +
+               " was left in the folder the file came from, put it beside the file and start again: the start then "
+               "mends the file. Otherwise put back another backup of it, or move it out of its folder to start a new "
+               "store there. It was left as it is";
         break;
     case ModelStoreError::Case::storageFull:
         step = ". Make room on its disk and start again";
@@ -196,6 +210,70 @@ private:
     std::string m_folder;
 };
 
+// The journal SQLite would roll back at `name`: absent when nothing lies there or it rolls nothing back. Only a regular
+// file is opened, never waited on; one that cannot be read is not taken for harmless (`unreadable`, with its errno).
+std::optional<RollbackJournal> journalAt(const std::string& name, int& unreadable) {
+    unreadable = 0;
+    const FileDescriptor journal(FileOpening::openRegular(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (journal.get() < 0) {
+        unreadable = errno == ENOENT ? 0 : errno;
+        return std::nullopt;
+    }
+    return RollbackJournal::read(journal.get());
+}
+
+// Whether the write-ahead log at `name` holds changes (frames past its header), which an opening of an empty file
+// beside it deletes; one that cannot be read may.
+bool logHoldsChanges(const std::string& name, int& unreadable) {
+    unreadable = 0;
+    const FileDescriptor log(FileOpening::openRegular(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (log.get() < 0 || ::fstat(log.get(), &status) != 0) {
+        unreadable = errno == ENOENT ? 0 : errno;
+        return unreadable != 0;
+    }
+    constexpr off_t logHeaderSize = 32;
+    return status.st_size > logHeaderSize;
+}
+
+// The refusal of a start at `path` where the store file is missing or empty (`what` says which) and `left` lies beside
+// it, left by the store that was there: SQLite would remove it and begin a new store, and the file it belongs to could
+// never be mended, or have its changes, again.
+ModelStoreError leftBehind(const std::string& path, const std::string& what, const std::string& left, bool isLog) {
+    const std::string holds = isLog ? "holding changes that an earlier version of Quillory saved into the store that "
+                                      "was there"
+                                    : "left by a save that was cut short (Quillory or the computer stopped in the "
+                                      "middle of saving a change) on the store that was there";
+    const std::string mends = isLog ? "the start then takes those changes into the file"
+                                    : "the start then undoes the half-made save, which mends the file";
+    return ModelStoreError(
+        ModelStoreError::Case::cannotOpen,
+        "Opening the store at " + path + " failed: " + what + ", but " + left + " lies there, " + holds +
+            ": that store file was moved, renamed or deleted without it. Quillory made no new store "
+            "there, so that it stays. Put the store file back at " +
+            path + ", with " + left + " beside it, and start again: " + mends +
+            ". To begin a new, empty store there instead, move " + left + " out of that folder first");
+}
+
+// The refusal of a start where the -journal `journal` beside the store file at `path` does not belong to the file as
+// it is now.
+ModelStoreError foreignJournal(const std::string& path, const std::string& journal, bool readable) {
+    const std::string found =
+        readable ? " lies beside it, left by a save that was cut short (Quillory or the computer stopped in the middle "
+                   "of saving a change), but it does not belong to the file as it is now: the file was changed, "
+                   "replaced or put back from a backup since that save, or the -journal is another file's"
+                 : " lies beside it, and it cannot be read as the journal of a save cut short";
+    return ModelStoreError(
+        ModelStoreError::Case::cannotOpen,
+        "Opening the store at " + path + " failed: " + journal + found +
+            ". Quillory left both as they are: undoing that save over this file would damage it. To keep the file as "
+            "it is, move " +
+            journal +
+            " out of that folder and start again. If the file that save was made on is somewhere else (moved away "
+            "without its -journal, or used under another name), put that file back at " +
+            path + " in place of this one and start again: the start then undoes the half-made save, which mends it");
+}
+
 } // namespace
 
 std::string ModelSchemaVersion::text() const {
@@ -287,6 +365,91 @@ void ModelContainer::checkFileKind(const std::filesystem::path& location) {
     }
 }
 
+// What a start refuses before SQLite makes or opens anything: a store named as the journal of a database beside it, a
+// folder the journal of each save cannot be made in, and a missing file whose journal or log still lies at its name.
+void ModelContainer::checkPlace(const std::string& path) const {
+    std::error_code failure;
+    std::filesystem::path file = std::filesystem::weakly_canonical(path, failure);
+    if (failure) {
+        file = path;
+    }
+    const FileDestination place(file);
+    if (place.error() == 0) {
+        if (const std::optional<std::string> reason = place.journalNameRefusal()) {
+            throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                                  "Opening the store at " + path + " failed: " + *reason +
+                                      ". SQLite would take a store made there for that database's journal, and the "
+                                      "database's next opening would remove it. Name another file in the launch "
+                                      "configuration's storeURL");
+        }
+    }
+    // SQLite makes the -journal beside the file for the moment each save writes: without it every change fails.
+    const std::string folder = file.parent_path().string();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
+                              "Opening the store at " + path + " failed: Quillory may not make files in its folder " +
+                                  folder + " (" + std::strerror(errno) +
+                                  "), and each change is saved through a file made beside the store for that moment (" +
+                                  file.filename().string() +
+                                  "-journal). Make that folder writable for you, or move the store to a folder that "
+                                  "is and name it in a launch configuration's storeURL, and start again. The store "
+                                  "was left as it is");
+    }
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0 || errno != ENOENT) {
+        return;
+    }
+    int unreadable = 0;
+    const std::string journalName = file.string() + "-journal";
+    const std::optional<RollbackJournal> journal = journalAt(journalName, unreadable);
+    if ((journal && !journal->belongsTo(0, [](std::int64_t, std::size_t) { return std::string(); })) ||
+        unreadable != 0) {
+        throw leftBehind(path, "there is no store file there", journalName, false);
+    }
+    const std::string logName = file.string() + "-wal";
+    if (logHoldsChanges(logName, unreadable)) {
+        throw leftBehind(path, "there is no store file there", logName, true);
+    }
+}
+
+// Under SQLite's shared lock, before the first read, which rolls back a -journal it finds beside the file (or, beside
+// an empty file, removes it, and a -wal too): the -journal must be the file's own, and an empty file must have nothing
+// beside it that a store moved away left. The first read follows under the same lock, so that what was judged is what
+// SQLite meets.
+void ModelContainer::judgeWhatLiesBeside(const std::string& path) {
+    if (!m_database->takeSharedLock(std::chrono::seconds(5))) {
+        ModelStoreError busy(ModelStoreError::Case::storeFailure,
+                             "Opening the store at " + path + " failed: database is locked (SQLite code 5)",
+                             SQLITE_BUSY);
+        busy.setSqliteDetail("database is locked (SQLite code 5)");
+        throw busy;
+    }
+    // A journal another connection is writing is its own, and SQLite leaves it alone.
+    if (m_database->isWrittenElsewhere()) {
+        return;
+    }
+    const std::string fileName = m_database->fileName();
+    const std::optional<std::int64_t> size = m_database->fileSize();
+    const auto file = [this](std::int64_t offset, std::size_t count) { return m_database->readFile(offset, count); };
+    int unreadable = 0;
+    const std::string journalName = fileName + "-journal";
+    const std::optional<RollbackJournal> journal = journalAt(journalName, unreadable);
+    std::optional<ModelStoreError> refusal;
+    if (unreadable == ENXIO) {
+        // No regular file: named by what it is, as a look before opening names it.
+        refusal = ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + path + " failed");
+    } else if (unreadable != 0 || (journal && (!size || !journal->belongsTo(*size, file)))) {
+        refusal = size == 0 ? leftBehind(path, "the file there is empty", journalName, false)
+                            : foreignJournal(path, journalName, journal && journal->isReadable());
+    } else if (size == 0 && logHoldsChanges(fileName + "-wal", unreadable)) {
+        refusal = leftBehind(path, "the file there is empty", fileName + "-wal", true);
+    }
+    if (refusal) {
+        m_database->releaseLock();
+        throw *refusal;
+    }
+}
+
 void ModelContainer::open() {
     const bool inMemory = m_configuration.isStoredInMemoryOnly();
     std::string path = ":memory:";
@@ -304,6 +467,7 @@ void ModelContainer::open() {
         ignoreFileSizeSignal();
         // SQLite would take a device, a FIFO or a socket for an empty file and write to it.
         checkFileKind(path);
+        checkPlace(path);
     }
     const std::string description = inMemory ? "the in-memory store " + m_configuration.name() : "the store at " + path;
 
@@ -351,7 +515,10 @@ void ModelContainer::open() {
         throw openingError(error, "Opening " + description + " failed");
     }
     // Read through SQLite's own locks, so that a save under way elsewhere is never read half done; a -journal that a
-    // kill left is rolled back first, as any reader of the file would.
+    // kill left is rolled back first, as any reader of the file would, once it is known to be the file's own.
+    if (!inMemory) {
+        judgeWhatLiesBeside(path);
+    }
     if (!inspection.complete) {
         inspection = inspect(*m_database, description);
         checkOwnership(inspection, description);
@@ -366,6 +533,9 @@ void ModelContainer::open() {
             switchToRollbackJournal();
             // EXTRA also syncs the folder once the journal is gone: a commit that returned stays after a power cut.
             m_database->execute("PRAGMA synchronous = EXTRA");
+            // A save writes nothing to the file before its commit, and then its first page first: what a -journal a
+            // cut save leaves is told to belong to the file by (RollbackJournal).
+            m_database->execute("PRAGMA cache_spill = OFF");
         }
         m_defaultMaximumPageCount = m_database->queryInteger("PRAGMA max_page_count");
     } catch (const ModelStoreError& error) {
@@ -402,8 +572,13 @@ void ModelContainer::open() {
         throw openingError(error, "Creating the tables of " + description + " failed");
     }
 
+    if (!inMemory) {
+        removeEmptyJournal();
+    }
+
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
     if (!inMemory) {
+        m_mainContext->m_raisesChangeCounter = true;
         // Under the name SQLite resolved and keeps its journal beside.
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
@@ -449,6 +624,27 @@ void ModelContainer::switchToRollbackJournal() {
                               "again. It was left as it is");
 }
 
+// A -journal with nothing in it to roll back (its save was cut short before it wrote its header) is left by SQLite's
+// reads; it goes with the next commit, which may only come while nobody else writes. An opening that has the file to
+// itself commits at once to take it away; another's commit will.
+void ModelContainer::removeEmptyJournal() {
+    const std::string journalName = m_database->fileName() + "-journal";
+    struct stat status {};
+    int unreadable = 0;
+    if (::lstat(journalName.c_str(), &status) != 0 || status.st_size == 0 || journalAt(journalName, unreadable) ||
+        unreadable != 0 || m_database->isWrittenElsewhere()) {
+        return;
+    }
+    try {
+        m_database->raiseChangeCounter();
+    } catch (const ModelStoreError& error) {
+        // Someone else began writing meanwhile: their commit takes it away.
+        if ((error.sqliteCode() & 0xFF) != SQLITE_BUSY) {
+            throw openingError(error, "Opening the store at " + m_database->fileName() + " failed");
+        }
+    }
+}
+
 // Where the store file is now, as the kernel names it; absent when it was deleted (or moved to another disk, which
 // copies it and deletes it here) or when that cannot be told.
 std::optional<std::string> ModelContainer::currentPath() const {
@@ -479,7 +675,9 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
     try {
         inspection.schemaObjectCount = database.queryInteger("SELECT count(*) FROM sqlite_schema");
         if (checkContent) {
-            SqliteStatement check = database.prepare("PRAGMA quick_check(3)");
+            // Unlike a quick check, this also compares every index with its table: a file torn by a save cut short
+            // often shows only there.
+            SqliteStatement check = database.prepare("PRAGMA integrity_check(3)");
             std::string findings;
             while (check.step()) {
                 findings += (findings.empty() ? "" : "; ") + check.columnText(0);
@@ -496,7 +694,10 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
             inspection.tableNames.insert(tables.columnText(0));
         }
     } catch (const ModelStoreError& error) {
-        throw openingError(error, "Reading " + description + " failed");
+        // Named as the store's file, also where a private copy of it is read.
+        const std::string file = m_database ? m_database->fileName() : std::string();
+        throw openingError(error, "Reading " + description + " failed",
+                           std::filesystem::path(file).filename().string());
     }
 
     // Tables the file already has must hold every column of the schema.

@@ -175,6 +175,9 @@ private:
     };
 
     void open();
+    void checkPlace(const std::string& path) const;
+    void judgeWhatLiesBeside(const std::string& path);
+    void removeEmptyJournal();
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
     FileInspection inspectUntouched(const std::string& path, bool hasLog, bool hasJournal,
                                     const std::string& description) const;

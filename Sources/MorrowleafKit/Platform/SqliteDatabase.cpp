@@ -2,14 +2,18 @@
 
 #include "Platform/FileOpening.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -252,20 +256,89 @@ std::string SqliteDatabase::fileName() const {
     return file != nullptr ? std::string(file) : std::string();
 }
 
-bool SqliteDatabase::isWriteAheadLogged() const {
+void SqliteDatabase::raiseChangeCounter() {
+    execute("BEGIN IMMEDIATE");
+    try {
+        // A number read from the file, not outside input.
+        execute("PRAGMA user_version = " + std::to_string(queryInteger("PRAGMA user_version")));
+        execute("COMMIT");
+    } catch (const ModelStoreError&) {
+        if (isInTransaction()) {
+            sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+}
+
+sqlite3_file* SqliteDatabase::mainFile() const {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(m_database, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
         file->pMethods == nullptr) {
+        return nullptr;
+    }
+    return file;
+}
+
+bool SqliteDatabase::takeSharedLock(std::chrono::milliseconds timeout) {
+    sqlite3_file* file = mainFile();
+    if (file == nullptr) {
         return false;
     }
-    // The header's write and read versions (bytes 18 and 19) are 2 in write-ahead-log mode. A short read fills with 0.
-    unsigned char header[20] = {};
-    const int result = file->pMethods->xRead(file, header, sizeof header, 0);
-    if (result != SQLITE_OK && result != SQLITE_IOERR_SHORT_READ) {
-        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const int result = file->pMethods->xLock(file, SQLITE_LOCK_SHARED);
+        if (result == SQLITE_OK) {
+            return true;
+        }
+        if ((result & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    static constexpr unsigned char magic[] = "SQLite format 3";
-    return std::memcmp(header, magic, sizeof magic) == 0 && (header[18] == 2 || header[19] == 2);
+}
+
+void SqliteDatabase::releaseLock() {
+    if (sqlite3_file* file = mainFile()) {
+        file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
+    }
+}
+
+bool SqliteDatabase::isWrittenElsewhere() const {
+    sqlite3_file* file = mainFile();
+    int reserved = 0;
+    return file != nullptr && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved != 0;
+}
+
+std::optional<std::int64_t> SqliteDatabase::fileSize() const {
+    sqlite3_file* file = mainFile();
+    sqlite3_int64 size = 0;
+    if (file == nullptr || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+std::optional<std::string> SqliteDatabase::readFile(std::int64_t offset, std::size_t size) const {
+    sqlite3_file* file = mainFile();
+    const std::optional<std::int64_t> total = fileSize();
+    if (file == nullptr || !total) {
+        return std::nullopt;
+    }
+    // SQLite's read fills what lies past the end with zeros: only what the file holds is read.
+    const std::int64_t available = std::max<std::int64_t>(0, std::min<std::int64_t>(*total - offset, size));
+    std::string bytes(static_cast<std::size_t>(available), '\0');
+    if (available > 0 && file->pMethods->xRead(file, bytes.data(), static_cast<int>(available), offset) != SQLITE_OK) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool SqliteDatabase::isWriteAheadLogged() const {
+    // The header's write and read versions (bytes 18 and 19) are 2 in write-ahead-log mode.
+    const std::optional<std::string> header = readFile(0, 20);
+    static constexpr char magic[] = "SQLite format 3";
+    return header && header->size() == 20 && std::memcmp(header->data(), magic, sizeof magic) == 0 &&
+           ((*header)[18] == 2 || (*header)[19] == 2);
 }
 
 void SqliteDatabase::setCheckpointOnClose(bool checkpoint) {

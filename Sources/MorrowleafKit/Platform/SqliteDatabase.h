@@ -2,11 +2,15 @@
 
 #include "Platform/ModelStoreError.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_file;
 struct sqlite3_stmt;
 
 // A prepared statement; values are always bound as parameters (index from 1), never spliced into SQL.
@@ -88,6 +92,22 @@ public:
     // Whether the file's header says it is in write-ahead-log mode, read through the connection's own descriptor
     // without a lock; false for an empty file and in memory.
     bool isWriteAheadLogged() const;
+    // Commits a transaction that changes nothing but what every commit changes: the file's change counter (SQLite
+    // rewrites the first page with the version as it stands). Like any commit it removes a -journal left with nothing
+    // in it to roll back.
+    void raiseChangeCounter();
+    // SQLite's shared lock on the file, taken before the connection's first read as that read takes it, waiting up to
+    // `timeout` while another connection commits. Until the first read, which goes on under it, what lies beside the
+    // file holds still: no other connection can roll a journal back or commit. False when it was not had in time.
+    bool takeSharedLock(std::chrono::milliseconds timeout);
+    // Lets go of a lock taken so where no read follows.
+    void releaseLock();
+    // Whether another connection has a write transaction open on the file: a journal beside it is then its own.
+    bool isWrittenElsewhere() const;
+    // The file's size, and `size` bytes of it from `offset` (fewer at its end), read as SQLite reads it, through the
+    // descriptor it has open; absent when they cannot be read.
+    std::optional<std::int64_t> fileSize() const;
+    std::optional<std::string> readFile(std::int64_t offset, std::size_t size) const;
     // Whether closing the last connection in write-ahead-log mode may merge the -wal into the file (SQLite's default).
     void setCheckpointOnClose(bool checkpoint);
     std::int64_t lastInsertRowId() const;
@@ -98,5 +118,8 @@ public:
     ModelStoreError error(int result, std::string_view what) const;
 
 private:
+    // The file as SQLite has it open; null in memory.
+    sqlite3_file* mainFile() const;
+
     sqlite3* m_database = nullptr;
 };

@@ -1,0 +1,162 @@
+#include "Platform/RollbackJournal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// SQLite's journal format: a header (padded to its sector size) followed by records of a page number, the page and a
+// checksum; a journal synced in parts repeats the header at the next sector boundary.
+constexpr unsigned char journalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+constexpr std::size_t headerFields = 28;
+constexpr std::uint32_t everyRemainingRecord = 0xffffffff;
+constexpr std::int64_t pendingByte = 0x40000000;
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t offset) {
+    const auto byte = [&](std::size_t index) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index]));
+    };
+    return byte(offset) << 24 | byte(offset + 1) << 16 | byte(offset + 2) << 8 | byte(offset + 3);
+}
+
+bool isPowerOfTwo(std::uint32_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+// SQLite's checksum of a journaled page: the journal's initial value and every 200th byte from the end.
+std::uint32_t pageChecksum(std::uint32_t initial, const std::string& page) {
+    std::uint32_t sum = initial;
+    for (auto index = static_cast<std::int64_t>(page.size()) - 200; index > 0; index -= 200) {
+        sum += static_cast<unsigned char>(page[static_cast<std::size_t>(index)]);
+    }
+    return sum;
+}
+
+std::optional<std::string> readAt(int descriptor, std::int64_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t count = ::pread(descriptor, bytes.data() + done, size - done, offset + static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<RollbackJournal> RollbackJournal::read(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        RollbackJournal unreadable;
+        return unreadable;
+    }
+    const std::int64_t size = status.st_size;
+    const std::optional<std::string> first = readAt(descriptor, 0, headerFields);
+    if (!first) {
+        RollbackJournal unreadable;
+        return unreadable;
+    }
+    // A header still zero, or no header: SQLite plays nothing back.
+    if (first->size() < headerFields || std::memcmp(first->data(), journalMagic, sizeof journalMagic) != 0) {
+        return std::nullopt;
+    }
+
+    RollbackJournal journal;
+    const std::uint32_t sectorSize = bigEndian(*first, 20);
+    journal.m_pageSize = bigEndian(*first, 24);
+    journal.m_originalPageCount = bigEndian(*first, 16);
+    if (journal.m_pageSize < 512 || journal.m_pageSize > 65536 || !isPowerOfTwo(journal.m_pageSize) ||
+        sectorSize < 32 || sectorSize > 65536 || !isPowerOfTwo(sectorSize)) {
+        return journal;
+    }
+    if (size < sectorSize) {
+        // SQLite reads no header from a journal shorter than one.
+        return std::nullopt;
+    }
+    journal.m_readable = true;
+
+    // The records SQLite plays back: up to the first that is cut short, names no page or the lock page, or fails its
+    // checksum; pages past the original size are left out, as the file is cut back to that size.
+    const std::uint32_t lockPage = static_cast<std::uint32_t>(pendingByte / journal.m_pageSize) + 1;
+    const std::int64_t recordSize = std::int64_t{journal.m_pageSize} + 8;
+    std::int64_t offset = 0;
+    for (;;) {
+        offset = (offset + sectorSize - 1) / sectorSize * sectorSize;
+        if (offset + sectorSize > size) {
+            break;
+        }
+        const std::optional<std::string> header = readAt(descriptor, offset, headerFields);
+        if (!header || header->size() < headerFields ||
+            std::memcmp(header->data(), journalMagic, sizeof journalMagic) != 0) {
+            break;
+        }
+        std::int64_t records = bigEndian(*header, 8);
+        const std::uint32_t initialChecksum = bigEndian(*header, 12);
+        offset += sectorSize;
+        if (records == everyRemainingRecord) {
+            records = (size - offset) / recordSize;
+        }
+        for (std::int64_t record = 0; record < records; ++record, offset += recordSize) {
+            const std::optional<std::string> bytes = readAt(descriptor, offset, static_cast<std::size_t>(recordSize));
+            if (!bytes || static_cast<std::int64_t>(bytes->size()) < recordSize) {
+                return journal;
+            }
+            const std::uint32_t page = bigEndian(*bytes, 0);
+            if (page == 0 || page == lockPage) {
+                return journal;
+            }
+            if (page > journal.m_originalPageCount) {
+                continue;
+            }
+            std::string content = bytes->substr(4, journal.m_pageSize);
+            if (pageChecksum(initialChecksum, content) != bigEndian(*bytes, 4 + journal.m_pageSize)) {
+                return journal;
+            }
+            if (page == 1 && !journal.m_firstPage) {
+                journal.m_firstPage = std::move(content);
+            }
+        }
+    }
+    return journal;
+}
+
+bool RollbackJournal::belongsTo(std::int64_t fileSize, const FileReader& file) const {
+    if (!m_readable) {
+        return false;
+    }
+    std::optional<std::uint32_t> counter;
+    std::optional<std::uint32_t> pageSize;
+    if (fileSize >= 100) {
+        const std::optional<std::string> header = file(0, 100);
+        if (!header || header->size() < 100) {
+            return false;
+        }
+        counter = bigEndian(*header, 24);
+        const std::uint32_t stored = static_cast<std::uint32_t>(static_cast<unsigned char>((*header)[16])) << 8 |
+                                     static_cast<unsigned char>((*header)[17]);
+        pageSize = stored == 1 ? 65536 : stored;
+    }
+    if (m_originalPageCount == 0) {
+        return !counter || *counter <= 1;
+    }
+    if (!m_firstPage || !counter) {
+        return false;
+    }
+    const std::uint32_t before = bigEndian(*m_firstPage, 24);
+    if (*counter == before) {
+        return file(0, m_pageSize) == m_firstPage;
+    }
+    return *counter == before + 1 && pageSize == m_pageSize;
+}
