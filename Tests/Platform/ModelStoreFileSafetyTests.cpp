@@ -115,7 +115,9 @@ void writeEarlierVersionsStore(const fs::path& store, int inFile, int inLog, boo
 // `sql` committed by another process that ends in the middle of its commit, at its `write`th write to the database
 // file, as a kill or a power cut there ends it: it saves as the store saves (nothing written before the commit, and
 // then the first page first), and the -journal that undoes what it wrote stays beside the file.
-void endInTheMiddleOfASave(const fs::path& file, const std::string& sql, int write = 2) {
+void endInTheMiddleOfASave(
+    const fs::path& file, const std::string& sql, int write = 2,
+    FailingSqliteFileSystem::Call where = FailingSqliteFileSystem::Call::databaseWriteEndingTheProcess) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -124,7 +126,7 @@ void endInTheMiddleOfASave(const fs::path& file, const std::string& sql, int wri
         if (sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
             sqlite3_exec(database, "PRAGMA synchronous = EXTRA; PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr) ==
                 SQLITE_OK) {
-            fileSystem.failAt(FailingSqliteFileSystem::Call::databaseWriteEndingTheProcess, write);
+            fileSystem.failAt(where, write);
             sqlite3_exec(database, ("BEGIN; " + sql + "; COMMIT").c_str(), nullptr, nullptr, nullptr);
         }
         // Not cut: the commit had fewer writes.
@@ -666,6 +668,68 @@ TEST_F(ModelStoreFileSafetyTests, AFileTornByASaveCutShortIsRefusedWithWhatMends
     fs::copy_file(store.string() + "-journal", moved.string() + "-journal");
     EXPECT_EQ(storedKeys(moved).size(), 200u);
     EXPECT_EQ(fileQueryText(moved, "PRAGMA integrity_check"), "ok");
+}
+
+// A save cut short before it wrote the header of its -journal leaves one that holds nothing to roll back, which SQLite
+// neither uses nor removes when it reads: the opening that has the store to itself takes it away.
+TEST_F(ModelStoreFileSafetyTests, AJournalWithNothingToRollBackIsTakenAwayByTheNextOpening) {
+    const fs::path store = folder() / "Test.store";
+    insert(openGuardedStore(store)->mainContext(), "first", 1);
+    endInTheMiddleOfASave(store, "UPDATE TestEntry SET name = 'cut'", 1,
+                          FailingSqliteFileSystem::Call::syncEndingTheProcess);
+    ASSERT_EQ(readFileBytes(store.string() + "-journal").substr(0, 12), std::string(12, '\0'));
+
+    EXPECT_EQ(storedKeys(store), std::vector<std::string>{"first"});
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+}
+
+// Where the store may not be, the start refuses before anything is made: at the name of a journal of a database beside
+// it, which that database's next opening would take for its journal; in a folder where the -journal of each save cannot
+// be made, where every change would fail (an earlier version's store there would go on keeping its changes in its
+// -wal).
+TEST_F(ModelStoreFileSafetyTests, AStoreWhereASaveCannotWorkIsRefusedAtTheStart) {
+    const fs::path database = folder() / "Other.db";
+    runSql(database, "CREATE TABLE note (body TEXT)");
+    for (const char* suffix : {"-journal", "-WAL", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        const fs::path store = database.string() + suffix;
+        const std::string why = whyOpeningFails(store);
+        EXPECT_NE(why.find(std::string("it is named as the ") + (suffix[1] == 'W' ? "-wal" : suffix) +
+                           " file of the SQLite database Other.db beside it"),
+                  std::string::npos)
+            << why;
+        EXPECT_FALSE(fs::exists(store));
+    }
+
+    // The file writable, its folder not, for a program that may not write where the folder forbids it (root may).
+    const fs::path locked = folder() / "Locked";
+    fs::create_directories(locked);
+    insert(openGuardedStore(locked / "Test.store")->mainContext(), "first", 1);
+    writeEarlierVersionsStore(locked / "Earlier.store", 1, 1, false);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    for (const char* name : {"Test.store", "Earlier.store"}) {
+        SCOPED_TRACE(name);
+        const fs::path store = locked / name;
+        const std::string log = fs::exists(store.string() + "-wal") ? readFileBytes(store.string() + "-wal") : "";
+        QProcess program;
+        QStringList arguments{QString::fromStdString(store.string()), QStringLiteral("second")};
+        if (::geteuid() == 0) {
+            arguments.prepend(QStringLiteral(MORROWLEAF_GUARDED_STORE_PROGRAM));
+            arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search"));
+            program.start(QStringLiteral("setpriv"), arguments);
+        } else {
+            program.start(QStringLiteral(MORROWLEAF_GUARDED_STORE_PROGRAM), arguments);
+        }
+        ASSERT_TRUE(program.waitForFinished(30000));
+        const std::string said = program.readAllStandardOutput().toStdString();
+        EXPECT_NE(said.find("Quillory may not make files in its folder " + locked.string()), std::string::npos)
+            << said << program.readAllStandardError().toStdString();
+        if (!log.empty()) {
+            EXPECT_TRUE(readFileBytes(store.string() + "-wal") == log);
+        }
+    }
+    fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
 }
 
 // A commit that reports failure may or may not have reached the file. Whatever the store reads after the failure is

@@ -60,6 +60,9 @@ int truncate(sqlite3_file* file, sqlite3_int64 size) {
     return real(file)->pMethods->xTruncate(real(file), size);
 }
 int sync(sqlite3_file* file, int flags) {
+    if (failsNow(FailingSqliteFileSystem::Call::syncEndingTheProcess)) {
+        ::_exit(0);
+    }
     // As a disk that reports the failure after taking the data: the call happens, its answer is an error.
     const int result = real(file)->pMethods->xSync(real(file), flags);
     if (failsNow(FailingSqliteFileSystem::Call::sync)) {

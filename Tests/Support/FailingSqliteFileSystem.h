@@ -2,10 +2,11 @@
 
 // SQLite's own file system with one planted failure: while an object lives it is the default file system of the
 // process, and once armed, the Nth sync or write from then on fails with an I/O error (a write writes nothing), or the
-// Nth write to a database file (not a journal) ends the process before it is made, as a kill or a power cut there.
+// Nth sync, or the Nth write to a database file (not a journal), ends the process before it is made, as a kill or a
+// power cut there.
 class FailingSqliteFileSystem {
 public:
-    enum class Call { sync, write, databaseWriteEndingTheProcess };
+    enum class Call { sync, write, syncEndingTheProcess, databaseWriteEndingTheProcess };
 
     FailingSqliteFileSystem();
     ~FailingSqliteFileSystem();

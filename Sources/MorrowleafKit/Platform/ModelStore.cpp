@@ -378,9 +378,9 @@ void ModelContainer::checkPlace(const std::string& path) const {
         if (const std::optional<std::string> reason = place.journalNameRefusal()) {
             throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                                   "Opening the store at " + path + " failed: " + *reason +
-                                      ". SQLite would take a store made there for that database's journal, and the "
-                                      "database's next opening would remove it. Name another file in the launch "
-                                      "configuration's storeURL");
+                                      ". SQLite would take a store made there for a file of that database, and the "
+                                      "database's next opening would remove or overwrite it. Name another file in the "
+                                      "launch configuration's storeURL");
         }
     }
     // SQLite makes the -journal beside the file for the moment each save writes: without it every change fails.
