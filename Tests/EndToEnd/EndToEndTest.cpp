@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -102,7 +104,8 @@ EndToEndTest::ByHand EndToEndTest::runByHand(const std::optional<std::string>& r
                                              const std::filesystem::path& configurationFile,
                                              const std::optional<std::string>& controls,
                                              const std::optional<std::string>& interactions,
-                                             const std::map<std::string, std::string>& variables) const {
+                                             const std::map<std::string, std::string>& variables,
+                                             const std::vector<std::string>& startedUnder) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"),
                        QString::fromStdString(configurationFile.string()));
@@ -120,7 +123,16 @@ EndToEndTest::ByHand EndToEndTest::runByHand(const std::optional<std::string>& r
     }
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(program().string()), {});
+    if (startedUnder.empty()) {
+        process.start(QString::fromStdString(program().string()), {});
+    } else {
+        QStringList arguments;
+        for (std::size_t index = 1; index < startedUnder.size(); ++index) {
+            arguments.push_back(QString::fromStdString(startedUnder[index]));
+        }
+        arguments.push_back(QString::fromStdString(program().string()));
+        process.start(QString::fromStdString(startedUnder.front()), arguments);
+    }
     ByHand result;
     if (!process.waitForFinished(static_cast<int>(launchTimeout * 1000))) {
         process.kill();

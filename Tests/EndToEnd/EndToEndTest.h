@@ -54,7 +54,8 @@ protected:
     }
 
     // The program started by hand with the report name and the configuration file given (the list variables only
-    // when set) and `variables` added to its environment, to its end.
+    // when set) and `variables` added to its environment, to its end; under the command `startedUnder` when given
+    // (which runs the program named after it).
     struct ByHand {
         int exitCode = -1;
         bool crashed = false;
@@ -63,7 +64,8 @@ protected:
     ByHand runByHand(const std::optional<std::string>& reportName, const std::filesystem::path& configurationFile,
                      const std::optional<std::string>& controls = std::nullopt,
                      const std::optional<std::string>& interactions = std::nullopt,
-                     const std::map<std::string, std::string>& variables = {}) const;
+                     const std::map<std::string, std::string>& variables = {},
+                     const std::vector<std::string>& startedUnder = {}) const;
     // Writes the child configuration where the program started by hand reads it.
     std::filesystem::path writeConfiguration(const ApplicationConfiguration& configuration) const;
 

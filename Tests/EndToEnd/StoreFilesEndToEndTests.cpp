@@ -818,6 +818,174 @@ TEST_F(StoreKilledEndToEndTest, AKillInTheMiddleOfACommitIsRolledBackByTheNextSt
     EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
 }
 
+// A save cut short: the run that adds Walk to a store holding Run killed at the `write`th write to the store file (the
+// first is the commit an opening makes before its first change, the second the change's own first page), its -journal
+// left beside the file.
+class StoreCutShortEndToEndTest : public StoreCommandsTest {
+protected:
+    void cutShort(const ApplicationConfiguration& configuration, int write) {
+        run(creating("Run", "#9B8ED0"), configuration);
+        const fs::path store = fs::canonical(configuration.storeURL);
+        EXPECT_EQ(runStopped(
+                      configuration, creating("Walk", "#0000AA"),
+                      {{"MORROWLEAF_TEST_STOPPED_WRITE_FILE", store.string()},
+                       {"MORROWLEAF_TEST_STOPPED_WRITE_NUMBER", std::to_string(write)}},
+                      [] {}, AfterTheStop::killed),
+                  -1);
+        ASSERT_TRUE(fs::exists(store.string() + "-journal"));
+    }
+
+    // A start as usual on `configuration`, with no script, that must be refused: its standard error.
+    std::string refusedStart(const ApplicationConfiguration& configuration,
+                             const std::vector<std::string>& startedUnder = {}) const {
+        const ByHand start =
+            runByHand(std::nullopt, writeConfiguration(configuration), std::nullopt, std::nullopt, {}, startedUnder);
+        EXPECT_EQ(start.exitCode, 1) << start.standardError;
+        EXPECT_NE(start.standardError.find("Unable to start Quillory: "), std::string::npos) << start.standardError;
+        return start.standardError;
+    }
+};
+
+// What may become of the store file and the -journal of its cut save before the next start.
+enum class AfterTheCut {
+    // A backup taken before the cut save put in the file's place, the -journal left beside it.
+    backupPutBack,
+    // The file moved to another folder without its -journal.
+    fileMovedAway,
+    // The file, torn by the cut save, copied alone to another folder and started there.
+    tornFileStartedElsewhere,
+};
+
+struct CutCase {
+    const char* name;
+    AfterTheCut after;
+    // What the refused start says, in part.
+    std::vector<std::string> said;
+};
+
+void PrintTo(const CutCase& item, std::ostream* stream) {
+    *stream << item.name;
+}
+
+class StoreCutShortAndMovedEndToEndTest : public StoreCutShortEndToEndTest,
+                                          public testing::WithParamInterface<CutCase> {};
+
+// SQLite rolls back whatever -journal lies beside the name it opens, and removes one where no file (or an empty one)
+// lies, whoever's it is: a start never lets that happen to a -journal that does not belong to the file as it is, nor to
+// one a moved store left, and refuses a file torn by the cut save. It says what it found and what to do, leaves every
+// file as it was, and doing what it says opens the store as it was before the cut save.
+TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
+    const CutCase& item = GetParam();
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    const fs::path store = configuration.storeURL;
+    const fs::path journal = store.string() + "-journal";
+    const fs::path backup = folder() / "Backup.store";
+    run({}, configuration);
+    fs::copy_file(store, backup);
+    // The third write is the change's second page, the fourth its third: cut there, the file alone is torn, its table
+    // and index apart.
+    ASSERT_NO_FATAL_FAILURE(cutShort(configuration, item.after == AfterTheCut::tornFileStartedElsewhere ? 4 : 3));
+
+    ApplicationConfiguration startedOn = configuration;
+    switch (item.after) {
+    case AfterTheCut::backupPutBack:
+        fs::copy_file(backup, store, fs::copy_options::overwrite_existing);
+        break;
+    case AfterTheCut::fileMovedAway:
+        fs::rename(store, backup);
+        break;
+    case AfterTheCut::tornFileStartedElsewhere:
+        startedOn = in(folder() / "Elsewhere");
+        fs::copy_file(store, startedOn.storeURL);
+        break;
+    }
+    const std::string file = fs::exists(startedOn.storeURL) ? readFileBytes(startedOn.storeURL) : "";
+    const std::string left = readFileBytes(journal);
+
+    const std::string said = refusedStart(startedOn);
+    for (const std::string& words : item.said) {
+        EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
+    }
+    EXPECT_TRUE(readFileBytes(journal) == left);
+    EXPECT_EQ(fs::exists(startedOn.storeURL), !file.empty());
+    EXPECT_TRUE(!fs::exists(startedOn.storeURL) || readFileBytes(startedOn.storeURL) == file);
+
+    // What it says to do.
+    std::vector<std::string> expected{"Run"};
+    switch (item.after) {
+    case AfterTheCut::backupPutBack:
+        fs::rename(journal, folder() / "Aside-journal");
+        expected.clear();
+        break;
+    case AfterTheCut::fileMovedAway:
+        fs::rename(backup, store);
+        break;
+    case AfterTheCut::tornFileStartedElsewhere:
+        fs::copy_file(journal, startedOn.storeURL.string() + "-journal");
+        break;
+    }
+    EXPECT_EQ(opened(startedOn), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, StoreCutShortAndMovedEndToEndTest,
+    testing::Values(CutCase{"ABackupPutBackBesideTheJournal",
+                            AfterTheCut::backupPutBack,
+                            {"-journal lies beside it", "it does not belong to the file as it is now",
+                             "To keep the file as it is, move"}},
+                    CutCase{"TheFileMovedAwayWithoutItsJournal",
+                            AfterTheCut::fileMovedAway,
+                            {"there is no store file there, but", "-journal lies there",
+                             "Quillory made no new store there", "Put the store file back at"}},
+                    CutCase{"ATornFileStartedAloneElsewhere",
+                            AfterTheCut::tornFileStartedElsewhere,
+                            {"missing from index",
+                             "If a file named Morrowleaf.store-journal was left in the folder the file came "
+                             "from, put it beside the file and start again"}}),
+    [](const testing::TestParamInfo<CutCase>& parameter) { return std::string(parameter.param.name); });
+
+// A save cut short before its -journal had a header leaves a -journal with nothing to roll back, which reads leave: the
+// next start, which has the store to itself, takes it away.
+TEST_F(StoreCutShortEndToEndTest, AJournalWithNothingToRollBackIsTakenAwayByTheNextStart) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    const fs::path journal = fs::canonical(configuration.storeURL).string() + "-journal";
+    EXPECT_EQ(runStopped(
+                  configuration, creating("Walk", "#0000AA"),
+                  {{"MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", journal.string()}}, [] {}, AfterTheStop::killed),
+              -1);
+    ASSERT_TRUE(fs::exists(journal));
+    ASSERT_EQ(readFileBytes(journal).substr(0, 8), std::string(8, '\0'));
+
+    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+}
+
+// Where a save cannot work, the start refuses before anything is made: a store named as another store's -journal
+// (which that store's next start would remove), and a store whose folder the -journal of each save cannot be made in.
+TEST_F(StoreCutShortEndToEndTest, AStoreWhereASaveCannotWorkIsRefusedAtTheStart) {
+    const ApplicationConfiguration neighbour = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), neighbour);
+    ApplicationConfiguration named = neighbour;
+    named.storeURL = neighbour.storeURL.string() + "-journal";
+    EXPECT_NE(refusedStart(named).find("it is named as the -journal file of the SQLite database Morrowleaf.store "
+                                       "beside it"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(named.storeURL));
+    EXPECT_EQ(opened(neighbour), std::vector<std::string>{"Run"});
+
+    // The file writable, its folder not, for a program that may not write where a folder forbids it (root may).
+    const fs::path locked = neighbour.storeURL.parent_path();
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::vector<std::string> unprivileged =
+        ::geteuid() == 0 ? std::vector<std::string>{"setpriv", "--bounding-set=-dac_override,-dac_read_search"}
+                         : std::vector<std::string>{};
+    EXPECT_NE(
+        refusedStart(neighbour, unprivileged).find("Quillory may not make files in its folder " + locked.string()),
+        std::string::npos);
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+}
+
 // How the run before the store's file was handled ended.
 enum class Ending { killed, quit };
 

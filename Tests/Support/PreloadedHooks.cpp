@@ -11,6 +11,9 @@
 // - MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE: the first fdatasync of the regular file at this path (a canonical path),
 //   SQLite's sync of a store file in the middle of a commit, stops the program (SIGSTOP) before it syncs; it goes on
 //   when the test continues it. The notice is "stopped <file>".
+// - MORROWLEAF_TEST_STOPPED_WRITE_FILE and MORROWLEAF_TEST_STOPPED_WRITE_NUMBER: the Nth write (pwrite64, SQLite's
+//   write) to the regular file at that path (a canonical path), the first without a number, stops the program (SIGSTOP)
+//   before it writes; it goes on when the test continues it. The notice is "stopped <file>".
 // - MORROWLEAF_TEST_FAILED_SYNC_FOLDER: an fsync of a regular file in this folder (a canonical path) fails with EIO, as
 //   on a failing disk.
 // - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
@@ -318,6 +321,19 @@ int fdatasync(int descriptor) {
     }
     static const auto real = next<int (*)(int)>("fdatasync");
     return real(descriptor);
+}
+
+ssize_t pwrite64(int descriptor, const void* buffer, size_t size, off64_t offset) {
+    static std::atomic<int> writes{0};
+    if (isFile("MORROWLEAF_TEST_STOPPED_WRITE_FILE", descriptor)) {
+        const char* number = std::getenv("MORROWLEAF_TEST_STOPPED_WRITE_NUMBER");
+        if (writes.fetch_add(1) + 1 == (number != nullptr ? std::atoi(number) : 1)) {
+            tell("stopped", std::getenv("MORROWLEAF_TEST_STOPPED_WRITE_FILE"));
+            ::raise(SIGSTOP);
+        }
+    }
+    static const auto real = next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    return real(descriptor, buffer, size, offset);
 }
 
 int open(const char* path, int flags, ...) {

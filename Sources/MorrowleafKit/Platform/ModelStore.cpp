@@ -250,7 +250,7 @@ ModelStoreError leftBehind(const std::string& path, const std::string& what, con
         ModelStoreError::Case::cannotOpen,
         "Opening the store at " + path + " failed: " + what + ", but " + left + " lies there, " + holds +
             ": that store file was moved, renamed or deleted without it. Quillory made no new store "
-            "there, so that it stays. Put the store file back at " +
+            "there, which would have removed it. Put the store file back at " +
             path + ", with " + left + " beside it, and start again: " + mends +
             ". To begin a new, empty store there instead, move " + left + " out of that folder first");
 }
@@ -271,7 +271,9 @@ ModelStoreError foreignJournal(const std::string& path, const std::string& journ
             journal +
             " out of that folder and start again. If the file that save was made on is somewhere else (moved away "
             "without its -journal, or used under another name), put that file back at " +
-            path + " in place of this one and start again: the start then undoes the half-made save, which mends it");
+            path +
+            " in place of this one (keep this one elsewhere if you may want it) and start again: the start then "
+            "undoes the half-made save, which mends it");
 }
 
 } // namespace
