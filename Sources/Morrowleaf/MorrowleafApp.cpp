@@ -59,8 +59,11 @@ int MorrowleafApp::main(int argc, char** argv) {
     ApplicationConfiguration configuration;
     try {
         configuration = ApplicationBootstrap::makeConfiguration(environment);
-        // Refused before anything opens it, the hand-over's lock included: a device, a FIFO or a socket is no store.
+        // Refused before anything opens it, the hand-over's lock included: a device, a FIFO or a socket is no store;
+        // and before the lock makes a missing file, which would take the place of the one a -journal left there
+        // belongs to.
         ModelContainer::checkFileKind(configuration.storeURL);
+        ModelContainer::checkPlace(configuration.storeURL);
     } catch (const std::exception& error) {
         return failStart(error);
     }

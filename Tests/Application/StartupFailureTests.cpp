@@ -2,6 +2,7 @@
 #include "ApplicationBootstrap.h"
 #include "SingleInstanceHandOver.h"
 #include "Support/EventLoop.h"
+#include "Support/FailingSqliteFileSystem.h"
 #include "Support/HookNotices.h"
 #include "Support/ListeningSocket.h"
 #include "Support/SqliteFile.h"
@@ -448,6 +449,34 @@ TEST_F(StartupFailureTest, AStoreAwayOnlyWhileItsLockOpensItEndsTheStart) {
 
 // Configurations that once crashed start-up or were taken wrongly, and must start: any text is a locale (one ICU cannot
 // make falls back to its root locale), and a real day of another calendar is a day.
+// A plain start locks its store file, making it when missing, before it opens the store: never where a -journal that
+// a store file moved away left lies, which SQLite would remove with a new store there. The start says so, makes
+// nothing, and once the file is back opens it mended.
+TEST_F(StartupFailureTest, APlainStartMakesNoStoreWhereAMovedStoreLeftItsJournal) {
+    const std::filesystem::path store =
+        m_folder.filePath(QStringLiteral("data/Morrowleaf/Morrowleaf.store")).toStdString();
+    std::filesystem::create_directories(store.parent_path());
+    runSql(store, "CREATE TABLE note (body TEXT); INSERT INTO note VALUES ('kept')");
+    endInTheMiddleOfASave(store, "UPDATE note SET body = 'cut'");
+    const std::filesystem::path moved = m_folder.filePath(QStringLiteral("Moved.store")).toStdString();
+    std::filesystem::rename(store, moved);
+
+    ProgramRun program(m_folder.path());
+    program.environment().insert(QStringLiteral("MORROWLEAF_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    const ProgramRun::Result result = program.run();
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("there is no store file there, but ") +
+                                              QString::fromStdString(store.string()) +
+                                              QStringLiteral("-journal lies there")))
+        << result.standardError.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(store));
+
+    // Put back with its -journal, the cut save is undone.
+    std::filesystem::rename(moved, store);
+    EXPECT_EQ(fileQueryText(store, "SELECT body FROM note", SQLITE_OPEN_READWRITE), "kept");
+}
+
 TEST_F(StartupFailureTest, ConfigurationsAtTheEdgeStartAndShowTheirWindow) {
     struct Case {
         const char* name;

@@ -112,32 +112,6 @@ void writeEarlierVersionsStore(const fs::path& store, int inFile, int inLog, boo
     }
 }
 
-// `sql` committed by another process that ends in the middle of its commit, at its `write`th write to the database
-// file, as a kill or a power cut there ends it: it saves as the store saves (nothing written before the commit, and
-// then the first page first), and the -journal that undoes what it wrote stays beside the file.
-void endInTheMiddleOfASave(
-    const fs::path& file, const std::string& sql, int write = 2,
-    FailingSqliteFileSystem::Call where = FailingSqliteFileSystem::Call::databaseWriteEndingTheProcess) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        FailingSqliteFileSystem fileSystem;
-        sqlite3* database = nullptr;
-        if (sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
-            sqlite3_exec(database, "PRAGMA synchronous = EXTRA; PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr) ==
-                SQLITE_OK) {
-            fileSystem.failAt(where, write);
-            sqlite3_exec(database, ("BEGIN; " + sql + "; COMMIT").c_str(), nullptr, nullptr, nullptr);
-        }
-        // Not cut: the commit had fewer writes.
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_GT(fs::file_size(file.string() + "-journal"), 0u);
-}
-
 class ModelStoreFileSafetyTests : public testing::Test {
 protected:
     fs::path folder() const { return fs::path(m_folder.path().toStdString()); }

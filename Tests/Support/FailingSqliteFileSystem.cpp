@@ -1,7 +1,10 @@
 #include "Support/FailingSqliteFileSystem.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -167,4 +170,26 @@ void FailingSqliteFileSystem::failAt(Call call, int number) {
 
 bool FailingSqliteFileSystem::hasFailed() const {
     return state.failed;
+}
+
+void endInTheMiddleOfASave(const std::filesystem::path& file, const std::string& sql, int number,
+                           FailingSqliteFileSystem::Call where) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FailingSqliteFileSystem fileSystem;
+        sqlite3* database = nullptr;
+        if (sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
+            sqlite3_exec(database, "PRAGMA synchronous = EXTRA; PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr) ==
+                SQLITE_OK) {
+            fileSystem.failAt(where, number);
+            sqlite3_exec(database, ("BEGIN; " + sql + "; COMMIT").c_str(), nullptr, nullptr, nullptr);
+        }
+        // Not cut: the commit had fewer writes.
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the commit was not cut short";
+    ASSERT_GT(std::filesystem::file_size(file.string() + "-journal"), 0u);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
+
 // SQLite's own file system with one planted failure: while an object lives it is the default file system of the
 // process, and once armed, the Nth sync or write from then on fails with an I/O error (a write writes nothing), or the
 // Nth sync, or the Nth write to a database file (not a journal), ends the process before it is made, as a kill or a
@@ -17,3 +20,11 @@ public:
     // Whether the armed failure has happened.
     bool hasFailed() const;
 };
+
+// `sql` committed by another process that ends in the middle of its commit, at its `number`th write to the database
+// file (or its `number`th sync, with `where`), as a kill or a power cut there ends it: it saves as the program's store
+// saves (nothing written before the commit, and then the first page first), and the -journal that undoes what it
+// wrote stays beside the file. A failure fails the test.
+void endInTheMiddleOfASave(
+    const std::filesystem::path& file, const std::string& sql, int number = 2,
+    FailingSqliteFileSystem::Call where = FailingSqliteFileSystem::Call::databaseWriteEndingTheProcess);

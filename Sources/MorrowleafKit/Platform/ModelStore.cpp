@@ -369,7 +369,8 @@ void ModelContainer::checkFileKind(const std::filesystem::path& location) {
 
 // What a start refuses before SQLite makes or opens anything: a store named as the journal of a database beside it, a
 // folder the journal of each save cannot be made in, and a missing file whose journal or log still lies at its name.
-void ModelContainer::checkPlace(const std::string& path) const {
+void ModelContainer::checkPlace(const std::filesystem::path& location) {
+    const std::string path = location.string();
     std::error_code failure;
     std::filesystem::path file = std::filesystem::weakly_canonical(path, failure);
     if (failure) {

@@ -147,6 +147,11 @@ public:
     // the file it leads to, is something other than a regular file (a folder, a device, a FIFO, a socket); nothing is
     // opened. Opening a store checks this before SQLite sees the file, and SQLite's own opening judges each file again.
     static void checkFileKind(const std::filesystem::path& location);
+    // Fails with `cannotOpen`, saying what to do, where a store at `location` could not work and nothing is to be made:
+    // a name SQLite gives the journals of a database beside it, a folder the -journal of each save cannot be made in,
+    // or no file where a -journal or -wal a moved store left still lies (SQLite would remove it). Opening a store
+    // checks this before SQLite sees the file; a launch that makes the file before that (to lock it) checks it first.
+    static void checkPlace(const std::filesystem::path& location);
     // The `cannotOpen` failure for `file`, which is `kind` ("a FIFO") where the store at `location` or a file SQLite
     // keeps beside it should be: what every opening that meets such a file ends with.
     static ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind);
@@ -175,7 +180,6 @@ private:
     };
 
     void open();
-    void checkPlace(const std::string& path) const;
     void judgeWhatLiesBeside(const std::string& path);
     void removeEmptyJournal();
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
