@@ -806,7 +806,9 @@ TEST_F(StoreKilledEndToEndTest, AKillInTheMiddleOfACommitIsRolledBackByTheNextSt
     const fs::path store = fs::canonical(configuration.storeURL);
     EXPECT_EQ(runStopped(
                   configuration, creating("Walk", "#0000AA"),
-                  {{"MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", store.string()}},
+                  // The second: the first is the commit an opening makes before its first change.
+                  {{"MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", store.string()},
+                   {"MORROWLEAF_TEST_STOPPED_DATA_SYNC_NUMBER", "2"}},
                   [&] {
                       // The commit is the new activity's, half done in the file itself.
                       EXPECT_NE(readFileBytes(store).find("Walk"), std::string::npos);

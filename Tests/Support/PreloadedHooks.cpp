@@ -8,9 +8,10 @@
 //   without a name).
 // - MORROWLEAF_TEST_STOPPED_SYNC_FOLDER: the first fsync of a regular file in this folder (a canonical path) stops the
 //   program (SIGSTOP) before it syncs; it goes on when the test continues it (SIGCONT). The notice is "stopped <file>".
-// - MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE: the first fdatasync of the regular file at this path (a canonical path),
-//   SQLite's sync of a store file in the middle of a commit, stops the program (SIGSTOP) before it syncs; it goes on
-//   when the test continues it. The notice is "stopped <file>".
+// - MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE and MORROWLEAF_TEST_STOPPED_DATA_SYNC_NUMBER: the Nth fdatasync of the
+//   regular file at this path (a canonical path), the first without a number, stops the program (SIGSTOP) before it
+//   syncs (SQLite's sync of a store file in the middle of a commit, or of its -journal); it goes on when the test
+//   continues it. The notice is "stopped <file>".
 // - MORROWLEAF_TEST_STOPPED_WRITE_FILE and MORROWLEAF_TEST_STOPPED_WRITE_NUMBER: the Nth write (pwrite64, SQLite's
 //   write) to the regular file at that path (a canonical path), the first without a number, stops the program (SIGSTOP)
 //   before it writes; it goes on when the test continues it. The notice is "stopped <file>".
@@ -314,10 +315,13 @@ int fsync(int descriptor) {
 }
 
 int fdatasync(int descriptor) {
-    static std::atomic<bool> stopped{false};
-    if (!stopped.load() && isFile("MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", descriptor) && !stopped.exchange(true)) {
-        tell("stopped", std::getenv("MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE"));
-        ::raise(SIGSTOP);
+    static std::atomic<int> syncs{0};
+    if (isFile("MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", descriptor)) {
+        const char* number = std::getenv("MORROWLEAF_TEST_STOPPED_DATA_SYNC_NUMBER");
+        if (syncs.fetch_add(1) + 1 == (number != nullptr ? std::atoi(number) : 1)) {
+            tell("stopped", std::getenv("MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE"));
+            ::raise(SIGSTOP);
+        }
     }
     static const auto real = next<int (*)(int)>("fdatasync");
     return real(descriptor);
