@@ -284,6 +284,19 @@ void tell(const char* what, const char* file) {
     notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
 }
 
+// Stops the program (SIGSTOP) at the call on the file `fileVariable` names that is the Nth (`numberVariable`, the first
+// without it) counted in `calls`, telling it first.
+void stopAtTheNth(int descriptor, const char* fileVariable, const char* numberVariable, std::atomic<int>& calls) {
+    if (!isFile(fileVariable, descriptor)) {
+        return;
+    }
+    const char* number = std::getenv(numberVariable);
+    if (calls.fetch_add(1) + 1 == (number != nullptr ? std::atoi(number) : 1)) {
+        tell("stopped", std::getenv(fileVariable));
+        ::raise(SIGSTOP);
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -316,26 +329,15 @@ int fsync(int descriptor) {
 
 int fdatasync(int descriptor) {
     static std::atomic<int> syncs{0};
-    if (isFile("MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", descriptor)) {
-        const char* number = std::getenv("MORROWLEAF_TEST_STOPPED_DATA_SYNC_NUMBER");
-        if (syncs.fetch_add(1) + 1 == (number != nullptr ? std::atoi(number) : 1)) {
-            tell("stopped", std::getenv("MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE"));
-            ::raise(SIGSTOP);
-        }
-    }
+    stopAtTheNth(descriptor, "MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", "MORROWLEAF_TEST_STOPPED_DATA_SYNC_NUMBER",
+                 syncs);
     static const auto real = next<int (*)(int)>("fdatasync");
     return real(descriptor);
 }
 
 ssize_t pwrite64(int descriptor, const void* buffer, size_t size, off64_t offset) {
     static std::atomic<int> writes{0};
-    if (isFile("MORROWLEAF_TEST_STOPPED_WRITE_FILE", descriptor)) {
-        const char* number = std::getenv("MORROWLEAF_TEST_STOPPED_WRITE_NUMBER");
-        if (writes.fetch_add(1) + 1 == (number != nullptr ? std::atoi(number) : 1)) {
-            tell("stopped", std::getenv("MORROWLEAF_TEST_STOPPED_WRITE_FILE"));
-            ::raise(SIGSTOP);
-        }
-    }
+    stopAtTheNth(descriptor, "MORROWLEAF_TEST_STOPPED_WRITE_FILE", "MORROWLEAF_TEST_STOPPED_WRITE_NUMBER", writes);
     static const auto real = next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
     return real(descriptor, buffer, size, offset);
 }
