@@ -523,6 +523,42 @@ TEST_F(ModelStoreFileSafetyTests, AfterAFailedCommitTheStoreReadsWhatTheFileHold
     }
 }
 
+// Another program holding the store (a write begun, or a read kept open) for longer than a save waits: the save fails
+// within its bound, however long the other keeps the store, for that bound is how long the window stands still; once
+// the other lets go, the same save works. The save runs in a process of its own, so that an unbounded wait fails the
+// test instead of holding it up.
+TEST_F(ModelStoreFileSafetyTests, ASaveBehindAnotherProgramsLockFailsWithinItsBoundAndWorksOnceItLetsGo) {
+    const fs::path store = folder() / "Held.store";
+    insert(openGuardedStore(store)->mainContext(), "first", 0);
+    int position = 1;
+    for (const char* held : {"BEGIN IMMEDIATE", "BEGIN; SELECT count(*) FROM TestEntry"}) {
+        SCOPED_TRACE(held);
+        const std::string key = "entry-" + std::to_string(position);
+        const QStringList arguments = {QString::fromStdString(store.string()), QString::fromStdString(key),
+                                       QString::number(position)};
+        StoreHeldElsewhere holder(store, held);
+        ASSERT_TRUE(holder.isHeld());
+        QProcess save;
+        save.start(MORROWLEAF_GUARDED_STORE_PROGRAM, arguments);
+        const bool ended = save.waitForFinished(60000);
+        if (!ended) {
+            save.kill();
+            save.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended) << "a save behind another program's lock still waited after a minute";
+        const std::string said = save.readAllStandardOutput().toStdString();
+        EXPECT_NE(said.find("Saving the store failed: A statement failed: database is locked"), std::string::npos)
+            << said;
+
+        holder.letGo();
+        save.start(MORROWLEAF_GUARDED_STORE_PROGRAM, arguments);
+        ASSERT_TRUE(save.waitForFinished(60000));
+        EXPECT_EQ(save.readAllStandardOutput().toStdString().find("failed"), std::string::npos);
+        EXPECT_EQ(storedKeys(store).back(), key);
+        ++position;
+    }
+}
+
 // A file-size limit ends a process at the write that meets it, unless the signal is ignored: the store ignores it, and
 // the save fails as on a full disk, in a child process of its own.
 TEST_F(ModelStoreFileSafetyTests, AFileSizeLimitFailsTheSaveAsAFullDisk) {

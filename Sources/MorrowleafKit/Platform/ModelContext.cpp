@@ -392,8 +392,7 @@ std::vector<std::shared_ptr<ModelObject>> ModelContext::objectsOfRows(ClassState
         if (error.errorCase() == ModelStoreError::Case::invalidOperation) {
             throw;
         }
-        throw ModelStoreError(error.errorCase(), "Fetching " + modelClass.name() + " failed: " + error.message(),
-                              error.sqliteCode());
+        throw error.withMessage("Fetching " + modelClass.name() + " failed: " + error.message());
     }
     return result;
 }
@@ -499,8 +498,7 @@ void ModelContext::forEachSavedRow(const ModelClass& modelClass, RowVisitor visi
         if (error.errorCase() == ModelStoreError::Case::invalidOperation) {
             throw;
         }
-        throw ModelStoreError(error.errorCase(), "Reading " + modelClass.name() + " failed: " + error.message(),
-                              error.sqliteCode());
+        throw error.withMessage("Reading " + modelClass.name() + " failed: " + error.message());
     }
 }
 
@@ -813,12 +811,7 @@ void ModelContext::save() {
         try {
             throw;
         } catch (const ModelStoreError& error) {
-            ModelStoreError failure(error.errorCase(), "Saving the store failed: " + error.message(),
-                                    error.sqliteCode());
-            if (error.move()) {
-                failure.setMove(*error.move());
-            }
-            throw failure;
+            throw error.withMessage("Saving the store failed: " + error.message());
         }
     }
     m_activeFault.reset();

@@ -67,6 +67,15 @@ std::string selectStatement(const ModelClass& modelClass) {
 // While a file is being opened, only a file that is no database or a damaged one has a case of its own;
 // everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone.
 ModelStoreError openingError(const ModelStoreError& error, const std::string& what) {
+    if (error.errorCase() == ModelStoreError::Case::lockedElsewhere) {
+        // SQLite's "database is locked" says neither who nor what to do; the holder lets go in the end.
+        return ModelStoreError(ModelStoreError::Case::cannotOpen,
+                               what + ": " + FileLockHolder::anotherProgram(error.lockHolder()) +
+                                   " has it open and kept it busy for longer than Quillory waits. Start Quillory "
+                                   "again once that program has let go of it (quit that program if it does not), "
+                                   "and the start will work. It was left as it is",
+                               error.sqliteCode());
+    }
     auto errorCase = error.errorCase();
     // What a person can do about it, where that is plain.
     std::string step;

@@ -154,8 +154,9 @@ public:
     const std::optional<std::string>& productTelemetryChoiceFailureFeedback() const {
         return m_productTelemetryChoiceFailureFeedback;
     }
-    // Why the last change could not be saved, when the store itself failed (its file went away, the disk is full, a
-    // write failed); the window shows it as an alert. What the window shows besides is what the store then holds.
+    // Why the last change could not be saved, when the store itself failed (its file went away, another program kept
+    // it busy, the disk is full, a write failed); the window shows it as an alert. What the window shows besides is
+    // what the store then holds.
     const std::optional<std::string>& storeFailureFeedback() const { return m_storeFailureFeedback; }
     // The same as drawn: the paths in it set apart in their own direction.
     const std::optional<std::string>& storeFailureDrawnFeedback() const { return m_storeFailureDrawnFeedback; }
