@@ -523,6 +523,45 @@ TEST_F(ModelStoreFileSafetyTests, AfterAFailedCommitTheStoreReadsWhatTheFileHold
     }
 }
 
+// The last step of a commit, the sync of the folder once the -journal is gone, comes after its commit point: when only
+// that fails, the change is in the file and nothing can undo it but a power cut. The save returns with an insert, a
+// change and a deletion saved, each object in its saved state (the next save builds on them), and the disk's error kept
+// for the caller once; the file alone holds the change. The failures before that point fail the save (above).
+TEST_F(ModelStoreFileSafetyTests, AFolderSyncThatFailsAfterTheCommitLeavesTheChangeSaved) {
+    const fs::path store = folder() / "Test.store";
+    FailingSqliteFileSystem fileSystem;
+    auto container = openGuardedStore(store);
+    ModelContext& context = container->mainContext();
+    for (const char* key : {"kept", "changed", "deleted"}) {
+        insert(context, key, static_cast<std::int64_t>(storedKeys(context).size()));
+    }
+    const auto entries = context.fetch<TestEntry>({ModelSortDescriptor::ascending(TestEntry::Field::position)});
+    ASSERT_EQ(entries.size(), 3u);
+    const auto added = std::make_shared<TestEntry>("added", 3);
+    context.insert(added);
+    entries[1]->setKey("renamed");
+    context.deleteObject(entries[2]);
+
+    fileSystem.failAt(FailingSqliteFileSystem::Call::folderSync, 1);
+    ASSERT_NO_THROW(context.save());
+    ASSERT_TRUE(fileSystem.hasFailed());
+    EXPECT_FALSE(context.hasChanges());
+    const std::optional<ModelStoreError> diskError = context.takeDiskErrorAfterSave();
+    ASSERT_TRUE(diskError.has_value());
+    EXPECT_EQ(diskError->sqliteCode(), SQLITE_IOERR_DIR_FSYNC);
+    EXPECT_FALSE(context.takeDiskErrorAfterSave().has_value());
+    const std::vector<std::string> saved = {"kept", "renamed", "added"};
+    EXPECT_EQ(storedKeys(context), saved);
+    EXPECT_EQ(keysOfCopy(store, folder() / "copy"), saved);
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+
+    added->setPosition(4);
+    entries[1]->setKey("again");
+    context.save();
+    EXPECT_FALSE(context.takeDiskErrorAfterSave().has_value());
+    EXPECT_EQ(keysOfCopy(store, folder() / "copy"), (std::vector<std::string>{"kept", "again", "added"}));
+}
+
 // Another program holding the store (a write begun, or a read kept open) for longer than a save waits: the save fails
 // within its bound, however long the other keeps the store, for that bound is how long the window stands still; once
 // the other lets go, the same save works. The save runs in a process of its own, so that an unbounded wait fails the

@@ -198,6 +198,7 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRef
         EXPECT_NE(read.find(said), std::string::npos) << said << "\nin: " << read;
     }
     EXPECT_EQ(read.find("SQLite"), std::string::npos) << read;
+    EXPECT_EQ(runtime->storeFailureTitle(), "Unable to save");
 
     holder.letGo();
     EXPECT_EQ(storeDump(config.storeURL), before);

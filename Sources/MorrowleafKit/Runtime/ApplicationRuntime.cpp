@@ -15,6 +15,10 @@ namespace {
 
 const YearMonth screenshotMonth{std::nullopt, 2026, 9, false};
 
+// The titles of the store's alert: a change the store refused, and one it made though the disk reported an error.
+constexpr std::string_view unsavedChangeTitle = "Unable to save";
+constexpr std::string_view diskErrorAfterChangeTitle = "Saved, but the disk reported an error";
+
 // The clock of a run: the given provider, else the configuration's fixed instant, else the system time.
 std::function<Instant()> instantProvider(std::function<Instant()> provider, const ApplicationConfiguration& config) {
     if (provider) {
@@ -84,6 +88,16 @@ std::string storeFailureText(const ModelStoreError& error, const std::function<s
            "the file where it is now.";
 }
 
+// What the person reads when a change is in the file and the disk reported an error only after that, in the sync that
+// keeps the removal of its -journal: a power cut may still bring the -journal back, and the next start undo the change.
+std::string diskErrorAfterChangeText(const ModelStoreError& error) {
+    return "Your change was saved in Quillory's data file, but the disk reported an error as it finished: " +
+           error.sqliteDetail() +
+           ". Should the computer lose power or stop before the disk has written everything, the change may be "
+           "undone when Quillory next starts. A disk that reports errors may be failing: keep a copy of Quillory's "
+           "data file on another disk.";
+}
+
 } // namespace
 
 ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration,
@@ -146,10 +160,17 @@ ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration, C
         Q_EMIT stateChanged();
     });
     connect(m_recording.get(), &ActivityRecording::storeChangeFailed, this, [this](const ModelStoreError& error) {
+        m_storeFailureTitle = unsavedChangeTitle;
         m_storeFailureDrawnFeedback = storeFailureText(error, &Text::isolated);
         assign(m_storeFailureFeedback,
                std::optional(storeFailureText(error, [](std::string_view path) { return std::string(path); })));
     });
+    connect(m_recording.get(), &ActivityRecording::storeChangeMadeWithDiskError, this,
+            [this](const ModelStoreError& error) {
+                m_storeFailureTitle = diskErrorAfterChangeTitle;
+                m_storeFailureDrawnFeedback = diskErrorAfterChangeText(error);
+                assign(m_storeFailureFeedback, std::optional(diskErrorAfterChangeText(error)));
+            });
     connect(m_dateFreshness.get(), &CalendarDateFreshness::publishedDateChanged, this, [this] {
         Q_EMIT todayChanged();
         Q_EMIT stateChanged();
