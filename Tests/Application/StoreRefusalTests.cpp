@@ -23,7 +23,7 @@
 
 // What a person reads when a start refuses the store, on standard error of a real start: it says what to do, and doing
 // it lets the next start open the store, with every change it held. The cases are a store an earlier version left that
-// it still has open, and files the start cannot use.
+// it still has open, a store another program keeps busy, and files the start cannot use.
 
 // Named, so that its helpers meet no other file's in a batch.
 namespace StoreRefusalTests {
@@ -125,16 +125,32 @@ public:
     void heldOpenByAnEarlierVersion(const std::string& place) {
         ASSERT_NO_FATAL_FAILURE(startAndQuit(place));
         m_change = "0A1B2C3D-0000-4000-8000-000000000001";
-        const std::string sql = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; UPDATE ApplicationMetadata "
-                                "SET value = '" +
-                                m_change + "' WHERE key = 'installationIdentifier'";
+        ASSERT_NO_FATAL_FAILURE(heldOpen(place,
+                                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; UPDATE "
+                                         "ApplicationMetadata SET value = '" +
+                                             m_change + "' WHERE key = 'installationIdentifier'",
+                                         holderName));
+        ASSERT_TRUE(fs::exists(store(place).string() + "-wal"));
+        ASSERT_TRUE(fs::exists(store(place).string() + "-shm"));
+    }
+
+    // The store in `place` kept to itself by another program, as a copy of Quillory stopped inside a commit keeps it:
+    // a transaction that takes the whole file, open until the test ends the program. Named as that copy would be.
+    void keptBusyByAnotherProgram(const std::string& place) {
+        ASSERT_NO_FATAL_FAILURE(startAndQuit(place));
+        ASSERT_NO_FATAL_FAILURE(heldOpen(place, "BEGIN EXCLUSIVE", "Quillory"));
+    }
+
+    // A process of its own, named `name`, that holds the store in `place` open through plain SQLite, `sql` run, until
+    // the test ends it.
+    void heldOpen(const std::string& place, const std::string& sql, const char* name) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         m_holder = ::fork();
         ASSERT_GE(m_holder, 0);
         if (m_holder == 0) {
             ::close(ready[0]);
-            ::prctl(PR_SET_NAME, holderName);
+            ::prctl(PR_SET_NAME, name);
             sqlite3* database = nullptr;
             if (sqlite3_open(store(place).c_str(), &database) == SQLITE_OK &&
                 sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
@@ -156,8 +172,6 @@ public:
         } while (count < 0 && errno == EINTR);
         ::close(ready[0]);
         ASSERT_EQ(count, 1) << "the holder could not open the store";
-        ASSERT_TRUE(fs::exists(store(place).string() + "-wal"));
-        ASSERT_TRUE(fs::exists(store(place).string() + "-shm"));
     }
 
     // Ends the holder as a kill does, which leaves its -wal and -shm as they were.
@@ -263,6 +277,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "program (process {holder}, \"" +
                      std::string(StoreRefusalTest::holderName) + "\") has it open",
                  "quit that program (Ctrl+Q in Quillory) and start again"},
+                [](StoreRefusalTest& test) { test.endTheHolder(); },
+                "a",
+                true},
+        // Another program keeps the whole file to itself for longer than a start waits; once it lets go (here, once
+        // it is ended), the start works.
+        Refused{"AStoreAnotherProgramKeepsBusy",
+                [](StoreRefusalTest& test) { test.keptBusyByAnotherProgram("a"); },
+                "a",
+                false,
+                {},
+                {"{a} failed: another program (process {holder}, \"Quillory\") has it open and kept it busy for longer "
+                 "than Quillory waits",
+                 "Start Quillory again once that program has let go of it (quit that program if it does not), and the "
+                 "start will work"},
                 [](StoreRefusalTest& test) { test.endTheHolder(); },
                 "a",
                 true},

@@ -1,6 +1,7 @@
 #include "Core/ActivityRecording.h"
 #include "Core/ActivityRecordingError.h"
 #include "Core/LocalPersistence.h"
+#include "Support/FailingSqliteFileSystem.h"
 #include "Support/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -483,8 +484,8 @@ TEST_F(SharedStoreTests, RowsAreReadAgainWhenAnotherCommitComesBeforeTheWriteLoc
     EXPECT_EQ(stored().activityRecords.size(), 1u);
 }
 
-// A commit that reaches the file and still reports failure (a sync or checkpoint that fails afterwards): the snapshot
-// shows what the store holds, the error reaches the caller, and the failure is announced.
+// A commit step that reaches the file and still reports failure: the snapshot shows what the store holds, the error
+// reaches the caller, and the failure is announced.
 TEST_F(SharedStoreTests, AfterACommitThatReportsFailureTheSnapshotShowsWhatTheStoreHolds) {
     bool failAfterCommit = false;
     auto persistence =
@@ -509,6 +510,39 @@ TEST_F(SharedStoreTests, AfterACommitThatReportsFailureTheSnapshotShowsWhatTheSt
     EXPECT_EQ(stored().activityRecords.size(), 1u);
     EXPECT_EQ(names(stored()), (std::vector<std::string>{"Jog", "Walk"}));
     EXPECT_EQ(announced.size(), 3u);
+}
+
+// The disk reports an error once a change is in the file (its folder's sync, a commit's last step): the change is made,
+// the snapshot shows it, and it is announced as made with the disk's error, never as failed. The next change runs once,
+// on the rows read again, and is not taken for one that came after another copy's commit.
+TEST_F(SharedStoreTests, AChangeTheDiskReportsAnErrorAfterIsMadeAndAnnouncedSo) {
+    FailingSqliteFileSystem fileSystem;
+    Side side = open();
+    side.recording->apply(Change::create(testID(1), "Run", "#9B8ED0"), recordingToday);
+    std::vector<int> madeWithDiskError;
+    std::vector<std::string> failed;
+    QObject::connect(side.recording.get(), &ActivityRecording::storeChangeMadeWithDiskError,
+                     [&](const ModelStoreError& error) { madeWithDiskError.push_back(error.sqliteCode()); });
+    QObject::connect(side.recording.get(), &ActivityRecording::storeChangeFailed,
+                     [&](const ModelStoreError& error) { failed.push_back(error.message()); });
+    std::vector<bool> decidedAfterConflict;
+    const auto decide = [&](bool afterConflict) -> std::optional<PersistedMilestoneRecognition> {
+        decidedAfterConflict.push_back(afterConflict);
+        return std::nullopt;
+    };
+
+    fileSystem.failAt(FailingSqliteFileSystem::Call::folderSync, 1);
+    side.recording->apply(Change::record(testID(1), recordingToday, CompletionLevel::complete), recordingToday, decide);
+    EXPECT_TRUE(fileSystem.hasFailed());
+    EXPECT_EQ(madeWithDiskError, std::vector<int>{SQLITE_IOERR_DIR_FSYNC});
+    EXPECT_EQ(side.recording->snapshot(), stored());
+    EXPECT_EQ(stored().activityRecords.size(), 1u);
+
+    side.recording->apply(Change::record(testID(1), recordingToday, CompletionLevel::partial), recordingToday, decide);
+    EXPECT_EQ(decidedAfterConflict, (std::vector<bool>{false, false}));
+    EXPECT_EQ(madeWithDiskError.size(), 1u);
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    EXPECT_EQ(side.recording->snapshot(), stored());
 }
 
 } // namespace

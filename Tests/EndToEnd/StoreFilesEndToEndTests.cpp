@@ -988,6 +988,41 @@ TEST_F(StoreCutShortEndToEndTest, AStoreWhereASaveCannotWorkIsRefusedAtTheStart)
     fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 }
 
+class StoreDiskErrorEndToEndTest : public StoreCommandsTest {};
+
+// The disk reports an error in the last step of a commit, the sync of the store's folder once the -journal is gone: the
+// change is in the file. The run shows it made (the step that made it passes), with an alert that says it was saved
+// and that the disk reported an error; the next start opens with it.
+TEST_F(StoreDiskErrorEndToEndTest, AFolderSyncThatFailsAfterTheCommitShowsTheChangeMade) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    const fs::path storeFolder = fs::canonical(configuration.storeURL.parent_path());
+
+    HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const nlohmann::json script = creating("Walk", "#0000AA");
+    const ByHand result =
+        runByHand(std::string(scriptReportName), writeConfiguration(configuration), std::nullopt, script.dump(),
+                  notices.environment(sanitizer != nullptr ? sanitizer : "",
+                                      {{"MORROWLEAF_TEST_FAILED_FOLDER_SYNC", storeFolder.string()}}));
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    const std::vector<std::string> told = notices.linesLeft();
+    EXPECT_NE(std::find(told.begin(), told.end(), "failed sync " + storeFolder.string()), told.end())
+        << "the folder's sync never failed";
+    const VisibleApplicationState state =
+        nlohmann::json::parse(readText(configuration.outputDirectory / scriptReportName))
+            .get<VisibleApplicationState>();
+    EXPECT_EQ(activityNames(state), (std::vector<std::string>{"Run", "Walk"}));
+    // The window's texts as a reader finds them: the alert's title and message among them.
+    const std::vector<std::string>& texts = state.visibleTexts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Saved, but the disk reported an error"), texts.end());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.starts_with("Your change was saved in Quillory's data file, but the disk reported an error");
+    })) << "no alert said so";
+
+    EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Walk"}));
+}
+
 // How the run before the store's file was handled ended.
 enum class Ending { killed, quit };
 

@@ -735,6 +735,81 @@ TEST_F(ModelStoreFileSafetyTests, AfterAFailedCommitTheStoreReadsWhatTheFileHold
     }
 }
 
+// The last step of a commit, the sync of the folder once the -journal is gone, comes after its commit point: when only
+// that fails, the change is in the file and nothing can undo it but a power cut. The save returns with an insert, a
+// change and a deletion saved, each object in its saved state (the next save builds on them), and the disk's error kept
+// for the caller once; the file alone holds the change. The failures before that point fail the save (above).
+TEST_F(ModelStoreFileSafetyTests, AFolderSyncThatFailsAfterTheCommitLeavesTheChangeSaved) {
+    const fs::path store = folder() / "Test.store";
+    FailingSqliteFileSystem fileSystem;
+    auto container = openGuardedStore(store);
+    ModelContext& context = container->mainContext();
+    for (const char* key : {"kept", "changed", "deleted"}) {
+        insert(context, key, static_cast<std::int64_t>(storedKeys(context).size()));
+    }
+    const auto entries = context.fetch<TestEntry>({ModelSortDescriptor::ascending(TestEntry::Field::position)});
+    ASSERT_EQ(entries.size(), 3u);
+    const auto added = std::make_shared<TestEntry>("added", 3);
+    context.insert(added);
+    entries[1]->setKey("renamed");
+    context.deleteObject(entries[2]);
+
+    fileSystem.failAt(FailingSqliteFileSystem::Call::folderSync, 1);
+    ASSERT_NO_THROW(context.save());
+    ASSERT_TRUE(fileSystem.hasFailed());
+    EXPECT_FALSE(context.hasChanges());
+    const std::optional<ModelStoreError> diskError = context.takeDiskErrorAfterSave();
+    ASSERT_TRUE(diskError.has_value());
+    EXPECT_EQ(diskError->sqliteCode(), SQLITE_IOERR_DIR_FSYNC);
+    EXPECT_FALSE(context.takeDiskErrorAfterSave().has_value());
+    const std::vector<std::string> saved = {"kept", "renamed", "added"};
+    EXPECT_EQ(storedKeys(context), saved);
+    EXPECT_EQ(keysOfCopy(store, folder() / "copy"), saved);
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+
+    added->setPosition(4);
+    entries[1]->setKey("again");
+    context.save();
+    EXPECT_FALSE(context.takeDiskErrorAfterSave().has_value());
+    EXPECT_EQ(keysOfCopy(store, folder() / "copy"), (std::vector<std::string>{"kept", "again", "added"}));
+}
+
+// Another program holding the store (a write begun, or a read kept open) for longer than a save waits: the save fails
+// within its bound, however long the other keeps the store, for that bound is how long the window stands still; once
+// the other lets go, the same save works. The save runs in a process of its own, so that an unbounded wait fails the
+// test instead of holding it up.
+TEST_F(ModelStoreFileSafetyTests, ASaveBehindAnotherProgramsLockFailsWithinItsBoundAndWorksOnceItLetsGo) {
+    const fs::path store = folder() / "Held.store";
+    insert(openGuardedStore(store)->mainContext(), "first", 0);
+    int position = 1;
+    for (const char* held : {"BEGIN IMMEDIATE", "BEGIN; SELECT count(*) FROM TestEntry"}) {
+        SCOPED_TRACE(held);
+        const std::string key = "entry-" + std::to_string(position);
+        const QStringList arguments = {QString::fromStdString(store.string()), QString::fromStdString(key),
+                                       QString::number(position)};
+        StoreHeldElsewhere holder(store, held);
+        ASSERT_TRUE(holder.isHeld());
+        QProcess save;
+        save.start(MORROWLEAF_GUARDED_STORE_PROGRAM, arguments);
+        const bool ended = save.waitForFinished(60000);
+        if (!ended) {
+            save.kill();
+            save.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended) << "a save behind another program's lock still waited after a minute";
+        const std::string said = save.readAllStandardOutput().toStdString();
+        EXPECT_NE(said.find("Saving the store failed: A statement failed: database is locked"), std::string::npos)
+            << said;
+
+        holder.letGo();
+        save.start(MORROWLEAF_GUARDED_STORE_PROGRAM, arguments);
+        ASSERT_TRUE(save.waitForFinished(60000));
+        EXPECT_EQ(save.readAllStandardOutput().toStdString().find("failed"), std::string::npos);
+        EXPECT_EQ(storedKeys(store).back(), key);
+        ++position;
+    }
+}
+
 // A file-size limit ends a process at the write that meets it, unless the signal is ignored: the store ignores it, and
 // the save fails as on a full disk, in a child process of its own.
 TEST_F(ModelStoreFileSafetyTests, AFileSizeLimitFailsTheSaveAsAFullDisk) {

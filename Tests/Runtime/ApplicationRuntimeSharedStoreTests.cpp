@@ -173,6 +173,42 @@ std::string filled(std::string text, const fs::path& opened, const fs::path& els
     return text;
 }
 
+// Another program that has the store open and keeps it busy (a write begun) for longer than a change waits: the change
+// is refused and leaves the store as it was, and the alert names that program, says that nothing changed and that the
+// same change works once the program lets go of the file; it does, and the window then reads as a fresh one.
+TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRefusedNamingItAndWorksOnceItLetsGo) {
+    const auto config = seeded();
+    const auto runtime = makeRuntime(config);
+    runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
+    const auto shown = runtime->activityRecords();
+    const std::string before = storeDump(config.storeURL);
+
+    StoreHeldElsewhere holder(config.storeURL, "BEGIN IMMEDIATE");
+    ASSERT_TRUE(holder.isHeld());
+    EXPECT_EQ(failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::complete, testID(1)); }),
+              ModelStoreError::Case::lockedElsewhere);
+    EXPECT_EQ(runtime->activityRecords(), shown);
+    ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
+    const std::string read = *runtime->storeFailureFeedback();
+    for (const std::string& said :
+         {"This change was not saved: another program (process " + std::to_string(holder.process()) +
+              ", \"StoreTakeProgra\") has Quillory's data file open",
+          std::string("Nothing was changed."),
+          std::string("Once that program has let go of the file, try the change again: it will be saved then.")}) {
+        EXPECT_NE(read.find(said), std::string::npos) << said << "\nin: " << read;
+    }
+    EXPECT_EQ(read.find("SQLite"), std::string::npos) << read;
+    EXPECT_EQ(runtime->storeFailureTitle(), "Unable to save");
+
+    holder.letGo();
+    EXPECT_EQ(storeDump(config.storeURL), before);
+    runtime->dismissStoreFailure();
+    runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
+    EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
+    EXPECT_NE(runtime->activityRecords(), shown);
+    expectSameAsFresh(*runtime, config);
+}
+
 // A store file moved, deleted or replaced while the window is open: every change is refused and leaves the file now at
 // the path alone, the window goes on showing what was saved, and the alert says where the file is, what a start as
 // usual would open (which a start then does) and how to go on (which works). Drawn, it sets each path apart; read, it

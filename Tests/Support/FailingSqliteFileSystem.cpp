@@ -115,6 +115,14 @@ int unfetch(sqlite3_file*, sqlite3_int64, void*) {
     return SQLITE_OK;
 }
 
+int deleteFile(sqlite3_vfs*, const char* name, int syncFolder) {
+    const int result = state.real->xDelete(state.real, name, syncFolder);
+    if (result == SQLITE_OK && syncFolder != 0 && failsNow(FailingSqliteFileSystem::Call::folderSync)) {
+        return SQLITE_IOERR_DIR_FSYNC;
+    }
+    return result;
+}
+
 int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     auto* wrapped = reinterpret_cast<WrappedFile*>(file);
     wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
@@ -153,6 +161,7 @@ FailingSqliteFileSystem::FailingSqliteFileSystem() {
     state.vfs.zName = "failing";
     state.vfs.szOsFile = static_cast<int>(sizeof(WrappedFile)) + state.real->szOsFile;
     state.vfs.xOpen = &open;
+    state.vfs.xDelete = &deleteFile;
     state.vfs.pNext = nullptr;
     sqlite3_vfs_register(&state.vfs, 1);
 }

@@ -4,12 +4,13 @@
 #include <string>
 
 // SQLite's own file system with one planted failure: while an object lives it is the default file system of the
-// process, and once armed, the Nth sync or write from then on fails with an I/O error (a write writes nothing), or the
-// Nth sync, or the Nth write to a database file (not a journal), ends the process before it is made, as a kill or a
-// power cut there.
+// process, and once armed, the Nth sync, write or folder sync from then on fails with an I/O error (a write writes
+// nothing), or the Nth sync, or the Nth write to a database file (not a journal), ends the process before it is made,
+// as a kill or a power cut there. A folder sync is the one after a file's removal, SQLite's last step of a commit under
+// EXTRA: the file is removed and the folder synced all the same, then the error reported.
 class FailingSqliteFileSystem {
 public:
-    enum class Call { sync, write, syncEndingTheProcess, databaseWriteEndingTheProcess };
+    enum class Call { sync, write, folderSync, syncEndingTheProcess, databaseWriteEndingTheProcess };
 
     FailingSqliteFileSystem();
     ~FailingSqliteFileSystem();

@@ -17,6 +17,9 @@
 //   before it writes; it goes on when the test continues it. The notice is "stopped <file>".
 // - MORROWLEAF_TEST_FAILED_SYNC_FOLDER: an fsync of a regular file in this folder (a canonical path) fails with EIO, as
 //   on a failing disk.
+// - MORROWLEAF_TEST_FAILED_FOLDER_SYNC: an fsync or fdatasync of this folder itself (a canonical path) fails with EIO,
+//   as on a failing disk: SQLite syncs a store's folder once a commit has removed its -journal. The notice is
+//   "failed sync <folder>", each time.
 // - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
 //   such files.
 // - MORROWLEAF_TEST_STOPPED_FREE_NAME_FOLDER: the first rename into this folder (a canonical path) that takes a name
@@ -138,6 +141,19 @@ void notify(const char* line, std::size_t length) {
             ::close(fifo);
         }
     }
+}
+
+// Whether a sync of `descriptor` fails as MORROWLEAF_TEST_FAILED_FOLDER_SYNC says (errno set, the failure told).
+bool failsFolderSync(int descriptor) {
+    if (!isFolder("MORROWLEAF_TEST_FAILED_FOLDER_SYNC", descriptor)) {
+        return false;
+    }
+    char line[PATH_MAX + 16];
+    const int length =
+        std::snprintf(line, sizeof line, "failed sync %s\n", std::getenv("MORROWLEAF_TEST_FAILED_FOLDER_SYNC"));
+    notify(line, static_cast<std::size_t>(length > 0 ? std::min<int>(length, sizeof line - 1) : 0));
+    errno = EIO;
+    return true;
 }
 
 bool refusesUnnamed(int flags) {
@@ -302,6 +318,9 @@ void stopAtTheNth(int descriptor, const char* fileVariable, const char* numberVa
 extern "C" {
 
 int fsync(int descriptor) {
+    if (failsFolderSync(descriptor)) {
+        return -1;
+    }
     char target[PATH_MAX];
     static bool stopped = false;
     if (!stopped && isInFolder("MORROWLEAF_TEST_STOPPED_SYNC_FOLDER", descriptor, target)) {
@@ -328,6 +347,9 @@ int fsync(int descriptor) {
 }
 
 int fdatasync(int descriptor) {
+    if (failsFolderSync(descriptor)) {
+        return -1;
+    }
     static std::atomic<int> syncs{0};
     stopAtTheNth(descriptor, "MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", "MORROWLEAF_TEST_STOPPED_DATA_SYNC_NUMBER",
                  syncs);

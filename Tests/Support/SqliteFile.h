@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -110,4 +111,43 @@ inline bool takenAtOnceElsewhere(const std::filesystem::path& path) {
     EXPECT_TRUE(said == "taken" || said == "busy") << said;
     return said == "taken";
 }
+
+// The file held by another process (the take program) as another program holds it, through plain SQLite: `sql` opens a
+// transaction that it keeps open ("BEGIN IMMEDIATE", a write begun; "BEGIN; SELECT ...", a read) until `letGo`.
+class StoreHeldElsewhere {
+public:
+    StoreHeldElsewhere(const std::filesystem::path& path, const char* sql) {
+        m_program.start(MORROWLEAF_STORE_TAKE_PROGRAM, {QString::fromStdString(path.string()), QString::fromUtf8(sql)});
+        // It never waits on the file: it says at once.
+        for (int second = 0; second < 60 && !m_program.canReadLine() && m_program.state() != QProcess::NotRunning;
+             ++second) {
+            m_program.waitForReadyRead(1000);
+        }
+        const std::string said = m_program.readLine().trimmed().toStdString();
+        EXPECT_EQ(said, "held") << sql;
+        m_held = said == "held";
+    }
+    ~StoreHeldElsewhere() { letGo(); }
+    StoreHeldElsewhere(const StoreHeldElsewhere&) = delete;
+    StoreHeldElsewhere& operator=(const StoreHeldElsewhere&) = delete;
+
+    bool isHeld() const { return m_held; }
+    qint64 process() const { return m_program.processId(); }
+    // Ends the transaction, and the process.
+    void letGo() {
+        if (m_program.state() == QProcess::NotRunning) {
+            return;
+        }
+        m_program.closeWriteChannel();
+        if (!m_program.waitForFinished(60000)) {
+            ADD_FAILURE() << "the holding process did not end";
+            m_program.kill();
+            m_program.waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess m_program;
+    bool m_held = false;
+};
 #endif

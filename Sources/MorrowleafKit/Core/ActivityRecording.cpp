@@ -6,6 +6,7 @@
 #include "Platform/Text.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -33,6 +34,7 @@ std::optional<PersistedMilestoneRecognition> ActivityRecording::apply(const Chan
         auto milestone = decide(false);
         perform(change, on, milestone);
         publish();
+        announceDiskErrorAfterChange();
         return milestone;
     } catch (const ModelStoreError& error) {
         // The store has read itself afresh: whoever shows the snapshot sees what it now holds.
@@ -53,6 +55,7 @@ std::optional<PersistedMilestoneRecognition> ActivityRecording::apply(const Chan
             return decided;
         });
         publish();
+        announceDiskErrorAfterChange();
         return milestone;
     } catch (const ModelStoreError& error) {
         publish();
@@ -199,4 +202,11 @@ void ActivityRecording::publish() {
     }
     m_generation = m_persistence.snapshotGeneration();
     Q_EMIT snapshotChanged(*m_snapshot);
+}
+
+// After the store's commit point a failure is no lost change: the change is announced as made, with the disk's error.
+void ActivityRecording::announceDiskErrorAfterChange() {
+    if (const std::optional<ModelStoreError> error = m_persistence.takeDiskErrorAfterChange()) {
+        Q_EMIT storeChangeMadeWithDiskError(*error);
+    }
 }

@@ -119,6 +119,9 @@ Q_SIGNALS:
     // A change failed in the store itself (not a refusal, not another connection's commit): the snapshot announced
     // before shows what the store holds after the failure.
     void storeChangeFailed(const ModelStoreError& error);
+    // A change was made and is in the store, but the disk reported an error after its commit (see
+    // LocalPersistence::takeDiskErrorAfterChange); the snapshot announced before shows it.
+    void storeChangeMadeWithDiskError(const ModelStoreError& error);
 
 private:
     const VisibleActivityPreset& preset(const Uuid& id) const;
@@ -128,6 +131,7 @@ private:
     void perform(const Change& change, const CalendarDate& on,
                  const std::optional<PersistedMilestoneRecognition>& milestoneRecognition);
     void publish();
+    void announceDiskErrorAfterChange();
 
     LocalPersistence& m_persistence;
     Calendar m_calendar;

@@ -473,6 +473,7 @@ void LocalPersistence::update(StoredRecordingData& data, SnapshotUpdate& update)
 // change again on it).
 template <typename Mutation> const ActivityRecordingSnapshot& LocalPersistence::changeRecording(Mutation&& mutation) {
     ModelContext& context = m_container->mainContext();
+    m_diskErrorAfterChange.reset();
     try {
         StoredRecordingData& data = recordingData();
         SnapshotUpdate snapshotUpdate = mutation(data, context);
@@ -480,6 +481,12 @@ template <typename Mutation> const ActivityRecordingSnapshot& LocalPersistence::
         m_recordingCommit(context);
         context.setConflictCheck(std::nullopt);
         update(data, snapshotUpdate);
+        m_diskErrorAfterChange = context.takeDiskErrorAfterSave();
+        if (m_diskErrorAfterChange) {
+            // SQLite read the file afresh after the error, which moved the data version: the rows are read again
+            // before the next change, rather than that change being taken for one after another connection's commit.
+            m_recordingData.reset();
+        }
         return m_snapshot;
     } catch (...) {
         context.setConflictCheck(std::nullopt);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The telemetry rows could not be written.
@@ -142,6 +143,11 @@ public:
     }
     // Counts the changes of the snapshot's content: a change that leaves it equal does not count.
     std::uint64_t snapshotGeneration() const { return m_snapshotGeneration; }
+    // The error the disk reported after the last change was already in the store file (the commit done, the snapshot
+    // updated), once; absent when there was none, or when it was taken. See ModelContext::takeDiskErrorAfterSave.
+    std::optional<ModelStoreError> takeDiskErrorAfterChange() {
+        return std::exchange(m_diskErrorAfterChange, std::nullopt);
+    }
 
     // What the last content change did to `activityRecords` when it touched that list alone, one record: so that
     // whoever follows the list can follow it change by change. A record changed in place (its level) has neither
@@ -224,4 +230,5 @@ private:
     ActivityRecordingSnapshot m_snapshot;
     std::uint64_t m_snapshotGeneration = 0;
     ActivityRecordChange m_lastRecordChange;
+    std::optional<ModelStoreError> m_diskErrorAfterChange;
 };

@@ -78,3 +78,11 @@ std::optional<FileLockHolder> FileLockHolder::find(const std::vector<FileIdentit
     }
     return std::nullopt;
 }
+
+std::string FileLockHolder::anotherProgram(const std::optional<FileLockHolder>& holder) {
+    if (!holder) {
+        return "another program";
+    }
+    return "another program (process " + std::to_string(holder->process) +
+           (holder->name.empty() ? std::string() : ", \"" + holder->name + "\"") + ")";
+}

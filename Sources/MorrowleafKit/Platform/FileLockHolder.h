@@ -17,4 +17,6 @@ struct FileLockHolder {
     // A process other than `self` that holds a lock on one of `files`; absent when none does, or when the kernel's list
     // cannot be read. Locks of an open file description (which list no process) are not counted.
     static std::optional<FileLockHolder> find(const std::vector<FileIdentity>& files, pid_t self);
+    // How a message names it: "another program (process 4321, "sqlite3")", or "another program" where none was found.
+    static std::string anotherProgram(const std::optional<FileLockHolder>& holder);
 };

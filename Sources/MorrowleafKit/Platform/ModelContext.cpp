@@ -5,6 +5,7 @@
 #include "Platform/Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <compare>
 #include <map>
 #include <numeric>
@@ -392,8 +393,7 @@ std::vector<std::shared_ptr<ModelObject>> ModelContext::objectsOfRows(ClassState
         if (error.errorCase() == ModelStoreError::Case::invalidOperation) {
             throw;
         }
-        throw ModelStoreError(error.errorCase(), "Fetching " + modelClass.name() + " failed: " + error.message(),
-                              error.sqliteCode());
+        throw error.withMessage("Fetching " + modelClass.name() + " failed: " + error.message());
     }
     return result;
 }
@@ -499,8 +499,7 @@ void ModelContext::forEachSavedRow(const ModelClass& modelClass, RowVisitor visi
         if (error.errorCase() == ModelStoreError::Case::invalidOperation) {
             throw;
         }
-        throw ModelStoreError(error.errorCase(), "Reading " + modelClass.name() + " failed: " + error.message(),
-                              error.sqliteCode());
+        throw error.withMessage("Reading " + modelClass.name() + " failed: " + error.message());
     }
 }
 
@@ -772,7 +771,26 @@ void ModelContext::checkStillAtPath() {
     }
 }
 
+// COMMIT, whose last step (EXTRA's sync of the folder once the -journal is removed) comes after its commit point: when
+// only that fails, SQLite has ended the transaction and the -journal that could undo it is gone, so the change is in
+// the file and stays there; the disk's error is kept. Any other failure is a failed commit.
+void ModelContext::commit() {
+    try {
+        m_database.execute("COMMIT");
+    } catch (const ModelStoreError& error) {
+        struct stat journal {};
+        if (error.sqliteCode() != SQLITE_IOERR_DIR_FSYNC || m_database.isInTransaction() ||
+            ::lstat((m_database.fileName() + "-journal").c_str(), &journal) == 0 || errno != ENOENT) {
+            throw;
+        }
+        m_diskErrorAfterSave = error.withMessage("Saving the store: the change was saved, but syncing its folder "
+                                                 "failed afterwards: " +
+                                                 error.sqliteDetail());
+    }
+}
+
 void ModelContext::save() {
+    m_diskErrorAfterSave.reset();
     if (!hasChanges()) {
         // Nothing to write, but a caller that checks wants to hear that what it read is out of date.
         if (m_conflictCheck && dataVersion() != *m_conflictCheck) {
@@ -805,7 +823,7 @@ void ModelContext::save() {
             m_database.execute("ROLLBACK");
             throw injectedFailure("Committing failed");
         }
-        m_database.execute("COMMIT");
+        commit();
     } catch (...) {
         m_activeFault.reset();
         // SQLite ends the transaction by itself after some failures (a full disk, an I/O error); roll back
@@ -821,12 +839,7 @@ void ModelContext::save() {
         try {
             throw;
         } catch (const ModelStoreError& error) {
-            ModelStoreError failure(error.errorCase(), "Saving the store failed: " + error.message(),
-                                    error.sqliteCode());
-            if (error.move()) {
-                failure.setMove(*error.move());
-            }
-            throw failure;
+            throw error.withMessage("Saving the store failed: " + error.message());
         }
     }
     m_activeFault.reset();

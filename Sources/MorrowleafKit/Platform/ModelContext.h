@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ModelObject.h"
+#include "Platform/ModelStoreError.h"
 
 #include <cstddef>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ModelSchema;
@@ -165,8 +167,16 @@ public:
     // is pending. Deletions go first and changed unique values pass through an empty (NULL) value, so
     // changes that move unique values onto each other succeed; only a conflict in the final state fails.
     // On failure the store file is as before, the context is as `rollback` leaves it, and the error is
-    // thrown.
+    // thrown. A failure after the commit point (the sync of the folder once the -journal is gone) is no failure of
+    // the save: the change is in the file, the objects take their saved state and the save returns; the disk's error
+    // is kept for `takeDiskErrorAfterSave`.
     void save();
+    // The error the disk reported after the last save's change was already in the file, once; absent when there was
+    // none, or when it was taken. Each save clears it first. The change may not outlast a power cut: the removal of
+    // its -journal may not have reached the disk.
+    std::optional<ModelStoreError> takeDiskErrorAfterSave() {
+        return std::exchange(m_diskErrorAfterSave, std::nullopt);
+    }
     // Discards every unsaved change: changed fields revert, deleted objects return, inserted objects
     // leave the context.
     void rollback();
@@ -233,6 +243,7 @@ private:
     void checkFault(ModelSaveFault fault);
     void checkStillAtPath();
     void beginWriteTransaction();
+    void commit();
     void detach(ModelObject& object);
 
     SqliteDatabase& m_database;
@@ -246,6 +257,7 @@ private:
     std::optional<ModelSaveFault> m_pendingFault;
     std::optional<ModelSaveFault> m_activeFault;
     std::optional<std::int64_t> m_conflictCheck;
+    std::optional<ModelStoreError> m_diskErrorAfterSave;
     bool m_writing = false;
     // On disk, the first write of an opening comes after a commit that changes nothing but the file's change counter
     // (set by the container): a file changed by any opening since a save was cut short on it is then at least two

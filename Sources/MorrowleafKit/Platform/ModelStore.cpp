@@ -72,6 +72,15 @@ std::string selectStatement(const ModelClass& modelClass) {
 // everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone. `file` is
 // the store file's name, for what a person can do about damage.
 ModelStoreError openingError(const ModelStoreError& error, const std::string& what, const std::string& file = {}) {
+    if (error.errorCase() == ModelStoreError::Case::lockedElsewhere) {
+        // SQLite's "database is locked" says neither who nor what to do; the holder lets go in the end.
+        return ModelStoreError(ModelStoreError::Case::cannotOpen,
+                               what + ": " + FileLockHolder::anotherProgram(error.lockHolder()) +
+                                   " has it open and kept it busy for longer than Quillory waits. Start Quillory "
+                                   "again once that program has let go of it (quit that program if it does not), "
+                                   "and the start will work. It was left as it is",
+                               error.sqliteCode());
+    }
     auto errorCase = error.errorCase();
     // What a person can do about it, where that is plain.
     std::string step;
@@ -421,11 +430,7 @@ void ModelContainer::checkPlace(const std::filesystem::path& location) {
 // SQLite meets.
 void ModelContainer::judgeWhatLiesBeside(const std::string& path) {
     if (!m_database->takeSharedLock(std::chrono::seconds(5))) {
-        ModelStoreError busy(ModelStoreError::Case::storeFailure,
-                             "Opening the store at " + path + " failed: database is locked (SQLite code 5)",
-                             SQLITE_BUSY);
-        busy.setSqliteDetail("database is locked (SQLite code 5)");
-        throw busy;
+        throw openingError(m_database->error(SQLITE_BUSY, "Opening"), "Opening the store at " + path + " failed");
     }
     // A journal another connection is writing is its own, and SQLite leaves it alone.
     if (m_database->isWrittenElsewhere()) {

@@ -3,6 +3,14 @@
 ModelStoreError::ModelStoreError(Case errorCase, std::string message, int sqliteCode)
     : std::runtime_error(message), m_case(errorCase), m_message(std::move(message)), m_sqliteCode(sqliteCode) {}
 
+ModelStoreError ModelStoreError::withMessage(std::string message) const {
+    ModelStoreError error(m_case, std::move(message), m_sqliteCode);
+    error.m_sqliteDetail = m_sqliteDetail;
+    error.m_move = m_move;
+    error.m_lockHolder = m_lockHolder;
+    return error;
+}
+
 const char* ModelStoreError::caseName(Case errorCase) {
     switch (errorCase) {
     case Case::cannotOpen:
@@ -27,6 +35,8 @@ const char* ModelStoreError::caseName(Case errorCase) {
         return "storeMoved";
     case Case::storageFull:
         return "storageFull";
+    case Case::lockedElsewhere:
+        return "lockedElsewhere";
     case Case::storeFailure:
         return "storeFailure";
     case Case::invalidOperation:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileLockHolder.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +35,9 @@ public:
         storeMoved,
         // The disk (or a size limit: the store's own, or the process's file-size limit) is full.
         storageFull,
+        // Another program (or another copy of this one) kept the store's file locked for longer than the store waits
+        // for it; nothing was written. The same step works once it lets go.
+        lockedElsewhere,
         // Any other failure SQLite reports while reading or writing, including an injected one.
         storeFailure,
         // The store was used against its rules (an object of a class outside the schema, an object of
@@ -41,6 +46,8 @@ public:
     };
 
     ModelStoreError(Case errorCase, std::string message, int sqliteCode = 0);
+    // The same failure, with everything it carries, told as `message`.
+    ModelStoreError withMessage(std::string message) const;
 
     Case errorCase() const { return m_case; }
     const std::string& message() const { return m_message; }
@@ -64,10 +71,15 @@ public:
     const std::optional<Move>& move() const { return m_move; }
     void setMove(Move move) { m_move = std::move(move); }
 
+    // For `lockedElsewhere`: the process that held the lock, where the kernel's list of locks told it.
+    const std::optional<FileLockHolder>& lockHolder() const { return m_lockHolder; }
+    void setLockHolder(std::optional<FileLockHolder> holder) { m_lockHolder = std::move(holder); }
+
 private:
     Case m_case;
     std::string m_message;
     int m_sqliteCode;
     std::string m_sqliteDetail;
     std::optional<Move> m_move;
+    std::optional<FileLockHolder> m_lockHolder;
 };

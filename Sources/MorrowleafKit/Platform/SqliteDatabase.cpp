@@ -1,5 +1,7 @@
 #include "Platform/SqliteDatabase.h"
 
+#include "Platform/FileIdentity.h"
+#include "Platform/FileLockHolder.h"
 #include "Platform/FileOpening.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -87,11 +90,27 @@ ModelStoreError::Case caseOf(sqlite3* database, int result) {
     return SqliteDatabase::caseForResult(result);
 }
 
+// The process that holds a lock on the connection's file, asked right after SQLite gave up waiting for it; absent
+// when the kernel does not tell, or the file is no longer at its name.
+std::optional<FileLockHolder> lockHolder(sqlite3* database) {
+    const char* file = database != nullptr ? sqlite3_db_filename(database, "main") : nullptr;
+    int moved = 0;
+    if (file == nullptr || *file == '\0' ||
+        sqlite3_file_control(database, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, file);
+    return identity ? FileLockHolder::find({*identity}, ::getpid()) : std::nullopt;
+}
+
 // What failed (`what`), in SQLite's words.
 ModelStoreError sqliteError(sqlite3* database, int result, std::string_view what, int systemError = 0) {
     std::string detail = detailOf(database, result, systemError);
     ModelStoreError error(caseOf(database, result), std::string(what) + ": " + detail, result);
     error.setSqliteDetail(std::move(detail));
+    if (error.errorCase() == ModelStoreError::Case::lockedElsewhere) {
+        error.setLockHolder(lockHolder(database));
+    }
     return error;
 }
 
@@ -262,7 +281,11 @@ void SqliteDatabase::raiseChangeCounter() {
         // A number read from the file, not outside input.
         execute("PRAGMA user_version = " + std::to_string(queryInteger("PRAGMA user_version")));
         execute("COMMIT");
-    } catch (const ModelStoreError&) {
+    } catch (const ModelStoreError& error) {
+        // The folder's sync failing after the -journal is gone comes after the commit point: the counter is raised.
+        if (error.sqliteCode() == SQLITE_IOERR_DIR_FSYNC && !isInTransaction()) {
+            return;
+        }
         if (isInTransaction()) {
             sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
         }
@@ -367,6 +390,9 @@ ModelStoreError::Case SqliteDatabase::caseForResult(int result) {
         return ModelStoreError::Case::constraintViolation;
     case SQLITE_FULL:
         return ModelStoreError::Case::storageFull;
+    // Another connection kept the file locked for longer than this one waits (its busy timeout).
+    case SQLITE_BUSY:
+        return ModelStoreError::Case::lockedElsewhere;
     default:
         return ModelStoreError::Case::storeFailure;
     }

@@ -2,9 +2,11 @@
 
 #include "Core/LocalPersistence.h"
 #include "Core/SeptemberScreenshotData.h"
+#include "Platform/FileLockHolder.h"
 #include "Platform/Text.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -12,6 +14,10 @@
 namespace {
 
 const YearMonth screenshotMonth{std::nullopt, 2026, 9, false};
+
+// The titles of the store's alert: a change the store refused, and one it made though the disk reported an error.
+constexpr std::string_view unsavedChangeTitle = "Unable to save";
+constexpr std::string_view diskErrorAfterChangeTitle = "Saved, but the disk reported an error";
 
 // The clock of a run: the given provider, else the configuration's fixed instant, else the system time.
 std::function<Instant()> instantProvider(std::function<Instant()> provider, const ApplicationConfiguration& config) {
@@ -28,6 +34,13 @@ std::function<Instant()> instantProvider(std::function<Instant()> provider, cons
 // drawing, or as they are). A file gone from its path is news a person must have before quitting: a start as usual
 // opens whatever lies at that path then, or makes a new, empty file there.
 std::string storeFailureText(const ModelStoreError& error, const std::function<std::string(std::string_view)>& path) {
+    if (error.errorCase() == ModelStoreError::Case::lockedElsewhere) {
+        // SQLite gives up after its wait; the holder lets go in the end, and then the same change works.
+        return "This change was not saved: " + FileLockHolder::anotherProgram(error.lockHolder()) +
+               " has Quillory's data file open and kept it busy for longer than Quillory waits. Nothing was changed. "
+               "Once that program has let go of the file, try the change again: it will be saved then. If it does "
+               "not let go, quit that program first.";
+    }
     if (error.errorCase() != ModelStoreError::Case::storeMoved) {
         return "The change could not be saved: " + error.message();
     }
@@ -73,6 +86,16 @@ std::string storeFailureText(const ModelStoreError& error, const std::function<s
            openedAt + ". To go on with your records, quit Quillory and put the file back at " + openedAt +
            " (from the other disk or a backup) before you start it again, or " + configured +
            "the file where it is now.";
+}
+
+// What the person reads when a change is in the file and the disk reported an error only after that, in the sync that
+// keeps the removal of its -journal: a power cut may still bring the -journal back, and the next start undo the change.
+std::string diskErrorAfterChangeText(const ModelStoreError& error) {
+    return "Your change was saved in Quillory's data file, but the disk reported an error as it finished: " +
+           error.sqliteDetail() +
+           ". Should the computer lose power or stop before the disk has written everything, the change may be "
+           "undone when Quillory next starts. A disk that reports errors may be failing: keep a copy of Quillory's "
+           "data file on another disk.";
 }
 
 } // namespace
@@ -137,10 +160,17 @@ ApplicationRuntime::ApplicationRuntime(ApplicationConfiguration configuration, C
         Q_EMIT stateChanged();
     });
     connect(m_recording.get(), &ActivityRecording::storeChangeFailed, this, [this](const ModelStoreError& error) {
+        m_storeFailureTitle = unsavedChangeTitle;
         m_storeFailureDrawnFeedback = storeFailureText(error, &Text::isolated);
         assign(m_storeFailureFeedback,
                std::optional(storeFailureText(error, [](std::string_view path) { return std::string(path); })));
     });
+    connect(m_recording.get(), &ActivityRecording::storeChangeMadeWithDiskError, this,
+            [this](const ModelStoreError& error) {
+                m_storeFailureTitle = diskErrorAfterChangeTitle;
+                m_storeFailureDrawnFeedback = diskErrorAfterChangeText(error);
+                assign(m_storeFailureFeedback, std::optional(diskErrorAfterChangeText(error)));
+            });
     connect(m_dateFreshness.get(), &CalendarDateFreshness::publishedDateChanged, this, [this] {
         Q_EMIT todayChanged();
         Q_EMIT stateChanged();

@@ -154,9 +154,12 @@ public:
     const std::optional<std::string>& productTelemetryChoiceFailureFeedback() const {
         return m_productTelemetryChoiceFailureFeedback;
     }
-    // Why the last change could not be saved, when the store itself failed (its file went away, the disk is full, a
-    // write failed); the window shows it as an alert. What the window shows besides is what the store then holds.
+    // Why the last change could not be saved, when the store itself failed (its file went away, another program kept
+    // it busy, the disk is full, a write failed); or that it was saved, though the disk reported an error once it was
+    // in the file. The window shows it as an alert, titled `storeFailureTitle`. What the window shows besides is what
+    // the store then holds.
     const std::optional<std::string>& storeFailureFeedback() const { return m_storeFailureFeedback; }
+    const std::string& storeFailureTitle() const { return m_storeFailureTitle; }
     // The same as drawn: the paths in it set apart in their own direction.
     const std::optional<std::string>& storeFailureDrawnFeedback() const { return m_storeFailureDrawnFeedback; }
     void dismissStoreFailure();
@@ -569,4 +572,5 @@ private:
     std::optional<std::string> m_productTelemetryChoiceFailureFeedback;
     std::optional<std::string> m_storeFailureFeedback;
     std::optional<std::string> m_storeFailureDrawnFeedback;
+    std::string m_storeFailureTitle;
 };

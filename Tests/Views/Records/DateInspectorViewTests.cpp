@@ -1,6 +1,7 @@
 #include "Accessibility/AccessibilityWalk.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Platform/Text.h"
+#include "Support/FailingSqliteFileSystem.h"
 #include "Support/RootViewTest.h"
 #include "Views/Common/ModalLayerView.h"
 
@@ -292,6 +293,38 @@ TEST_F(DateInspectorViewTest, AChangeTheStoreRefusesBringsAnAlertThatOkPutsAway)
         EXPECT_TRUE(waitFor([&] { return root().storeAlert() == nullptr; }));
         EXPECT_FALSE(runtime().storeFailureFeedback());
     }
+}
+
+// Every store of the test on a file system whose failures the test plants.
+class DateInspectorOnAFailingDiskViewTest : public DateInspectorViewTest {
+protected:
+    FailingSqliteFileSystem fileSystem;
+};
+
+// A day recorded while the disk reports an error after the change was in the file (the folder's sync once the commit
+// is done): the day shows the level, and the alert says the change was saved and the disk reported an error, titled so.
+// A refused change while it is open makes it the refusal's alert, titled as such.
+TEST_F(DateInspectorOnAFailingDiskViewTest, AChangeSavedDespiteADiskErrorShowsMadeWithAnAlertThatSaysSo) {
+    showDay(14);
+    fileSystem.failAt(FailingSqliteFileSystem::Call::folderSync, 1);
+    pressLabel(QStringLiteral("Partial, Activity 1"));
+    ASSERT_TRUE(waitFor([&] { return root().storeAlert() != nullptr && root().storeAlert()->isVisible(); }))
+        << "no alert told of the disk's error";
+    EXPECT_TRUE(fileSystem.hasFailed());
+    QMessageBox* alert = root().storeAlert();
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Saved, but the disk reported an error"));
+    EXPECT_TRUE(alert->text().startsWith(QStringLiteral("Your change was saved in Quillory's data file, but the disk "
+                                                        "reported an error as it finished")))
+        << alert->text().toStdString();
+    EXPECT_EQ(level(1), CompletionLevel::partial);
+
+    ASSERT_TRUE(std::filesystem::remove(runtime().configuration().storeURL));
+    pressLabel(QStringLiteral("Complete, Activity 1"));
+    ASSERT_TRUE(waitFor([&] {
+        return root().storeAlert() != nullptr && root().storeAlert()->text().contains(QStringLiteral("was not saved"));
+    }));
+    EXPECT_EQ(root().storeAlert()->windowTitle(), QStringLiteral("Unable to save"));
+    EXPECT_EQ(level(1), CompletionLevel::partial);
 }
 
 // The store's file moved to another folder while the window is open: the alert says where it is now and where it was,

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -48,7 +49,6 @@ constexpr int dateInspectorMilliseconds = 200;
 
 constexpr const char* milestoneAlertTitle = "Milestone error";
 constexpr const char* telemetryAlertTitle = "无法保存匿名使用改进选择";
-constexpr const char* storeAlertTitle = "Unable to save";
 
 } // namespace
 
@@ -579,7 +579,7 @@ void ApplicationRootView::updateDateInspectorLayer(bool shown) {
 void ApplicationRootView::updateAlerts() {
     // `drawn` is the message as drawn, where it sets names apart; the message box then reads the plain message.
     const auto sync = [this](QPointer<QMessageBox>& alert, const std::optional<std::string>& feedback,
-                             const char* title, std::function<void()> dismiss,
+                             std::string_view title, std::function<void()> dismiss,
                              const std::optional<std::string>& drawn = std::nullopt) {
         if (!feedback) {
             if (!alert.isNull()) {
@@ -592,7 +592,10 @@ void ApplicationRootView::updateAlerts() {
         }
         const QString message = QString::fromStdString(*feedback);
         const QString drawnMessage = drawn ? QString::fromStdString(*drawn) : message;
+        const QString titleText = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
         if (!alert.isNull()) {
+            // A later message may be of another kind (a change saved after one that was not).
+            alert->setWindowTitle(titleText);
             if (drawn) {
                 DrawnMessageBox::setMessage(alert, message, drawnMessage);
             } else {
@@ -601,9 +604,8 @@ void ApplicationRootView::updateAlerts() {
             return;
         }
         auto* box =
-            drawn ? DrawnMessageBox::make(QMessageBox::NoIcon, QString::fromUtf8(title), message, drawnMessage,
-                                          QMessageBox::Ok, this)
-                  : new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(title), message, QMessageBox::Ok, this);
+            drawn ? DrawnMessageBox::make(QMessageBox::NoIcon, titleText, message, drawnMessage, QMessageBox::Ok, this)
+                  : new QMessageBox(QMessageBox::NoIcon, titleText, message, QMessageBox::Ok, this);
         box->setWindowModality(Qt::WindowModal);
         alert = box;
         // However the alert goes (its button, Escape, the window closing), the runtime hears it once.
@@ -621,8 +623,8 @@ void ApplicationRootView::updateAlerts() {
     sync(m_telemetryAlert, m_runtime.productTelemetryChoiceFailureFeedback(), telemetryAlertTitle,
          [this] { m_runtime.dismissProductTelemetryChoiceFailure(); });
     sync(
-        m_storeAlert, m_runtime.storeFailureFeedback(), storeAlertTitle, [this] { m_runtime.dismissStoreFailure(); },
-        m_runtime.storeFailureDrawnFeedback());
+        m_storeAlert, m_runtime.storeFailureFeedback(), m_runtime.storeFailureTitle(),
+        [this] { m_runtime.dismissStoreFailure(); }, m_runtime.storeFailureDrawnFeedback());
 }
 
 void ApplicationRootView::updateExpiry(bool rearm) {
