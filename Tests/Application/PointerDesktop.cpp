@@ -3,6 +3,7 @@
 #include "Application/ProgramRun.h"
 #include "Support/EventLoop.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdlib>
@@ -16,10 +17,24 @@ QString number(int value) {
     return QString::number(value);
 }
 
+// The end of what a helper wrote: Xvfb's keyboard compiler says much at every start.
+std::string tailOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "its file is missing";
+    }
+    const QByteArray text = file.readAll().trimmed();
+    constexpr qsizetype kept = 1500;
+    return text.isEmpty()        ? "nothing on standard error"
+           : text.size() <= kept ? "on standard error:\n" + text.toStdString()
+                                 : "ending on standard error with:\n..." + text.right(kept).toStdString();
+}
+
 } // namespace
 
 PointerDesktop::PointerDesktop(bool withWindowManager, QSize screen) {
     m_server.setProgram(QStringLiteral("Xvfb"));
+    m_server.setStandardErrorFile(m_logs.filePath(QStringLiteral("server.txt")));
     m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                            QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -28,7 +43,7 @@ PointerDesktop::PointerDesktop(bool withWindowManager, QSize screen) {
     if (!m_server.waitForStarted(30000) ||
         !runEventLoopUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }) ||
         !m_server.canReadLine()) {
-        m_failure = QStringLiteral("Xvfb (package xvfb) did not start");
+        m_failure = QStringLiteral("Xvfb (package xvfb) did not start: ") + QString::fromStdString(account());
         return;
     }
     m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
@@ -43,13 +58,16 @@ PointerDesktop::PointerDesktop(bool withWindowManager, QSize screen) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     m_manager.setProcessEnvironment(environment);
+    m_manager.setProcessChannelMode(QProcess::MergedChannels);
+    m_manager.setStandardOutputFile(m_logs.filePath(QStringLiteral("manager.txt")));
     m_manager.start(QStringLiteral("openbox"), {});
     // A window manager announces itself on the root window.
     if (!m_manager.waitForStarted(30000) || !runEventLoopUntil([&] {
             return run({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, QStringLiteral("xprop"))
                 .contains(QLatin1String("window id"));
         })) {
-        m_failure = QStringLiteral("openbox (package openbox) did not take the screen");
+        m_failure =
+            QStringLiteral("openbox (package openbox) did not take the screen: ") + QString::fromStdString(account());
     }
 }
 
@@ -112,6 +130,47 @@ QString PointerDesktop::waitForWindow(const QString& title) const {
         return !window.isEmpty();
     });
     return window;
+}
+
+std::string PointerDesktop::account(const QString& title) {
+    std::string account = "the X server " + m_display.toStdString() + ": " + ProgramRun::standing(m_server) + "; " +
+                          tailOf(m_logs.filePath(QStringLiteral("server.txt")));
+    const bool serves = m_server.state() == QProcess::Running && m_connection != nullptr;
+    if (!m_manager.program().isEmpty()) {
+        account += "\nthe window manager: " + ProgramRun::standing(m_manager) + "; " +
+                   tailOf(m_logs.filePath(QStringLiteral("manager.txt")));
+        if (serves) {
+            const QString check =
+                run({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, QStringLiteral("xprop"));
+            account += "\nthe screen's manager: " + check.trimmed().toStdString();
+        }
+    }
+    if (!serves) {
+        return account;
+    }
+    const QStringList windows =
+        run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    account += "\nwindows titled \"" + title.toStdString() + "\":" + (windows.isEmpty() ? " none" : "");
+    for (const QString& window : windows) {
+        account += "\n  " + windowAccount(window.trimmed());
+    }
+    return account;
+}
+
+std::string PointerDesktop::windowAccount(const QString& window) const {
+    const auto id = static_cast<xcb_window_t>(window.toULong());
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr),
+        &std::free);
+    if (attributes == nullptr) {
+        return window.toStdString() + ": gone";
+    }
+    const char* const states[] = {"unmapped", "mapped in an unmapped parent", "shown"};
+    const QRect frame = contentFrame(window);
+    return window.toStdString() + ": " + (attributes->map_state <= 2 ? states[attributes->map_state] : "?") + ", " +
+           std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " at (" + std::to_string(frame.x()) +
+           ", " + std::to_string(frame.y()) + ")" + (attributes->override_redirect != 0 ? ", override-redirect" : "");
 }
 
 QRect PointerDesktop::contentFrame(const QString& window) const {

@@ -7,14 +7,16 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
+#include <string>
 
 class ProgramRun;
 struct xcb_connection_t;
 
 // An X server of the test's own (Xvfb) with a window manager (openbox), a person's pointer, wheel and keys on it
 // (XTest, through xdotool), and what its screen shows read back as pixels. Every process it starts it stops, by its
-// process.
+// process. The server's and the manager's standard error go into files, which never fill and hold them.
 class PointerDesktop {
 public:
     // Starts the server with a screen of `screen` pixels and the window manager, and waits until the manager has taken
@@ -38,6 +40,9 @@ public:
 
     // The window titled `title` once it is shown; empty when none comes.
     QString waitForWindow(const QString& title) const;
+    // For a failure's message: whether the server and the manager still run (or how they ended) and what they wrote
+    // on standard error, which window manager holds the screen, and each window titled `title`, shown or not.
+    std::string account(const QString& title = QStringLiteral("Quillory"));
     // Where the window's content lies on the screen.
     QRect contentFrame(const QString& window) const;
 
@@ -63,7 +68,9 @@ public:
 
 private:
     void stop(QProcess& process) const;
+    std::string windowAccount(const QString& window) const;
 
+    QTemporaryDir m_logs;
     QProcess m_server;
     QProcess m_manager;
     QString m_display;
