@@ -2,6 +2,7 @@
 
 #include "Platform/FileContents.h"
 
+#include <QGuiApplication>
 #include <QLatin1String>
 #include <QMessageLogContext>
 #include <QSocketNotifier>
@@ -13,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -78,7 +81,7 @@ extern "C" void handleQuitBound(int) {
     }
 }
 
-// The display's loss ends the program within the bound, from the first word of it.
+// The display's loss ends the program within the bound, from the first sign of it.
 void boundLostDisplay() {
     if (!displayLost.exchange(true)) {
         ::alarm(SessionEnd::quitBoundSeconds);
@@ -86,7 +89,8 @@ void boundLostDisplay() {
 }
 
 // Qt says on standard error that the display has gone before it calls exit(): a full pipe there holds the end in that
-// very write, so the bound starts before it.
+// very write, so the bound starts before it. (A connection that broke without a hang-up, on a protocol error, is known
+// by this word alone.)
 void watchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
         boundLostDisplay();
@@ -141,9 +145,53 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
     }
     // The bound's own alarm, whatever the parent left: under an ignored SIGALRM no quit would have a bound.
     install(SIGALRM, &handleQuitBound, true);
+
+    // Qt learns of the loss only when its event loop next looks, and may write another warning before its word of it
+    // (a request of the first frames' that failed): on a full pipe that write holds the program before any word of the
+    // loss. The server's end hangs the connection up at once: watched on a thread of its own, it starts the bound
+    // whatever the program is doing.
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr || ::pipe2(m_watchEnd, O_CLOEXEC) != 0) {
+        return;
+    }
+    m_display = ::fcntl(xcb_get_file_descriptor(x11->connection()), F_DUPFD_CLOEXEC, 0);
+    if (m_display >= 0) {
+        m_displayWatch = std::thread(&SessionEnd::watchDisplay, this);
+    }
 }
 
-SessionEnd::~SessionEnd() = default;
+SessionEnd::~SessionEnd() {
+    if (m_displayWatch.joinable()) {
+        const char byte = 0;
+        while (::write(m_watchEnd[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+        m_displayWatch.join();
+    }
+    for (const int descriptor : {m_display, m_watchEnd[0], m_watchEnd[1]}) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+}
+
+void SessionEnd::watchDisplay() {
+    pollfd watched[] = {{m_display, POLLRDHUP, 0}, {m_watchEnd[0], POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (watched[1].revents != 0 || (watched[0].revents & POLLNVAL) != 0) {
+            return;
+        }
+        if ((watched[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            boundLostDisplay();
+            return;
+        }
+    }
+}
 
 void SessionEnd::setEventLoopRunning(bool running) {
     eventLoopRunning.store(running);
