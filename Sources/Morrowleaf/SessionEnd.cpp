@@ -30,6 +30,9 @@ int wakeRead = -1;
 std::atomic<int> firstSignal{0};
 std::atomic<bool> eventLoopRunning{false};
 std::atomic<bool> displayLost{false};
+// Whether the display's connection has hung up, and how many of Qt's messages are being written now.
+std::atomic<bool> displayHungUp{false};
+std::atomic<int> messagesBeingWritten{0};
 // The handler of Qt's messages before ours (null only while ours is being installed).
 std::atomic<QtMessageHandler> passedOn{nullptr};
 
@@ -81,7 +84,7 @@ extern "C" void handleQuitBound(int) {
     }
 }
 
-// The display's loss ends the program within the bound, from the first sign of it.
+// The display's loss ends the program within the bound.
 void boundLostDisplay() {
     if (!displayLost.exchange(true)) {
         ::alarm(SessionEnd::quitBoundSeconds);
@@ -89,14 +92,28 @@ void boundLostDisplay() {
 }
 
 // Qt says on standard error that the display has gone before it calls exit(): a full pipe there holds the end in that
-// very write, so the bound starts before it. (A connection that broke without a hang-up, on a protocol error, is known
-// by this word alone.)
+// very write, so the bound starts before it. So it does for any message written once the display's connection hung
+// up, which can come first (a request of the window's that failed with the display) and be held there the same way.
 void watchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+    // Counted before the hang-up is looked at, as the watch sets it before it counts: one of the two sees the other.
+    messagesBeingWritten.fetch_add(1);
+    if (displayHungUp.load() ||
+        (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))) {
         boundLostDisplay();
     }
     if (const QtMessageHandler next = passedOn.load()) {
         next(type, context, message);
+    }
+    messagesBeingWritten.fetch_sub(1);
+}
+
+// The display's connection hung up: the server has gone. A message being written then may be held on a full pipe,
+// before Qt's word of the loss could start the bound: it starts now. Otherwise Qt's next look at the connection says
+// so, and the bound starts with the first message that follows.
+void displayHangsUp() {
+    displayHungUp.store(true);
+    if (messagesBeingWritten.load() > 0) {
+        boundLostDisplay();
     }
 }
 
@@ -148,8 +165,8 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
 
     // Qt learns of the loss only when its event loop next looks, and may write another warning before its word of it
     // (a request of the first frames' that failed): on a full pipe that write holds the program before any word of the
-    // loss. The server's end hangs the connection up at once: watched on a thread of its own, it starts the bound
-    // whatever the program is doing.
+    // loss. The server's end hangs the connection up at once, whatever the program is doing: watched on a thread of
+    // its own.
     auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 == nullptr || x11->connection() == nullptr || ::pipe2(m_watchEnd, O_CLOEXEC) != 0) {
         return;
@@ -187,7 +204,7 @@ void SessionEnd::watchDisplay() {
             return;
         }
         if ((watched[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-            boundLostDisplay();
+            displayHangsUp();
             return;
         }
     }

@@ -14,10 +14,10 @@ class QSocketNotifier;
 // signal again (Ctrl+C twice, kill twice), or the quit not done within `quitBoundSeconds`, ends the program at once as
 // that signal does by default, after removing the temporary names of files being written. A lost display is an end
 // too: Qt says so on standard error and ends the process through exit() from within the event loop, and the program
-// ends with status 0 once those names are removed, within the same bound (else with status 1, as Qt meant). The bound
-// starts when the display's connection hangs up, whatever the program is doing then, or at Qt's word of the loss,
-// whichever comes first. Every change saved is in the store file from the moment its save returned: there is nothing
-// else to close.
+// ends with status 0 once those names are removed, within the same bound from Qt's first word after the loss on (else
+// with status 1, as Qt meant), or from the loss itself when a word of Qt's is being written then: a full pipe on
+// standard error may hold any of them. Every change saved is in the store file from the moment its save returned:
+// there is nothing else to close.
 //
 // One for the process, made before anything is opened.
 class SessionEnd : public QObject {

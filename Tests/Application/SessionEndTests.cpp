@@ -420,10 +420,9 @@ TEST_F(SessionEndTest, AQuitHeldUpEndsOnTheSameSignalAgainOrAtItsBound) {
 
 // Qt ends the process through exit() when the display goes away, after it said so on standard error. With standard
 // output and error on a full pipe that nobody reads (`quillory 2>&1 | a reader that is stuck`), that word never ends:
-// the bound (the hooks tell the alarm) ends the program with status 1, as Qt meant. The bound starts with the loss
-// itself, not with a word of it: the program may be held in another write there when the display goes (here a word of
-// Qt's on the pointer's move over the window, turned on for the test), as it is when Qt warns of a request that failed
-// with the display before its word of the loss.
+// the bound (the hooks tell the alarm) ends the program with status 1, as Qt meant. Another word may be held there
+// when the display goes (here one of Qt's on the pointer's move over the window, turned on for the test), as a warning
+// of a request that failed with the display may come before Qt's word of the loss: the bound starts all the same.
 TEST_F(SessionEndTest, ALostDisplayWhoseEndIsHeldUpEndsAtItsBoundWithStatusOne) {
     for (const bool heldBefore : {false, true}) {
         SCOPED_TRACE(heldBefore ? "held in a write when the display goes" : "held in the word of the loss");
