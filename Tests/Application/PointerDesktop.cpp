@@ -107,13 +107,18 @@ void PointerDesktop::prepare(ProgramRun& program) const {
     }
 }
 
-QString PointerDesktop::run(const QStringList& arguments, const QString& client) const {
+QString PointerDesktop::run(const QStringList& arguments, const QString& client,
+                            std::chrono::milliseconds bound) const {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     process.setProcessEnvironment(environment);
     process.start(client, arguments);
-    if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
+    const bool started = process.waitForStarted(30000);
+    if (!started || !process.waitForFinished(static_cast<int>(bound.count()))) {
+        m_clientTrouble.append(client + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
+                               (started ? QStringLiteral(": did not end within %1 ms").arg(bound.count())
+                                        : QStringLiteral(": did not start: ") + process.errorString()));
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -135,25 +140,40 @@ QString PointerDesktop::waitForWindow(const QString& title) const {
 std::string PointerDesktop::account(const QString& title) {
     std::string account = "the X server " + m_display.toStdString() + ": " + ProgramRun::standing(m_server) + "; " +
                           tailOf(m_logs.filePath(QStringLiteral("server.txt")));
-    const bool serves = m_server.state() == QProcess::Running && m_connection != nullptr;
     if (!m_manager.program().isEmpty()) {
         account += "\nthe window manager: " + ProgramRun::standing(m_manager) + "; " +
                    tailOf(m_logs.filePath(QStringLiteral("manager.txt")));
-        if (serves) {
-            const QString check =
-                run({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, QStringLiteral("xprop"));
-            account += "\nthe screen's manager: " + check.trimmed().toStdString();
-        }
     }
-    if (!serves) {
-        return account;
+    if (m_server.state() != QProcess::Running || m_connection == nullptr) {
+        return account + troubleAccount();
     }
+    // Asked with a short bound: a server that does not answer (stopped, or grabbed by a client that hangs) would hold
+    // the message as long as the failure it tells of.
+    const qsizetype before = m_clientTrouble.size();
+    const QString check = run({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                              QStringLiteral("xprop"), std::chrono::seconds(10));
+    if (m_clientTrouble.size() > before) {
+        return account + "\nthe X server does not answer" + troubleAccount();
+    }
+    account += "\nthe screen's manager: " + check.trimmed().toStdString() + troubleAccount();
     const QStringList windows =
-        run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")})
+        run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")},
+            QStringLiteral("xdotool"), std::chrono::seconds(10))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (m_clientTrouble.size() > before) {
+        return account + "\nthe X server stopped answering" + troubleAccount();
+    }
     account += "\nwindows titled \"" + title.toStdString() + "\":" + (windows.isEmpty() ? " none" : "");
     for (const QString& window : windows) {
         account += "\n  " + windowAccount(window.trimmed());
+    }
+    return account;
+}
+
+std::string PointerDesktop::troubleAccount() const {
+    std::string account;
+    for (const QString& trouble : m_clientTrouble) {
+        account += "\nan X client: " + trouble.toStdString();
     }
     return account;
 }

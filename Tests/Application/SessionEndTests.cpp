@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -26,9 +25,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/types.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -326,22 +323,11 @@ INSTANTIATE_TEST_SUITE_P(Endings, SessionEndsTest,
                          [](const testing::TestParamInfo<Ending>& parameter) { return parameter.param.name; });
 
 // An X server that stops answering, as a hung display does: stopped (SIGSTOP) until it is let go. Its process is the
-// one at the other end of a connection to the display's socket.
+// desktop's own: the socket's name on the file system may be another server's, or none, where a server that ended
+// removed it after the next one on that display had made it.
 class HungServer {
 public:
-    explicit HungServer(const QString& display) {
-        const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = "/tmp/.X11-unix/X" + display.mid(1).toLatin1();
-        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) {
-            m_pid = peer.pid;
-        }
-        ::close(connection);
+    explicit HungServer(const PointerDesktop& desktop) : m_pid(static_cast<pid_t>(desktop.serverProcessId())) {
         if (m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0) {
             m_stopped = runEventLoopUntil([&] { return state() == 'T'; });
         }
@@ -402,7 +388,7 @@ TEST_F(SessionEndTest, AQuitHeldUpEndsOnTheSameSignalAgainOrAtItsBound) {
         ASSERT_FALSE(desktop.waitForWindow(QStringLiteral("Quillory")).isEmpty()) << "the window never showed\n"
                                                                                   << account() << "\n"
                                                                                   << desktop.account();
-        HungServer hung(desktop.display());
+        HungServer hung(desktop);
         ASSERT_TRUE(hung.isStopped());
         send(item.first);
         // The first signal was taken: its handler set the quit's bound.
