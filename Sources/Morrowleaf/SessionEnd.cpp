@@ -218,5 +218,8 @@ void SessionEnd::readSignals() {
     char bytes[16];
     while (::read(wakeRead, bytes, sizeof bytes) > 0) {
     }
+    // The quit begins here: its bound counts from now. A slow start (a sanitized build on a busy machine) could take
+    // most of the bound the signal set before the event loop ran at all.
+    ::alarm(SessionEnd::quitBoundSeconds);
     Q_EMIT quitRequested();
 }

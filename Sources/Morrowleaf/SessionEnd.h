@@ -12,7 +12,9 @@ class QSocketNotifier;
 // usually ends it: the session sends SIGTERM and SIGHUP together, a terminal's Ctrl+C sends SIGINT. The first of them
 // asks for the quit Ctrl+Q asks for (`quitRequested`); one of another kind meanwhile is part of the same end. The same
 // signal again (Ctrl+C twice, kill twice), or the quit not done within `quitBoundSeconds`, ends the program at once as
-// that signal does by default, after removing the temporary names of files being written. A lost display is an end
+// that signal does by default, after removing the temporary names of files being written. The bound counts from the
+// signal until the event loop takes the quit up (a signal in the middle of the start waits for its end), and from then
+// on afresh, so that what was left of the start is not charged to the quit. A lost display is an end
 // too: Qt says so on standard error and ends the process through exit() from within the event loop, and the program
 // ends with status 0 once those names are removed, within the same bound from Qt's first word after the loss on (else
 // with status 1, as Qt meant), or from the loss itself when a word of Qt's is being written then: a full pipe on

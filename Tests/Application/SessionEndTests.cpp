@@ -291,7 +291,9 @@ class SessionEndsTest : public SessionEndTest, public testing::WithParamInterfac
 
 // A logout or a shutdown (SIGTERM and SIGHUP at once, as the session's manager sends them, in either order), a kill,
 // Ctrl+C or a display that goes away ends the program as Ctrl+Q does: status 0, the store file alone. The lost
-// display is a real X server of the test's, killed under the window.
+// display is a real X server of the test's, killed under the window. A signal may come in the middle of the start (the
+// store is saved before the window is made): the bound it sets (the hooks tell each alarm) is set afresh once the
+// event loop takes the quit up, so that a slow start leaves the quit its whole bound.
 TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
     std::optional<PointerDesktop> desktop;
     if (GetParam().signals.empty()) {
@@ -299,7 +301,7 @@ TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
         ASSERT_TRUE(desktop->failure().isEmpty()) << desktop->failure().toStdString();
         desktop->prepare(m_program);
     }
-    ASSERT_NO_FATAL_FAILURE(start({}));
+    ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}));
     if (desktop) {
         ASSERT_FALSE(desktop->waitForWindow(QStringLiteral("Quillory")).isEmpty()) << "the window never showed\n"
                                                                                    << account() << "\n"
@@ -310,6 +312,9 @@ TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
         for (const int signal : GetParam().signals) {
             send(signal);
         }
+        const std::string bound = "alarm " + std::to_string(SessionEnd::quitBoundSeconds);
+        EXPECT_EQ(nextNotice(), bound) << "the signal set no bound: " << account();
+        EXPECT_EQ(nextNotice(), bound) << "the quit's bound was not set afresh as it began: " << account();
     }
     EXPECT_EQ(m_started->end(), "exit 0") << account();
     expectTheStoreFileAlone();
