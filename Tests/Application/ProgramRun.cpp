@@ -21,9 +21,10 @@ QString fileText(const QString& path) {
 } // namespace
 
 std::string ProgramRun::Result::account() const {
-    const std::string end = !finished ? "it still ran at its timeout and was killed"
-                            : signal  ? "it ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")"
-                                      : "it ended with status " + std::to_string(exitCode);
+    const std::string end = !startFailure.isEmpty() ? "it never started: " + startFailure.toStdString()
+                            : !finished             ? "it still ran at its timeout and was killed"
+                            : signal ? "it ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")"
+                                     : "it ended with status " + std::to_string(exitCode);
     return withStandardError(end, standardError);
 }
 
@@ -98,6 +99,10 @@ ProgramRun::Result ProgramRun::run(const QStringList& arguments, int timeoutMill
     process.setProcessEnvironment(m_environment);
     process.start(QStringLiteral(MORROWLEAF_PROGRAM), arguments);
     Result result;
+    if (!process.waitForStarted(10000)) {
+        result.startFailure = process.errorString();
+        return result;
+    }
     result.finished = process.waitForFinished(timeoutMilliseconds);
     if (!result.finished) {
         process.kill();

@@ -19,6 +19,8 @@ public:
         // Its exit status; -1 when a signal ended it (`signal`) or it was killed at the timeout.
         int exitCode = -1;
         int signal = 0;
+        // Why it did not start, if it did not.
+        QString startFailure;
         QString standardOutput;
         QString standardError;
 
