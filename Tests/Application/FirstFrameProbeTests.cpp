@@ -20,8 +20,8 @@ TEST(FirstFrameProbeTest, TheFirstFrameIsSavedWholeOrTheRunFailsAndTheStoreIsNev
     const QString picture = folder.filePath(QStringLiteral("first-frame.png"));
     program.environment().insert(QStringLiteral("MORROWLEAF_FIRST_FRAME_SCREENSHOT"), picture);
     const ProgramRun::Result saved = program.run();
-    ASSERT_TRUE(saved.finished);
-    EXPECT_EQ(saved.exitCode, 0) << saved.standardError.toStdString();
+    ASSERT_TRUE(saved.finished) << saved.account();
+    EXPECT_EQ(saved.exitCode, 0) << saved.account();
     EXPECT_FALSE(QImage(picture).isNull());
     const QByteArray store = contents(program.storeLocation());
     ASSERT_TRUE(store.startsWith("SQLite format 3"));
@@ -33,8 +33,8 @@ TEST(FirstFrameProbeTest, TheFirstFrameIsSavedWholeOrTheRunFailsAndTheStoreIsNev
         SCOPED_TRACE(destination.toStdString());
         program.environment().insert(QStringLiteral("MORROWLEAF_FIRST_FRAME_SCREENSHOT"), destination);
         const ProgramRun::Result refused = program.run();
-        ASSERT_TRUE(refused.finished);
-        EXPECT_EQ(refused.exitCode, 1);
+        ASSERT_TRUE(refused.finished) << refused.account();
+        EXPECT_EQ(refused.exitCode, 1) << refused.account();
         EXPECT_TRUE(refused.standardError.contains(QStringLiteral("Could not save the first frame to ") + destination))
             << refused.standardError.toStdString();
         EXPECT_TRUE(contents(program.storeLocation()).startsWith("SQLite format 3"));

@@ -39,8 +39,8 @@ TEST(LocaleTextTests, AStartInALocaleOfAnotherScriptSaysNothingOfFontsOnStandard
         program.environment().insert(QStringLiteral("MORROWLEAF_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
         FontWarnings::nameCategories(program.environment());
         const ProgramRun::Result result = program.run();
-        ASSERT_TRUE(result.finished);
-        EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+        ASSERT_TRUE(result.finished) << result.account();
+        EXPECT_EQ(result.exitCode, 0) << result.account();
         EXPECT_TRUE(result.standardOutput.contains(QLatin1String("first-frame ")))
             << result.standardOutput.toStdString();
         EXPECT_EQ(FontWarnings::in(result.standardError), QStringList()) << result.standardError.toStdString();
@@ -73,7 +73,8 @@ TEST_F(TypedNameTest, NamesTypedAndPastedInScriptsOfTheirOwnOrTwoAtOnceSayNothin
     const std::vector<std::string> saved{names.back().toStdString()};
     EXPECT_TRUE(runEventLoopUntil([&] {
         return program().state() != QProcess::Running || storedOrder(config.storeURL) == saved;
-    })) << "the name never reached the store";
+    })) << "the name never reached the store: "
+        << programAccount();
     EXPECT_EQ(storedOrder(config.storeURL), saved);
 
     // The name in the tooltip of its row's delete button, the pointer at rest on it.

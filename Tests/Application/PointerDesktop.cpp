@@ -3,6 +3,7 @@
 #include "Application/ProgramRun.h"
 #include "Support/EventLoop.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdlib>
@@ -16,10 +17,24 @@ QString number(int value) {
     return QString::number(value);
 }
 
+// The end of what a helper wrote: Xvfb's keyboard compiler says much at every start.
+std::string tailOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "its file is missing";
+    }
+    const QByteArray text = file.readAll().trimmed();
+    constexpr qsizetype kept = 1500;
+    return text.isEmpty()        ? "nothing on standard error"
+           : text.size() <= kept ? "on standard error:\n" + text.toStdString()
+                                 : "ending on standard error with:\n..." + text.right(kept).toStdString();
+}
+
 } // namespace
 
 PointerDesktop::PointerDesktop(bool withWindowManager, QSize screen) {
     m_server.setProgram(QStringLiteral("Xvfb"));
+    m_server.setStandardErrorFile(m_logs.filePath(QStringLiteral("server.txt")));
     m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                            QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -28,7 +43,7 @@ PointerDesktop::PointerDesktop(bool withWindowManager, QSize screen) {
     if (!m_server.waitForStarted(30000) ||
         !runEventLoopUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }) ||
         !m_server.canReadLine()) {
-        m_failure = QStringLiteral("Xvfb (package xvfb) did not start");
+        m_failure = QStringLiteral("Xvfb (package xvfb) did not start: ") + QString::fromStdString(account());
         return;
     }
     m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
@@ -43,13 +58,16 @@ PointerDesktop::PointerDesktop(bool withWindowManager, QSize screen) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     m_manager.setProcessEnvironment(environment);
+    m_manager.setProcessChannelMode(QProcess::MergedChannels);
+    m_manager.setStandardOutputFile(m_logs.filePath(QStringLiteral("manager.txt")));
     m_manager.start(QStringLiteral("openbox"), {});
     // A window manager announces itself on the root window.
     if (!m_manager.waitForStarted(30000) || !runEventLoopUntil([&] {
             return run({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, QStringLiteral("xprop"))
                 .contains(QLatin1String("window id"));
         })) {
-        m_failure = QStringLiteral("openbox (package openbox) did not take the screen");
+        m_failure =
+            QStringLiteral("openbox (package openbox) did not take the screen: ") + QString::fromStdString(account());
     }
 }
 
@@ -89,13 +107,18 @@ void PointerDesktop::prepare(ProgramRun& program) const {
     }
 }
 
-QString PointerDesktop::run(const QStringList& arguments, const QString& client) const {
+QString PointerDesktop::run(const QStringList& arguments, const QString& client,
+                            std::chrono::milliseconds bound) const {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     process.setProcessEnvironment(environment);
     process.start(client, arguments);
-    if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
+    const bool started = process.waitForStarted(30000);
+    if (!started || !process.waitForFinished(static_cast<int>(bound.count()))) {
+        m_clientTrouble.append(client + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
+                               (started ? QStringLiteral(": did not end within %1 ms").arg(bound.count())
+                                        : QStringLiteral(": did not start: ") + process.errorString()));
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -112,6 +135,62 @@ QString PointerDesktop::waitForWindow(const QString& title) const {
         return !window.isEmpty();
     });
     return window;
+}
+
+std::string PointerDesktop::account(const QString& title) {
+    std::string account = "the X server " + m_display.toStdString() + ": " + ProgramRun::standing(m_server) + "; " +
+                          tailOf(m_logs.filePath(QStringLiteral("server.txt")));
+    if (!m_manager.program().isEmpty()) {
+        account += "\nthe window manager: " + ProgramRun::standing(m_manager) + "; " +
+                   tailOf(m_logs.filePath(QStringLiteral("manager.txt")));
+    }
+    if (m_server.state() != QProcess::Running || m_connection == nullptr) {
+        return account + troubleAccount();
+    }
+    // Asked with a short bound: a server that does not answer (stopped, or grabbed by a client that hangs) would hold
+    // the message as long as the failure it tells of.
+    const qsizetype before = m_clientTrouble.size();
+    const QString check = run({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                              QStringLiteral("xprop"), std::chrono::seconds(10));
+    if (m_clientTrouble.size() > before) {
+        return account + "\nthe X server does not answer" + troubleAccount();
+    }
+    account += "\nthe screen's manager: " + check.trimmed().toStdString() + troubleAccount();
+    const QStringList windows =
+        run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")},
+            QStringLiteral("xdotool"), std::chrono::seconds(10))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (m_clientTrouble.size() > before) {
+        return account + "\nthe X server stopped answering" + troubleAccount();
+    }
+    account += "\nwindows titled \"" + title.toStdString() + "\":" + (windows.isEmpty() ? " none" : "");
+    for (const QString& window : windows) {
+        account += "\n  " + windowAccount(window.trimmed());
+    }
+    return account;
+}
+
+std::string PointerDesktop::troubleAccount() const {
+    std::string account;
+    for (const QString& trouble : m_clientTrouble) {
+        account += "\nan X client: " + trouble.toStdString();
+    }
+    return account;
+}
+
+std::string PointerDesktop::windowAccount(const QString& window) const {
+    const auto id = static_cast<xcb_window_t>(window.toULong());
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr),
+        &std::free);
+    if (attributes == nullptr) {
+        return window.toStdString() + ": gone";
+    }
+    const char* const states[] = {"unmapped", "mapped in an unmapped parent", "shown"};
+    const QRect frame = contentFrame(window);
+    return window.toStdString() + ": " + (attributes->map_state <= 2 ? states[attributes->map_state] : "?") + ", " +
+           std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " at (" + std::to_string(frame.x()) +
+           ", " + std::to_string(frame.y()) + ")" + (attributes->override_redirect != 0 ? ", override-redirect" : "");
 }
 
 QRect PointerDesktop::contentFrame(const QString& window) const {

@@ -7,14 +7,17 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
 #include <functional>
+#include <string>
 
 class ProgramRun;
 struct xcb_connection_t;
 
 // An X server of the test's own (Xvfb) with a window manager (openbox), a person's pointer, wheel and keys on it
 // (XTest, through xdotool), and what its screen shows read back as pixels. Every process it starts it stops, by its
-// process.
+// process. The server's and the manager's standard error go into files, which never fill and hold them.
 class PointerDesktop {
 public:
     // Starts the server with a screen of `screen` pixels and the window manager, and waits until the manager has taken
@@ -27,17 +30,25 @@ public:
     // Empty when the server did not start or the manager never came.
     QString failure() const { return m_failure; }
     const QString& display() const { return m_display; }
+    // The X server's process.
+    qint64 serverProcessId() const { return m_server.processId(); }
 
     // Ends the X server at once (SIGKILL), as a display that goes away ends.
     void endServer();
 
     // Sets up `program` to show its window here, as a person's start does.
     void prepare(ProgramRun& program) const;
-    // Runs an X client (xdotool unless named) on this display to its end; its standard output.
-    QString run(const QStringList& arguments, const QString& client = QStringLiteral("xdotool")) const;
+    // Runs an X client (xdotool unless named) on this display to its end, or for `bound` at most; its standard output.
+    // A client that did not start or end in time is kept for `account`.
+    QString run(const QStringList& arguments, const QString& client = QStringLiteral("xdotool"),
+                std::chrono::milliseconds bound = std::chrono::seconds(60)) const;
 
     // The window titled `title` once it is shown; empty when none comes.
     QString waitForWindow(const QString& title) const;
+    // For a failure's message: whether the server and the manager still run (or how they ended) and what they wrote
+    // on standard error, the X clients that did not start or end, which window manager holds the screen, and each
+    // window titled `title`, shown or not.
+    std::string account(const QString& title = QStringLiteral("Quillory"));
     // Where the window's content lies on the screen.
     QRect contentFrame(const QString& window) const;
 
@@ -63,7 +74,11 @@ public:
 
 private:
     void stop(QProcess& process) const;
+    std::string windowAccount(const QString& window) const;
+    std::string troubleAccount() const;
 
+    QTemporaryDir m_logs;
+    mutable QStringList m_clientTrouble;
     QProcess m_server;
     QProcess m_manager;
     QString m_display;

@@ -38,7 +38,7 @@ TEST_F(PointerDragTest, TheWindowCarriesItsIconAndDraggingTheSecondRowAboveTheFi
     const std::vector<std::string> expected{"Activity 2", "Activity 1", "Activity 3"};
     const bool stored = runEventLoopUntil(
         [&] { return program().state() != QProcess::Running || storedOrder(config.storeURL) == expected; });
-    EXPECT_EQ(program().state(), QProcess::Running) << "the program ended during the drag";
+    EXPECT_EQ(program().state(), QProcess::Running) << "the program ended during the drag: " << programAccount();
     EXPECT_TRUE(stored);
     EXPECT_EQ(storedOrder(config.storeURL), expected);
 }
@@ -97,7 +97,7 @@ TEST_F(PointerDragTest, ADragRestingNearOrBeyondTheListsEdgeScrollsTheListToItsE
             std::rotate(expected.begin(), expected.begin() + 1, expected.end());
         }
         EXPECT_TRUE(runEventLoopUntil([&] { return storedOrder(config.storeURL) == expected; }));
-        EXPECT_EQ(program().state(), QProcess::Running) << "the program ended during the drag";
+        EXPECT_EQ(program().state(), QProcess::Running) << "the program ended during the drag: " << programAccount();
     }
 }
 

@@ -77,17 +77,15 @@ void PointerProgramTest::launch(const ApplicationConfiguration& config, QSize si
     m_desktop->prepare(*m_run);
     m_run->environment().insert(QStringLiteral("MORROWLEAF_ACCEPTANCE_CONFIGURATION"), configurationFile);
     m_standardErrorFile =
-        keepsStandardError
-            ? QString::fromStdString((folder() / ("standard-error-" + std::to_string(m_launches) + ".txt")).string())
-            : QString();
+        QString::fromStdString((folder() / ("standard-error-" + std::to_string(m_launches) + ".txt")).string());
     if (keepsStandardError) {
         FontWarnings::nameCategories(m_run->environment());
     }
     m_process = &m_run->start({}, m_standardErrorFile);
-    ASSERT_EQ(m_process->state(), QProcess::Running);
+    ASSERT_EQ(m_process->state(), QProcess::Running) << m_run->account();
 
     const QString window = m_desktop->waitForWindow(QStringLiteral("Quillory"));
-    ASSERT_FALSE(window.isEmpty()) << "the window never showed";
+    ASSERT_FALSE(window.isEmpty()) << "the window never showed\n" << m_run->account() << "\n" << m_desktop->account();
     if (!size.isEmpty()) {
         m_desktop->run(
             {QStringLiteral("windowsize"), window, QString::number(size.width()), QString::number(size.height())});

@@ -33,8 +33,10 @@ protected:
 
     PointerDesktop& desktop() { return *m_desktop; }
     QProcess& program() { return *m_process; }
-    // When set before `launch`, the program's standard error is kept for `standardError` instead of going to the
-    // test's own, each Qt message with its category (as FontWarnings reads them).
+    // For a failure's message: how the program stands and what it wrote on standard error.
+    std::string programAccount() const { return m_run->account(); }
+    // When set before `launch`, each Qt message on the program's standard error names its category (as FontWarnings
+    // reads them).
     bool keepsStandardError = false;
     // What the program has written on standard error since it was launched.
     QString standardError() const;

@@ -4,7 +4,44 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstring>
 #include <system_error>
+
+namespace {
+
+std::string withStandardError(std::string account, const QString& text) {
+    return account + (text.isEmpty() ? "; nothing on standard error" : "; on standard error:\n" + text.toStdString());
+}
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+std::string ProgramRun::Result::account() const {
+    const std::string end = !startFailure.isEmpty() ? "it never started: " + startFailure.toStdString()
+                            : !finished             ? "it still ran at its timeout and was killed"
+                            : signal ? "it ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")"
+                                     : "it ended with status " + std::to_string(exitCode);
+    return withStandardError(end, standardError);
+}
+
+std::string ProgramRun::standing(QProcess& process) {
+    // A death not yet taken in by the event loop is taken in here.
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(0)) {
+        return process.state() == QProcess::Running ? "it still runs" : "it is still starting";
+    }
+    if (process.error() == QProcess::FailedToStart) {
+        return "it never started: " + process.errorString().toStdString();
+    }
+    // Qt gives a process that a signal ended that signal as its exit code.
+    if (process.exitStatus() == QProcess::CrashExit) {
+        return "it ended by signal " + std::to_string(process.exitCode()) + " (" + strsignal(process.exitCode()) + ")";
+    }
+    return "it ended with status " + std::to_string(process.exitCode());
+}
 
 ProgramRun::ProgramRun(const QString& home) : m_home(home), m_environment(QProcessEnvironment::systemEnvironment()) {
     m_environment.insert(QStringLiteral("HOME"), home);
@@ -27,10 +64,10 @@ ProgramRun::ProgramRun(const QString& home) : m_home(home), m_environment(QProce
 }
 
 ProgramRun::~ProgramRun() {
-    for (auto& process : m_running) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(10000);
+    for (Started& started : m_running) {
+        if (started.process->state() != QProcess::NotRunning) {
+            started.process->kill();
+            started.process->waitForFinished(10000);
         }
     }
 }
@@ -62,27 +99,50 @@ ProgramRun::Result ProgramRun::run(const QStringList& arguments, int timeoutMill
     process.setProcessEnvironment(m_environment);
     process.start(QStringLiteral(MORROWLEAF_PROGRAM), arguments);
     Result result;
+    if (!process.waitForStarted(10000)) {
+        result.startFailure = process.errorString();
+        return result;
+    }
     result.finished = process.waitForFinished(timeoutMilliseconds);
     if (!result.finished) {
         process.kill();
         process.waitForFinished(10000);
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.signal = result.finished && process.exitStatus() == QProcess::CrashExit ? process.exitCode() : 0;
     result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
     result.standardError = QString::fromUtf8(process.readAllStandardError());
     return result;
 }
 
 QProcess& ProgramRun::start(const QStringList& arguments, const QString& standardErrorFile) {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(m_environment);
-    if (standardErrorFile.isEmpty()) {
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    } else {
-        process->setStandardErrorFile(standardErrorFile);
+    const QString launch = QString::number(m_running.size() + 1);
+    Started started{std::make_unique<QProcess>(), standardErrorFile.isEmpty()
+                                                      ? m_home + QStringLiteral("/standard-error-") + launch + ".txt"
+                                                      : standardErrorFile};
+    QProcess& process = *started.process;
+    process.setProcessEnvironment(m_environment);
+    process.setStandardOutputFile(m_home + QStringLiteral("/standard-output-") + launch + ".txt");
+    process.setStandardErrorFile(started.standardErrorFile);
+    process.start(QStringLiteral(MORROWLEAF_PROGRAM), arguments);
+    process.waitForStarted(10000);
+    m_running.push_back(std::move(started));
+    return process;
+}
+
+std::string ProgramRun::account() const {
+    if (m_running.empty()) {
+        return "no program was started";
     }
-    process->start(QStringLiteral(MORROWLEAF_PROGRAM), arguments);
-    process->waitForStarted(10000);
-    m_running.push_back(std::move(process));
-    return *m_running.back();
+    std::string account;
+    for (std::size_t launch = 0; launch < m_running.size(); ++launch) {
+        const Started& started = m_running[launch];
+        account += launch == 0 ? "the program" : "\nthe program";
+        if (m_running.size() > 1) {
+            account += " (launch " + std::to_string(launch + 1) + " of " + std::to_string(m_running.size()) + ")";
+        }
+        account += ": ";
+        account += withStandardError(standing(*started.process), fileText(started.standardErrorFile));
+    }
+    return account;
 }

@@ -13,14 +13,15 @@ namespace QuitShortcutTests {
 // Without a screen reader a window's keys reach its widgets at once: Ctrl+Q typed in a text field, which takes most
 // keys with Control for its own, still ends the built program, with status 0 (in the sanitizer build, also without a
 // leak).
-using QuitShortcutTest = PointerProgramTest;
-
-void expectEndsWithStatusZero(QProcess& program) {
-    ASSERT_TRUE(runEventLoopUntil([&] { return program.state() == QProcess::NotRunning; }))
-        << "the program did not end on Ctrl+Q";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-}
+class QuitShortcutTest : public PointerProgramTest {
+protected:
+    void expectEndsWithStatusZero() {
+        ASSERT_TRUE(runEventLoopUntil([&] { return program().state() == QProcess::NotRunning; }))
+            << "the program did not end on Ctrl+Q: " << programAccount();
+        EXPECT_EQ(program().exitStatus(), QProcess::NormalExit) << programAccount();
+        EXPECT_EQ(program().exitCode(), 0) << programAccount();
+    }
+};
 
 TEST_F(QuitShortcutTest, CtrlQTypedInATextFieldEndsTheProgramWithStatusZero) {
     ASSERT_NO_FATAL_FAILURE(launch(seededConfiguration(0)));
@@ -28,7 +29,7 @@ TEST_F(QuitShortcutTest, CtrlQTypedInATextFieldEndsTheProgramWithStatusZero) {
     // The new activity's name field takes the focus.
     desktop().click(onScreen(listPlaces(0).addButton.center()));
     desktop().key(QStringLiteral("ctrl+q"));
-    expectEndsWithStatusZero(program());
+    expectEndsWithStatusZero();
 }
 
 // The save panel is a window of its own, kept a moment after it closes: quit while it is open, or just after Return
@@ -67,7 +68,7 @@ TEST_F(QuitShortcutTest, CtrlQWithTheSavePanelOpenOrJustClosedEndsTheProgramWith
             ASSERT_TRUE(runEventLoopUntil([&] { return !panelShows(); })) << "the save panel did not close";
         }
         desktop().key(QStringLiteral("ctrl+q"));
-        expectEndsWithStatusZero(program());
+        expectEndsWithStatusZero();
     }
 }
 

@@ -6,13 +6,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QPoint>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -20,12 +21,11 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <poll.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/types.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -115,9 +115,12 @@ public:
             return;
         }
         const std::string page(4096, 'x');
-        while (::write(m_ends[1], page.data(), page.size()) > 0) {
+        ssize_t written = 0;
+        while ((written = ::write(m_ends[1], page.data(), page.size())) > 0) {
+            m_filling += static_cast<std::size_t>(written);
         }
         while (::write(m_ends[1], "x", 1) > 0) {
+            ++m_filling;
         }
         // The program's writes wait, as on any pipe.
         ::fcntl(m_ends[1], F_SETFL, ::fcntl(m_ends[1], F_GETFL) & ~O_NONBLOCK);
@@ -134,8 +137,28 @@ public:
 
     int writingEnd() const { return m_ends[1]; }
 
+    // For a failure's message: reads the pipe out, which lets a writer held there go on, and gives what was written
+    // past the filling.
+    std::string drain() {
+        std::string text;
+        pollfd readable{m_ends[0], POLLIN, 0};
+        // Until nothing more comes for a moment: the writer goes on as room is made.
+        while (::poll(&readable, 1, 200) > 0 && (readable.revents & POLLIN) != 0) {
+            char bytes[4096];
+            const ssize_t count = ::read(m_ends[0], bytes, sizeof bytes);
+            if (count <= 0) {
+                break;
+            }
+            text.append(bytes, static_cast<std::size_t>(count));
+        }
+        const std::size_t filling = std::min(m_filling, text.size());
+        m_filling -= filling;
+        return text.substr(filling);
+    }
+
 private:
     int m_ends[2] = {-1, -1};
+    std::size_t m_filling = 0;
 };
 
 // The installation identifier that the store file alone holds ("" when it holds none or cannot be read): read by plain
@@ -172,7 +195,7 @@ protected:
     // Starts the program with the hooks' variables `hooks` (none loaded when there are none), through `launcher`,
     // its output into a file of the test's or into `output`.
     void start(const std::map<std::string, std::string>& hooks, const std::vector<std::string>& launcher = {},
-               std::optional<int> output = std::nullopt) {
+               FullPipe* output = nullptr) {
         m_notices.emplace(home() / "notices", MORROWLEAF_PRELOADED_HOOKS);
         QProcessEnvironment environment = m_program.environment();
         if (!hooks.empty()) {
@@ -180,9 +203,33 @@ protected:
         }
         const int file = ::open((home() / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(file, 0);
-        m_started.emplace(environment, output.value_or(file), launcher);
+        m_output = output;
+        m_started.emplace(environment, output != nullptr ? output->writingEnd() : file, launcher);
         ::close(file);
         ASSERT_GT(m_started->pid(), 0);
+    }
+
+    // For a failure's message: whether the program still runs, or how it ended, and what it wrote on standard output
+    // and error (read out of a full pipe, which lets it go on).
+    std::string account() {
+        if (!m_started) {
+            return "no program was started";
+        }
+        const std::string state = m_started->isRunning() ? "it still runs" : "it ended with " + m_started->end();
+        std::string output;
+        if (m_output != nullptr) {
+            output = m_output->drain();
+        } else {
+            QFile file(QString::fromStdString((home() / "output").string()));
+            output = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "";
+        }
+        return state + (output.empty() ? "; it wrote nothing" : "; it wrote:\n" + output);
+    }
+
+    // Whether the program waits in a write to a full pipe (its main thread, as the kernel says where it sleeps).
+    bool isHeldInAWrite() const {
+        QFile place(QStringLiteral("/proc/%1/wchan").arg(m_started->pid()));
+        return place.open(QIODevice::ReadOnly) && place.readAll().endsWith("pipe_write");
     }
 
     // Waits until the store file alone holds the first start's changes: the program has taken the signals, and will
@@ -190,16 +237,18 @@ protected:
     void waitUntilSaved() {
         ASSERT_TRUE(runEventLoopUntil([&] {
             return !identifierInFileAlone(store()).empty() || !m_started->isRunning();
-        })) << "the first changes never reached the store file";
-        ASSERT_TRUE(m_started->isRunning()) << m_started->end();
+        })) << "the first changes never reached the store file: "
+            << account();
+        ASSERT_TRUE(m_started->isRunning()) << account();
     }
 
     // A second launch on the store hands over to the running program and ends with status 0: the program answers
     // from its window's loop, past every change its start made.
     void expectAnswersASecondLaunch() {
         const ProgramRun::Result second = m_program.run();
-        EXPECT_TRUE(second.finished) << "the second launch found no program to hand over to and stayed";
-        EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
+        EXPECT_TRUE(second.finished) << "the second launch found no program to hand over to and stayed: "
+                                     << second.account();
+        EXPECT_EQ(second.exitCode, 0) << second.account();
     }
 
     std::optional<std::string> nextNotice() {
@@ -225,6 +274,7 @@ protected:
     ProgramRun m_program{m_home.path()};
     std::optional<HookNotices> m_notices;
     std::optional<StartedProgram> m_started;
+    FullPipe* m_output = nullptr;
 };
 
 struct Ending {
@@ -241,7 +291,9 @@ class SessionEndsTest : public SessionEndTest, public testing::WithParamInterfac
 
 // A logout or a shutdown (SIGTERM and SIGHUP at once, as the session's manager sends them, in either order), a kill,
 // Ctrl+C or a display that goes away ends the program as Ctrl+Q does: status 0, the store file alone. The lost
-// display is a real X server of the test's, killed under the window.
+// display is a real X server of the test's, killed under the window. A signal may come in the middle of the start (the
+// store is saved before the window is made): the bound it sets (the hooks tell each alarm) is set afresh once the
+// event loop takes the quit up, so that a slow start leaves the quit its whole bound.
 TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
     std::optional<PointerDesktop> desktop;
     if (GetParam().signals.empty()) {
@@ -249,17 +301,22 @@ TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
         ASSERT_TRUE(desktop->failure().isEmpty()) << desktop->failure().toStdString();
         desktop->prepare(m_program);
     }
-    ASSERT_NO_FATAL_FAILURE(start({}));
+    ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}));
     if (desktop) {
-        ASSERT_FALSE(desktop->waitForWindow(QStringLiteral("Quillory")).isEmpty()) << m_started->end();
+        ASSERT_FALSE(desktop->waitForWindow(QStringLiteral("Quillory")).isEmpty()) << "the window never showed\n"
+                                                                                   << account() << "\n"
+                                                                                   << desktop->account();
         desktop->endServer();
     } else {
         ASSERT_NO_FATAL_FAILURE(waitUntilSaved());
         for (const int signal : GetParam().signals) {
             send(signal);
         }
+        const std::string bound = "alarm " + std::to_string(SessionEnd::quitBoundSeconds);
+        EXPECT_EQ(nextNotice(), bound) << "the signal set no bound: " << account();
+        EXPECT_EQ(nextNotice(), bound) << "the quit's bound was not set afresh as it began: " << account();
     }
-    EXPECT_EQ(m_started->end(), "exit 0");
+    EXPECT_EQ(m_started->end(), "exit 0") << account();
     expectTheStoreFileAlone();
 }
 
@@ -271,22 +328,11 @@ INSTANTIATE_TEST_SUITE_P(Endings, SessionEndsTest,
                          [](const testing::TestParamInfo<Ending>& parameter) { return parameter.param.name; });
 
 // An X server that stops answering, as a hung display does: stopped (SIGSTOP) until it is let go. Its process is the
-// one at the other end of a connection to the display's socket.
+// desktop's own: the socket's name on the file system may be another server's, or none, where a server that ended
+// removed it after the next one on that display had made it.
 class HungServer {
 public:
-    explicit HungServer(const QString& display) {
-        const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = "/tmp/.X11-unix/X" + display.mid(1).toLatin1();
-        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-        ucred peer{};
-        socklen_t size = sizeof peer;
-        if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) {
-            m_pid = peer.pid;
-        }
-        ::close(connection);
+    explicit HungServer(const PointerDesktop& desktop) : m_pid(static_cast<pid_t>(desktop.serverProcessId())) {
         if (m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0) {
             m_stopped = runEventLoopUntil([&] { return state() == 'T'; });
         }
@@ -344,37 +390,59 @@ TEST_F(SessionEndTest, AQuitHeldUpEndsOnTheSameSignalAgainOrAtItsBound) {
         ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
         desktop.prepare(m_program);
         ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}, item.launcher));
-        ASSERT_FALSE(desktop.waitForWindow(QStringLiteral("Quillory")).isEmpty()) << m_started->end();
-        HungServer hung(desktop.display());
+        ASSERT_FALSE(desktop.waitForWindow(QStringLiteral("Quillory")).isEmpty()) << "the window never showed\n"
+                                                                                  << account() << "\n"
+                                                                                  << desktop.account();
+        HungServer hung(desktop);
         ASSERT_TRUE(hung.isStopped());
         send(item.first);
         // The first signal was taken: its handler set the quit's bound.
-        ASSERT_EQ(nextNotice(), "alarm " + std::to_string(SessionEnd::quitBoundSeconds));
+        ASSERT_EQ(nextNotice(), "alarm " + std::to_string(SessionEnd::quitBoundSeconds)) << account();
         if (item.second) {
             send(*item.second);
             if (*item.second == item.first) {
                 hung.letGo();
             }
         }
-        EXPECT_EQ(m_started->end(), item.end);
+        EXPECT_EQ(m_started->end(), item.end) << account();
         m_started.reset();
     }
 }
 
 // Qt ends the process through exit() when the display goes away, after it said so on standard error. With standard
 // output and error on a full pipe that nobody reads (`quillory 2>&1 | a reader that is stuck`), that word never ends:
-// the bound, set before it (the hooks tell the alarm), ends the program with status 1, as Qt meant.
+// the bound (the hooks tell the alarm) ends the program with status 1, as Qt meant. Another word may be held there
+// when the display goes (here one of Qt's on the pointer's move over the window, turned on for the test), as a warning
+// of a request that failed with the display may come before Qt's word of the loss: the bound starts all the same.
 TEST_F(SessionEndTest, ALostDisplayWhoseEndIsHeldUpEndsAtItsBoundWithStatusOne) {
-    PointerDesktop desktop(false);
-    ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
-    desktop.prepare(m_program);
-    const FullPipe output;
-    ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}, {}, output.writingEnd()));
-    ASSERT_FALSE(desktop.waitForWindow(QStringLiteral("Quillory")).isEmpty()) << m_started->end();
-    desktop.endServer();
-    EXPECT_EQ(nextNotice(), "alarm " + std::to_string(SessionEnd::quitBoundSeconds));
-    EXPECT_EQ(m_started->end(), "exit 1");
-    expectTheStoreFileAlone();
+    for (const bool heldBefore : {false, true}) {
+        SCOPED_TRACE(heldBefore ? "held in a write when the display goes" : "held in the word of the loss");
+        fs::remove_all(home() / "data");
+        PointerDesktop desktop(false);
+        ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
+        desktop.prepare(m_program);
+        // Away from where the window will show.
+        desktop.moveTo(QPoint(0, 0));
+        FullPipe output;
+        if (heldBefore) {
+            m_program.environment().insert(QStringLiteral("QT_LOGGING_RULES"),
+                                           QStringLiteral("qt.qpa.input.events.debug=true"));
+        }
+        ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}, {}, &output));
+        const QString window = desktop.waitForWindow(QStringLiteral("Quillory"));
+        ASSERT_FALSE(window.isEmpty()) << "the window never showed\n" << account() << "\n" << desktop.account();
+        if (heldBefore) {
+            desktop.moveTo(desktop.contentFrame(window).center());
+            ASSERT_TRUE(runEventLoopUntil([&] { return isHeldInAWrite(); }))
+                << "the program wrote nothing of the pointer's move: " << account();
+        }
+        desktop.endServer();
+        EXPECT_EQ(nextNotice(), "alarm " + std::to_string(SessionEnd::quitBoundSeconds)) << account();
+        EXPECT_EQ(m_started->end(), "exit 1") << account();
+        expectTheStoreFileAlone();
+        m_started.reset();
+        m_program.environment().remove(QStringLiteral("QT_LOGGING_RULES"));
+    }
 }
 
 // nohup starts a program with SIGHUP ignored, so that the end of its terminal leaves it running, and it stays ignored:
@@ -385,7 +453,7 @@ TEST_F(SessionEndTest, ASignalIgnoredAtStartStaysIgnored) {
     send(SIGHUP);
     expectAnswersASecondLaunch();
     send(SIGTERM);
-    EXPECT_EQ(m_started->end(), "exit 0");
+    EXPECT_EQ(m_started->end(), "exit 0") << account();
     expectTheStoreFileAlone();
 }
 
@@ -397,7 +465,7 @@ TEST_F(SessionEndTest, AnIdleProgramKilledLeavesEveryChangeInTheStoreFileAlone) 
     ASSERT_NO_FATAL_FAILURE(waitUntilSaved());
     expectAnswersASecondLaunch();
     send(SIGKILL);
-    EXPECT_EQ(m_started->end(), signalEnd(SIGKILL));
+    EXPECT_EQ(m_started->end(), signalEnd(SIGKILL)) << account();
     expectTheStoreFileAlone();
 }
 

@@ -442,26 +442,26 @@ TEST(SingleInstanceHandOverTests, ASecondLaunchOnTheSameStoreHandsOverAndEnds) {
     QTemporaryDir home;
     ProgramRun program(home.path());
     QProcess& first = program.start();
-    ASSERT_TRUE(waitUntilListening(program));
+    ASSERT_TRUE(waitUntilListening(program)) << program.account();
 
     const ProgramRun::Result second = program.run({}, 60000);
-    EXPECT_TRUE(second.finished);
-    EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(second.finished) << second.account();
+    EXPECT_EQ(second.exitCode, 0) << second.account();
+    EXPECT_EQ(first.state(), QProcess::Running) << program.account();
 
     // Screenshot mode never hands over: it goes on to its own start-up, which on a store without activities stops
     // with its message instead of ending quietly.
     const ProgramRun::Result screenshot = program.run({QStringLiteral("--screenshot-september")}, 60000);
-    EXPECT_NE(screenshot.exitCode, 0);
+    EXPECT_NE(screenshot.exitCode, 0) << screenshot.account();
     EXPECT_TRUE(screenshot.standardError.contains(QStringLiteral("Unable to start Quillory: ")));
 
     // Another store is another program's business.
     QTemporaryDir otherHome;
     ProgramRun other(otherHome.path());
     QProcess& elsewhere = other.start();
-    ASSERT_TRUE(waitUntilListening(other));
-    EXPECT_EQ(elsewhere.state(), QProcess::Running);
-    EXPECT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(waitUntilListening(other)) << other.account();
+    EXPECT_EQ(elsewhere.state(), QProcess::Running) << other.account();
+    EXPECT_EQ(first.state(), QProcess::Running) << program.account();
 }
 
 // A launch that reaches the running window's store by another road (a hard link to it, a symbolic link to it or to a
@@ -521,9 +521,9 @@ TEST(SingleInstanceHandOverTests, ALaunchByAnyRoadToTheStoreReachesTheRunningWin
         ProgramRun other(home.path());
         other.environment().insert(QStringLiteral("XDG_DATA_HOME"), road.dataFolder(home.path(), program));
         const ProgramRun::Result second = other.run({}, 60000);
-        EXPECT_TRUE(second.finished) << "the launch opened a second window";
-        EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
-        EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_TRUE(second.finished) << "the launch opened a second window: " << second.account();
+        EXPECT_EQ(second.exitCode, 0) << second.account();
+        EXPECT_EQ(first.state(), QProcess::Running) << program.account();
     }
 }
 
@@ -531,17 +531,17 @@ TEST(SingleInstanceHandOverTests, ASocketLeftByAKilledProcessIsTakenOverAfresh) 
     QTemporaryDir home;
     ProgramRun program(home.path());
     QProcess& killed = program.start();
-    ASSERT_TRUE(waitUntilListening(program));
+    ASSERT_TRUE(waitUntilListening(program)) << program.account();
     ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
     killed.waitForFinished(10000);
     EXPECT_FALSE(isListening(program));
 
     QProcess& next = program.start();
-    ASSERT_TRUE(waitUntilListening(program));
-    EXPECT_EQ(next.state(), QProcess::Running);
+    ASSERT_TRUE(waitUntilListening(program)) << program.account();
+    EXPECT_EQ(next.state(), QProcess::Running) << program.account();
     const ProgramRun::Result handedOver = program.run({}, 60000);
-    EXPECT_EQ(handedOver.exitCode, 0);
-    EXPECT_EQ(next.state(), QProcess::Running);
+    EXPECT_EQ(handedOver.exitCode, 0) << handedOver.account();
+    EXPECT_EQ(next.state(), QProcess::Running) << program.account();
 }
 
 // Under the store's socket name sits something that is not a window on the store, which is free: another program, one
@@ -577,8 +577,9 @@ TEST(SingleInstanceHandOverTests, ANameTakenByAnotherProgramStartsTheProgramWith
                 return started() || launch.state() == QProcess::NotRunning;
             },
             std::chrono::seconds(60));
-        EXPECT_TRUE(started()) << standardError.toStdString();
-        EXPECT_EQ(launch.state(), QProcess::Running);
+        EXPECT_TRUE(started()) << ProgramRun::standing(launch) << "; on standard error:\n"
+                               << standardError.toStdString();
+        EXPECT_EQ(launch.state(), QProcess::Running) << ProgramRun::standing(launch);
         launch.kill();
         launch.waitForFinished(10000);
         if (squatter == Squatter::file) {
@@ -606,16 +607,16 @@ TEST(SingleInstanceHandOverTests, AFifoAtTheLaunchLockHoldsNoLaunch) {
 
     const QString firstErrors = home.filePath(QStringLiteral("first-errors"));
     QProcess& first = program.start({}, firstErrors);
-    ASSERT_TRUE(waitUntilListening(program)) << "the launch waits on the FIFO";
+    ASSERT_TRUE(waitUntilListening(program)) << "the launch waits on the FIFO: " << program.account();
     QFile errors(firstErrors);
     ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(errors.readAll()).contains(warning));
 
     const ProgramRun::Result second = program.run({}, 60000);
-    EXPECT_TRUE(second.finished) << "the launch waits on the FIFO";
-    EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
+    EXPECT_TRUE(second.finished) << "the launch waits on the FIFO: " << second.account();
+    EXPECT_EQ(second.exitCode, 0) << second.account();
     EXPECT_TRUE(second.standardError.contains(warning)) << second.standardError.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(first.state(), QProcess::Running) << program.account();
     struct stat after {};
     ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &after), 0);
     EXPECT_TRUE(S_ISFIFO(after.st_mode));
@@ -629,7 +630,7 @@ TEST(SingleInstanceHandOverTests, ABusyRunningWindowIsNeverTakenForADeadOne) {
     QTemporaryDir home;
     ProgramRun program(home.path());
     QProcess& first = program.start();
-    ASSERT_TRUE(waitUntilListening(program));
+    ASSERT_TRUE(waitUntilListening(program)) << program.account();
     // Answered once: the window runs its event loop, its start-up done (and the launches' lock file let go).
     QLocalSocket asking;
     asking.connectToServer(socketPath(program));
@@ -660,15 +661,16 @@ TEST(SingleInstanceHandOverTests, ABusyRunningWindowIsNeverTakenForADeadOne) {
     EXPECT_EQ(notice, "connected");
 
     const bool ended = launch.waitForFinished(60000);
-    EXPECT_TRUE(ended) << "the launch opened a second window";
     if (!ended) {
         launch.kill();
         launch.waitForFinished(10000);
     }
-    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(launch.exitCode(), 0);
-    EXPECT_TRUE(launch.readAllStandardError().contains("not opening a second window"));
-    EXPECT_EQ(first.state(), QProcess::Running);
+    const QByteArray standardError = launch.readAllStandardError();
+    EXPECT_TRUE(ended) << "the launch opened a second window; on standard error:\n" << standardError.toStdString();
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit) << ProgramRun::standing(launch);
+    EXPECT_NE(launch.exitCode(), 0) << ProgramRun::standing(launch);
+    EXPECT_TRUE(standardError.contains("not opening a second window")) << standardError.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << program.account();
     struct stat socketAfter {};
     ASSERT_EQ(::lstat(QFile::encodeName(socketPath(program)).constData(), &socketAfter), 0);
     EXPECT_EQ(socketAfter.st_ino, socketBefore.st_ino);
@@ -680,15 +682,15 @@ TEST(SingleInstanceHandOverTests, AWindowThatLostItsSocketStillKeepsItsStore) {
     QTemporaryDir home;
     ProgramRun program(home.path());
     QProcess& first = program.start();
-    ASSERT_TRUE(waitUntilListening(program));
+    ASSERT_TRUE(waitUntilListening(program)) << program.account();
     ASSERT_TRUE(QFile::remove(socketPath(program)));
 
     const ProgramRun::Result second = program.run({}, 60000);
-    EXPECT_TRUE(second.finished) << "the launch opened a second window";
-    EXPECT_NE(second.exitCode, 0);
+    EXPECT_TRUE(second.finished) << "the launch opened a second window: " << second.account();
+    EXPECT_NE(second.exitCode, 0) << second.account();
     EXPECT_TRUE(second.standardError.contains(QStringLiteral("not opening a second window")))
         << second.standardError.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(first.state(), QProcess::Running) << program.account();
 }
 
 // A runtime folder that the user's group may enter is not the user's own: the socket goes to the user's private folder
@@ -706,7 +708,7 @@ TEST(SingleInstanceHandOverTests, ARuntimeFolderTheGroupMayEnterIsPassedOver) {
     };
     EXPECT_TRUE(runEventLoopUntil([&] { return isListening(privateSocket()); }, std::chrono::seconds(60)));
     EXPECT_FALSE(QFile::exists(socketPath(program)));
-    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_EQ(running.state(), QProcess::Running) << program.account();
 }
 
 // The windows titled "Quillory" that are shown on `desktop`, not minimised.
@@ -728,14 +730,17 @@ QString managedState(const PointerDesktop& desktop, const QString& window) {
 // A second launch on the same store reaches the running program's handler: its minimised window comes back, on a real
 // X server with a window manager.
 TEST(SingleInstanceHandOverTests, ASecondLaunchBringsTheRunningWindowForward) {
-    const PointerDesktop desktop;
+    PointerDesktop desktop;
     ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
     QTemporaryDir home;
     ProgramRun program(home.path());
     desktop.prepare(program);
     QProcess& first = program.start();
-    ASSERT_TRUE(waitUntilListening(program));
-    ASSERT_TRUE(runEventLoopUntil([&] { return !shownWindows(desktop).isEmpty(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntilListening(program)) << program.account();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !shownWindows(desktop).isEmpty(); }, std::chrono::seconds(60)))
+        << "the window never showed\n"
+        << program.account() << "\n"
+        << desktop.account();
     const QString window = shownWindows(desktop);
 
     // Asked only once the window manager has taken the window in, and then seen done: minimised by the window manager
@@ -750,9 +755,12 @@ TEST(SingleInstanceHandOverTests, ASecondLaunchBringsTheRunningWindowForward) {
         << "the window manager did not minimise the window";
 
     const ProgramRun::Result second = program.run({}, 60000);
-    EXPECT_EQ(second.exitCode, 0) << second.standardError.toStdString();
-    EXPECT_TRUE(runEventLoopUntil([&] { return shownWindows(desktop) == window; }, std::chrono::seconds(60)));
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(second.exitCode, 0) << second.account();
+    EXPECT_TRUE(runEventLoopUntil([&] { return shownWindows(desktop) == window; }, std::chrono::seconds(60)))
+        << "the window did not come back\n"
+        << program.account() << "\n"
+        << desktop.account();
+    EXPECT_EQ(first.state(), QProcess::Running) << program.account();
 }
 
 } // namespace

@@ -135,8 +135,8 @@ TEST_F(StartupFailureTest, AnUnusableConfigurationOrStoreEndsStartUpWithTheMessa
     };
     for (const Case& item : cases) {
         const ProgramRun::Result result = runWithConfiguration(item.configuration());
-        EXPECT_TRUE(result.finished) << item.name;
-        EXPECT_NE(result.exitCode, 0) << item.name;
+        EXPECT_TRUE(result.finished) << item.name << ": " << result.account();
+        EXPECT_NE(result.exitCode, 0) << item.name << ": " << result.account();
         EXPECT_TRUE(result.standardError.contains(QStringLiteral("Unable to start Quillory: ")))
             << item.name << ": " << result.standardError.toStdString();
         // No window: the first frame never came.
@@ -149,7 +149,7 @@ TEST_F(StartupFailureTest, AnUnusableConfigurationOrStoreEndsStartUpWithTheMessa
     // The same configuration, whole, starts and shows its window.
     const ProgramRun::Result started = runWithConfiguration(
         write(QStringLiteral("valid.json"), QByteArray::fromStdString(validConfiguration(m_folder.path()).dump())));
-    EXPECT_EQ(started.exitCode, 0) << started.standardError.toStdString();
+    EXPECT_EQ(started.exitCode, 0) << started.account();
     EXPECT_TRUE(started.standardOutput.contains(QStringLiteral("first-frame")));
 }
 
@@ -271,8 +271,8 @@ TEST_P(WhatIsNoRegularFileIsRefused, UntouchedAndWithNothingMadeBesideIt) {
     ASSERT_EQ(::lstat(m_path.c_str(), &before), 0);
 
     const ProgramRun::Result result = m_program.run();
-    EXPECT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.finished) << result.account();
+    EXPECT_EQ(result.exitCode, 1) << result.account();
     EXPECT_TRUE(result.standardError.contains(refusal(m_store, occupied()))) << result.standardError.toStdString();
     struct stat after {};
     ASSERT_EQ(::lstat(m_path.c_str(), &after), 0);
@@ -324,13 +324,13 @@ protected:
 
         // Bounded far above a failed start's second or two: a start that waits on the file never ends by itself.
         const ProgramRun::Result result = m_program.run({}, 90000);
-        EXPECT_TRUE(result.finished) << "the start waits on what it opened";
+        EXPECT_TRUE(result.finished) << "the start waits on what it opened: " << result.account();
         const std::vector<std::string> lines = notices.linesLeft();
         EXPECT_THAT(lines, testing::Contains("swapped " + m_path.string()));
         if (hooks.contains("MORROWLEAF_TEST_NO_PROC")) {
             EXPECT_TRUE(HookNotices::refusedProcReopening(lines));
         }
-        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.exitCode, 1) << result.account();
         EXPECT_TRUE(result.standardError.contains(refusal(m_store, occupied()))) << result.standardError.toStdString();
         struct stat after {};
         ASSERT_EQ(::lstat(m_path.c_str(), &after), 0);
@@ -419,7 +419,8 @@ TEST_F(StartupFailureTest, AStoreAwayOnlyWhileItsLockOpensItEndsTheStart) {
     };
     // Listening, and its store open.
     ASSERT_TRUE(runEventLoopUntil([&] { return program.hasItsStoreOpen() && QFile::exists(socket()); },
-                                  std::chrono::seconds(60)));
+                                  std::chrono::seconds(60)))
+        << program.account();
     ASSERT_TRUE(QFile::remove(socket()));
     struct stat before {};
     ASSERT_EQ(::lstat(store.c_str(), &before), 0);
@@ -433,13 +434,13 @@ TEST_F(StartupFailureTest, AStoreAwayOnlyWhileItsLockOpensItEndsTheStart) {
 
     // Bounded far above a failed start's second or two.
     const ProgramRun::Result result = program.run({}, 60000);
-    EXPECT_TRUE(result.finished) << "a second window runs on the store without its lock";
+    EXPECT_TRUE(result.finished) << "a second window runs on the store without its lock: " << result.account();
     EXPECT_EQ(notices.nextLine([] { return true; }, std::chrono::seconds(10)), "swapped " + store.string());
     EXPECT_EQ(notices.nextLine([] { return true; }, std::chrono::seconds(10)), "swapped back " + store.string());
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 1) << result.account();
     EXPECT_TRUE(result.standardError.contains(refusal(store, Occupied{"AFifo", Occupant::fifo, "a FIFO"})))
         << result.standardError.toStdString();
-    EXPECT_EQ(window.state(), QProcess::Running);
+    EXPECT_EQ(window.state(), QProcess::Running) << program.account();
     struct stat after {};
     ASSERT_EQ(::lstat(store.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -507,8 +508,8 @@ TEST_F(StartupFailureTest, ConfigurationsAtTheEdgeStartAndShowTheirWindow) {
         const QByteArray text = json.contains("padding") ? paddedTo(json, ApplicationConfiguration::maximumFileSize)
                                                          : QByteArray::fromStdString(json.dump());
         const ProgramRun::Result result = runWithConfiguration(write(QStringLiteral("edge.json"), text));
-        EXPECT_TRUE(result.finished);
-        EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+        EXPECT_TRUE(result.finished) << result.account();
+        EXPECT_EQ(result.exitCode, 0) << result.account();
         EXPECT_TRUE(result.standardOutput.contains(QStringLiteral("first-frame")));
     }
 }

@@ -114,7 +114,7 @@ public:
     // case keeps.
     void startAndQuit(const std::string& place) {
         const ProgramRun::Result result = start(place, true);
-        ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+        ASSERT_EQ(result.exitCode, 0) << result.account();
         m_change = identifier(store(place));
         ASSERT_FALSE(m_change.empty());
     }
@@ -228,8 +228,8 @@ TEST_P(StoreRefusalTest, TheMessageSaysWhatToDoAndDoingItWorks) {
     const Refused& refused = GetParam();
     ASSERT_NO_FATAL_FAILURE(refused.arrange(*this));
     const ProgramRun::Result result = start(refused.refusedOn, refused.probe, refused.hooks);
-    EXPECT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.finished) << result.account();
+    EXPECT_EQ(result.exitCode, 1) << result.account();
     EXPECT_FALSE(result.standardOutput.contains(QStringLiteral("first-frame")));
     const std::string standardError = result.standardError.toStdString();
     const std::string prefix = "Unable to start Quillory: ";
@@ -253,7 +253,7 @@ TEST_P(StoreRefusalTest, TheMessageSaysWhatToDoAndDoingItWorks) {
         ASSERT_NO_FATAL_FAILURE(refused.step(*this));
     }
     const ProgramRun::Result next = start(refused.nextOn, true);
-    EXPECT_EQ(next.exitCode, 0) << next.standardError.toStdString();
+    EXPECT_EQ(next.exitCode, 0) << next.account();
     EXPECT_TRUE(next.standardOutput.contains(QStringLiteral("first-frame")));
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(store(refused.nextOn).string() + suffix))) << suffix;

@@ -40,9 +40,10 @@ TEST_F(WindowManagerResizeTest, AResizeTheManagerGrantsLessOfStillEndsTheStep) {
                                  QString::fromStdString(nlohmann::json(script).dump()));
 
     QProcess& running = program.start();
-    ASSERT_TRUE(runEventLoopUntil([&] { return running.state() == QProcess::NotRunning; })) << "the run did not end";
-    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(running.exitCode(), 0);
+    ASSERT_TRUE(runEventLoopUntil([&] { return running.state() == QProcess::NotRunning; }))
+        << "the run did not end: " << program.account();
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit) << program.account();
+    EXPECT_EQ(running.exitCode(), 0) << program.account();
     EXPECT_GE(manager.cutRequests(), 1) << "the step never asked for its size";
     std::ifstream report(config.outputDirectory / "report.json");
     ASSERT_TRUE(report.is_open());

@@ -29,7 +29,7 @@ TEST_F(WindowScreenFitTest, TheWholeWindowLiesOnTheScreen) {
         desktop.prepare(program);
         program.start();
         const QString window = desktop.waitForWindow(QStringLiteral("Quillory"));
-        ASSERT_FALSE(window.isEmpty());
+        ASSERT_FALSE(window.isEmpty()) << "the window never showed\n" << program.account() << "\n" << desktop.account();
 
         // The manager says how wide its frame is on each side once it has framed the window.
         const QRegularExpression extents(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));

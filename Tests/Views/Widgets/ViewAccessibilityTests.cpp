@@ -187,20 +187,26 @@ TEST_F(ViewAccessibilityTest, AFocusGivenBeforeReadersListenIsToldThemOnceTheyDo
         platform->setActive(wasActive);
     });
 
+    // A turn of the event loop: whatever was queued before it has run.
+    const auto turnEventLoop = [&] {
+        bool turned = false;
+        QTimer::singleShot(0, &host, [&turned] { turned = true; });
+        return runEventLoopUntil([&] { return turned; });
+    };
     for (const bool movedAsReadersCome : {false, true}) {
         SCOPED_TRACE(movedAsReadersCome ? "moved as readers come" : "where it was");
         platform->setActive(false);
         first->setFocus();
         ASSERT_TRUE(first->hasFocus());
+        // Run out while readers are off: what going off queued tells nobody, and is no tell once they come.
+        ASSERT_TRUE(turnEventLoop());
         told.clear();
         platform->setActive(true);
         if (movedAsReadersCome) {
             second->setFocus();
         }
-        // A turn of the event loop after readers came: whatever was to be told then has been.
-        bool turned = false;
-        QTimer::singleShot(0, &host, [&turned] { turned = true; });
-        ASSERT_TRUE(runEventLoopUntil([&] { return turned; }));
+        // After readers came: whatever was to be told then has been.
+        ASSERT_TRUE(turnEventLoop());
         EXPECT_EQ(told, std::vector<std::string>{movedAsReadersCome ? "second" : "first"});
     }
 }
