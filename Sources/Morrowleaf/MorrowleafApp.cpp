@@ -10,6 +10,7 @@
 #include "Accessibility/AccessibilityWindowRegistry.h"
 #include "Platform/FileContents.h"
 #include "Platform/ModelStore.h"
+#include "Platform/ModelStoreError.h"
 #include "Platform/Task.h"
 #include "Views/Root/ApplicationRootView.h"
 #include "Views/Root/PrimaryShell.h"
@@ -32,6 +33,16 @@
 namespace {
 
 int failStart(const std::exception& error) {
+    // The store met busy after its opening (a first read of the start's): said as the opening says it.
+    const auto* store = dynamic_cast<const ModelStoreError*>(&error);
+    if (store != nullptr && store->errorCase() == ModelStoreError::Case::lockedElsewhere) {
+        const std::string& detail = store->sqliteDetail();
+        std::string what = store->message();
+        if (!detail.empty() && what.ends_with(": " + detail)) {
+            what.resize(what.size() - detail.size() - 2);
+        }
+        return failStart(ModelContainer::keptBusyAtTheStart(*store, what));
+    }
     std::fprintf(stderr, "%s%s\n", ApplicationBootstrap::failurePrefix.data(), error.what());
     return 1;
 }

@@ -73,13 +73,7 @@ std::string selectStatement(const ModelClass& modelClass) {
 // the store file's name, for what a person can do about damage.
 ModelStoreError openingError(const ModelStoreError& error, const std::string& what, const std::string& file = {}) {
     if (error.errorCase() == ModelStoreError::Case::lockedElsewhere) {
-        // SQLite's "database is locked" says neither who nor what to do; the holder lets go in the end.
-        return ModelStoreError(ModelStoreError::Case::cannotOpen,
-                               what + ": " + FileLockHolder::anotherProgram(error.lockHolder()) +
-                                   " has it open and kept it busy for longer than Quillory waits. Start Quillory "
-                                   "again once that program has let go of it (quit that program if it does not), "
-                                   "and the start will work. It was left as it is",
-                               error.sqliteCode());
+        return ModelContainer::keptBusyAtTheStart(error, what);
     }
     auto errorCase = error.errorCase();
     // What a person can do about it, where that is plain.
@@ -347,6 +341,16 @@ ModelContainer::~ModelContainer() {
     m_database.reset();
 }
 
+ModelStoreError ModelContainer::keptBusyAtTheStart(const ModelStoreError& error, const std::string& what) {
+    // SQLite's "database is locked" says neither who nor what to do; the holder lets go in the end.
+    return ModelStoreError(ModelStoreError::Case::cannotOpen,
+                           what + ": " + FileLockHolder::anotherProgram(error.lockHolder()) +
+                               " has it open and kept it busy for longer than Quillory waits. Start Quillory again "
+                               "once that program has let go of it (quit that program if it does not), and the start "
+                               "will work. It was left as it is",
+                           error.sqliteCode());
+}
+
 ModelStoreError ModelContainer::notAStoreFile(const std::string& location, const std::string& file,
                                               const std::string& kind) {
     const std::string what =
@@ -571,13 +575,17 @@ void ModelContainer::open() {
             m_database->execute("COMMIT");
         }
     } catch (const ModelStoreError& error) {
+        // The folder's sync failing once the -journal is gone comes after the commit point: the tables are made.
+        const bool committed = error.sqliteCode() == SQLITE_IOERR_DIR_FSYNC && !m_database->isInTransaction();
         if (m_database->isInTransaction()) {
             try {
                 m_database->execute("ROLLBACK");
             } catch (const ModelStoreError&) {
             }
         }
-        throw openingError(error, "Creating the tables of " + description + " failed");
+        if (!committed) {
+            throw openingError(error, "Creating the tables of " + description + " failed");
+        }
     }
 
     if (!inMemory) {

@@ -152,6 +152,9 @@ public:
     // or no file where a -journal or -wal a moved store left still lies (SQLite would remove it). Opening a store
     // checks this before SQLite sees the file; a launch that makes the file before that (to lock it) checks it first.
     static void checkPlace(const std::filesystem::path& location);
+    // The failure of a start that found the store kept busy by another program (`error`, `lockedElsewhere`) while
+    // doing `what` ("Reading the store at … failed"): who, and that a start once it lets go works.
+    static ModelStoreError keptBusyAtTheStart(const ModelStoreError& error, const std::string& what);
     // The `cannotOpen` failure for `file`, which is `kind` ("a FIFO") where the store at `location` or a file SQLite
     // keeps beside it should be: what every opening that meets such a file ends with.
     static ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind);
