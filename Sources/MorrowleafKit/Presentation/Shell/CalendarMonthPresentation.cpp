@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,8 +63,9 @@ bool displaysBefore(const LineCandidate& first, const LineCandidate& second) {
 
 // `first` followed by `second`, in one allocation.
 void assignJoined(std::string& text, std::string_view first, std::string_view second) {
-    text.reserve(first.size() + second.size());
-    text.append(first).append(second);
+    text.resize(first.size() + second.size());
+    std::memcpy(text.data(), first.data(), first.size());
+    std::memcpy(text.data() + first.size(), second.data(), second.size());
 }
 
 // What every line of one series repeats from day to day, as VisibleActivityLine::make words it: the identifier up to
