@@ -472,6 +472,21 @@ const CalendarMonthRecordIndex::Entries* CalendarMonthRecordIndex::entries(const
     return found == m_months.end() ? nullptr : &found->second;
 }
 
+void CalendarMonthLineMemo::forget(const CalendarDate& date) {
+    for (auto& month : m_months) {
+        month.days.erase(date);
+    }
+}
+
+CalendarMonthLineMemo::Month& CalendarMonthLineMemo::month(const YearMonth& yearMonth, CalendarMonthLines lines) {
+    Month& month = m_months.at(static_cast<std::size_t>(lines));
+    if (month.yearMonth != yearMonth) {
+        month.days.clear();
+        month.yearMonth = yearMonth;
+    }
+    return month;
+}
+
 // The grid's days of the shown month by date, and each grid day's date text: what the day lines look up.
 struct CalendarMonthPresentation::GridDates {
     // False when a day could not be counted; the grid then holds the days before it.
@@ -553,11 +568,10 @@ VisibleCalendarAnnotation CalendarMonthPresentation::annotation(Instant dayStart
         CivilDate{civil.year.value_or(0), civil.month.value_or(0), civil.day.value_or(0)});
 }
 
-VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& selectedMonth,
-                                                              const ActivityRecordingSnapshot& snapshot,
-                                                              const CalendarDate& today,
-                                                              const CalendarMonthRecordIndex* recordIndex,
-                                                              CalendarMonthLines lines) const {
+VisibleCalendarMonth
+CalendarMonthPresentation::calendarMonth(const YearMonth& selectedMonth, const ActivityRecordingSnapshot& snapshot,
+                                         const CalendarDate& today, const CalendarMonthRecordIndex* recordIndex,
+                                         CalendarMonthLines lines, CalendarMonthLineMemo* lineMemo) const {
     VisibleCalendarMonth month;
     month.yearMonth = selectedMonth;
     month.weekdayLabels = m_weekdayLabels;
@@ -573,6 +587,29 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
     month.monthTitle = m_monthTitleFormatter.string(middle(*interval));
     const GridDates grid = gridDates(month, *interval, today);
     if (!grid.isComplete || lines == CalendarMonthLines::none) {
+        return month;
+    }
+
+    // The days the memo remembers take its lines; the others are built.
+    CalendarMonthLineMemo::Month* remembered = lineMemo != nullptr ? &lineMemo->month(selectedMonth, lines) : nullptr;
+    std::vector<std::size_t> unremembered;
+    for (std::size_t index = 0; index < month.days.size(); ++index) {
+        VisibleCalendarDay& day = month.days[index];
+        if (!day.isInSelectedMonth) {
+            continue;
+        }
+        if (remembered != nullptr) {
+            if (const auto found = remembered->days.find(day.date); found != remembered->days.end()) {
+                day.activityLines = found->second.lines;
+                if (lines != CalendarMonthLines::all) {
+                    day.setHiddenActivityLineCount(found->second.hiddenActivityLineCount);
+                }
+                continue;
+            }
+        }
+        unremembered.push_back(index);
+    }
+    if (unremembered.empty()) {
         return month;
     }
 
@@ -602,9 +639,12 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
         }
     });
     DayLines dayLines(snapshot, lines);
-    for (std::size_t index = 0; index < month.days.size(); ++index) {
-        if (month.days[index].isInSelectedMonth) {
-            dayLines.add(month.days[index], grid.dateTexts[index], records.day(index), histories.day(index));
+    for (const std::size_t index : unremembered) {
+        VisibleCalendarDay& day = month.days[index];
+        dayLines.add(day, grid.dateTexts[index], records.day(index), histories.day(index));
+        if (remembered != nullptr) {
+            remembered->days.insert_or_assign(
+                day.date, CalendarMonthLineMemo::Day{day.activityLines, day.hiddenActivityLineCount});
         }
     }
     return month;
