@@ -420,15 +420,30 @@ TEST_F(ApplicationRuntimeTests, GridLinesFollowTheRecordsAndCutToTheWindow) {
     EXPECT_EQ(fullScreen.activityLines.size(), 7u);
     EXPECT_EQ(fullScreen.overflowLabel, "+3");
 
-    // The grid follows each recorded change, and a failed one leaves it as it was.
+    // The grid follows each recorded change, and a failed one leaves it as it was; so do the cells as the window
+    // and the full screen show them, each read before the change.
+    const auto cellsFollow = [&runtime] {
+        const auto whole = runtime->calendarMonth();
+        for (const bool isFullScreen : {false, true}) {
+            const auto cells = runtime->presentedCalendarMonth(isFullScreen);
+            ASSERT_EQ(cells.days.size(), whole.days.size());
+            for (std::size_t index = 0; index < whole.days.size(); ++index) {
+                EXPECT_EQ(cells.days[index], whole.days[index].presented(isFullScreen)) << index;
+            }
+        }
+    };
+    cellsFollow();
     runtime->activateCalendarDate(day);
     runtime->clearActivityRecord(testID(2));
     EXPECT_EQ(runtime->calendarMonth().days[1].activityLines.size(), 9u);
+    cellsFollow();
     runtime->modelContainer().mainContext().failNextSaveForTesting(ModelSaveFault::failingWrite);
     EXPECT_ANY_THROW(runtime->clearActivityRecord(testID(3)));
     EXPECT_EQ(runtime->calendarMonth().days[1].activityLines.size(), 9u);
+    cellsFollow();
     runtime->setCompletionLevel(CompletionLevel::complete, testID(2));
     EXPECT_EQ(runtime->calendarMonth(), month);
+    cellsFollow();
 }
 
 } // namespace

@@ -116,15 +116,17 @@ void ApplicationRuntime::selectCalendarMonth(const YearMonth& month) {
 }
 
 VisibleCalendarMonth ApplicationRuntime::calendarMonth() const {
-    const auto& index = snapshotIndex();
-    return m_monthPresentation->calendarMonth(m_selectedMonth, snapshot(), today(), &index.months);
+    snapshotIndex();
+    return m_monthPresentation->calendarMonth(m_selectedMonth, snapshot(), today(), &m_snapshotIndex->months,
+                                              CalendarMonthLines::all, &m_snapshotIndex->lines);
 }
 
 VisibleCalendarMonth ApplicationRuntime::presentedCalendarMonth(bool isFullScreen) const {
-    const auto& index = snapshotIndex();
-    return m_monthPresentation->calendarMonth(m_selectedMonth, snapshot(), today(), &index.months,
+    snapshotIndex();
+    return m_monthPresentation->calendarMonth(m_selectedMonth, snapshot(), today(), &m_snapshotIndex->months,
                                               isFullScreen ? CalendarMonthLines::presentedFullScreen
-                                                           : CalendarMonthLines::presentedInWindow);
+                                                           : CalendarMonthLines::presentedInWindow,
+                                              &m_snapshotIndex->lines);
 }
 
 std::string ApplicationRuntime::localizedMonthTitle(const YearMonth& month) const {

@@ -2,8 +2,13 @@
 #include "Presentation/Shell/CalendarMonthPresentation.h"
 #include "Support/JsonExpectations.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -264,6 +269,71 @@ TEST(CalendarMonthPresentationTests, LinesOfCurrentActivitiesAndHistoryInDisplay
             EXPECT_FALSE(other.showsActivityLines()) << other.accessibilityIdentifier;
         }
     }
+}
+
+// Every line is the line VisibleActivityLine::make gives for its record on its day, whichever activity, level and day
+// came before it in the grid; a grid read through the month index is the grid read from the whole snapshot.
+TEST(CalendarMonthPresentationTests, EveryLineIsTheLineOfItsRecordOnItsDay) {
+    ActivityRecordingSnapshot snapshot;
+    snapshot.activityPresets = {preset(reading, "Reading", "#9B8ED0", 0), preset(running, "Running", "#E4B96B", 1),
+                                preset(writing, "Writing", "#C884A8", 2)};
+    std::vector<VisibleActivityRecord> records;
+    struct Expected {
+        Uuid id;
+        const char* name;
+        const char* color;
+        CompletionLevel level;
+    };
+    // By day of March.
+    std::map<std::int64_t, std::vector<Expected>> expected;
+    for (std::int64_t day = 1; day <= 31; ++day) {
+        const auto date = CalendarDate::make(2026, 3, day);
+        // Each activity on its own days, at a level that changes from day to day and differs between activities.
+        for (std::size_t position = 0; position < snapshot.activityPresets.size(); ++position) {
+            const auto& activity = snapshot.activityPresets[position];
+            if ((day + static_cast<std::int64_t>(position)) % 4 == 0) {
+                continue;
+            }
+            const auto level = (day + static_cast<std::int64_t>(position)) % 3 == 0 ? CompletionLevel::partial
+                                                                                    : CompletionLevel::complete;
+            records.push_back({activity.id, date, level});
+            expected[day].push_back({activity.id, activity.name.c_str(), activity.colorHex.c_str(), level});
+        }
+        if (day % 5 == 0) {
+            // An ended series between the first and the second activity.
+            const auto level = day % 2 == 0 ? CompletionLevel::partial : CompletionLevel::complete;
+            snapshot.historySnapshots.push_back(history(retiredLow, "Old low", 1, date, level));
+            auto& lines = expected[day];
+            lines.insert(lines.begin() + (lines.empty() || lines.front().id != reading ? 0 : 1),
+                         {retiredLow, "Old low", "#111111", level});
+            // The same series ended again under another name, after the last activity.
+            snapshot.historySnapshots.push_back(history(retiredLow, "Renamed", 3, date, level));
+            lines.push_back({retiredLow, "Renamed", "#111111", level});
+        }
+    }
+    snapshot.activityRecords = records;
+
+    const auto monthPresentation = presentation("gregorian", 1);
+    const YearMonth march{std::nullopt, 2026, 3, false};
+    const auto today = CalendarDate::make(2026, 3, 31);
+    const auto month = monthPresentation.calendarMonth(march, snapshot, today);
+    std::size_t lineCount = 0;
+    for (const auto& day : month.days) {
+        SCOPED_TRACE(day.accessibilityIdentifier);
+        std::vector<VisibleActivityLine> lines;
+        if (day.isInSelectedMonth) {
+            for (const auto& line : expected[day.date.day]) {
+                lines.push_back(VisibleActivityLine::make(line.id, line.name, line.color, line.level, day.date,
+                                                          day.accessibilityLabel));
+            }
+        }
+        EXPECT_EQ(day.activityLines, lines);
+        lineCount += day.activityLines.size();
+    }
+    EXPECT_GT(lineCount, 60u);
+
+    const CalendarMonthRecordIndex recordIndex(snapshot);
+    EXPECT_EQ(monthPresentation.calendarMonth(march, snapshot, today, &recordIndex), month);
 }
 
 TEST(CalendarMonthPresentationTests, LeapMonthLinesStayApartFromTheOrdinaryMonth) {

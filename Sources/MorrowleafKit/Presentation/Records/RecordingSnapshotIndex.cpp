@@ -16,6 +16,18 @@ RecordingSnapshotIndex RecordingSnapshotIndex::make(const ActivityRecordingSnaps
 
 void RecordingSnapshotIndex::followRecordChange(const LocalPersistence::ActivityRecordChange& change,
                                                 const StatisticsPresentation& statisticsPresentation) {
+    // A day whose entries changed gets its grid lines built afresh.
+    for (const auto& record : {change.before, change.after}) {
+        if (record) {
+            lines.forget(record->date);
+        }
+    }
+    if (change.removed) {
+        lines.forget(change.removed->date);
+    }
+    if (change.added) {
+        lines.forget(change.added->date);
+    }
     if (change.removed) {
         months.removeRecord(change.removed->address, change.removed->date);
         if (statistics) {

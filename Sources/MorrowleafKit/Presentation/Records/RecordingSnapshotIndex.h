@@ -19,6 +19,8 @@ struct RecordingSnapshotIndex {
     std::unordered_map<CalendarDate, std::int64_t> entriesByDate;
     // Made at the first monthly statistics read, then kept up to date alongside.
     std::optional<StatisticsRecordIndex> statistics;
+    // The lines of the month grids read since, less the days a change touched.
+    CalendarMonthLineMemo lines;
 
     // The index of `snapshot`, the store's state of `generation`; no statistics yet.
     static RecordingSnapshotIndex make(const ActivityRecordingSnapshot& snapshot, std::uint64_t generation);

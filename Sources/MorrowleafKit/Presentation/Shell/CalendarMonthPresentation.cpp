@@ -7,7 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -40,91 +48,90 @@ bool isInMonth(const CalendarDate& date, const YearMonth& month) {
 }
 
 // A line of a day before the display sort: its place among the day's lines (a deleted activity's history line
-// first at the same place) and what it shows.
+// first at the same place), what it shows, and the current activity it belongs to (none for a history line).
 struct LineCandidate {
     PlacedSeriesKey key;
     const std::string* activityName = nullptr;
     const std::string* colorHex = nullptr;
     CompletionLevel completionLevel = CompletionLevel::partial;
+    std::size_t presetPosition = 0;
 };
 
 bool displaysBefore(const LineCandidate& first, const LineCandidate& second) {
     return first.key < second.key;
 }
 
-// The texts of a day that every line of the day repeats.
-struct LineTexts {
-    std::string_view dayTitle;
-    std::string_view dateText;
-};
-
-// The same line as VisibleActivityLine::make, without formatting the identifier and date again for each line.
-VisibleActivityLine makeLine(const Uuid& id, std::string_view idText, const std::string& name,
-                             const std::string& colorHex, CompletionLevel level, const LineTexts& texts) {
-    const std::string_view progressText = progressAccessibilityValue(level);
-    VisibleActivityLine line;
-    line.activitySeriesID = id;
-    line.activityName = name;
-    line.colorHex = colorHex;
-    line.completionLevel = level;
-    line.lengthFraction = progress(level);
-    line.accessibilityLabel.reserve(texts.dayTitle.size() + name.size() + progressText.size() + 4);
-    line.accessibilityLabel.append(texts.dayTitle).append(", ").append(name).append(", ").append(progressText);
-    constexpr std::string_view prefix = AccessibilityIdentifiers::activityLinePrefix;
-    line.accessibilityIdentifier.reserve(prefix.size() + idText.size() + 1 + texts.dateText.size());
-    line.accessibilityIdentifier.append(prefix).append(idText).append(":").append(texts.dateText);
-    return line;
+// `first` followed by `second`, in one allocation.
+void assignJoined(std::string& text, std::string_view first, std::string_view second) {
+    text.resize(first.size() + second.size());
+    std::memcpy(text.data(), first.data(), first.size());
+    std::memcpy(text.data() + first.size(), second.data(), second.size());
 }
 
-// The shown month's records and ended series' entries by grid day, each list in snapshot order. Only days of the
-// shown month carry lines, so only records of that month are looked at, each once.
-struct DayEntries {
-    std::array<std::vector<const VisibleActivityRecord*>, gridDayCount> records;
-    std::array<std::vector<const VisibleHistorySnapshot*>, gridDayCount> histories;
-};
+// What every line of one series repeats from day to day, as VisibleActivityLine::make words it: the identifier up to
+// the date, and the spoken label after the day's title, for each level.
+struct SeriesLineTexts {
+    std::string name;
+    std::string identifierPrefix;
+    std::array<std::string, 2> labelEnds;
 
-DayEntries dayEntries(const YearMonth& month, const std::unordered_map<CalendarDate, std::size_t>& inMonthDays,
-                      const ActivityRecordingSnapshot& snapshot, const CalendarMonthRecordIndex* recordIndex) {
-    DayEntries entries;
-    const auto addRecord = [&](const VisibleActivityRecord& record) {
-        if (isInMonth(record.date, month)) {
-            if (const auto found = inMonthDays.find(record.date); found != inMonthDays.end()) {
-                entries.records[found->second].push_back(&record);
-            }
-        }
-    };
-    const auto addHistory = [&](const VisibleHistorySnapshot& history) {
-        if (isInMonth(history.date, month)) {
-            if (const auto found = inMonthDays.find(history.date); found != inMonthDays.end()) {
-                entries.histories[found->second].push_back(&history);
-            }
-        }
-    };
-    if (recordIndex != nullptr) {
-        if (const auto* indexed = recordIndex->entries(month)) {
-            for (const auto& entry : indexed->records) {
-                addRecord(*entry.record);
-            }
-            for (const auto* history : indexed->histories) {
-                addHistory(*history);
-            }
-        }
-    } else {
-        for (const auto& record : snapshot.activityRecords) {
-            addRecord(record);
-        }
-        for (const auto& history : snapshot.historySnapshots) {
-            addHistory(history);
+    SeriesLineTexts(const Uuid& id, std::string_view activityName) : name(activityName) {
+        constexpr std::string_view prefix = AccessibilityIdentifiers::activityLinePrefix;
+        constexpr std::string_view dateSeparator = ":";
+        constexpr std::string_view separator = ", ";
+        const std::string idText = id.uuidString();
+        identifierPrefix.reserve(prefix.size() + idText.size() + dateSeparator.size());
+        identifierPrefix.append(prefix).append(idText).append(dateSeparator);
+        for (const CompletionLevel level : {CompletionLevel::partial, CompletionLevel::complete}) {
+            const std::string_view progressText = progressAccessibilityValue(level);
+            std::string& end = labelEnds[labelEnd(level)];
+            end.reserve(2 * separator.size() + activityName.size() + progressText.size());
+            end.append(separator).append(activityName).append(separator).append(progressText);
         }
     }
-    return entries;
-}
+
+    static std::size_t labelEnd(CompletionLevel level) { return level == CompletionLevel::partial ? 0 : 1; }
+};
+
+// Entries of the shown month by grid day, each day's in the order given: one list cut into days, made in two passes
+// (count, then place) rather than a growing list per day.
+template <typename Entry> class EntriesByDay {
+public:
+    // `forEach` calls its argument with each entry and the grid day it falls on (absent: none).
+    template <typename ForEach> explicit EntriesByDay(ForEach forEach) {
+        forEach([&](const Entry&, std::optional<std::size_t> index) {
+            if (index) {
+                ++m_starts[*index + 1];
+            }
+        });
+        for (std::size_t index = 1; index < m_starts.size(); ++index) {
+            m_starts[index] += m_starts[index - 1];
+        }
+        m_entries.resize(m_starts.back());
+        std::array<std::size_t, gridDayCount> next{};
+        std::copy(m_starts.begin(), m_starts.end() - 1, next.begin());
+        forEach([&](const Entry& entry, std::optional<std::size_t> index) {
+            if (index) {
+                m_entries[next[*index]++] = &entry;
+            }
+        });
+    }
+
+    std::span<const Entry* const> day(std::size_t index) const {
+        return std::span(m_entries).subspan(m_starts[index], m_starts[index + 1] - m_starts[index]);
+    }
+
+private:
+    std::vector<const Entry*> m_entries;
+    std::array<std::size_t, gridDayCount + 1> m_starts{};
+};
 
 // The activity lines of one day after another; its lists are kept from day to day.
 class DayLines {
 public:
     DayLines(const ActivityRecordingSnapshot& snapshot, CalendarMonthLines lines)
-        : m_snapshot(snapshot), m_lines(lines), m_firstRecords(snapshot.activityPresets.size()) {
+        : m_snapshot(snapshot), m_lines(lines), m_firstRecords(snapshot.activityPresets.size()),
+          m_presetTexts(snapshot.activityPresets.size()) {
         // Where each activity stands in the list; an identifier listed twice gets the same record for both places.
         for (std::size_t position = 0; position < snapshot.activityPresets.size(); ++position) {
             m_presetPositions[snapshot.activityPresets[position].id].push_back(position);
@@ -137,7 +144,6 @@ public:
             return;
         }
         collectCandidates(records, histories);
-        const LineTexts texts{day.accessibilityLabel, dateText};
         // A cell shows a few of a day's lines; the others, two texts each, are not built for it.
         std::size_t built = m_candidates.size();
         if (m_lines != CalendarMonthLines::all) {
@@ -145,15 +151,19 @@ public:
                                                            m_lines == CalendarMonthLines::presentedFullScreen);
             day.setHiddenActivityLineCount(static_cast<std::int64_t>(m_candidates.size() - built));
         }
-        day.activityLines.reserve(built);
-        for (const auto& candidate : std::span(m_candidates).first(built)) {
-            const Uuid& id = candidate.key.activitySeriesID;
-            auto [identifierText, inserted] = m_identifierTexts.try_emplace(id);
-            if (inserted) {
-                identifierText->second = id.uuidString();
-            }
-            day.activityLines.push_back(makeLine(id, identifierText->second, *candidate.activityName,
-                                                 *candidate.colorHex, candidate.completionLevel, texts));
+        day.activityLines.resize(built);
+        for (std::size_t index = 0; index < built; ++index) {
+            const LineCandidate& candidate = m_candidates[index];
+            VisibleActivityLine& line = day.activityLines[index];
+            line.activitySeriesID = candidate.key.activitySeriesID;
+            line.activityName = *candidate.activityName;
+            line.colorHex = *candidate.colorHex;
+            line.completionLevel = candidate.completionLevel;
+            line.lengthFraction = progress(candidate.completionLevel);
+            const SeriesLineTexts& texts = seriesTexts(candidate);
+            assignJoined(line.accessibilityLabel, day.accessibilityLabel,
+                         texts.labelEnds[SeriesLineTexts::labelEnd(candidate.completionLevel)]);
+            assignJoined(line.accessibilityIdentifier, texts.identifierPrefix, dateText);
         }
     }
 
@@ -179,7 +189,8 @@ private:
                 m_candidates.push_back(LineCandidate{{preset.order, preset.historicalOrder, false, preset.id},
                                                      &preset.name,
                                                      &preset.colorHex,
-                                                     record->completionLevel});
+                                                     record->completionLevel,
+                                                     position});
             }
         }
         for (const auto* history : histories) {
@@ -187,16 +198,42 @@ private:
                 LineCandidate{{history->order, history->historicalOrder, true, history->activitySeriesID},
                               &history->activityName,
                               &history->colorHex,
-                              history->completionLevel});
+                              history->completionLevel,
+                              noPreset});
         }
-        std::stable_sort(m_candidates.begin(), m_candidates.end(), displaysBefore);
+        // The activities come in list order already; only a day with history lines needs sorting.
+        if (!std::is_sorted(m_candidates.begin(), m_candidates.end(), displaysBefore)) {
+            std::stable_sort(m_candidates.begin(), m_candidates.end(), displaysBefore);
+        }
     }
+
+    // Made once per grid for each current activity, and for each ended series under the name its entries carry.
+    const SeriesLineTexts& seriesTexts(const LineCandidate& candidate) {
+        const Uuid& id = candidate.key.activitySeriesID;
+        if (candidate.presetPosition != noPreset) {
+            auto& texts = m_presetTexts[candidate.presetPosition];
+            if (!texts) {
+                texts.emplace(id, *candidate.activityName);
+            }
+            return *texts;
+        }
+        auto found = m_historyTexts.find(id);
+        if (found == m_historyTexts.end()) {
+            found = m_historyTexts.emplace(id, SeriesLineTexts(id, *candidate.activityName)).first;
+        } else if (found->second.name != *candidate.activityName) {
+            found->second = SeriesLineTexts(id, *candidate.activityName);
+        }
+        return found->second;
+    }
+
+    static constexpr std::size_t noPreset = static_cast<std::size_t>(-1);
 
     const ActivityRecordingSnapshot& m_snapshot;
     CalendarMonthLines m_lines;
     std::unordered_map<Uuid, std::vector<std::size_t>> m_presetPositions;
-    std::unordered_map<Uuid, std::string> m_identifierTexts;
     std::vector<const VisibleActivityRecord*> m_firstRecords;
+    std::vector<std::optional<SeriesLineTexts>> m_presetTexts;
+    std::unordered_map<Uuid, SeriesLineTexts> m_historyTexts;
     std::vector<LineCandidate> m_candidates;
 };
 
@@ -435,18 +472,45 @@ const CalendarMonthRecordIndex::Entries* CalendarMonthRecordIndex::entries(const
     return found == m_months.end() ? nullptr : &found->second;
 }
 
+void CalendarMonthLineMemo::forget(const CalendarDate& date) {
+    for (auto& month : m_months) {
+        month.days.erase(date);
+    }
+}
+
+CalendarMonthLineMemo::Month& CalendarMonthLineMemo::month(const YearMonth& yearMonth, CalendarMonthLines lines) {
+    Month& month = m_months.at(static_cast<std::size_t>(lines));
+    if (month.yearMonth != yearMonth) {
+        month.days.clear();
+        month.yearMonth = yearMonth;
+    }
+    return month;
+}
+
 // The grid's days of the shown month by date, and each grid day's date text: what the day lines look up.
 struct CalendarMonthPresentation::GridDates {
     // False when a day could not be counted; the grid then holds the days before it.
     bool isComplete = false;
-    std::unordered_map<CalendarDate, std::size_t> inMonthDays;
+    YearMonth month;
+    // The grid index of each day of the shown month, by its day number: within a month a day number names one day.
+    std::vector<std::optional<std::size_t>> indexByDay;
     std::array<std::string, gridDayCount> dateTexts;
+
+    // The grid day of `date`; absent when it is not a day of the shown month in the grid.
+    std::optional<std::size_t> index(const CalendarDate& date) const {
+        if (!isInMonth(date, month) || date.day < 0 || static_cast<std::uint64_t>(date.day) >= indexByDay.size()) {
+            return std::nullopt;
+        }
+        return indexByDay[static_cast<std::size_t>(date.day)];
+    }
 };
 
 CalendarMonthPresentation::GridDates CalendarMonthPresentation::gridDates(VisibleCalendarMonth& month,
                                                                           const DateInterval& interval,
                                                                           const CalendarDate& today) const {
     GridDates grid;
+    grid.month = month.yearMonth;
+    grid.indexByDay.reserve(gridDayCount);
     // Weekdays, day steps and day starts depend only on the time zone, so the Gregorian calendar of the same
     // zone answers them; in the lunisolar calendars each of these questions costs an astronomical computation.
     const int weekday = m_civilCalendar.weekday(interval.start).value_or(m_calendar.firstWeekday());
@@ -477,7 +541,16 @@ CalendarMonthPresentation::GridDates CalendarMonthPresentation::gridDates(Visibl
             day.canOpenDateInspector =
                 dayStart && todayStart &&
                 m_civilCalendar.compareDays(*dayStart, *todayStart) != std::weak_ordering::greater;
-            grid.inMonthDays.emplace(day.date, index);
+            // The first grid day of a day number keeps it, should a calendar ever repeat one.
+            if (day.date.day >= 0) {
+                const auto dayNumber = static_cast<std::size_t>(day.date.day);
+                if (dayNumber >= grid.indexByDay.size()) {
+                    grid.indexByDay.resize(dayNumber + 1);
+                }
+                if (!grid.indexByDay[dayNumber]) {
+                    grid.indexByDay[dayNumber] = index;
+                }
+            }
         }
         grid.dateTexts[index] = day.date.persistenceValue();
         day.accessibilityIdentifier = std::string(AccessibilityIdentifiers::calendarDayPrefix) + grid.dateTexts[index];
@@ -495,11 +568,10 @@ VisibleCalendarAnnotation CalendarMonthPresentation::annotation(Instant dayStart
         CivilDate{civil.year.value_or(0), civil.month.value_or(0), civil.day.value_or(0)});
 }
 
-VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& selectedMonth,
-                                                              const ActivityRecordingSnapshot& snapshot,
-                                                              const CalendarDate& today,
-                                                              const CalendarMonthRecordIndex* recordIndex,
-                                                              CalendarMonthLines lines) const {
+VisibleCalendarMonth
+CalendarMonthPresentation::calendarMonth(const YearMonth& selectedMonth, const ActivityRecordingSnapshot& snapshot,
+                                         const CalendarDate& today, const CalendarMonthRecordIndex* recordIndex,
+                                         CalendarMonthLines lines, CalendarMonthLineMemo* lineMemo) const {
     VisibleCalendarMonth month;
     month.yearMonth = selectedMonth;
     month.weekdayLabels = m_weekdayLabels;
@@ -518,10 +590,62 @@ VisibleCalendarMonth CalendarMonthPresentation::calendarMonth(const YearMonth& s
         return month;
     }
 
-    const DayEntries entries = dayEntries(selectedMonth, grid.inMonthDays, snapshot, recordIndex);
+    // The days the memo remembers take its lines; the others are built.
+    CalendarMonthLineMemo::Month* remembered = lineMemo != nullptr ? &lineMemo->month(selectedMonth, lines) : nullptr;
+    std::vector<std::size_t> unremembered;
+    for (std::size_t index = 0; index < month.days.size(); ++index) {
+        VisibleCalendarDay& day = month.days[index];
+        if (!day.isInSelectedMonth) {
+            continue;
+        }
+        if (remembered != nullptr) {
+            if (const auto found = remembered->days.find(day.date); found != remembered->days.end()) {
+                day.activityLines = found->second.lines;
+                if (lines != CalendarMonthLines::all) {
+                    day.setHiddenActivityLineCount(found->second.hiddenActivityLineCount);
+                }
+                continue;
+            }
+        }
+        unremembered.push_back(index);
+    }
+    if (unremembered.empty()) {
+        return month;
+    }
+
+    // Only days of the shown month carry lines, so only the month's own entries are looked at, when an index has them.
+    const CalendarMonthRecordIndex::Entries* indexed =
+        recordIndex != nullptr ? recordIndex->entries(selectedMonth) : nullptr;
+    const EntriesByDay<VisibleActivityRecord> records([&](auto visit) {
+        if (recordIndex == nullptr) {
+            for (const auto& record : snapshot.activityRecords) {
+                visit(record, grid.index(record.date));
+            }
+        } else if (indexed != nullptr) {
+            for (const auto& entry : indexed->records) {
+                visit(*entry.record, grid.index(entry.record->date));
+            }
+        }
+    });
+    const EntriesByDay<VisibleHistorySnapshot> histories([&](auto visit) {
+        if (recordIndex == nullptr) {
+            for (const auto& history : snapshot.historySnapshots) {
+                visit(history, grid.index(history.date));
+            }
+        } else if (indexed != nullptr) {
+            for (const auto* history : indexed->histories) {
+                visit(*history, grid.index(history->date));
+            }
+        }
+    });
     DayLines dayLines(snapshot, lines);
-    for (const auto& [date, index] : grid.inMonthDays) {
-        dayLines.add(month.days[index], grid.dateTexts[index], entries.records[index], entries.histories[index]);
+    for (const std::size_t index : unremembered) {
+        VisibleCalendarDay& day = month.days[index];
+        dayLines.add(day, grid.dateTexts[index], records.day(index), histories.day(index));
+        if (remembered != nullptr) {
+            remembered->days.insert_or_assign(
+                day.date, CalendarMonthLineMemo::Day{day.activityLines, day.hiddenActivityLineCount});
+        }
     }
     return month;
 }

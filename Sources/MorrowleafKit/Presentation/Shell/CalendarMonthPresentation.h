@@ -8,6 +8,7 @@
 #include "Platform/Calendar.h"
 #include "Platform/DateFormatter.h"
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -133,6 +134,34 @@ private:
     std::unordered_map<YearMonth, Entries> m_months;
 };
 
+// The lines a month grid was last built with, day by day, so that a grid read again builds only the days whose
+// entries changed since and copies the others. Kept beside a CalendarMonthRecordIndex by whoever keeps that up to
+// date with the snapshot: each change of a record forgets the day it falls on; any other change of the snapshot
+// (presets, ended series) calls for a memo of its own. Valid with one CalendarMonthPresentation only.
+class CalendarMonthLineMemo {
+public:
+    // The lines of `date`'s day are built afresh at the next read.
+    void forget(const CalendarDate& date);
+
+private:
+    friend class CalendarMonthPresentation;
+    struct Day {
+        std::vector<VisibleActivityLine> lines;
+        std::int64_t hiddenActivityLineCount = 0;
+    };
+    // The days of one month, for one kind of grid.
+    struct Month {
+        std::optional<YearMonth> yearMonth;
+        std::unordered_map<CalendarDate, Day> days;
+    };
+
+    // Empty when it remembers another month, which it forgets.
+    Month& month(const YearMonth& yearMonth, CalendarMonthLines lines);
+
+    // By CalendarMonthLines: all, presentedInWindow, presentedFullScreen.
+    std::array<Month, 3> m_months;
+};
+
 // The calendar page's texts and month grid. Days and months are read in the configured calendar; month titles
 // and the picker's choices speak of Gregorian months in English (the presentation calendar).
 //
@@ -168,10 +197,12 @@ public:
     // The 42-day grid of `selectedMonth` with the lines of what `snapshot` holds for its days. A month without
     // a date interval gives the month's texts and no days (that calendar state does not occur).
     // With `recordIndex` (made from this very snapshot and kept up to date with it) only the month's own entries are
-    // looked at; the result is the same.
+    // looked at; with `lineMemo` (kept beside it) only the days it does not remember get their lines built, and it
+    // remembers them. The result is the same.
     VisibleCalendarMonth calendarMonth(const YearMonth& selectedMonth, const ActivityRecordingSnapshot& snapshot,
                                        const CalendarDate& today, const CalendarMonthRecordIndex* recordIndex = nullptr,
-                                       CalendarMonthLines lines = CalendarMonthLines::all) const;
+                                       CalendarMonthLines lines = CalendarMonthLines::all,
+                                       CalendarMonthLineMemo* lineMemo = nullptr) const;
 
     // True for the calendars whose dates keep their era ("chinese", "japanese", "roc").
     static bool keepsEra(const Calendar& calendar);
