@@ -58,6 +58,14 @@ protected:
         settle();
     }
 
+    // The store's alert once it shows; null if it never does.
+    QMessageBox* shownStoreAlert() {
+        if (!waitFor([&] { return root().storeAlert() != nullptr && root().storeAlert()->isVisible(); })) {
+            return nullptr;
+        }
+        return root().storeAlert();
+    }
+
     std::optional<CompletionLevel> level(int number) {
         const std::optional<VisibleDateInspector> inspector = runtime().dateInspector();
         for (const auto& row : inspector->rows) {
@@ -281,9 +289,8 @@ TEST_F(DateInspectorViewTest, AChangeTheStoreRefusesBringsAnAlertThatOkPutsAway)
     for (const char* choice : {"Partial, Activity 1", "Complete, Activity 1"}) {
         SCOPED_TRACE(choice);
         pressLabel(QString::fromUtf8(choice));
-        ASSERT_TRUE(waitFor([&] { return root().storeAlert() != nullptr && root().storeAlert()->isVisible(); }))
-            << "no alert told of the refused change";
-        QMessageBox* alert = root().storeAlert();
+        QMessageBox* alert = shownStoreAlert();
+        ASSERT_NE(alert, nullptr) << "no alert told of the refused change";
         EXPECT_EQ(alert->windowTitle(), QStringLiteral("Unable to save"));
         EXPECT_TRUE(alert->text().contains(QStringLiteral("was deleted or moved to another disk while Quillory was "
                                                           "open, so this change was not saved")))
@@ -308,10 +315,9 @@ TEST_F(DateInspectorOnAFailingDiskViewTest, AChangeSavedDespiteADiskErrorShowsMa
     showDay(14);
     fileSystem.failAt(FailingSqliteFileSystem::Call::folderSync, 1);
     pressLabel(QStringLiteral("Partial, Activity 1"));
-    ASSERT_TRUE(waitFor([&] { return root().storeAlert() != nullptr && root().storeAlert()->isVisible(); }))
-        << "no alert told of the disk's error";
+    QMessageBox* alert = shownStoreAlert();
+    ASSERT_NE(alert, nullptr) << "no alert told of the disk's error";
     EXPECT_TRUE(fileSystem.hasFailed());
-    QMessageBox* alert = root().storeAlert();
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Saved, but the disk reported an error"));
     EXPECT_TRUE(alert->text().startsWith(QStringLiteral("Your change was saved in Quillory's data file, but the disk "
                                                         "reported an error as it finished")))
@@ -338,8 +344,8 @@ TEST_F(DateInspectorViewTest, AStoreMovedWhileOpenIsNamedWhereItWentAndTakesChan
     std::filesystem::rename(store, moved);
 
     pressLabel(QStringLiteral("Partial, Activity 1"));
-    ASSERT_TRUE(waitFor([&] { return root().storeAlert() != nullptr && root().storeAlert()->isVisible(); }));
-    QMessageBox* alert = root().storeAlert();
+    QMessageBox* alert = shownStoreAlert();
+    ASSERT_NE(alert, nullptr);
     const std::string read = runtime().storeFailureFeedback().value_or("");
     EXPECT_NE(read.find("moved to " + moved.string() + " while Quillory was open"), std::string::npos) << read;
     EXPECT_NE(read.find("Move the file back to " + store.string() + ", then try the change again."), std::string::npos)
