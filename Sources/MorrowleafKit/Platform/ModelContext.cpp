@@ -5,7 +5,6 @@
 #include "Platform/Text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <compare>
 #include <map>
 #include <numeric>
@@ -771,24 +770,6 @@ void ModelContext::checkStillAtPath() {
     }
 }
 
-// COMMIT, whose last step (EXTRA's sync of the folder once the -journal is removed) comes after its commit point: when
-// only that fails, SQLite has ended the transaction and the -journal that could undo it is gone, so the change is in
-// the file and stays there; the disk's error is kept. Any other failure is a failed commit.
-void ModelContext::commit() {
-    try {
-        m_database.execute("COMMIT");
-    } catch (const ModelStoreError& error) {
-        struct stat journal {};
-        if (error.sqliteCode() != SQLITE_IOERR_DIR_FSYNC || m_database.isInTransaction() ||
-            ::lstat((m_database.fileName() + "-journal").c_str(), &journal) == 0 || errno != ENOENT) {
-            throw;
-        }
-        m_diskErrorAfterSave = error.withMessage("Saving the store: the change was saved, but syncing its folder "
-                                                 "failed afterwards: " +
-                                                 error.sqliteDetail());
-    }
-}
-
 void ModelContext::save() {
     m_diskErrorAfterSave.reset();
     if (!hasChanges()) {
@@ -823,7 +804,12 @@ void ModelContext::save() {
             m_database.execute("ROLLBACK");
             throw injectedFailure("Committing failed");
         }
-        commit();
+        // A disk error after the commit point is no failed save: the change is in the file. It is kept for the caller.
+        if (const std::optional<ModelStoreError> diskError = m_database.commit()) {
+            m_diskErrorAfterSave = diskError->withMessage(
+                "Saving the store: the change was saved, but syncing its folder failed afterwards: " +
+                diskError->sqliteDetail());
+        }
     } catch (...) {
         m_activeFault.reset();
         // SQLite ends the transaction by itself after some failures (a full disk, an I/O error); roll back

@@ -243,7 +243,6 @@ private:
     void checkFault(ModelSaveFault fault);
     void checkStillAtPath();
     void beginWriteTransaction();
-    void commit();
     void detach(ModelObject& object);
 
     SqliteDatabase& m_database;

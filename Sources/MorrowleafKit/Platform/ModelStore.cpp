@@ -215,12 +215,17 @@ private:
 
 // The journal SQLite would roll back at `name`: absent when nothing lies there or it rolls nothing back. Only a regular
 // file is opened, never waited on; one that cannot be read is not taken for harmless (`unreadable`, with its errno).
-std::optional<RollbackJournal> journalAt(const std::string& name, int& unreadable) {
+// `size` is what the file opened holds (0 when none is there).
+std::optional<RollbackJournal> journalAt(const std::string& name, int& unreadable, off_t* size = nullptr) {
     unreadable = 0;
     const FileDescriptor journal(FileOpening::openRegular(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (journal.get() < 0) {
+    struct stat status {};
+    if (journal.get() < 0 || ::fstat(journal.get(), &status) != 0) {
         unreadable = errno == ENOENT ? 0 : errno;
         return std::nullopt;
+    }
+    if (size != nullptr) {
+        *size = status.st_size;
     }
     return RollbackJournal::read(journal.get());
 }
@@ -399,9 +404,13 @@ void ModelContainer::checkPlace(const std::filesystem::path& location) {
                                       "launch configuration's storeURL");
         }
     }
+    // Judged on the folder as it was opened, where it opens, so that the look at the folder and at the file are one.
+    const bool opened = place.error() == 0;
+    const int at = opened ? place.folder() : AT_FDCWD;
     // SQLite makes the -journal beside the file for the moment each save writes: without it every change fails.
     const std::string folder = file.parent_path().string();
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT && errno != ENOTDIR) {
+    if (::faccessat(at, opened ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT &&
+        errno != ENOTDIR) {
         throw ModelStoreError(ModelStoreError::Case::cannotOpen,
                               "Opening the store at " + path + " failed: Quillory may not make files in its folder " +
                                   folder + " (" + std::strerror(errno) +
@@ -412,7 +421,8 @@ void ModelContainer::checkPlace(const std::filesystem::path& location) {
                                   "was left as it is");
     }
     struct stat status {};
-    if (::lstat(file.c_str(), &status) == 0 || errno != ENOENT) {
+    if (::fstatat(at, opened ? place.name().c_str() : file.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+        errno != ENOENT) {
         return;
     }
     int unreadable = 0;
@@ -572,20 +582,17 @@ void ModelContainer::open() {
             if (needsStamp) {
                 m_database->execute("PRAGMA application_id = " + std::to_string(ownIdentifier));
             }
-            m_database->execute("COMMIT");
+            // A disk error after the commit point leaves the tables made.
+            (void)m_database->commit();
         }
     } catch (const ModelStoreError& error) {
-        // The folder's sync failing once the -journal is gone comes after the commit point: the tables are made.
-        const bool committed = error.sqliteCode() == SQLITE_IOERR_DIR_FSYNC && !m_database->isInTransaction();
         if (m_database->isInTransaction()) {
             try {
                 m_database->execute("ROLLBACK");
             } catch (const ModelStoreError&) {
             }
         }
-        if (!committed) {
-            throw openingError(error, "Creating the tables of " + description + " failed");
-        }
+        throw openingError(error, "Creating the tables of " + description + " failed");
     }
 
     if (!inMemory) {
@@ -644,11 +651,10 @@ void ModelContainer::switchToRollbackJournal() {
 // reads; it goes with the next commit, which may only come while nobody else writes. An opening that has the file to
 // itself commits at once to take it away; another's commit will.
 void ModelContainer::removeEmptyJournal() {
-    const std::string journalName = m_database->fileName() + "-journal";
-    struct stat status {};
     int unreadable = 0;
-    if (::lstat(journalName.c_str(), &status) != 0 || status.st_size == 0 || journalAt(journalName, unreadable) ||
-        unreadable != 0 || m_database->isWrittenElsewhere()) {
+    off_t size = 0;
+    if (journalAt(m_database->fileName() + "-journal", unreadable, &size) || unreadable != 0 || size == 0 ||
+        m_database->isWrittenElsewhere()) {
         return;
     }
     try {

@@ -275,17 +275,26 @@ std::string SqliteDatabase::fileName() const {
     return file != nullptr ? std::string(file) : std::string();
 }
 
+std::optional<ModelStoreError> SqliteDatabase::commit() {
+    try {
+        execute("COMMIT");
+    } catch (const ModelStoreError& error) {
+        if (error.sqliteCode() == SQLITE_IOERR_DIR_FSYNC && !isInTransaction()) {
+            return error;
+        }
+        throw;
+    }
+    return std::nullopt;
+}
+
 void SqliteDatabase::raiseChangeCounter() {
     execute("BEGIN IMMEDIATE");
     try {
         // A number read from the file, not outside input.
         execute("PRAGMA user_version = " + std::to_string(queryInteger("PRAGMA user_version")));
-        execute("COMMIT");
-    } catch (const ModelStoreError& error) {
-        // The folder's sync failing after the -journal is gone comes after the commit point: the counter is raised.
-        if (error.sqliteCode() == SQLITE_IOERR_DIR_FSYNC && !isInTransaction()) {
-            return;
-        }
+        // A disk error after the commit point leaves the counter raised.
+        (void)commit();
+    } catch (const ModelStoreError&) {
         if (isInTransaction()) {
             sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
         }

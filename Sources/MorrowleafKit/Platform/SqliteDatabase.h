@@ -92,6 +92,10 @@ public:
     // Whether the file's header says it is in write-ahead-log mode, read through the connection's own descriptor
     // without a lock; false for an empty file and in memory.
     bool isWriteAheadLogged() const;
+    // COMMIT. Its last step, EXTRA's sync of the folder once the -journal is removed, comes after the commit point:
+    // when only that fails, the change is in the file, SQLite has ended the transaction and nothing is left that could
+    // undo it, so the disk's error is returned instead of thrown. Any other failure is thrown.
+    std::optional<ModelStoreError> commit();
     // Commits a transaction that changes nothing but what every commit changes: the file's change counter (SQLite
     // rewrites the first page with the version as it stands). Like any commit it removes a -journal left with nothing
     // in it to roll back.
