@@ -199,6 +199,9 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRef
     }
     EXPECT_EQ(read.find("SQLite"), std::string::npos) << read;
     EXPECT_EQ(runtime->storeFailureTitle(), "Unable to save");
+    // Drawn, the program's name is set apart in its own direction, as a Hebrew or Arabic name needs.
+    const std::string drawn = runtime->storeFailureDrawnFeedback().value_or("");
+    EXPECT_NE(drawn.find(", \"" + Text::isolated("StoreTakeProgra") + "\")"), std::string::npos) << drawn;
 
     holder.letGo();
     EXPECT_EQ(storeDump(config.storeURL), before);

@@ -79,10 +79,12 @@ std::optional<FileLockHolder> FileLockHolder::find(const std::vector<FileIdentit
     return std::nullopt;
 }
 
-std::string FileLockHolder::anotherProgram(const std::optional<FileLockHolder>& holder) {
+std::string FileLockHolder::anotherProgram(const std::optional<FileLockHolder>& holder,
+                                           const std::function<std::string(std::string_view)>& setApart) {
     if (!holder) {
         return "another program";
     }
+    const std::string name = setApart ? setApart(holder->name) : holder->name;
     return "another program (process " + std::to_string(holder->process) +
-           (holder->name.empty() ? std::string() : ", \"" + holder->name + "\"") + ")";
+           (holder->name.empty() ? std::string() : ", \"" + name + "\"") + ")";
 }

@@ -2,8 +2,10 @@
 
 #include "Platform/FileIdentity.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -18,5 +20,7 @@ struct FileLockHolder {
     // cannot be read. Locks of an open file description (which list no process) are not counted.
     static std::optional<FileLockHolder> find(const std::vector<FileIdentity>& files, pid_t self);
     // How a message names it: "another program (process 4321, "sqlite3")", or "another program" where none was found.
-    static std::string anotherProgram(const std::optional<FileLockHolder>& holder);
+    // With `setApart`, the program's name is passed through it, as a drawn text sets a name apart in its own direction.
+    static std::string anotherProgram(const std::optional<FileLockHolder>& holder,
+                                      const std::function<std::string(std::string_view)>& setApart = {});
 };

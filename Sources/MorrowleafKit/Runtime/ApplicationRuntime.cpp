@@ -30,13 +30,13 @@ std::function<Instant()> instantProvider(std::function<Instant()> provider, cons
     return [] { return Instant::now(); };
 }
 
-// What the person reads when the store itself failed a change, with the paths in it given by `path` (set apart for
-// drawing, or as they are). A file gone from its path is news a person must have before quitting: a start as usual
-// opens whatever lies at that path then, or makes a new, empty file there.
+// What the person reads when the store itself failed a change, with the paths and the program named in it given by
+// `path` (set apart for drawing, or as they are). A file gone from its path is news a person must have before quitting:
+// a start as usual opens whatever lies at that path then, or makes a new, empty file there.
 std::string storeFailureText(const ModelStoreError& error, const std::function<std::string(std::string_view)>& path) {
     if (error.errorCase() == ModelStoreError::Case::lockedElsewhere) {
         // SQLite gives up after its wait; the holder lets go in the end, and then the same change works.
-        return "This change was not saved: " + FileLockHolder::anotherProgram(error.lockHolder()) +
+        return "This change was not saved: " + FileLockHolder::anotherProgram(error.lockHolder(), path) +
                " has Quillory's data file open and kept it busy for longer than Quillory waits. Nothing was changed. "
                "Once that program has let go of the file, try the change again: it will be saved then. If it does "
                "not let go, quit that program first.";
