@@ -564,18 +564,44 @@ protected:
         ")";
 };
 
-// The store file replaced by another while a script runs: the next change fails its step with the error the store
-// threw, by its type, case and message, never with the alert the person reads. The program is stopped inside the
-// month image's write, between two steps, while the test replaces the store.
+// The store file replaced by another, moved away or deleted while a script runs, after a change or before the run's
+// first: the next change fails its step with the error the store threw, by its type, case and message, never with the
+// alert the person reads. The program is stopped inside the month image's write, between two steps, while the test
+// takes the store away.
 TEST_F(StoreReplacedEndToEndTest, TheNextChangeFailsItsStepWithTheStoresError) {
-    ApplicationConfiguration configuration = september();
-    fs::create_directories(output());
-    configuration.outputDirectory = fs::canonical(output());
-    const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
-    std::vector<Interaction> script = savingTheMonthImage();
-    script.insert(script.end(), {Interaction::ActivateControl{"Activities"}, refused});
-    EXPECT_NE(runStoppedInTheFirstWrite(configuration, script, [&] { replaceTheStore(configuration); }), 0);
-    EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"), interactionFailure(refused, storeMoved));
+    struct Case {
+        const char* name;
+        std::function<void(const ApplicationConfiguration&)> fault;
+        bool firstChange;
+    };
+    const Case cases[] = {
+        {"replaced after a change", replaceTheStore, false},
+        {"replaced before the first change", replaceTheStore, true},
+        {"moved away before the first change",
+         [](const ApplicationConfiguration& configuration) {
+             fs::rename(configuration.storeURL, configuration.storeURL.string() + ".moved");
+         },
+         true},
+        {"deleted before the first change",
+         [](const ApplicationConfiguration& configuration) { fs::remove(configuration.storeURL); }, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        ApplicationConfiguration configuration = september();
+        configuration.storeURL = folder() / item.name / "Morrowleaf.store";
+        fs::create_directories(configuration.storeURL.parent_path());
+        fs::create_directories(output() / item.name);
+        configuration.outputDirectory = fs::canonical(output() / item.name);
+        if (item.firstChange) {
+            run(creating("Run", "#9B8ED0"), configuration);
+        }
+        const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
+        std::vector<Interaction> script = item.firstChange ? thenSavingTheMonthImage({}) : savingTheMonthImage();
+        script.insert(script.end(), {Interaction::ActivateControl{"Activities"}, refused});
+        EXPECT_NE(runStoppedInTheFirstWrite(configuration, script, [&] { item.fault(configuration); }), 0);
+        EXPECT_EQ(readText(configuration.outputDirectory / "script.json.error"),
+                  interactionFailure(refused, storeMoved));
+    }
 }
 
 // A refusal belongs to the step that met it: a step that passes although the store refused its change (a press whose
@@ -806,9 +832,7 @@ TEST_F(StoreKilledEndToEndTest, AKillInTheMiddleOfACommitIsRolledBackByTheNextSt
     const fs::path store = fs::canonical(configuration.storeURL);
     EXPECT_EQ(runStopped(
                   configuration, creating("Walk", "#0000AA"),
-                  // The second: the first is the commit an opening makes before its first change.
-                  {{"MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", store.string()},
-                   {"MORROWLEAF_TEST_STOPPED_DATA_SYNC_NUMBER", "2"}},
+                  {{"MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", store.string()}},
                   [&] {
                       // The commit is the new activity's, half done in the file itself.
                       EXPECT_NE(readFileBytes(store).find("Walk"), std::string::npos);
@@ -821,8 +845,8 @@ TEST_F(StoreKilledEndToEndTest, AKillInTheMiddleOfACommitIsRolledBackByTheNextSt
 }
 
 // A save cut short: the run that adds Walk to a store holding Run killed at the `write`th write to the store file (the
-// first is the commit an opening makes before its first change, the second the change's own first page), its -journal
-// left beside the file.
+// first is the change's first page, the second the page of its save mark, and on from there), its -journal left beside
+// the file.
 class StoreCutShortEndToEndTest : public StoreCommandsTest {
 protected:
     void cutShort(const ApplicationConfiguration& configuration, int write) {
@@ -856,6 +880,9 @@ enum class AfterTheCut {
     fileMovedAway,
     // The file, torn by the cut save, copied alone to another folder and started there.
     tornFileStartedElsewhere,
+    // The -journal carried beside a copy of the store taken before the cut save, which has saved a change since, as a
+    // folder synced between two computers brings it.
+    journalCarriedToACopy,
 };
 
 struct CutCase {
@@ -884,8 +911,7 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
     const fs::path backup = folder() / "Backup.store";
     run({}, configuration);
     fs::copy_file(store, backup);
-    // The third write is the change's second page, the fourth its third: cut there, the file alone is torn, its table
-    // and index apart.
+    // Cut at the fourth write, the file alone is torn, the change's table and index apart.
     ASSERT_NO_FATAL_FAILURE(cutShort(configuration, item.after == AfterTheCut::tornFileStartedElsewhere ? 4 : 3));
 
     ApplicationConfiguration startedOn = configuration;
@@ -900,15 +926,24 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
         startedOn = in(folder() / "Elsewhere");
         fs::copy_file(store, startedOn.storeURL);
         break;
+    case AfterTheCut::journalCarriedToACopy:
+        startedOn = in(folder() / "Copy");
+        fs::copy_file(backup, startedOn.storeURL);
+        run(creating("Swim", "#00AA00"), startedOn);
+        fs::copy_file(journal, startedOn.storeURL.string() + "-journal");
+        break;
     }
     const std::string file = fs::exists(startedOn.storeURL) ? readFileBytes(startedOn.storeURL) : "";
     const std::string left = readFileBytes(journal);
 
+    const fs::path startedJournal = startedOn.storeURL.string() + "-journal";
+    const std::string besideStarted = fs::exists(startedJournal) ? readFileBytes(startedJournal) : "";
     const std::string said = refusedStart(startedOn);
     for (const std::string& words : item.said) {
         EXPECT_NE(said.find(words), std::string::npos) << words << "\n" << said;
     }
     EXPECT_TRUE(readFileBytes(journal) == left);
+    EXPECT_TRUE((fs::exists(startedJournal) ? readFileBytes(startedJournal) : "") == besideStarted);
     EXPECT_EQ(fs::exists(startedOn.storeURL), !file.empty());
     EXPECT_TRUE(!fs::exists(startedOn.storeURL) || readFileBytes(startedOn.storeURL) == file);
 
@@ -925,6 +960,10 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
     case AfterTheCut::tornFileStartedElsewhere:
         fs::copy_file(journal, startedOn.storeURL.string() + "-journal");
         break;
+    case AfterTheCut::journalCarriedToACopy:
+        fs::remove(startedJournal);
+        expected = {"Swim"};
+        break;
     }
     EXPECT_EQ(opened(startedOn), expected);
 }
@@ -939,6 +978,10 @@ INSTANTIATE_TEST_SUITE_P(
                             AfterTheCut::fileMovedAway,
                             {"there is no store file there, but", "-journal lies there",
                              "Quillory made no new store there", "Put the store file back at"}},
+                    CutCase{"TheJournalCarriedBesideACopyThatSavedSince",
+                            AfterTheCut::journalCarriedToACopy,
+                            {"-journal lies beside it", "it does not belong to the file as it is now",
+                             "To keep the file as it is, move"}},
                     CutCase{"ATornFileStartedAloneElsewhere",
                             AfterTheCut::tornFileStartedElsewhere,
                             {"missing from index",
@@ -960,6 +1003,49 @@ TEST_F(StoreCutShortEndToEndTest, AJournalWithNothingToRollBackIsTakenAwayByTheN
     ASSERT_EQ(readFileBytes(journal).substr(0, 8), std::string(8, '\0'));
 
     EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+}
+
+// A -journal that appears beside the store while the program runs (another store's, as a tool that syncs or restores
+// folders puts it there) is never laid over it: the next change fails its step with the store's refusal, both files
+// stay as they are and nothing done before is lost; with the -journal moved away, a start opens the store as it was.
+TEST_F(StoreCutShortEndToEndTest, AJournalThatAppearsWhileTheProgramRunsIsNotLaidOverTheStore) {
+    const ApplicationConfiguration other = in(folder() / "Other");
+    ASSERT_NO_FATAL_FAILURE(cutShort(other, 3));
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    const fs::path journal = configuration.storeURL.string() + "-journal";
+    std::string file;
+    std::string left;
+    const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
+    std::vector<Interaction> script = thenSavingTheMonthImage(creating("Run", "#9B8ED0"));
+    script.insert(script.end(), {Interaction::ActivateControl{"Activities"}, refused});
+    EXPECT_NE(runStopped(configuration, script, stoppedInTheOutputFolder(configuration),
+                         [&] {
+                             fs::rename(other.storeURL.string() + "-journal", journal);
+                             file = readFileBytes(configuration.storeURL);
+                             left = readFileBytes(journal);
+                         }),
+              0);
+    const std::string error = readText(configuration.outputDirectory / "script.json.error");
+    EXPECT_NE(error.find("MorrowleafKit.ModelStoreError.foreignJournal("), std::string::npos) << error;
+    EXPECT_TRUE(readFileBytes(configuration.storeURL) == file);
+    EXPECT_TRUE(readFileBytes(journal) == left);
+
+    fs::remove(journal);
+    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+}
+
+// A -wal beside a store whose save was cut short, even an empty one (as a checkpoint that truncates it leaves it), is no
+// damage: the start judges the -journal first, rolls it back as its own, and opens the store as it was before the cut
+// save. SQLite takes an empty -wal for none, and it is left as it is.
+TEST_F(StoreCutShortEndToEndTest, AWriteAheadLogBesideACutSaveLeavesTheJournalToBeJudgedFirst) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    ASSERT_NO_FATAL_FAILURE(cutShort(configuration, 3));
+    std::ofstream(configuration.storeURL.string() + "-wal").flush();
+
+    EXPECT_EQ(activityNames(run({}, configuration)), std::vector<std::string>{"Run"});
+    EXPECT_EQ(filesBeside(configuration), (std::vector<std::string>{"Morrowleaf.store", "Morrowleaf.store-wal"}));
+    EXPECT_EQ(fs::file_size(configuration.storeURL.string() + "-wal"), 0u);
+    EXPECT_EQ(integrityCheck(configuration.storeURL), "ok");
 }
 
 // Where a save cannot work, the start refuses before anything is made: a store named as another store's -journal

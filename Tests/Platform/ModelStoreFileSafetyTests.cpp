@@ -197,8 +197,8 @@ TEST_F(ModelStoreFileSafetyTests, NoReadHoldsTheFileOnceItReturns) {
 }
 
 // SQLite keeps writing to a file that was deleted or replaced under its name, and every such change would be lost: the
-// store refuses each later change, writes nothing to the old file nor to what is at the path now, and says where the
-// file is now and whether another file lies at its path.
+// store refuses each later change, the opening's first one too, writes nothing to the old file nor to what is at the
+// path now, and says where the file is now and whether another file lies at its path.
 TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChanges) {
     struct Case {
         const char* name;
@@ -223,36 +223,41 @@ TEST_F(ModelStoreFileSafetyTests, AFileDeletedOrReplacedWhileOpenTakesNoMoreChan
          false, true},
     };
     for (const Case& item : cases) {
-        SCOPED_TRACE(item.name);
-        const fs::path store = folder() / item.name / "Test.store";
-        const fs::path aside = folder() / item.name / "Aside";
-        fs::create_directories(store.parent_path());
-        auto container = openGuardedStore(store);
-        ModelContext& context = container->mainContext();
-        insert(context, "before", 1);
-
-        item.fault(store, aside);
-        const std::string atPath = fs::exists(store) ? readFileBytes(store) : std::string();
-        const std::string atAside = fs::exists(aside) ? readFileBytes(aside) : std::string();
-        for (const char* key : {"after", "again"}) {
-            context.insert(std::make_shared<TestEntry>(key, 2));
-            try {
-                context.save();
-                ADD_FAILURE() << key << " was saved";
-            } catch (const ModelStoreError& error) {
-                EXPECT_EQ(error.errorCase(), ModelStoreError::Case::storeMoved) << error.message();
-                ASSERT_TRUE(error.move());
-                EXPECT_EQ(error.move()->openedAt, fs::canonical(store.parent_path()) / "Test.store");
-                EXPECT_EQ(error.move()->now,
-                          item.knownWhereItIs ? std::optional(fs::canonical(aside).string()) : std::nullopt);
-                EXPECT_EQ(error.move()->otherFileAtOpenedPath, item.otherFileAtPath);
+        for (const bool firstChange : {true, false}) {
+            SCOPED_TRACE(std::string(item.name) + (firstChange ? ", before the opening's first change" : ""));
+            const fs::path store = folder() / item.name / std::to_string(firstChange) / "Test.store";
+            const fs::path aside = store.parent_path() / "Aside";
+            fs::create_directories(store.parent_path());
+            insert(openGuardedStore(store)->mainContext(), "earlier", 0);
+            auto container = openGuardedStore(store);
+            ModelContext& context = container->mainContext();
+            if (!firstChange) {
+                insert(context, "before", 1);
             }
-            EXPECT_FALSE(context.hasChanges());
+
+            item.fault(store, aside);
+            const std::string atPath = fs::exists(store) ? readFileBytes(store) : std::string();
+            const std::string atAside = fs::exists(aside) ? readFileBytes(aside) : std::string();
+            for (const char* key : {"after", "again"}) {
+                context.insert(std::make_shared<TestEntry>(key, 2));
+                try {
+                    context.save();
+                    ADD_FAILURE() << key << " was saved";
+                } catch (const ModelStoreError& error) {
+                    EXPECT_EQ(error.errorCase(), ModelStoreError::Case::storeMoved) << error.message();
+                    ASSERT_TRUE(error.move());
+                    EXPECT_EQ(error.move()->openedAt, fs::canonical(store.parent_path()) / "Test.store");
+                    EXPECT_EQ(error.move()->now,
+                              item.knownWhereItIs ? std::optional(fs::canonical(aside).string()) : std::nullopt);
+                    EXPECT_EQ(error.move()->otherFileAtOpenedPath, item.otherFileAtPath);
+                }
+                EXPECT_FALSE(context.hasChanges());
+            }
+            container.reset();
+            EXPECT_TRUE((fs::exists(store) ? readFileBytes(store) : std::string()) == atPath);
+            EXPECT_TRUE((fs::exists(aside) ? readFileBytes(aside) : std::string()) == atAside);
+            EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
         }
-        container.reset();
-        EXPECT_TRUE((fs::exists(store) ? readFileBytes(store) : std::string()) == atPath);
-        EXPECT_TRUE((fs::exists(aside) ? readFileBytes(aside) : std::string()) == atAside);
-        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
     }
 }
 
@@ -443,20 +448,49 @@ TEST_F(ModelStoreFileSafetyTests, AStoreAnEarlierVersionHasOpenIsRefusedNamingTh
     }
 }
 
+// The store's own save that renames some of its entries, cut short in another process at its `write`th write to the
+// file (1: before it wrote anything there; 2: with the first page alone written; 3: with the save mark's page too), its
+// -journal left beside it.
+void cutARenamingSave(const fs::path& store, int write) {
+    endInTheMiddleOf(
+        [&](const std::function<void()>& arm) {
+            auto container = openGuardedStore(store);
+            ModelContext& context = container->mainContext();
+            for (const auto& entry : context.fetch<TestEntry>()) {
+                if (entry->position() % 7 == 3) {
+                    entry->setName("cut");
+                    entry->setKey("cut-" + entry->key());
+                }
+            }
+            arm();
+            context.save();
+        },
+        store, write);
+}
+
+// `sql` run by another SQLite program on the store file moved away from its -journal for that, then put back.
+void changedByAnotherProgram(const fs::path& store, const fs::path& aside, const char* sql) {
+    fs::rename(store, aside / "Moved.store");
+    runSql(aside / "Moved.store", sql);
+    fs::rename(aside / "Moved.store", store);
+}
+
+// A store of 200 entries.
+void storeOf200(const fs::path& store) {
+    fs::create_directories(store.parent_path());
+    auto container = openGuardedStore(store);
+    for (int index = 0; index < 200; ++index) {
+        container->mainContext().insert(
+            std::make_shared<TestEntry>("entry-" + std::to_string(index), index, std::string(200, 'n')));
+    }
+    container->mainContext().save();
+}
+
 // A store of 200 entries whose last save, which renames some of them, was cut short at its `write`th write to the file
 // (1: before it wrote anything there), its -journal left beside it.
 void storeWithACutSave(const fs::path& store, int write) {
-    fs::create_directories(store.parent_path());
-    {
-        auto container = openGuardedStore(store);
-        for (int index = 0; index < 200; ++index) {
-            container->mainContext().insert(
-                std::make_shared<TestEntry>("entry-" + std::to_string(index), index, std::string(200, 'n')));
-        }
-        container->mainContext().save();
-    }
-    endInTheMiddleOfASave(store, "UPDATE TestEntry SET name = 'cut', key = 'cut-' || key WHERE position % 7 = 3",
-                          write);
+    storeOf200(store);
+    cutARenamingSave(store, write);
 }
 
 // Why opening the store at `store` fails, its error case given too ("opened" when it opens).
@@ -487,12 +521,58 @@ TEST_F(ModelStoreFileSafetyTests, ASaveCutShortIsRolledBackByTheNextOpening) {
         EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check"), "ok");
     }
 
+    // A save that grows the file, cut with its first page written, which counts pages the file does not have yet.
+    const fs::path grown = folder() / "Grown.store";
+    storeOf200(grown);
+    endInTheMiddleOf(
+        [&](const std::function<void()>& arm) {
+            auto container = openGuardedStore(grown);
+            for (int index = 200; index < 400; ++index) {
+                container->mainContext().insert(std::make_shared<TestEntry>("more-" + std::to_string(index), index));
+            }
+            arm();
+            container->mainContext().save();
+        },
+        grown, 2);
+    EXPECT_EQ(storedKeys(grown).size(), 200u);
+    EXPECT_EQ(besideTheStore(grown), std::vector<std::string>());
+
+    // More pages than SQLite's cache holds: were SQLite let write pages before the commit, a save cut then would leave
+    // a -journal without the first page, which nothing could tell to be the file's own.
+    const fs::path large = folder() / "Large.store";
+    {
+        auto container = openGuardedStore(large);
+        for (int index = 0; index < 3000; ++index) {
+            container->mainContext().insert(
+                std::make_shared<TestEntry>("entry-" + std::to_string(index), index, std::string(1000, 'n')));
+        }
+        container->mainContext().save();
+    }
+    endInTheMiddleOf(
+        [&](const std::function<void()>& arm) {
+            auto container = openGuardedStore(large);
+            for (const auto& entry : container->mainContext().fetch<TestEntry>()) {
+                entry->setName(std::string(1000, 'c'));
+            }
+            arm();
+            container->mainContext().save();
+        },
+        large, 2);
+    {
+        auto container = openGuardedStore(large);
+        const auto entries = container->mainContext().fetch<TestEntry>();
+        ASSERT_EQ(entries.size(), 3000u);
+        EXPECT_EQ(entries.back()->name(), std::string(1000, 'n'));
+    }
+    EXPECT_EQ(besideTheStore(large), std::vector<std::string>());
+
     const fs::path fresh = folder() / "Fresh.store";
-    runSql(fresh, "PRAGMA page_size = 1024");
-    endInTheMiddleOfASave(fresh, "CREATE TABLE TestEntry (\"_id\" INTEGER PRIMARY KEY, key TEXT UNIQUE, position "
-                                 "INTEGER UNIQUE, name TEXT NOT NULL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                                 "SELECT i + 1 FROM n WHERE i < 500) INSERT INTO TestEntry (key, position, name) "
-                                 "SELECT 'k' || i, i, printf('%0200d', i) FROM n");
+    endInTheMiddleOf(
+        [&](const std::function<void()>& arm) {
+            arm();
+            openGuardedStore(fresh);
+        },
+        fresh, 2);
     auto container = openGuardedStore(fresh);
     EXPECT_TRUE(storedKeys(container->mainContext()).empty());
     insert(container->mainContext(), "first", 1);
@@ -501,77 +581,156 @@ TEST_F(ModelStoreFileSafetyTests, ASaveCutShortIsRolledBackByTheNextOpening) {
 
 // SQLite rolls back whatever -journal lies beside the name it opens. One that does not belong to the file as it is now
 // would lay pages of another state over it: the opening refuses, leaving the file and the -journal byte for byte, and
-// says which to keep and how.
+// says which to keep and how. Whatever the numbers of saves each has seen: each case is met with the cut save at its
+// first write to the file (nothing written there) and at its second (the first page written).
 TEST_F(ModelStoreFileSafetyTests, AJournalIsNeverRolledBackOverAFileItDoesNotBelongTo) {
     struct Case {
         const char* name;
-        // Cut save at this write to the file.
-        int write;
-        // What happens to the store and its -journal after the cut save, with a folder of its own to work in.
-        std::function<void(const fs::path& store, const fs::path& aside)> after;
+        // Leaves a store at `store` with a -journal beside it, cut at `write`, in a folder of its own with `aside` to
+        // work in.
+        std::function<void(const fs::path& store, const fs::path& aside, int write)> setUp;
+        std::vector<int> writes = {1, 2};
     };
-    const auto changeElsewhere = [](const fs::path& store, const fs::path& aside) {
-        fs::create_directories(aside);
-        fs::rename(store, aside / "Test.store");
-        insert(openGuardedStore(aside / "Test.store")->mainContext(), "elsewhere", 500);
-        fs::rename(aside / "Test.store", store);
+    const auto cutThen = [](std::function<void(const fs::path& store, const fs::path& aside)> after) {
+        return [after](const fs::path& store, const fs::path& aside, int write) {
+            storeWithACutSave(store, write);
+            fs::create_directories(aside);
+            after(store, aside);
+        };
     };
     const Case cases[] = {
-        {"a backup put in the file's place", 2,
-         [](const fs::path& store, const fs::path& aside) {
-             fs::create_directories(aside);
+        {"a backup put in the file's place", cutThen([](const fs::path& store, const fs::path& aside) {
              insert(openGuardedStore(aside / "Backup.store")->mainContext(), "backed-up", 0);
              fs::copy_file(aside / "Backup.store", store, fs::copy_options::overwrite_existing);
-         }},
-        // The save had written nothing there yet: the file itself is what it started from.
-        {"the file moved away alone, changed and moved back", 1, changeElsewhere},
-        {"the file moved away alone with only its first page written, changed and moved back", 2, changeElsewhere},
-        {"the file changed under another name", 2,
-         [](const fs::path& store, const fs::path& aside) {
-             fs::create_directories(aside);
+         })},
+        {"the file moved away alone, changed and moved back", cutThen([](const fs::path& store, const fs::path& aside) {
+             fs::rename(store, aside / "Test.store");
+             insert(openGuardedStore(aside / "Test.store")->mainContext(), "elsewhere", 500);
+             fs::rename(aside / "Test.store", store);
+         })},
+        {"the file changed under another name, as a second window does",
+         cutThen([](const fs::path& store, const fs::path& aside) {
              fs::create_hard_link(store, aside / "Test.store");
              insert(openGuardedStore(aside / "Test.store")->mainContext(), "elsewhere", 500);
-         }},
-        {"an older -journal of the same store put back", 2,
-         [](const fs::path& store, const fs::path& aside) {
-             fs::create_directories(aside);
+         })},
+        {"an older -journal of the same store put back", cutThen([](const fs::path& store, const fs::path& aside) {
              fs::copy_file(store.string() + "-journal", aside / "older-journal");
              insert(openGuardedStore(store)->mainContext(), "later", 500);
              fs::copy_file(aside / "older-journal", store.string() + "-journal");
-         }},
-        {"another store's -journal", 2,
-         [](const fs::path& store, const fs::path& aside) {
-             const fs::path other = aside / "Other.store";
+         })},
+        // A program that writes no mark is told by the counter, once the save has written the first page.
+        {"the file changed once by another SQLite program",
+         cutThen([](const fs::path& store, const fs::path& aside) {
+             changedByAnotherProgram(store, aside, "UPDATE TestEntry SET name = 'other' WHERE position = 199");
+         }),
+         {2}},
+        // Undone over the file, that save would leave it damaged: the pages the other program added are cut off, yet
+        // the table it grew, which the save never touched, still leads to them.
+        {"the file grown by another SQLite program, the save having written nothing there",
+         cutThen([](const fs::path& store, const fs::path& aside) {
+             changedByAnotherProgram(
+                 store, aside,
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                 "INSERT INTO TestSetting (key, value) SELECT 'k' || i, printf('%0200d', i) FROM n");
+         }),
+         {1}},
+        // A folder synced between two computers: the -journal of a save cut short on one arrives beside the copy the
+        // other has saved into since.
+        {"the -journal of another copy of the store, which saved since",
+         [](const fs::path& store, const fs::path& aside, int write) {
+             storeOf200(store);
              fs::create_directories(aside);
-             for (int index = 0; index < 5; ++index) {
-                 insert(openGuardedStore(other)->mainContext(), "other-" + std::to_string(index), index);
-             }
-             endInTheMiddleOfASave(other, "UPDATE TestEntry SET name = 'cut'");
-             fs::rename(other.string() + "-journal", store.string() + "-journal");
+             fs::copy_file(store, aside / "Copy.store");
+             cutARenamingSave(store, write);
+             insert(openGuardedStore(aside / "Copy.store")->mainContext(), "elsewhere", 500);
+             fs::copy_file(aside / "Copy.store", store, fs::copy_options::overwrite_existing);
+         }},
+        {"the -journal of another store made the same way",
+         [](const fs::path& store, const fs::path& aside, int write) {
+             storeWithACutSave(aside / "Other.store", write);
+             storeWithACutSave(store, 3 - write);
+             fs::rename(aside / "Other.store-journal", store.string() + "-journal");
+         }},
+        {"the -journal of the save that made another store, beside one saved once",
+         [](const fs::path& store, const fs::path& aside, int write) {
+             fs::create_directories(aside);
+             openGuardedStore(store);
+             endInTheMiddleOf(
+                 [&](const std::function<void()>& arm) {
+                     arm();
+                     openGuardedStore(aside / "Other.store");
+                 },
+                 aside / "Other.store", write);
+             fs::rename(aside / "Other.store-journal", store.string() + "-journal");
          }},
     };
     for (const Case& item : cases) {
-        SCOPED_TRACE(item.name);
-        const fs::path store = folder() / item.name / "Test.store";
-        storeWithACutSave(store, item.write);
-        item.after(store, folder() / item.name / "aside");
-        const std::string file = readFileBytes(store);
-        const std::string journal = readFileBytes(store.string() + "-journal");
+        for (const int write : item.writes) {
+            SCOPED_TRACE(std::string(item.name) + ", cut at write " + std::to_string(write));
+            const fs::path store = folder() / item.name / std::to_string(write) / "Test.store";
+            item.setUp(store, store.parent_path() / "aside", write);
+            const std::string file = readFileBytes(store);
+            const std::string journal = readFileBytes(store.string() + "-journal");
 
-        const std::string why = whyOpeningFails(store);
-        EXPECT_NE(why.find(store.string() + "-journal lies beside it"), std::string::npos) << why;
-        EXPECT_NE(why.find("does not belong to the file as it is now"), std::string::npos) << why;
-        EXPECT_NE(why.find("To keep the file as it is, move " + store.string() + "-journal out of that folder"),
-                  std::string::npos)
-            << why;
-        EXPECT_TRUE(readFileBytes(store) == file);
-        EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
+            const std::string why = whyOpeningFails(store);
+            EXPECT_NE(why.find(store.string() + "-journal lies beside it"), std::string::npos) << why;
+            EXPECT_NE(why.find("does not belong to the file as it is now"), std::string::npos) << why;
+            EXPECT_NE(why.find("To keep the file as it is, move " + store.string() + "-journal out of that folder"),
+                      std::string::npos)
+                << why;
+            EXPECT_TRUE(readFileBytes(store) == file);
+            EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
 
-        // Doing what it says works: the file opens as it is.
-        fs::remove(store.string() + "-journal");
-        EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check"), "ok");
-        EXPECT_FALSE(storedKeys(openGuardedStore(store)->mainContext()).empty());
+            // Doing what it says works: the file opens as it is.
+            fs::remove(store.string() + "-journal");
+            EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check"), "ok");
+            EXPECT_NO_THROW(openGuardedStore(store));
+        }
     }
+}
+
+// SQLite looks for a -journal at each transaction, not only at the opening: one that appears beside an open store is
+// judged as the opening judges it. Another copy's save cut short on the same file is rolled back, and the change goes
+// on; another's -journal (put there by a tool that syncs or restores folders) is not, the change is refused with why,
+// nothing saved before is lost and both files stay; moved away, the same change is saved.
+TEST_F(ModelStoreFileSafetyTests, AJournalThatAppearsWhileTheStoreIsOpenIsJudgedBeforeTheNextChange) {
+    const fs::path store = folder() / "Test.store";
+    storeOf200(store);
+    auto container = openGuardedStore(store);
+    ModelContext& context = container->mainContext();
+    insert(context, "before", 500);
+
+    // Another copy of the program, on the same file, cut short in the middle of a save.
+    cutARenamingSave(store, 3);
+    insert(context, "after", 501);
+    std::vector<std::string> keys = storedKeys(context);
+    EXPECT_EQ(keys.size(), 202u);
+    EXPECT_EQ(keys[3], "entry-3");
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+
+    const fs::path other = folder() / "Other" / "Test.store";
+    storeWithACutSave(other, 3);
+    fs::rename(other.string() + "-journal", store.string() + "-journal");
+    const std::string file = readFileBytes(store);
+    const std::string journal = readFileBytes(store.string() + "-journal");
+    context.insert(std::make_shared<TestEntry>("refused", 502));
+    try {
+        context.save();
+        ADD_FAILURE() << "saved";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignJournal) << error.message();
+        ASSERT_TRUE(error.refusedJournal());
+        EXPECT_EQ(error.refusedJournal()->path, fs::canonical(store).string() + "-journal");
+        EXPECT_EQ(error.refusedJournal()->reason, ModelStoreError::RefusedJournal::Reason::notTheFilesOwn);
+    }
+    EXPECT_TRUE(readFileBytes(store) == file);
+    EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
+
+    fs::remove(store.string() + "-journal");
+    insert(context, "refused", 502);
+    keys = storedKeys(context);
+    EXPECT_EQ(keys.size(), 203u);
+    EXPECT_EQ(keys.back(), "refused");
 }
 
 // A store file moved away (or renamed, or deleted) without the -journal of its cut save, or without the -wal an earlier
@@ -626,7 +785,7 @@ TEST_F(ModelStoreFileSafetyTests, WhatAMovedStoreLeftKeepsTheStartFromMakingANew
 // it, which it does.
 TEST_F(ModelStoreFileSafetyTests, AFileTornByASaveCutShortIsRefusedWithWhatMendsIt) {
     const fs::path store = folder() / "Test.store";
-    storeWithACutSave(store, 3);
+    storeWithACutSave(store, 4);
     const fs::path moved = folder() / "Moved" / "Test.store";
     fs::create_directories(moved.parent_path());
     fs::copy_file(store, moved);
@@ -644,17 +803,30 @@ TEST_F(ModelStoreFileSafetyTests, AFileTornByASaveCutShortIsRefusedWithWhatMends
     EXPECT_EQ(fileQueryText(moved, "PRAGMA integrity_check"), "ok");
 }
 
-// A save cut short before it wrote the header of its -journal leaves one that holds nothing to roll back, which SQLite
-// neither uses nor removes when it reads: the opening that has the store to itself takes it away.
+// A save cut short before it wrote the header of its -journal leaves one that holds nothing to roll back (or, cut the
+// moment it made it, an empty one), which SQLite neither uses nor removes when it reads: the opening that has the store
+// to itself takes it away.
 TEST_F(ModelStoreFileSafetyTests, AJournalWithNothingToRollBackIsTakenAwayByTheNextOpening) {
-    const fs::path store = folder() / "Test.store";
-    insert(openGuardedStore(store)->mainContext(), "first", 1);
-    endInTheMiddleOfASave(store, "UPDATE TestEntry SET name = 'cut'", 1,
-                          FailingSqliteFileSystem::Call::syncEndingTheProcess);
-    ASSERT_EQ(readFileBytes(store.string() + "-journal").substr(0, 12), std::string(12, '\0'));
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty -journal" : "a -journal whose header was never written");
+        const fs::path store = folder() / std::to_string(empty) / "Test.store";
+        fs::create_directories(store.parent_path());
+        insert(openGuardedStore(store)->mainContext(), "first", 1);
+        endInTheMiddleOf(
+            [&](const std::function<void()>& arm) {
+                auto container = openGuardedStore(store);
+                arm();
+                insert(container->mainContext(), "cut", 2);
+            },
+            store, 1, FailingSqliteFileSystem::Call::syncEndingTheProcess);
+        ASSERT_EQ(readFileBytes(store.string() + "-journal").substr(0, 12), std::string(12, '\0'));
+        if (empty) {
+            fs::resize_file(store.string() + "-journal", 0);
+        }
 
-    EXPECT_EQ(storedKeys(store), std::vector<std::string>{"first"});
-    EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+        EXPECT_EQ(storedKeys(store), std::vector<std::string>{"first"});
+        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+    }
 }
 
 // Where the store may not be, the start refuses before anything is made: at the name of a journal of a database beside

@@ -1,4 +1,7 @@
+#include "Core/StoredActivityRecord.h"
 #include "Platform/Text.h"
+#include "Support/FailingSqliteFileSystem.h"
+#include "Support/FileBytes.h"
 #include "Support/RuntimeTestSupport.h"
 
 #include <filesystem>
@@ -209,6 +212,49 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRef
     runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
     EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
     EXPECT_NE(runtime->activityRecords(), shown);
+    expectSameAsFresh(*runtime, config);
+}
+
+// A -journal put beside the open store by a tool that syncs or restores folders, another copy's, which SQLite would lay
+// over the file at the next change: the change is refused, nothing the window shows is lost, both files stay as they
+// are, and the alert names the -journal (set apart when drawn) and says to move it away; then the same change works.
+TEST_F(ApplicationRuntimeSharedStoreTests, AJournalThatAppearsBesideTheStoreIsNotLaidOverIt) {
+    const auto config = seeded();
+    const fs::path opened = fs::canonical(config.storeURL);
+    const fs::path copy = opened.parent_path().parent_path() / "Copy" / opened.filename();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(opened, copy);
+    endInTheMiddleOfASave(copy, "DELETE FROM \"" + std::string(StoredActivityRecord::modelClass().name()) + "\"");
+    const auto runtime = makeRuntime(config);
+    runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
+    runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
+    const auto shown = runtime->activityRecords();
+
+    const fs::path journal = opened.string() + "-journal";
+    fs::rename(copy.string() + "-journal", journal);
+    const std::string file = readFileBytes(opened);
+    const std::string left = readFileBytes(journal);
+    EXPECT_EQ(failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::partial, testID(2)); }),
+              ModelStoreError::Case::foreignJournal);
+    EXPECT_EQ(runtime->activityRecords(), shown);
+    EXPECT_TRUE(readFileBytes(opened) == file);
+    EXPECT_TRUE(readFileBytes(journal) == left);
+    ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
+    const std::string read = *runtime->storeFailureFeedback();
+    for (const std::string& said :
+         {"This change was not saved: a file named " + journal.string() + " lies beside Quillory's data file",
+          std::string("it does not belong to the data file as it is now"),
+          std::string("Quillory left both as they are, and nothing was changed."),
+          "Move " + journal.string() + " out of that folder, then try the change again."}) {
+        EXPECT_NE(read.find(said), std::string::npos) << said << "\nin: " << read;
+    }
+    const std::string drawn = runtime->storeFailureDrawnFeedback().value_or("");
+    EXPECT_NE(drawn.find("Move " + Text::isolated(journal.string()) + " out"), std::string::npos) << drawn;
+
+    fs::remove(journal);
+    runtime->dismissStoreFailure();
+    runtime->setCompletionLevel(CompletionLevel::partial, testID(2));
+    EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
     expectSameAsFresh(*runtime, config);
 }
 

@@ -181,24 +181,36 @@ bool FailingSqliteFileSystem::hasFailed() const {
     return state.failed;
 }
 
-void endInTheMiddleOfASave(const std::filesystem::path& file, const std::string& sql, int number,
-                           FailingSqliteFileSystem::Call where) {
+void endInTheMiddleOf(const std::function<void(const std::function<void()>& arm)>& work,
+                      const std::filesystem::path& file, int number, FailingSqliteFileSystem::Call where) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         FailingSqliteFileSystem fileSystem;
-        sqlite3* database = nullptr;
-        if (sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
-            sqlite3_exec(database, "PRAGMA synchronous = EXTRA; PRAGMA cache_spill = OFF", nullptr, nullptr, nullptr) ==
-                SQLITE_OK) {
-            fileSystem.failAt(where, number);
-            sqlite3_exec(database, ("BEGIN; " + sql + "; COMMIT").c_str(), nullptr, nullptr, nullptr);
+        try {
+            work([&] { fileSystem.failAt(where, number); });
+        } catch (...) {
         }
-        // Not cut: the commit had fewer writes.
+        // Not cut: the work had fewer writes, or failed before.
         ::_exit(1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the commit was not cut short";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the work was not cut short";
     ASSERT_GT(std::filesystem::file_size(file.string() + "-journal"), 0u);
+}
+
+void endInTheMiddleOfASave(const std::filesystem::path& file, const std::string& sql, int number,
+                           FailingSqliteFileSystem::Call where) {
+    endInTheMiddleOf(
+        [&](const std::function<void()>& arm) {
+            sqlite3* database = nullptr;
+            if (sqlite3_open(file.c_str(), &database) == SQLITE_OK &&
+                sqlite3_exec(database, "PRAGMA synchronous = EXTRA; PRAGMA cache_spill = OFF", nullptr, nullptr,
+                             nullptr) == SQLITE_OK) {
+                arm();
+                sqlite3_exec(database, ("BEGIN; " + sql + "; COMMIT").c_str(), nullptr, nullptr, nullptr);
+            }
+        },
+        file, number, where);
 }

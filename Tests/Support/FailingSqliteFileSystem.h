@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // SQLite's own file system with one planted failure: while an object lives it is the default file system of the
@@ -29,3 +30,10 @@ public:
 void endInTheMiddleOfASave(
     const std::filesystem::path& file, const std::string& sql, int number = 2,
     FailingSqliteFileSystem::Call where = FailingSqliteFileSystem::Call::databaseWriteEndingTheProcess);
+
+// `work` done by another process that ends in the middle of it, at its `number`th write to a database file (or its
+// `number`th sync, with `where`) from the moment `work` calls the function it is given, as a kill or a power cut there
+// ends it. The -journal of `file` must be left. A failure fails the test.
+void endInTheMiddleOf(
+    const std::function<void(const std::function<void()>& arm)>& work, const std::filesystem::path& file,
+    int number = 2, FailingSqliteFileSystem::Call where = FailingSqliteFileSystem::Call::databaseWriteEndingTheProcess);

@@ -538,10 +538,6 @@ void ModelContext::beginWriting() {
 }
 
 void ModelContext::beginWriteTransaction() {
-    if (m_raisesChangeCounter) {
-        m_database.raiseChangeCounter();
-        m_raisesChangeCounter = false;
-    }
     m_database.execute("BEGIN IMMEDIATE");
 }
 
@@ -692,6 +688,7 @@ bool ModelContext::uniqueValueChanged(const ClassState& classState, const ModelO
 
 void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows) {
     checkFault(ModelSaveFault::failingWrite);
+    m_database.markSave();
     // Deletions first, so that their unique values are free for the rows written after them.
     for (const auto& classState : m_classes) {
         if (classState->pendingDeleteAll) {
@@ -760,14 +757,18 @@ void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t
 // stops before anything goes to that file.
 void ModelContext::checkStillAtPath() {
     if (m_database.hasMoved()) {
-        ModelStoreError error(ModelStoreError::Case::storeMoved,
-                              "the store's file was moved, deleted or replaced while it was open; nothing was written");
-        const std::string openedAt = m_database.fileName();
-        struct stat status {};
-        error.setMove(
-            {openedAt, m_currentLocation ? m_currentLocation() : std::nullopt, ::stat(openedAt.c_str(), &status) == 0});
-        throw error;
+        throw movedError();
     }
+}
+
+ModelStoreError ModelContext::movedError() const {
+    ModelStoreError error(ModelStoreError::Case::storeMoved,
+                          "the store's file was moved, deleted or replaced while it was open; nothing was written");
+    const std::string openedAt = m_database.fileName();
+    struct stat status {};
+    error.setMove(
+        {openedAt, m_currentLocation ? m_currentLocation() : std::nullopt, ::stat(openedAt.c_str(), &status) == 0});
+    return error;
 }
 
 void ModelContext::save() {
@@ -825,6 +826,11 @@ void ModelContext::save() {
         try {
             throw;
         } catch (const ModelStoreError& error) {
+            // SQLite's own refusal to write to a file no longer at its name, where it moved after the look above.
+            if (error.sqliteCode() == SQLITE_READONLY_DBMOVED) {
+                const ModelStoreError moved = movedError();
+                throw moved.withMessage("Saving the store failed: " + moved.message());
+            }
             throw error.withMessage("Saving the store failed: " + error.message());
         }
     }

@@ -242,6 +242,7 @@ private:
     void writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows);
     void checkFault(ModelSaveFault fault);
     void checkStillAtPath();
+    ModelStoreError movedError() const;
     void beginWriteTransaction();
     void detach(ModelObject& object);
 
@@ -258,8 +259,4 @@ private:
     std::optional<std::int64_t> m_conflictCheck;
     std::optional<ModelStoreError> m_diskErrorAfterSave;
     bool m_writing = false;
-    // On disk, the first write of an opening comes after a commit that changes nothing but the file's change counter
-    // (set by the container): a file changed by any opening since a save was cut short on it is then at least two
-    // commits past that save's -journal, which is never taken for its own (RollbackJournal).
-    bool m_raisesChangeCounter = false;
 };

@@ -5,7 +5,9 @@
 #include "Platform/FileIdentity.h"
 #include "Platform/FileLockHolder.h"
 #include "Platform/FileOpening.h"
+#include "Platform/JournalGuard.h"
 #include "Platform/OpenStoreFiles.h"
+#include "Platform/PrivateCopy.h"
 #include "Platform/RollbackJournal.h"
 #include "Platform/SqliteDatabase.h"
 
@@ -71,7 +73,12 @@ std::string selectStatement(const ModelClass& modelClass) {
 // While a file is being opened, only a file that is no database or a damaged one has a case of its own;
 // everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone. `file` is
 // the store file's name, for what a person can do about damage.
+ModelStoreError journalRefusedAtStart(const ModelStoreError& error);
+
 ModelStoreError openingError(const ModelStoreError& error, const std::string& what, const std::string& file = {}) {
+    if (error.errorCase() == ModelStoreError::Case::foreignJournal && error.refusedJournal()) {
+        return journalRefusedAtStart(error);
+    }
     if (error.errorCase() == ModelStoreError::Case::lockedElsewhere) {
         return ModelContainer::keptBusyAtTheStart(error, what);
     }
@@ -142,82 +149,14 @@ void ignoreFileSizeSignal() {
 // connection.
 constexpr std::uint64_t maximumCopiedSize = std::uint64_t{512} << 20;
 
-// A copy of a database file and its -wal in a folder of its own, removed with it.
-class PrivateCopy {
-public:
-    // Absent when either cannot be read (nothing but a regular file is opened, and none is waited on), or together
-    // they pass `limit` bytes.
-    static std::optional<PrivateCopy> make(const std::string& path, std::uint64_t limit) {
-        std::string folder = (std::filesystem::temp_directory_path() / "Quillory-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr) {
-            return std::nullopt;
-        }
-        PrivateCopy copy(folder);
-        std::uint64_t left = limit;
-        for (const char* suffix : {"", "-wal"}) {
-            if (!copyFile(path + suffix, copy.file() + suffix, left)) {
-                return std::nullopt;
-            }
-        }
-        return copy;
-    }
-
-    PrivateCopy(PrivateCopy&& other) noexcept : m_folder(std::exchange(other.m_folder, std::string())) {}
-    PrivateCopy(const PrivateCopy&) = delete;
-    PrivateCopy& operator=(const PrivateCopy&) = delete;
-    PrivateCopy& operator=(PrivateCopy&&) = delete;
-    ~PrivateCopy() {
-        if (!m_folder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_folder, ignored);
-        }
-    }
-
-    std::string file() const { return m_folder + "/copy.sqlite"; }
-
-private:
-    explicit PrivateCopy(std::string folder) : m_folder(std::move(folder)) {}
-
-    static bool copyFile(const std::string& from, const std::string& to, std::uint64_t& left) {
-        const FileDescriptor source(FileOpening::openRegular(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        const FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (source.get() < 0 || target.get() < 0) {
-            return false;
-        }
-        char buffer[65536];
-        for (;;) {
-            const ssize_t count = ::read(source.get(), buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0 || static_cast<std::uint64_t>(count) > left) {
-                return false;
-            }
-            if (count == 0) {
-                return true;
-            }
-            left -= static_cast<std::uint64_t>(count);
-            for (ssize_t done = 0; done < count;) {
-                const ssize_t written = ::write(target.get(), buffer + done, static_cast<std::size_t>(count - done));
-                if (written < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (written <= 0) {
-                    return false;
-                }
-                done += written;
-            }
-        }
-    }
-
-    std::string m_folder;
-};
-
 // The journal SQLite would roll back at `name`: absent when nothing lies there or it rolls nothing back. Only a regular
 // file is opened, never waited on; one that cannot be read is not taken for harmless (`unreadable`, with its errno).
-// `size` is what the file opened holds (0 when none is there).
+// `size` is what the file opened holds (-1 when none is there).
 std::optional<RollbackJournal> journalAt(const std::string& name, int& unreadable, off_t* size = nullptr) {
     unreadable = 0;
+    if (size != nullptr) {
+        *size = -1;
+    }
     const FileDescriptor journal(FileOpening::openRegular(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (journal.get() < 0 || ::fstat(journal.get(), &status) != 0) {
@@ -263,25 +202,55 @@ ModelStoreError leftBehind(const std::string& path, const std::string& what, con
             ". To begin a new, empty store there instead, move " + left + " out of that folder first");
 }
 
-// The refusal of a start where the -journal `journal` beside the store file at `path` does not belong to the file as
-// it is now.
-ModelStoreError foreignJournal(const std::string& path, const std::string& journal, bool readable) {
-    const std::string found =
-        readable ? " lies beside it, left by a save that was cut short (Quillory or the computer stopped in the middle "
-                   "of saving a change), but it does not belong to the file as it is now: the file was changed, "
-                   "replaced or put back from a backup since that save, or the -journal is another file's"
-                 : " lies beside it, and it cannot be read as the journal of a save cut short";
-    return ModelStoreError(
-        ModelStoreError::Case::cannotOpen,
-        "Opening the store at " + path + " failed: " + journal + found +
-            ". Quillory left both as they are: undoing that save over this file would damage it. To keep the file as "
-            "it is, move " +
-            journal +
-            " out of that folder and start again. If the file that save was made on is somewhere else (moved away "
-            "without its -journal, or used under another name), put that file back at " +
-            path +
-            " in place of this one (keep this one elsewhere if you may want it) and start again: the start then "
-            "undoes the half-made save, which mends it");
+// The refusal of a start where SQLite was not let roll back the -journal beside the store file.
+ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
+    using Reason = ModelStoreError::RefusedJournal::Reason;
+    const ModelStoreError::RefusedJournal& refused = *error.refusedJournal();
+    const std::string& journal = refused.path;
+    const std::string path = journal.ends_with("-journal") ? journal.substr(0, journal.size() - 8) : journal;
+    const std::string cutSave = "left by a save that was cut short (Quillory or the computer stopped in the middle of "
+                                "saving a change)";
+    const std::string keep = " To keep the file as it is, move " + journal + " out of that folder and start again.";
+    const std::string elsewhere =
+        " If the file that save was made on is somewhere else (moved away without its -journal, or used under another "
+        "name), put that file back at " +
+        path +
+        " in place of this one (keep this one elsewhere if you may want it) and start again: the start then undoes the "
+        "half-made save, which mends it";
+    std::string said;
+    switch (refused.reason) {
+    case Reason::notTheFilesOwn:
+        said = journal + " lies beside it, " + cutSave +
+               ", but it does not belong to the file as it is now: the file was changed, replaced or put back from a "
+               "backup since that save, or the -journal is another file's. Quillory left both as they are: undoing "
+               "that save over this file would damage it or undo later changes." +
+               keep + elsewhere;
+        break;
+    case Reason::wouldDamage:
+        said = journal + " lies beside it, " + cutSave +
+               ", but undoing that save, tried first on a copy, leaves the file damaged (" + refused.detail +
+               "): it does not belong to the file as it is now. Quillory left both as they are." + keep + elsewhere;
+        break;
+    case Reason::unreadable:
+        said = journal + " lies beside it, the journal of a save that was cut short, but it cannot be read (" +
+               refused.detail +
+               "), so nothing tells whether it belongs to the file. Quillory left both as they are. Make it readable "
+               "for you and start again, and the start judges it then." +
+               keep;
+        break;
+    case Reason::untried:
+        said = journal + " lies beside it, " + cutSave +
+               ". Quillory undoes such a save on a copy of the two in the temporary folder first, to be sure it leaves "
+               "the file sound, and that could not be done (" +
+               refused.detail +
+               "). Quillory left both as they are. Make room in the temporary folder (or name another in TMPDIR) and "
+               "start again";
+        break;
+    }
+    ModelStoreError refusal(ModelStoreError::Case::cannotOpen, "Opening the store at " + path + " failed: " + said,
+                            error.sqliteCode());
+    refusal.setRefusedJournal(refused);
+    return refusal;
 }
 
 } // namespace
@@ -428,8 +397,7 @@ void ModelContainer::checkPlace(const std::filesystem::path& location) {
     int unreadable = 0;
     const std::string journalName = file.string() + "-journal";
     const std::optional<RollbackJournal> journal = journalAt(journalName, unreadable);
-    if ((journal && !journal->belongsTo(0, [](std::int64_t, std::size_t) { return std::string(); })) ||
-        unreadable != 0) {
+    if ((journal && !journal->belongsTo(0, {}, {RollbackJournal::FileMark::Kind::none, {}})) || unreadable != 0) {
         throw leftBehind(path, "there is no store file there", journalName, false);
     }
     const std::string logName = file.string() + "-wal";
@@ -438,10 +406,10 @@ void ModelContainer::checkPlace(const std::filesystem::path& location) {
     }
 }
 
-// Under SQLite's shared lock, before the first read, which rolls back a -journal it finds beside the file (or, beside
-// an empty file, removes it, and a -wal too): the -journal must be the file's own, and an empty file must have nothing
-// beside it that a store moved away left. The first read follows under the same lock, so that what was judged is what
-// SQLite meets.
+// Under SQLite's shared lock, before the first read. Beside an empty file SQLite removes a -journal without reading it
+// (and a -wal too): nothing a store moved away left may lie there. Any other -journal SQLite plays back only once the
+// journal guard has judged it, at that read. The first read follows under the same lock, so that what was judged is
+// what SQLite meets.
 void ModelContainer::judgeWhatLiesBeside(const std::string& path) {
     if (!m_database->takeSharedLock(std::chrono::seconds(5))) {
         throw openingError(m_database->error(SQLITE_BUSY, "Opening"), "Opening the store at " + path + " failed");
@@ -452,7 +420,6 @@ void ModelContainer::judgeWhatLiesBeside(const std::string& path) {
     }
     const std::string fileName = m_database->fileName();
     const std::optional<std::int64_t> size = m_database->fileSize();
-    const auto file = [this](std::int64_t offset, std::size_t count) { return m_database->readFile(offset, count); };
     int unreadable = 0;
     const std::string journalName = fileName + "-journal";
     const std::optional<RollbackJournal> journal = journalAt(journalName, unreadable);
@@ -460,9 +427,9 @@ void ModelContainer::judgeWhatLiesBeside(const std::string& path) {
     if (unreadable == ENXIO) {
         // No regular file: named by what it is, as a look before opening names it.
         refusal = ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + path + " failed");
-    } else if (unreadable != 0 || (journal && (!size || !journal->belongsTo(*size, file)))) {
-        refusal = size == 0 ? leftBehind(path, "the file there is empty", journalName, false)
-                            : foreignJournal(path, journalName, journal && journal->isReadable());
+    } else if (size == 0 && (unreadable != 0 ||
+                             (journal && !journal->belongsTo(0, {}, {RollbackJournal::FileMark::Kind::none, {}})))) {
+        refusal = leftBehind(path, "the file there is empty", journalName, false);
     } else if (size == 0 && logHoldsChanges(fileName + "-wal", unreadable)) {
         refusal = leftBehind(path, "the file there is empty", fileName + "-wal", true);
     }
@@ -495,7 +462,9 @@ void ModelContainer::open() {
 
     // Opening reads and writes nothing yet: SQLite only makes a missing file.
     try {
-        m_database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // Through the journal guard, which judges every -journal SQLite would play back over the file, now or later.
+        m_database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                                      inMemory ? nullptr : JournalGuard::fileSystemName());
         // An earlier version's store that is refused keeps its -wal as it was.
         m_database->setCheckpointOnClose(false);
     } catch (const ModelStoreError& error) {
@@ -570,8 +539,11 @@ void ModelContainer::open() {
     const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
     const bool needsStamp = ownIdentifier != 0 && inspection.storedApplicationIdentifier != ownIdentifier;
     try {
-        if (!inspection.missingTables.empty() || inspection.storedVersion == 0 || needsStamp) {
+        const bool needsSaveMark = !inMemory && !inspection.hasSaveMark;
+        if (!inspection.missingTables.empty() || inspection.storedVersion == 0 || needsStamp || needsSaveMark) {
             m_database->execute("BEGIN IMMEDIATE");
+            // First of all, as in every save: it also makes the mark's table, so that no later save changes the schema.
+            m_database->markSave();
             for (const ModelClass* modelClass : inspection.missingTables) {
                 m_database->execute(createTableStatement(*modelClass));
             }
@@ -601,7 +573,6 @@ void ModelContainer::open() {
 
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
     if (!inMemory) {
-        m_mainContext->m_raisesChangeCounter = true;
         // Under the name SQLite resolved and keeps its journal beside.
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
@@ -647,18 +618,18 @@ void ModelContainer::switchToRollbackJournal() {
                               "again. It was left as it is");
 }
 
-// A -journal with nothing in it to roll back (its save was cut short before it wrote its header) is left by SQLite's
-// reads; it goes with the next commit, which may only come while nobody else writes. An opening that has the file to
-// itself commits at once to take it away; another's commit will.
+// A -journal with nothing in it to roll back (its save was cut short before it wrote its header, or made it and wrote
+// nothing) is left by SQLite's reads; it goes with the next commit, which may only come while nobody else writes. An
+// opening that has the file to itself commits at once to take it away; another's commit will.
 void ModelContainer::removeEmptyJournal() {
     int unreadable = 0;
-    off_t size = 0;
-    if (journalAt(m_database->fileName() + "-journal", unreadable, &size) || unreadable != 0 || size == 0 ||
+    off_t size = -1;
+    if (journalAt(m_database->fileName() + "-journal", unreadable, &size) || unreadable != 0 || size < 0 ||
         m_database->isWrittenElsewhere()) {
         return;
     }
     try {
-        m_database->raiseChangeCounter();
+        m_database->saveNewMark();
     } catch (const ModelStoreError& error) {
         // Someone else began writing meanwhile: their commit takes it away.
         if ((error.sqliteCode() & 0xFF) != SQLITE_BUSY) {
@@ -699,11 +670,7 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
         if (checkContent) {
             // Unlike a quick check, this also compares every index with its table: a file torn by a save cut short
             // often shows only there.
-            SqliteStatement check = database.prepare("PRAGMA integrity_check(3)");
-            std::string findings;
-            while (check.step()) {
-                findings += (findings.empty() ? "" : "; ") + check.columnText(0);
-            }
+            const std::string findings = database.integrityCheck();
             if (findings != "ok") {
                 throw ModelStoreError(ModelStoreError::Case::damaged, "The file is damaged: " + findings);
             }
@@ -713,7 +680,12 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
         SqliteStatement tables = database.prepare(
             "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
         while (tables.step()) {
-            inspection.tableNames.insert(tables.columnText(0));
+            // The save mark's table is the store's own, not the schema's.
+            if (std::string name = tables.columnText(0); name != SqliteDatabase::saveMarkTable) {
+                inspection.tableNames.insert(std::move(name));
+            } else {
+                inspection.hasSaveMark = true;
+            }
         }
     } catch (const ModelStoreError& error) {
         // Named as the store's file, also where a private copy of it is read.
@@ -772,17 +744,23 @@ ModelContainer::FileInspection ModelContainer::inspectUntouched(const std::strin
         }
         return inspect(*database, description);
     };
-    if (hasLog) {
+    // A file with a -journal beside it is torn until that is rolled back: no -wal is read over it before then.
+    if (hasLog && !hasJournal) {
         struct stat index {};
         if (::lstat((path + "-shm").c_str(), &index) == 0) {
             if (std::optional<FileInspection> inspection =
                     read(fileURI(path, "mode=ro&readonly_shm=1"), SQLITE_OPEN_READONLY)) {
                 return *inspection;
             }
-        } else if (const std::optional<PrivateCopy> copy = PrivateCopy::make(path, maximumCopiedSize)) {
-            if (std::optional<FileInspection> inspection =
-                    read(fileURI(copy->file(), "mode=rw"), SQLITE_OPEN_READWRITE)) {
-                return *inspection;
+        } else {
+            std::string failure;
+            std::optional<PrivateCopy> copy = PrivateCopy::make(failure);
+            std::uint64_t left = maximumCopiedSize;
+            if (copy && copy->addFile("", path, left) && copy->addFile("-wal", path + "-wal", left)) {
+                if (std::optional<FileInspection> inspection =
+                        read(fileURI(copy->file(), "mode=rw"), SQLITE_OPEN_READWRITE)) {
+                    return *inspection;
+                }
             }
         }
     }

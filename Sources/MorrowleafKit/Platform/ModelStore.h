@@ -180,6 +180,8 @@ private:
         std::int64_t storedApplicationIdentifier = 0;
         std::set<std::string> tableNames;
         std::vector<const ModelClass*> missingTables;
+        // Whether the file has the table of its save mark.
+        bool hasSaveMark = false;
     };
 
     void open();

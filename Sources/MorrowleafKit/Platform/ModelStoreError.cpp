@@ -8,6 +8,7 @@ ModelStoreError ModelStoreError::withMessage(std::string message) const {
     error.m_sqliteDetail = m_sqliteDetail;
     error.m_move = m_move;
     error.m_lockHolder = m_lockHolder;
+    error.m_refusedJournal = m_refusedJournal;
     return error;
 }
 
@@ -35,6 +36,8 @@ const char* ModelStoreError::caseName(Case errorCase) {
         return "storeMoved";
     case Case::storageFull:
         return "storageFull";
+    case Case::foreignJournal:
+        return "foreignJournal";
     case Case::lockedElsewhere:
         return "lockedElsewhere";
     case Case::storeFailure:

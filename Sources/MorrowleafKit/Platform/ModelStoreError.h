@@ -35,6 +35,9 @@ public:
         storeMoved,
         // The disk (or a size limit: the store's own, or the process's file-size limit) is full.
         storageFull,
+        // A -journal beside the store's file that SQLite was not let play back (`refusedJournal` says which and why):
+        // nothing was read or written, and both files are left as they are.
+        foreignJournal,
         // Another program (or another copy of this one) kept the store's file locked for longer than the store waits
         // for it; nothing was written. The same step works once it lets go.
         lockedElsewhere,
@@ -71,6 +74,25 @@ public:
     const std::optional<Move>& move() const { return m_move; }
     void setMove(Move move) { m_move = std::move(move); }
 
+    // For `foreignJournal`: the -journal, and why it was not played back.
+    struct RefusedJournal {
+        enum class Reason {
+            // It does not belong to the file as it is now: the file changed since its save, or it is another's.
+            notTheFilesOwn,
+            // It cannot be read (`detail` says why), so that nothing tells whose it is.
+            unreadable,
+            // Played back, it would leave the file damaged (`detail` says how).
+            wouldDamage,
+            // Its playback could not be tried first on a copy (`detail` says why).
+            untried,
+        };
+        std::string path;
+        Reason reason = Reason::notTheFilesOwn;
+        std::string detail;
+    };
+    const std::optional<RefusedJournal>& refusedJournal() const { return m_refusedJournal; }
+    void setRefusedJournal(std::optional<RefusedJournal> journal) { m_refusedJournal = std::move(journal); }
+
     // For `lockedElsewhere`: the process that held the lock, where the kernel's list of locks told it.
     const std::optional<FileLockHolder>& lockHolder() const { return m_lockHolder; }
     void setLockHolder(std::optional<FileLockHolder> holder) { m_lockHolder = std::move(holder); }
@@ -82,4 +104,5 @@ private:
     std::string m_sqliteDetail;
     std::optional<Move> m_move;
     std::optional<FileLockHolder> m_lockHolder;
+    std::optional<RefusedJournal> m_refusedJournal;
 };

@@ -1,5 +1,6 @@
 #include "Platform/RollbackJournal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -13,6 +14,11 @@ constexpr unsigned char journalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0
 constexpr std::size_t headerFields = 28;
 constexpr std::uint32_t everyRemainingRecord = 0xffffffff;
 constexpr std::int64_t pendingByte = 0x40000000;
+// Where the marks lie in the first header: after its fields, a tag, the mark before and the mark after.
+constexpr char marksTag[8] = {'M', 'L', 'S', 'M', 'A', 'R', 'K', '1'};
+constexpr std::size_t marksOffset = headerFields;
+constexpr std::size_t marksEnd = RollbackJournal::markedHeaderSize;
+static_assert(marksEnd == marksOffset + sizeof marksTag + 2 * RollbackJournal::markSize);
 
 std::uint32_t bigEndian(const std::string& bytes, std::size_t offset) {
     const auto byte = [&](std::size_t index) {
@@ -35,6 +41,9 @@ std::uint32_t pageChecksum(std::uint32_t initial, const std::string& page) {
 }
 
 std::optional<std::string> readAt(int descriptor, std::int64_t offset, std::size_t size) {
+    if (offset < 0) {
+        return std::nullopt;
+    }
     std::string bytes(size, '\0');
     std::size_t done = 0;
     while (done < size) {
@@ -56,29 +65,49 @@ std::optional<std::string> readAt(int descriptor, std::int64_t offset, std::size
 
 } // namespace
 
+bool RollbackJournal::putMarks(char* header, std::size_t size, const Marks& marks) {
+    // SQLite leaves the padding zero; the marks go only into a first header's write of at least that much.
+    if (size < marksEnd || marks.before.size() > markSize || marks.after.size() != markSize ||
+        std::any_of(header + marksOffset, header + marksEnd, [](char byte) { return byte != 0; })) {
+        return false;
+    }
+    std::memcpy(header + marksOffset, marksTag, sizeof marksTag);
+    std::memcpy(header + marksOffset + sizeof marksTag, marks.before.data(), marks.before.size());
+    std::memcpy(header + marksOffset + sizeof marksTag + markSize, marks.after.data(), markSize);
+    return true;
+}
+
 std::optional<RollbackJournal> RollbackJournal::read(int descriptor) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         RollbackJournal unreadable;
         return unreadable;
     }
-    const std::int64_t size = status.st_size;
-    const std::optional<std::string> first = readAt(descriptor, 0, headerFields);
+    return read(status.st_size,
+                [descriptor](std::int64_t offset, std::size_t size) { return readAt(descriptor, offset, size); });
+}
+
+std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const FileReader& reader) {
+    const std::optional<std::string> first = reader(0, marksEnd);
     if (!first) {
         RollbackJournal unreadable;
         return unreadable;
     }
-    // A header still zero, or no header: SQLite plays nothing back.
-    if (first->size() < headerFields || std::memcmp(first->data(), journalMagic, sizeof journalMagic) != 0) {
+    // SQLite takes a journal for one to play back by its first byte alone.
+    if (size <= 0 || first->empty() || (*first)[0] == 0) {
         return std::nullopt;
     }
-
     RollbackJournal journal;
+    if (first->size() < headerFields || std::memcmp(first->data(), journalMagic, sizeof journalMagic) != 0) {
+        // Not a journal SQLite wrote: SQLite would remove it, whatever it is.
+        return journal;
+    }
     const std::uint32_t sectorSize = bigEndian(*first, 20);
     journal.m_pageSize = bigEndian(*first, 24);
     journal.m_originalPageCount = bigEndian(*first, 16);
     if (journal.m_pageSize < 512 || journal.m_pageSize > 65536 || !isPowerOfTwo(journal.m_pageSize) ||
         sectorSize < 32 || sectorSize > 65536 || !isPowerOfTwo(sectorSize)) {
+        // SQLite plays no page of it back and removes it: the file is left torn where the save left it.
         return journal;
     }
     if (size < sectorSize) {
@@ -86,6 +115,14 @@ std::optional<RollbackJournal> RollbackJournal::read(int descriptor) {
         return std::nullopt;
     }
     journal.m_readable = true;
+    if (first->size() >= marksEnd && std::memcmp(first->data() + marksOffset, marksTag, sizeof marksTag) == 0) {
+        Marks marks{first->substr(marksOffset + sizeof marksTag, markSize),
+                    first->substr(marksOffset + sizeof marksTag + markSize, markSize)};
+        if (marks.before == std::string(markSize, '\0')) {
+            marks.before.clear();
+        }
+        journal.m_marks = std::move(marks);
+    }
 
     // The records SQLite plays back: up to the first that is cut short, names no page or the lock page, or fails its
     // checksum; pages past the original size are left out, as the file is cut back to that size.
@@ -93,11 +130,12 @@ std::optional<RollbackJournal> RollbackJournal::read(int descriptor) {
     const std::int64_t recordSize = std::int64_t{journal.m_pageSize} + 8;
     std::int64_t offset = 0;
     for (;;) {
+        // Each header begins on a sector boundary.
         offset = (offset + sectorSize - 1) / sectorSize * sectorSize;
         if (offset + sectorSize > size) {
             break;
         }
-        const std::optional<std::string> header = readAt(descriptor, offset, headerFields);
+        const std::optional<std::string> header = reader(offset, headerFields);
         if (!header || header->size() < headerFields ||
             std::memcmp(header->data(), journalMagic, sizeof journalMagic) != 0) {
             break;
@@ -105,11 +143,12 @@ std::optional<RollbackJournal> RollbackJournal::read(int descriptor) {
         std::int64_t records = bigEndian(*header, 8);
         const std::uint32_t initialChecksum = bigEndian(*header, 12);
         offset += sectorSize;
+        // A journal synced without its count (on a file system that appends safely) holds records to its end.
         if (records == everyRemainingRecord) {
             records = (size - offset) / recordSize;
         }
         for (std::int64_t record = 0; record < records; ++record, offset += recordSize) {
-            const std::optional<std::string> bytes = readAt(descriptor, offset, static_cast<std::size_t>(recordSize));
+            const std::optional<std::string> bytes = reader(offset, static_cast<std::size_t>(recordSize));
             if (!bytes || static_cast<std::int64_t>(bytes->size()) < recordSize) {
                 return journal;
             }
@@ -132,10 +171,28 @@ std::optional<RollbackJournal> RollbackJournal::read(int descriptor) {
     return journal;
 }
 
-bool RollbackJournal::belongsTo(std::int64_t fileSize, const FileReader& file) const {
-    if (!m_readable) {
-        return false;
+bool RollbackJournal::belongsTo(std::int64_t fileSize, const FileReader& file, const FileMark& fileMark) const {
+    return m_readable && marksFit(fileMark) && countFits(fileSize, file);
+}
+
+bool RollbackJournal::marksFit(const FileMark& fileMark) const {
+    if (!m_marks) {
+        // Made where no mark is written: only a file no marking save has changed can be what it began from.
+        return fileMark.kind != FileMark::Kind::value;
     }
+    switch (fileMark.kind) {
+    case FileMark::Kind::value:
+        return fileMark.value == m_marks->before || fileMark.value == m_marks->after;
+    case FileMark::Kind::none:
+        return m_marks->before.empty();
+    case FileMark::Kind::unknown:
+        // A file torn by the save that gave it its first mark (the mark's table new in it) may not tell one.
+        return m_marks->before.empty();
+    }
+    return false;
+}
+
+bool RollbackJournal::countFits(std::int64_t fileSize, const FileReader& file) const {
     std::optional<std::uint32_t> counter;
     std::optional<std::uint32_t> pageSize;
     if (fileSize >= 100) {

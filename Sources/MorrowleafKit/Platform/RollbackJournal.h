@@ -8,36 +8,75 @@
 
 // The rollback journal that a save cut short leaves beside a database file (its "-journal"): the pages the save was
 // changing, as they were before it, and the file's size then. SQLite rolls any such journal back over whatever file
-// lies beside it when that name is next opened, and looks nowhere else; this tells whether it belongs to the file as it
-// is now, so that a journal of another file, or of an earlier state of this one, is never laid over it.
+// lies beside it when that name is next locked, and looks nowhere else; this tells whether it belongs to the file as it
+// is now, so that a journal of another file, or of another state of this one, is never laid over it.
+//
+// What the judgement relies on, kept where each lives:
+// - Every write transaction of the store writes a fresh random save mark into the file first of all (the
+//   "ModelSaveMark" table, SqliteDatabase::markSave), and its journal's first header carries the mark the file held
+//   before and the new one (JournalGuard writes them into the header's padding, which SQLite's playback skips). A
+//   journal belongs only to a file that holds one of the two: any save since, by any copy of the program under any
+//   name, gives the file another.
+// - A commit writes the first page, with its change counter raised by one, before any other page of the file: the store
+//   keeps SQLite from writing pages before the commit (cache_spill off). So the file a journal belongs to has either
+//   that very first page (the save wrote nothing there) or the counter one higher; a change by a program that writes no
+//   mark raises it again.
+// - The roll-back is first made on a private copy (JournalGuard), which must come out sound and with the mark the save
+//   began from.
+// A journal without marks (one an earlier version left, or another SQLite program's) belongs only to a file that holds
+// no mark, by its counter and first page alone.
 class RollbackJournal {
 public:
-    // Reads the file as the database file's reader: `size` bytes from `offset`, fewer at its end; absent when it
-    // cannot be read.
+    // Reads `size` bytes from `offset`, fewer at the end; absent when they cannot be read.
     using FileReader = std::function<std::optional<std::string>(std::int64_t offset, std::size_t size)>;
 
-    // The journal open as `descriptor`, read as SQLite reads it back. Absent when SQLite would roll nothing back: an
-    // empty file, or a header the save never finished writing (it had not yet written to the database file then).
+    // The save marks a journal carries: the file's before the save (empty where it had none) and the save's own.
+    struct Marks {
+        std::string before;
+        std::string after;
+        bool operator==(const Marks&) const = default;
+    };
+    static constexpr std::size_t markSize = 16;
+    // The bytes of a first header up to the end of its marks.
+    static constexpr std::size_t markedHeaderSize = 28 + 8 + 2 * markSize;
+
+    // The mark a database file holds now, read from it as it lies (a file torn by a cut save may not tell).
+    struct FileMark {
+        enum class Kind { none, value, unknown };
+        Kind kind = Kind::unknown;
+        std::string value;
+    };
+
+    // Puts `marks` into the journal header SQLite is about to write (`header`, `size` bytes of it), in the padding
+    // after its fields; false, leaving it as it is, where it has no room or is not a first header's write.
+    static bool putMarks(char* header, std::size_t size, const Marks& marks);
+
+    // The journal of `size` bytes that `reader` reads, read as SQLite reads it back. Absent when SQLite would play
+    // nothing back: an empty file, one whose first byte is zero (a header the save never finished writing, written
+    // before anything went to the database file), or one too short to hold a header.
+    static std::optional<RollbackJournal> read(std::int64_t size, const FileReader& reader);
+    // The same through an open descriptor.
     static std::optional<RollbackJournal> read(int descriptor);
 
-    // Whether SQLite can read it back at all: a journal whose header holds a page or sector size it refuses fails the
-    // opening, and cannot be told to belong to anything.
+    // Whether it is a journal SQLite wrote, with a page and sector size SQLite takes: anything else belongs to nothing.
     bool isReadable() const { return m_readable; }
     // The database file's size in pages before the save; 0 for the save that was making the file.
     std::uint32_t originalPageCount() const { return m_originalPageCount; }
+    const std::optional<Marks>& marks() const { return m_marks; }
 
-    // Whether rolling it back over the file of `fileSize` bytes that `file` reads puts back the very file the cut save
-    // started from. The journal keeps that file's first page, whose change counter (bytes 24 to 27) every commit
-    // raises by one when it writes the first page, which it does first of all its pages (the store never lets a
-    // save write pages early). So the file it belongs to has either that very first page (the save had written
-    // nothing there yet) or the counter one higher (it had); a file used since, another file, or a backup has another.
-    // The save that was making a file belongs to a file that has only ever had that save: none, or one empty of pages.
-    bool belongsTo(std::int64_t fileSize, const FileReader& file) const;
+    // Whether rolling it back over the file of `fileSize` bytes that `file` reads and that holds `fileMark` puts back
+    // the very file the cut save started from, by the rules above. The save that was making a file belongs to a file
+    // that has only ever had that save: none, or one empty of pages.
+    bool belongsTo(std::int64_t fileSize, const FileReader& file, const FileMark& fileMark) const;
 
 private:
+    bool marksFit(const FileMark& fileMark) const;
+    bool countFits(std::int64_t fileSize, const FileReader& file) const;
+
     bool m_readable = false;
     std::uint32_t m_pageSize = 0;
     std::uint32_t m_originalPageCount = 0;
+    std::optional<Marks> m_marks;
     // The file's first page as it was before the save, where it is among the pages SQLite would play back.
     std::optional<std::string> m_firstPage;
 };

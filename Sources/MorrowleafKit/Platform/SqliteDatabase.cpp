@@ -3,6 +3,7 @@
 #include "Platform/FileIdentity.h"
 #include "Platform/FileLockHolder.h"
 #include "Platform/FileOpening.h"
+#include "Platform/JournalGuard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,8 +104,43 @@ std::optional<FileLockHolder> lockHolder(sqlite3* database) {
     return identity ? FileLockHolder::find({*identity}, ::getpid()) : std::nullopt;
 }
 
-// What failed (`what`), in SQLite's words.
+// What keeps a journal from being played back, for a message.
+std::string refusalDetail(const ModelStoreError::RefusedJournal& journal) {
+    using Reason = ModelStoreError::RefusedJournal::Reason;
+    switch (journal.reason) {
+    case Reason::notTheFilesOwn:
+        break;
+    case Reason::unreadable:
+        return "the -journal " + journal.path + " beside it cannot be read (" + journal.detail + ")";
+    case Reason::wouldDamage:
+        return "rolling back the -journal " + journal.path + " beside it would leave it damaged (" + journal.detail +
+               ")";
+    case Reason::untried:
+        return "rolling back the -journal " + journal.path + " beside it could not be tried first on a copy (" +
+               journal.detail + ")";
+    }
+    return "the -journal " + journal.path + " beside it does not belong to it as it is now";
+}
+
+// The connection's database file as SQLite has it open; null in memory.
+sqlite3_file* mainFileOf(sqlite3* database) {
+    sqlite3_file* file = nullptr;
+    if (database == nullptr || sqlite3_file_control(database, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr) {
+        return nullptr;
+    }
+    return file;
+}
+
+// What failed (`what`), in SQLite's words; or that SQLite was not let play back the journal beside the file.
 ModelStoreError sqliteError(sqlite3* database, int result, std::string_view what, int systemError = 0) {
+    if (std::optional<ModelStoreError::RefusedJournal> journal = JournalGuard::takeRefusal(mainFileOf(database))) {
+        ModelStoreError error(ModelStoreError::Case::foreignJournal,
+                              std::string(what) + ": " + refusalDetail(*journal) + "; both were left as they are",
+                              result);
+        error.setRefusedJournal(std::move(journal));
+        return error;
+    }
     std::string detail = detailOf(database, result, systemError);
     ModelStoreError error(caseOf(database, result), std::string(what) + ": " + detail, result);
     error.setSqliteDetail(std::move(detail));
@@ -204,9 +240,9 @@ std::string_view SqliteStatement::columnBlob(int index) const {
     return data == nullptr ? std::string_view() : std::string_view(data, static_cast<std::size_t>(size));
 }
 
-SqliteDatabase::SqliteDatabase(const std::string& path, int openFlags) {
+SqliteDatabase::SqliteDatabase(const std::string& path, int openFlags, const char* fileSystem) {
     openFilesForSqlite();
-    const int result = sqlite3_open_v2(path.c_str(), &m_database, openFlags | SQLITE_OPEN_EXRESCODE, nullptr);
+    const int result = sqlite3_open_v2(path.c_str(), &m_database, openFlags | SQLITE_OPEN_EXRESCODE, fileSystem);
     if (result != SQLITE_OK) {
         // With the system's reason ("Permission denied"), which SQLite's words leave out.
         ModelStoreError failure = sqliteError(m_database, result, "Opening the store failed",
@@ -287,12 +323,51 @@ std::optional<ModelStoreError> SqliteDatabase::commit() {
     return std::nullopt;
 }
 
-void SqliteDatabase::raiseChangeCounter() {
+void SqliteDatabase::markSave() {
+    if (fileName().empty()) {
+        return;
+    }
+    RollbackJournal::Marks marks;
+    const RollbackJournal::FileMark before = saveMark();
+    if (before.kind == RollbackJournal::FileMark::Kind::value) {
+        marks.before = before.value;
+    }
+    marks.after.resize(RollbackJournal::markSize);
+    sqlite3_randomness(static_cast<int>(marks.after.size()), marks.after.data());
+    // Armed before anything is written: the journal is made, and its header written, at the transaction's first write.
+    JournalGuard::arm(mainFile(), marks);
+    if (before.kind != RollbackJournal::FileMark::Kind::value) {
+        execute(std::string("CREATE TABLE IF NOT EXISTS \"") + saveMarkTable +
+                "\" (\"_id\" INTEGER PRIMARY KEY, \"mark\" BLOB NOT NULL)");
+    }
+    SqliteStatement write =
+        prepare(std::string("INSERT OR REPLACE INTO \"") + saveMarkTable + "\" (\"_id\", \"mark\") VALUES (1, ?1)");
+    write.bindBlob(1, marks.after.data(), marks.after.size());
+    write.step();
+}
+
+RollbackJournal::FileMark SqliteDatabase::saveMark() {
+    RollbackJournal::FileMark mark;
+    if (queryInteger(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '") +
+                     saveMarkTable + "'") == 0) {
+        mark.kind = RollbackJournal::FileMark::Kind::none;
+        return mark;
+    }
+    SqliteStatement read = prepare(std::string("SELECT \"mark\" FROM \"") + saveMarkTable + "\" WHERE \"_id\" = 1");
+    if (!read.step()) {
+        mark.kind = RollbackJournal::FileMark::Kind::none;
+        return mark;
+    }
+    mark.kind = RollbackJournal::FileMark::Kind::value;
+    mark.value = std::string(read.columnBlob(0));
+    return mark;
+}
+
+void SqliteDatabase::saveNewMark() {
     execute("BEGIN IMMEDIATE");
     try {
-        // A number read from the file, not outside input.
-        execute("PRAGMA user_version = " + std::to_string(queryInteger("PRAGMA user_version")));
-        // A disk error after the commit point leaves the counter raised.
+        markSave();
+        // A disk error after the commit point leaves the mark saved.
         (void)commit();
     } catch (const ModelStoreError&) {
         if (isInTransaction()) {
@@ -302,13 +377,17 @@ void SqliteDatabase::raiseChangeCounter() {
     }
 }
 
-sqlite3_file* SqliteDatabase::mainFile() const {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(m_database, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
-        file->pMethods == nullptr) {
-        return nullptr;
+std::string SqliteDatabase::integrityCheck() {
+    SqliteStatement check = prepare("PRAGMA integrity_check(3)");
+    std::string findings;
+    while (check.step()) {
+        findings += (findings.empty() ? "" : "; ") + check.columnText(0);
     }
-    return file;
+    return findings;
+}
+
+sqlite3_file* SqliteDatabase::mainFile() const {
+    return mainFileOf(m_database);
 }
 
 bool SqliteDatabase::takeSharedLock(std::chrono::milliseconds timeout) {

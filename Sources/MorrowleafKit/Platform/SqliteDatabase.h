@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ModelStoreError.h"
+#include "Platform/RollbackJournal.h"
 
 #include <chrono>
 #include <cstddef>
@@ -63,8 +64,9 @@ private:
 // One open SQLite connection. Errors are ModelStoreError values whose case follows SQLite's result code.
 class SqliteDatabase {
 public:
-    // `path` is a file path, or ":memory:" for a private in-memory database.
-    SqliteDatabase(const std::string& path, int openFlags);
+    // `path` is a file path, or ":memory:" for a private in-memory database; `fileSystem` names the SQLite file system
+    // to open it through (the default one when null).
+    SqliteDatabase(const std::string& path, int openFlags, const char* fileSystem = nullptr);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -96,10 +98,20 @@ public:
     // when only that fails, the change is in the file, SQLite has ended the transaction and nothing is left that could
     // undo it, so the disk's error is returned instead of thrown. Any other failure is thrown.
     std::optional<ModelStoreError> commit();
-    // Commits a transaction that changes nothing but what every commit changes: the file's change counter (SQLite
-    // rewrites the first page with the version as it stands). Like any commit it removes a -journal left with nothing
-    // in it to roll back.
-    void raiseChangeCounter();
+    // The first write of every write transaction on a file (a no-op in memory): gives the file a fresh save mark, and
+    // arms the journal the transaction makes with the mark the file held and the new one (JournalGuard). Makes the
+    // mark's table where the file has none, which changes the schema: an opening's first transaction does that.
+    void markSave();
+    // The save mark the file holds, as this connection reads it.
+    RollbackJournal::FileMark saveMark();
+    // A transaction that changes nothing but the file's save mark. Like any commit it removes a -journal left with
+    // nothing in it to roll back.
+    void saveNewMark();
+    // What SQLite's integrity check (of every index against its table too) finds, up to three findings: "ok" when
+    // nothing.
+    std::string integrityCheck();
+    // The table of the save mark, which no model class may be named as.
+    static constexpr const char* saveMarkTable = "ModelSaveMark";
     // SQLite's shared lock on the file, taken before the connection's first read as that read takes it, waiting up to
     // `timeout` while another connection commits. Until the first read, which goes on under it, what lies beside the
     // file holds still: no other connection can roll a journal back or commit. False when it was not had in time.

@@ -30,6 +30,44 @@ std::function<Instant()> instantProvider(std::function<Instant()> provider, cons
     return [] { return Instant::now(); };
 }
 
+// What the person reads when a -journal lies beside the data file that Quillory did not let SQLite undo a save with
+// (put there by a tool that syncs or restores folders, or left by another copy): nothing was lost or changed, and the
+// change works once it is out of the way.
+std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
+                               const std::function<std::string(std::string_view)>& path) {
+    using Reason = ModelStoreError::RefusedJournal::Reason;
+    const std::string name = path(journal.path);
+    const std::string found = "This change was not saved: a file named " + name +
+                              " lies beside Quillory's data file, the journal of a save that was cut short, which "
+                              "would undo that save";
+    const std::string moveIt = " Move " + name + " out of that folder, then try the change again.";
+    switch (journal.reason) {
+    case Reason::notTheFilesOwn:
+        return found +
+               ", but it does not belong to the data file as it is now: it was made on another copy or an earlier "
+               "state of the file, or on another file. Undoing it would lose changes or damage the file, so Quillory "
+               "left both as they are, and nothing was changed." +
+               moveIt;
+    case Reason::wouldDamage:
+        return found + ", but undoing it, tried first on a copy, leaves the data file damaged (" + journal.detail +
+               "): it does not belong to the file as it is now. Quillory left both as they are, and nothing was "
+               "changed." +
+               moveIt;
+    case Reason::unreadable:
+        return found + ", but Quillory cannot read it (" + journal.detail +
+               ") to tell whether it belongs to the data file. Quillory left both as they are, and nothing was "
+               "changed. Make it readable for you, or move it out of that folder, then try the change again.";
+    case Reason::untried:
+        return found +
+               ". Quillory undoes such a save on a copy in the temporary folder first, to be sure it leaves "
+               "the data file sound, and that could not be done (" +
+               journal.detail +
+               "). Quillory left both as they are, and nothing was changed. Make room in the temporary folder, then "
+               "try the change again.";
+    }
+    return found + ". Nothing was changed." + moveIt;
+}
+
 // What the person reads when the store itself failed a change, with the paths and the program named in it given by
 // `path` (set apart for drawing, or as they are). A file gone from its path is news a person must have before quitting:
 // a start as usual opens whatever lies at that path then, or makes a new, empty file there.
@@ -40,6 +78,9 @@ std::string storeFailureText(const ModelStoreError& error, const std::function<s
                " has Quillory's data file open and kept it busy for longer than Quillory waits. Nothing was changed. "
                "Once that program has let go of the file, try the change again: it will be saved then. If it does "
                "not let go, quit that program first.";
+    }
+    if (error.errorCase() == ModelStoreError::Case::foreignJournal && error.refusedJournal()) {
+        return refusedJournalText(*error.refusedJournal(), path);
     }
     if (error.errorCase() != ModelStoreError::Case::storeMoved) {
         return "The change could not be saved: " + error.message();

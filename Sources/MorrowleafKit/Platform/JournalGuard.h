@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/ModelStoreError.h"
+#include "Platform/RollbackJournal.h"
+
+#include <optional>
+
+struct sqlite3_file;
+
+// The file system the store's connection opens its files through: the process's default SQLite file system (looked up
+// at each opening, so that one a test puts in its place serves too), with two duties for the -journal beside the store
+// file.
+//
+// - Marks: the journal of a save carries the save marks armed on its connection (`arm`), in its first header.
+// - Playback: SQLite plays a journal back wherever it takes the store's lock and finds one left beside it (at a start,
+//   or at any later read or save where one has appeared since), and to do so opens it, under its exclusive lock,
+//   without the create flag. Only there is it judged (RollbackJournal): the journal read as SQLite reads it, the file
+//   through SQLite's own descriptor, and the roll-back made first on a private copy of both, which must come out sound.
+//   One that does not belong to the file as it is, cannot be read, would leave the file damaged, or cannot be tried, is
+//   not opened: SQLite's read fails, both files stay as they are, and the connection's next error tells why
+//   (`takeRefusal`). A journal another connection is writing is never opened so: SQLite leaves it to its writer.
+namespace JournalGuard {
+
+// The name of the file system, registered at the first call.
+const char* fileSystemName();
+
+// The marks the journal of the store file's transaction (`storeFile`, as its connection has it open) carries: the
+// file's mark before the save and its own. Nothing for a file the guard did not open.
+void arm(sqlite3_file* storeFile, const RollbackJournal::Marks& marks);
+
+// Why SQLite was last not let play back the journal beside the store file, once; absent when it was.
+std::optional<ModelStoreError::RefusedJournal> takeRefusal(sqlite3_file* storeFile);
+
+} // namespace JournalGuard

@@ -1,0 +1,192 @@
+#include "Platform/RollbackJournal.h"
+#include "Support/FailingSqliteFileSystem.h"
+#include "Support/FileBytes.h"
+#include "Support/SqliteFile.h"
+
+#include <QTemporaryDir>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+// Whose a -journal is, told from its bytes and the file's: the journal of a real save cut short, and the file as that
+// save left it, changed byte by byte into what a journal or a file met at a start may be.
+
+namespace {
+
+namespace fs = std::filesystem;
+using FileMark = RollbackJournal::FileMark;
+
+constexpr std::size_t sectorSize = 512;
+
+void putBigEndian(std::string& bytes, std::size_t offset, std::uint32_t value) {
+    std::string encoded(4, '\0');
+    for (std::size_t index = 0; index < 4; ++index) {
+        encoded[index] = static_cast<char>(value >> (24 - 8 * index));
+    }
+    bytes.replace(offset, 4, encoded);
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int index = 0; index < 4; ++index) {
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(index)]);
+    }
+    return value;
+}
+
+RollbackJournal::FileReader readerOf(const std::string& bytes) {
+    return [bytes](std::int64_t offset, std::size_t size) -> std::optional<std::string> {
+        if (offset >= static_cast<std::int64_t>(bytes.size())) {
+            return std::string();
+        }
+        return bytes.substr(static_cast<std::size_t>(offset), size);
+    };
+}
+
+std::optional<RollbackJournal> journalOf(const std::string& bytes) {
+    return RollbackJournal::read(static_cast<std::int64_t>(bytes.size()), readerOf(bytes));
+}
+
+FileMark markOf(FileMark::Kind kind, std::string value = {}) {
+    return FileMark{kind, std::move(value)};
+}
+
+const std::string markA(RollbackJournal::markSize, 'A');
+const std::string markB(RollbackJournal::markSize, 'B');
+const std::string markC(RollbackJournal::markSize, 'C');
+
+// A database of 300 rows, and a save on it that changes every row, cut short at its second write to the file (its first
+// page alone written there): the journal, the file before the save and the file as the cut left it.
+class RollbackJournalTests : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QTemporaryDir folder;
+        const fs::path file = fs::path(folder.path().toStdString()) / "Cut.db";
+        runSql(file, "PRAGMA page_size = 4096; CREATE TABLE entry (name TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                     "ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO entry SELECT printf('%0100d', i) FROM n");
+        before = readFileBytes(file);
+        endInTheMiddleOfASave(file, "UPDATE entry SET name = upper(hex(randomblob(50)))");
+        journal = readFileBytes(file.string() + "-journal");
+        cut = readFileBytes(file);
+    }
+
+    static inline std::string before;
+    static inline std::string cut;
+    static inline std::string journal;
+};
+
+TEST_F(RollbackJournalTests, AJournalBelongsOnlyToTheFileItsSaveBeganFromAsThatSaveLeftIt) {
+    ASSERT_NE(before.substr(0, 100), cut.substr(0, 100));
+    ASSERT_EQ(bigEndian(journal, 20), sectorSize);
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> journal;
+        std::function<std::string(std::string)> file;
+        FileMark fileMark;
+        bool belongs;
+        // The file the case starts from: the one the save began from, or the one it left.
+        bool fromTheCutFile = false;
+    };
+    const auto same = [](std::string bytes) { return bytes; };
+    const auto withMarks = [](std::string markBefore, std::string markAfter) {
+        return [markBefore, markAfter](std::string bytes) {
+            EXPECT_TRUE(RollbackJournal::putMarks(bytes.data(), sectorSize, {markBefore, markAfter}));
+            return bytes;
+        };
+    };
+    const Case cases[] = {
+        {"the file the save began from", same, same, markOf(FileMark::Kind::none), true},
+        {"the file with the save's first page written", same, same, markOf(FileMark::Kind::none), true, true},
+        {"the file changed once more", same,
+         [](std::string bytes) {
+             putBigEndian(bytes, 24, bigEndian(bytes, 24) + 1);
+             return bytes;
+         },
+         markOf(FileMark::Kind::none), false, true},
+        {"the file one save on, at another page size", same,
+         [](std::string bytes) {
+             // 8192 bytes, where the journal's pages have 4096.
+             return bytes.replace(16, 2, std::string("\x20\x00", 2));
+         },
+         markOf(FileMark::Kind::none), false, true},
+        {"the file the save began from, its first page otherwise changed", same,
+         [](std::string bytes) { return bytes.replace(200, 1, 1, static_cast<char>(bytes.at(200) ^ 1)); },
+         markOf(FileMark::Kind::none), false},
+        // SQLite writes this count where a file system appends safely: every record to the journal's end.
+        {"a journal that counts every record to its end",
+         [](std::string bytes) {
+             putBigEndian(bytes, 8, 0xffffffff);
+             return bytes;
+         },
+         same, markOf(FileMark::Kind::none), true},
+        // A journal synced in parts: the first page's record, journaled last, follows a second header at the next
+        // sector boundary.
+        {"a journal synced in two parts",
+         [](std::string bytes) {
+             const std::uint32_t records = bigEndian(bytes, 8);
+             const std::size_t recordSize = 4096 + 8;
+             const std::size_t firstPart = sectorSize + (records - 1) * recordSize;
+             std::string header = bytes.substr(0, sectorSize);
+             putBigEndian(header, 8, 1);
+             std::string split = bytes.substr(0, firstPart);
+             putBigEndian(split, 8, records - 1);
+             split.resize((firstPart + sectorSize - 1) / sectorSize * sectorSize, '\0');
+             return split + header + bytes.substr(firstPart, recordSize);
+         },
+         same, markOf(FileMark::Kind::none), true},
+        {"the journal of the save that made a file, over a file of many saves",
+         [](std::string bytes) {
+             putBigEndian(bytes, 16, 0);
+             return bytes;
+         },
+         same, markOf(FileMark::Kind::none), false, true},
+        {"the journal of the save that made a file, over the file it made",
+         [](std::string bytes) {
+             putBigEndian(bytes, 16, 0);
+             return bytes;
+         },
+         [](std::string bytes) {
+             putBigEndian(bytes, 24, 1);
+             return bytes;
+         },
+         markOf(FileMark::Kind::none), true, true},
+        {"not a journal", [](std::string bytes) { return bytes.replace(0, 1, 1, 'x'); }, same,
+         markOf(FileMark::Kind::none), false},
+        {"marked, over the file holding the mark before", withMarks(markA, markB), same,
+         markOf(FileMark::Kind::value, markA), true},
+        {"marked, over the file holding the save's own", withMarks(markA, markB), same,
+         markOf(FileMark::Kind::value, markB), true, true},
+        {"marked, over the file holding another", withMarks(markA, markB), same, markOf(FileMark::Kind::value, markC),
+         false},
+        {"marked, over a file holding none", withMarks(markA, markB), same, markOf(FileMark::Kind::none), false},
+        {"marked, over a file whose mark cannot be read", withMarks(markA, markB), same,
+         markOf(FileMark::Kind::unknown), false, true},
+        {"marked where the file had none, over a file whose mark cannot be read", withMarks("", markB), same,
+         markOf(FileMark::Kind::unknown), true, true},
+        {"unmarked, over a file holding a mark", same, same, markOf(FileMark::Kind::value, markA), false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string journalBytes = item.journal(journal);
+        const std::string fileBytes = item.file(item.fromTheCutFile ? cut : before);
+        const std::optional<RollbackJournal> read = journalOf(journalBytes);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->belongsTo(static_cast<std::int64_t>(fileBytes.size()), readerOf(fileBytes), item.fileMark),
+                  item.belongs);
+    }
+}
+
+// SQLite plays back no journal whose first byte is zero (its header not yet written) or that is too short to hold one.
+TEST_F(RollbackJournalTests, WhatSQLitePlaysNothingBackFromIsNoJournal) {
+    EXPECT_FALSE(journalOf(std::string(sectorSize * 2, '\0')).has_value());
+    EXPECT_FALSE(journalOf("").has_value());
+    EXPECT_FALSE(journalOf(journal.substr(0, 100)).has_value());
+    std::string zeroHeader = journal;
+    std::fill(zeroHeader.begin(), zeroHeader.begin() + 12, '\0');
+    EXPECT_FALSE(journalOf(zeroHeader).has_value());
+}
+
+} // namespace
