@@ -243,8 +243,8 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AJournalThatAppearsBesideTheStoreIsNo
     const std::string read = *runtime->storeFailureFeedback();
     for (const std::string& said :
          {"This change was not saved: a file named " + journal.string() + " lies beside Quillory's data file",
-          std::string("it does not belong to the data file as it is now"),
-          std::string("Quillory left both as they are, and nothing was changed."),
+          std::string("It does not belong to the data file as it is now"),
+          std::string("Quillory left both files as they are, and nothing was changed."),
           "Move " + journal.string() + " out of that folder, then try the change again."}) {
         EXPECT_NE(read.find(said), std::string::npos) << said << "\nin: " << read;
     }

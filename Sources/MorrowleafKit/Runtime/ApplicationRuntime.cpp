@@ -38,34 +38,30 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
     using Reason = ModelStoreError::RefusedJournal::Reason;
     const std::string name = path(journal.path);
     const std::string found = "This change was not saved: a file named " + name +
-                              " lies beside Quillory's data file, the journal of a save that was cut short, which "
-                              "would undo that save";
+                              " lies beside Quillory's data file, the journal of a save that was cut short";
+    const std::string leftAlone = " Quillory left both files as they are, and nothing was changed.";
     const std::string moveIt = " Move " + name + " out of that folder, then try the change again.";
     switch (journal.reason) {
     case Reason::notTheFilesOwn:
-        return found +
-               ", but it does not belong to the data file as it is now: it was made on another copy or an earlier "
-               "state of the file, or on another file. Undoing it would lose changes or damage the file, so Quillory "
-               "left both as they are, and nothing was changed." +
-               moveIt;
+        break;
     case Reason::wouldDamage:
-        return found + ", but undoing it, tried first on a copy, leaves the data file damaged (" + journal.detail +
-               "): it does not belong to the file as it is now. Quillory left both as they are, and nothing was "
-               "changed." +
-               moveIt;
+        return found + ". Undoing that save with it, tried first on a copy, leaves the data file damaged (" +
+               journal.detail + "): it does not belong to the data file as it is now." + leftAlone + moveIt;
     case Reason::unreadable:
-        return found + ", but Quillory cannot read it (" + journal.detail +
-               ") to tell whether it belongs to the data file. Quillory left both as they are, and nothing was "
-               "changed. Make it readable for you, or move it out of that folder, then try the change again.";
+        return found + ", and Quillory cannot read it (" + journal.detail +
+               ") to tell whether it belongs to the data file." + leftAlone +
+               " Make it readable for you, or move it out of that folder, then try the change again.";
     case Reason::untried:
         return found +
-               ". Quillory undoes such a save on a copy in the temporary folder first, to be sure it leaves "
-               "the data file sound, and that could not be done (" +
-               journal.detail +
-               "). Quillory left both as they are, and nothing was changed. Make room in the temporary folder, then "
-               "try the change again.";
+               ". Quillory undoes such a save on a copy in the temporary folder first, to be sure it leaves the data "
+               "file sound, and that could not be done (" +
+               journal.detail + ")." + leftAlone + " Make room in the temporary folder, then try the change again.";
     }
-    return found + ". Nothing was changed." + moveIt;
+    return found +
+           ". It does not belong to the data file as it is now: it was made on another copy of the file, on an "
+           "earlier state of it, or on another file, and undoing that save with it would lose changes or damage the "
+           "file." +
+           leftAlone + moveIt;
 }
 
 // What the person reads when the store itself failed a change, with the paths and the program named in it given by
