@@ -475,6 +475,26 @@ void changedByAnotherProgram(const fs::path& store, const fs::path& aside, const
     fs::rename(aside / "Moved.store", store);
 }
 
+// What another process that may not read or write where permissions forbid it (as root may) says of the store at
+// `store` (GuardedStoreProgram): the keys it holds, or why it does not open.
+std::string openedWithoutOverridingPermissions(const fs::path& store) {
+    QProcess program;
+    QStringList arguments{QString::fromStdString(store.string()), QStringLiteral("second")};
+    if (::geteuid() == 0) {
+        arguments.prepend(QStringLiteral(MORROWLEAF_GUARDED_STORE_PROGRAM));
+        arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search"));
+        program.start(QStringLiteral("setpriv"), arguments);
+    } else {
+        program.start(QStringLiteral(MORROWLEAF_GUARDED_STORE_PROGRAM), arguments);
+    }
+    if (!program.waitForFinished(30000)) {
+        ADD_FAILURE() << "the program did not end";
+        program.kill();
+        program.waitForFinished();
+    }
+    return program.readAllStandardOutput().toStdString() + program.readAllStandardError().toStdString();
+}
+
 // A store of 200 entries.
 void storeOf200(const fs::path& store) {
     fs::create_directories(store.parent_path());
@@ -733,6 +753,26 @@ TEST_F(ModelStoreFileSafetyTests, AJournalThatAppearsWhileTheStoreIsOpenIsJudged
     EXPECT_EQ(keys.back(), "refused");
 }
 
+// A -journal that cannot be read tells nothing of whose it is, and SQLite could not undo anything with it: the start
+// refuses, saying so, and leaves both files as they are.
+TEST_F(ModelStoreFileSafetyTests, AJournalThatCannotBeReadIsNotTakenForHarmless) {
+    const fs::path store = folder() / "Test.store";
+    storeWithACutSave(store, 2);
+    const fs::path journal = store.string() + "-journal";
+    fs::permissions(journal, fs::perms::owner_write);
+    const std::string file = readFileBytes(store);
+    const std::string left = readFileBytes(journal);
+
+    const std::string said = openedWithoutOverridingPermissions(store);
+    EXPECT_NE(said.find(journal.string() + " lies beside it, the journal of a save that was cut short, but it cannot "
+                                           "be read (Permission denied)"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(readFileBytes(store) == file);
+    EXPECT_TRUE(readFileBytes(journal) == left);
+    fs::permissions(journal, fs::perms::owner_read, fs::perm_options::add);
+}
+
 // A store file moved away (or renamed, or deleted) without the -journal of its cut save, or without the -wal an earlier
 // version kept its changes in: SQLite would remove what it left when it makes a new store at the name (or opens an
 // empty file there), and the file could never be mended, or have its changes, again. The start refuses, naming what it
@@ -858,19 +898,8 @@ TEST_F(ModelStoreFileSafetyTests, AStoreWhereASaveCannotWorkIsRefusedAtTheStart)
         SCOPED_TRACE(name);
         const fs::path store = locked / name;
         const std::string log = fs::exists(store.string() + "-wal") ? readFileBytes(store.string() + "-wal") : "";
-        QProcess program;
-        QStringList arguments{QString::fromStdString(store.string()), QStringLiteral("second")};
-        if (::geteuid() == 0) {
-            arguments.prepend(QStringLiteral(MORROWLEAF_GUARDED_STORE_PROGRAM));
-            arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search"));
-            program.start(QStringLiteral("setpriv"), arguments);
-        } else {
-            program.start(QStringLiteral(MORROWLEAF_GUARDED_STORE_PROGRAM), arguments);
-        }
-        ASSERT_TRUE(program.waitForFinished(30000));
-        const std::string said = program.readAllStandardOutput().toStdString();
-        EXPECT_NE(said.find("Quillory may not make files in its folder " + locked.string()), std::string::npos)
-            << said << program.readAllStandardError().toStdString();
+        const std::string said = openedWithoutOverridingPermissions(store);
+        EXPECT_NE(said.find("Quillory may not make files in its folder " + locked.string()), std::string::npos) << said;
         if (!log.empty()) {
             EXPECT_TRUE(readFileBytes(store.string() + "-wal") == log);
         }

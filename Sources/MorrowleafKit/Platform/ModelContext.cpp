@@ -688,6 +688,7 @@ bool ModelContext::uniqueValueChanged(const ClassState& classState, const ModelO
 
 void ModelContext::writePending(std::vector<std::pair<ModelObject*, std::int64_t>>& insertedRows) {
     checkFault(ModelSaveFault::failingWrite);
+    // First of all: what tells this save's -journal from any other's (RollbackJournal).
     m_database.markSave();
     // Deletions first, so that their unique values are free for the rows written after them.
     for (const auto& classState : m_classes) {

@@ -99,8 +99,10 @@ public:
     // undo it, so the disk's error is returned instead of thrown. Any other failure is thrown.
     std::optional<ModelStoreError> commit();
     // The first write of every write transaction on a file (a no-op in memory): gives the file a fresh save mark, and
-    // arms the journal the transaction makes with the mark the file held and the new one (JournalGuard). Makes the
-    // mark's table where the file has none, which changes the schema: an opening's first transaction does that.
+    // arms the journal the transaction makes with the mark the file held and the new one (JournalGuard). Whether a
+    // -journal belongs to the file is told by these marks (RollbackJournal): a transaction that writes before it, or
+    // not at all, leaves a journal that cannot be told from another's. Makes the mark's table where the file has none,
+    // which changes the schema: an opening's first transaction does that.
     void markSave();
     // The save mark the file holds, as this connection reads it.
     RollbackJournal::FileMark saveMark();
