@@ -3,10 +3,13 @@
 #include "Application/ProgramRun.h"
 #include "Support/EventLoop.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <xcb/xcb.h>
@@ -28,6 +31,27 @@ std::string tailOf(const QString& path) {
     return text.isEmpty()        ? "nothing on standard error"
            : text.size() <= kept ? "on standard error:\n" + text.toStdString()
                                  : "ending on standard error with:\n..." + text.right(kept).toStdString();
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+        &std::free);
+    return reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+// The 32-bit values of a window's property, empty when it has none.
+std::vector<uint32_t> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name) {
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr),
+        &std::free);
+    if (reply == nullptr || reply->format != 32) {
+        return {};
+    }
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 } // namespace
@@ -68,7 +92,51 @@ PointerDesktop::PointerDesktop(bool withWindowManager, QSize screen) {
         })) {
         m_failure =
             QStringLiteral("openbox (package openbox) did not take the screen: ") + QString::fromStdString(account());
+        return;
     }
+    // Openbox names itself on the root window before its start is over. What the display sends it meanwhile (a
+    // window's request to be shown) it may read into a queue of its own, which its event loop looks at only when the
+    // display next sends it something: on a desktop where nothing else happens, a window mapped then never shows. Once
+    // the loop has answered a request, it has emptied that queue and handles what comes as it comes.
+    if (!managerAnswers(stateWaitBound)) {
+        m_failure = QStringLiteral("openbox (package openbox) took the screen but never answered a request: ") +
+                    QString::fromStdString(account());
+    }
+}
+
+bool PointerDesktop::managerAnswers(std::chrono::milliseconds bound) const {
+    if (m_connection == nullptr) {
+        return false;
+    }
+    // Only the manager's event loop answers a request for the frame it would give a window: it sets the frame's
+    // extents on the window, here one of ours that is never shown.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const xcb_window_t probe = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = probe;
+    request.type = atom(m_connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom(m_connection, "_NET_FRAME_EXTENTS");
+    // Asked again while no answer comes: a request that reached a loop asleep on its own queue wakes it only when the
+    // next one comes.
+    QElapsedTimer asked;
+    const bool answered = runEventLoopUntil(
+        [&] {
+            if (!asked.isValid() || asked.hasExpired(50)) {
+                xcb_send_event(m_connection, 0, root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                               reinterpret_cast<const char*>(&request));
+                asked.start();
+            }
+            return !property(m_connection, probe, extents).empty();
+        },
+        bound);
+    xcb_destroy_window(m_connection, probe);
+    xcb_flush(m_connection);
+    return answered;
 }
 
 PointerDesktop::~PointerDesktop() {
@@ -156,16 +224,33 @@ std::string PointerDesktop::account(const QString& title) {
         return account + "\nthe X server does not answer" + troubleAccount();
     }
     account += "\nthe screen's manager: " + check.trimmed().toStdString() + troubleAccount();
+    bool allShown = true;
+    account += windowsAccount(title, allShown);
+    if (m_clientTrouble.size() > before) {
+        return account + "\nthe X server stopped answering" + troubleAccount();
+    }
+    // A window that shows once the manager has answered waited in the manager's queue; one it still never took, while
+    // its loop serves, never asked to be shown or was refused.
+    if (!allShown && m_manager.state() == QProcess::Running) {
+        const bool answers = managerAnswers(std::chrono::seconds(10));
+        account += std::string("\nthe window manager ") +
+                   (answers ? "answers a request; thereafter" : "did not answer a request within 10 s; thereafter") +
+                   windowsAccount(title, allShown);
+    }
+    return account;
+}
+
+std::string PointerDesktop::windowsAccount(const QString& title, bool& allShown) const {
     const QStringList windows =
         run({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")},
             QStringLiteral("xdotool"), std::chrono::seconds(10))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (m_clientTrouble.size() > before) {
-        return account + "\nthe X server stopped answering" + troubleAccount();
-    }
-    account += "\nwindows titled \"" + title.toStdString() + "\":" + (windows.isEmpty() ? " none" : "");
+    allShown = true;
+    std::string account = "\nwindows titled \"" + title.toStdString() + "\":" + (windows.isEmpty() ? " none" : "");
     for (const QString& window : windows) {
-        account += "\n  " + windowAccount(window.trimmed());
+        bool shown = false;
+        account += "\n  " + windowAccount(window.trimmed(), shown);
+        allShown = allShown && shown;
     }
     return account;
 }
@@ -178,19 +263,38 @@ std::string PointerDesktop::troubleAccount() const {
     return account;
 }
 
-std::string PointerDesktop::windowAccount(const QString& window) const {
+std::string PointerDesktop::windowAccount(const QString& window, bool& shown) const {
     const auto id = static_cast<xcb_window_t>(window.toULong());
     const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
         xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, id), nullptr),
         &std::free);
+    shown = false;
     if (attributes == nullptr) {
         return window.toStdString() + ": gone";
     }
+    shown = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     const char* const states[] = {"unmapped", "mapped in an unmapped parent", "shown"};
     const QRect frame = contentFrame(window);
-    return window.toStdString() + ": " + (attributes->map_state <= 2 ? states[attributes->map_state] : "?") + ", " +
-           std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " at (" + std::to_string(frame.x()) +
-           ", " + std::to_string(frame.y()) + ")" + (attributes->override_redirect != 0 ? ", override-redirect" : "");
+    std::string account = window.toStdString() + ": " +
+                          (attributes->map_state <= 2 ? states[attributes->map_state] : "?") + ", " +
+                          std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " at (" +
+                          std::to_string(frame.x()) + ", " + std::to_string(frame.y()) + ")";
+    if (attributes->override_redirect != 0) {
+        return account + ", override-redirect";
+    }
+    if (m_manager.program().isEmpty()) {
+        return account;
+    }
+    // The manager keeps a state on each window it holds (ICCCM), and leaves the extents of the frame it gave one
+    // when it lets the window go.
+    const std::vector<uint32_t> state = property(m_connection, id, atom(m_connection, "WM_STATE"));
+    const char* const held[] = {"withdrawn", "normal", "?", "iconic"};
+    if (!state.empty()) {
+        return account + ", held by the window manager as " + (state.front() <= 3 ? held[state.front()] : "?");
+    }
+    return account + (property(m_connection, id, atom(m_connection, "_NET_FRAME_EXTENTS")).empty()
+                          ? ", never taken by the window manager"
+                          : ", let go by the window manager");
 }
 
 QRect PointerDesktop::contentFrame(const QString& window) const {

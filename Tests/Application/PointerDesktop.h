@@ -21,7 +21,7 @@ struct xcb_connection_t;
 class PointerDesktop {
 public:
     // Starts the server with a screen of `screen` pixels and the window manager, and waits until the manager has taken
-    // the screen; without the manager, a test brings one of its own.
+    // the screen and answers requests; without the manager, a test brings one of its own.
     explicit PointerDesktop(bool withWindowManager = true, QSize screen = QSize(1920, 1080));
     ~PointerDesktop();
     PointerDesktop(const PointerDesktop&) = delete;
@@ -47,7 +47,8 @@ public:
     QString waitForWindow(const QString& title) const;
     // For a failure's message: whether the server and the manager still run (or how they ended) and what they wrote
     // on standard error, the X clients that did not start or end, which window manager holds the screen, and each
-    // window titled `title`, shown or not.
+    // window titled `title`, shown or not, and whether the manager holds it; where one is not shown, whether the
+    // manager answers a request, and the windows again once it has.
     std::string account(const QString& title = QStringLiteral("Quillory"));
     // Where the window's content lies on the screen.
     QRect contentFrame(const QString& window) const;
@@ -74,7 +75,12 @@ public:
 
 private:
     void stop(QProcess& process) const;
-    std::string windowAccount(const QString& window) const;
+    // Whether the window manager answers a request within `bound`: its event loop serves the display.
+    bool managerAnswers(std::chrono::milliseconds bound) const;
+    // Each window titled `title`, and whether all of them show.
+    std::string windowsAccount(const QString& title, bool& allShown) const;
+    // A window: whether it shows (`shown`), where, and whether the manager holds it, let it go or never took it.
+    std::string windowAccount(const QString& window, bool& shown) const;
     std::string troubleAccount() const;
 
     QTemporaryDir m_logs;
