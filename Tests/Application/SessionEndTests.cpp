@@ -412,11 +412,17 @@ TEST_F(SessionEndTest, AQuitHeldUpEndsOnTheSameSignalAgainOrAtItsBound) {
 // Qt ends the process through exit() when the display goes away, after it said so on standard error. With standard
 // output and error on a full pipe that nobody reads (`quillory 2>&1 | a reader that is stuck`), that word never ends:
 // the bound (the hooks tell the alarm) ends the program with status 1, as Qt meant. Another word may be held there
-// when the display goes (here one of Qt's on the pointer's move over the window, turned on for the test), as a warning
-// of a request that failed with the display may come before Qt's word of the loss: the bound starts all the same.
+// first, and the bound starts all the same: one being written when the display goes (here one of Qt's on the pointer's
+// move over the window, turned on for the test), or one that Qt writes once the connection has hung up, before its
+// word of the loss, as its warning of a request that failed with the display (here the shared memory for the first
+// frame, whose answer the hooks hold until the connection has broken and the program's watch of it has taken that in).
 TEST_F(SessionEndTest, ALostDisplayWhoseEndIsHeldUpEndsAtItsBoundWithStatusOne) {
-    for (const bool heldBefore : {false, true}) {
-        SCOPED_TRACE(heldBefore ? "held in a write when the display goes" : "held in the word of the loss");
+    enum class Held { inTheWordOfTheLoss, inAWriteWhenTheDisplayGoes, inAWarningAfterTheHangUp };
+    for (const Held held :
+         {Held::inTheWordOfTheLoss, Held::inAWriteWhenTheDisplayGoes, Held::inAWarningAfterTheHangUp}) {
+        SCOPED_TRACE(held == Held::inTheWordOfTheLoss           ? "held in the word of the loss"
+                     : held == Held::inAWriteWhenTheDisplayGoes ? "held in a write when the display goes"
+                                                                : "held in a warning after the hang-up");
         fs::remove_all(home() / "data");
         PointerDesktop desktop(false);
         ASSERT_TRUE(desktop.failure().isEmpty()) << desktop.failure().toStdString();
@@ -424,17 +430,24 @@ TEST_F(SessionEndTest, ALostDisplayWhoseEndIsHeldUpEndsAtItsBoundWithStatusOne) 
         // Away from where the window will show.
         desktop.moveTo(QPoint(0, 0));
         FullPipe output;
-        if (heldBefore) {
+        std::map<std::string, std::string> hooks = {{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}};
+        if (held == Held::inAWriteWhenTheDisplayGoes) {
             m_program.environment().insert(QStringLiteral("QT_LOGGING_RULES"),
                                            QStringLiteral("qt.qpa.input.events.debug=true"));
+        } else if (held == Held::inAWarningAfterTheHangUp) {
+            hooks["MORROWLEAF_TEST_HELD_SEGMENT_REPLY"] = "1";
         }
-        ASSERT_NO_FATAL_FAILURE(start({{"MORROWLEAF_TEST_ALARM_NOTICE", "1"}}, {}, &output));
-        const QString window = desktop.waitForWindow(QStringLiteral("Quillory"));
-        ASSERT_FALSE(window.isEmpty()) << "the window never showed\n" << account() << "\n" << desktop.account();
-        if (heldBefore) {
-            desktop.moveTo(desktop.contentFrame(window).center());
-            ASSERT_TRUE(runEventLoopUntil([&] { return isHeldInAWrite(); }))
-                << "the program wrote nothing of the pointer's move: " << account();
+        ASSERT_NO_FATAL_FAILURE(start(hooks, {}, &output));
+        if (held == Held::inAWarningAfterTheHangUp) {
+            ASSERT_EQ(nextNotice(), "held segment reply") << account();
+        } else {
+            const QString window = desktop.waitForWindow(QStringLiteral("Quillory"));
+            ASSERT_FALSE(window.isEmpty()) << "the window never showed\n" << account() << "\n" << desktop.account();
+            if (held == Held::inAWriteWhenTheDisplayGoes) {
+                desktop.moveTo(desktop.contentFrame(window).center());
+                ASSERT_TRUE(runEventLoopUntil([&] { return isHeldInAWrite(); }))
+                    << "the program wrote nothing of the pointer's move: " << account();
+            }
         }
         desktop.endServer();
         EXPECT_EQ(nextNotice(), "alarm " + std::to_string(SessionEnd::quitBoundSeconds)) << account();

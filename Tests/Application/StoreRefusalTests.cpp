@@ -66,6 +66,8 @@ struct Refused {
     // when the message gives no step).
     const char* nextOn;
     std::optional<bool> keepsTheChange;
+    // Whether the refused start meets another program's lock, which it waits the store's busy wait out for first.
+    bool waitsOutTheBusyWait = false;
 };
 
 void PrintTo(const Refused& refused, std::ostream* stream) {
@@ -227,7 +229,13 @@ private:
 TEST_P(StoreRefusalTest, TheMessageSaysWhatToDoAndDoingItWorks) {
     const Refused& refused = GetParam();
     ASSERT_NO_FATAL_FAILURE(refused.arrange(*this));
-    const ProgramRun::Result result = start(refused.refusedOn, refused.probe, refused.hooks);
+    ProgramRun::Result result;
+    const auto refusedStart = [&] { result = start(refused.refusedOn, refused.probe, refused.hooks); };
+    if (refused.waitsOutTheBusyWait) {
+        EXPECT_TRUE(waitsOutTheStoresBusyWait(refusedStart));
+    } else {
+        refusedStart();
+    }
     EXPECT_TRUE(result.finished) << result.account();
     EXPECT_EQ(result.exitCode, 1) << result.account();
     EXPECT_FALSE(result.standardOutput.contains(QStringLiteral("first-frame")));
@@ -280,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](StoreRefusalTest& test) { test.endTheHolder(); },
                 "a",
                 true},
-        // Another program keeps the whole file to itself for longer than a start waits; once it lets go (here, once
-        // it is ended), the start works.
+        // Another program keeps the whole file to itself for longer than a start waits, which waits the store's busy
+        // wait out and no longer; once it lets go (here, once it is ended), the start works.
         Refused{"AStoreAnotherProgramKeepsBusy",
                 [](StoreRefusalTest& test) { test.keptBusyByAnotherProgram("a"); },
                 "a",
@@ -293,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "start will work"},
                 [](StoreRefusalTest& test) { test.endTheHolder(); },
                 "a",
+                true,
                 true},
         // Its -journal's name taken by a FIFO, which SQLite would wait on to read it.
         Refused{"AFifoAsTheJournal",

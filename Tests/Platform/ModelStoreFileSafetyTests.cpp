@@ -991,8 +991,12 @@ TEST_F(ModelStoreFileSafetyTests, ASaveBehindAnotherProgramsLockFailsWithinItsBo
         StoreHeldElsewhere holder(store, held);
         ASSERT_TRUE(holder.isHeld());
         QProcess save;
-        save.start(MORROWLEAF_GUARDED_STORE_PROGRAM, arguments);
-        const bool ended = save.waitForFinished(60000);
+        bool ended = false;
+        // The save waits the store's whole busy wait for the other to let go, and no longer.
+        EXPECT_TRUE(waitsOutTheStoresBusyWait([&] {
+            save.start(MORROWLEAF_GUARDED_STORE_PROGRAM, arguments);
+            ended = save.waitForFinished(60000);
+        }));
         if (!ended) {
             save.kill();
             save.waitForFinished(10000);

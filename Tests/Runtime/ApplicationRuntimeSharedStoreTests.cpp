@@ -3,9 +3,11 @@
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
 #include "Support/RuntimeTestSupport.h"
+#include "Support/SqliteFile.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -177,8 +179,9 @@ std::string filled(std::string text, const fs::path& opened, const fs::path& els
 }
 
 // Another program that has the store open and keeps it busy (a write begun) for longer than a change waits: the change
-// is refused and leaves the store as it was, and the alert names that program, says that nothing changed and that the
-// same change works once the program lets go of the file; it does, and the window then reads as a fresh one.
+// waits the store's busy wait out, no longer, is refused and leaves the store as it was, and the alert names that
+// program, says that nothing changed and that the same change works once the program lets go of the file; it does, and
+// the window then reads as a fresh one.
 TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRefusedNamingItAndWorksOnceItLetsGo) {
     const auto config = seeded();
     const auto runtime = makeRuntime(config);
@@ -188,8 +191,11 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRef
 
     StoreHeldElsewhere holder(config.storeURL, "BEGIN IMMEDIATE");
     ASSERT_TRUE(holder.isHeld());
-    EXPECT_EQ(failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::complete, testID(1)); }),
-              ModelStoreError::Case::lockedElsewhere);
+    std::optional<ModelStoreError::Case> refusal;
+    EXPECT_TRUE(waitsOutTheStoresBusyWait([&] {
+        refusal = failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::complete, testID(1)); });
+    }));
+    EXPECT_EQ(refusal, ModelStoreError::Case::lockedElsewhere);
     EXPECT_EQ(runtime->activityRecords(), shown);
     ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
     const std::string read = *runtime->storeFailureFeedback();

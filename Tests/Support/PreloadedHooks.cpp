@@ -47,6 +47,11 @@
 //   whose read permission was taken away.
 // - MORROWLEAF_TEST_ALARM_NOTICE: each alarm the program sets (alarm(2), as a handler of a signal may) is told:
 //   "alarm <seconds>".
+// - MORROWLEAF_TEST_HELD_SEGMENT_REPLY: the program's first wait for the X server's answer to a shared-memory segment
+//   (xcb_shm_create_segment_reply, asked for the backing store of a window's first frame) is held, told as "held
+//   segment reply", until the display's connection has broken (the server gone) and the thread that watched a
+//   descriptor for its hang-up (a poll for POLLRDHUP) has ended; then it waits for the answer, as a request in flight
+//   when the server went away does, and gets none.
 //
 // Each hook on opening applies to every way to open a name: open, openat and their 64-bit variants, and the variants
 // that _FORTIFY_SOURCE compiles a call without a mode into (__open_2 and the like); so do the hooks on reading a link.
@@ -61,8 +66,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -173,6 +180,22 @@ std::atomic<bool> swapped{false};
 
 // Found when the library is loaded: a signal's handler may call it, where looking it up is not safe.
 const auto realAlarm = next<unsigned int (*)(unsigned int)>("alarm");
+
+// A function of a library the program has loaded, also one that a plug-in loaded for itself alone, out of `next`'s
+// reach.
+template <typename Function> Function inLoadedLibrary(const char* library, const char* name) {
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    const auto function = reinterpret_cast<Function>(::dlsym(handle, name));
+    // The plug-in keeps it loaded.
+    ::dlclose(handle);
+    return function;
+}
+
+// The thread that polls for a hang-up (MORROWLEAF_TEST_HELD_SEGMENT_REPLY), 0 before one does.
+std::atomic<pid_t> hangUpWatcher{0};
 
 // Whether `path`, opened in `folder` (AT_FDCWD for a path), is `wanted`: spelled so, or a name in an open folder whose
 // path joined to it is (read through the C library's readlink, which MORROWLEAF_TEST_NO_PROC leaves alone).
@@ -490,6 +513,44 @@ int connect(int socket, const sockaddr* address, socklen_t length) {
         notify("connected\n", 10);
     }
     return result;
+}
+
+int poll(pollfd* descriptors, nfds_t count, int timeout) {
+    for (nfds_t index = 0; index < count; ++index) {
+        if ((descriptors[index].events & POLLRDHUP) != 0 &&
+            std::getenv("MORROWLEAF_TEST_HELD_SEGMENT_REPLY") != nullptr) {
+            hangUpWatcher.store(::gettid());
+        }
+    }
+    static const auto real = next<int (*)(pollfd*, nfds_t, int)>("poll");
+    return real(descriptors, count, timeout);
+}
+
+// libxcb-shm's, declared here without its header: the cookie is the request's sequence number, passed by value.
+struct xcb_connection_t;
+struct xcb_generic_error_t;
+struct SegmentCookie {
+    unsigned int sequence;
+};
+
+void* xcb_shm_create_segment_reply(xcb_connection_t* connection, SegmentCookie cookie, xcb_generic_error_t** error) {
+    static const auto real = inLoadedLibrary<void* (*)(xcb_connection_t*, SegmentCookie, xcb_generic_error_t**)>(
+        "libxcb-shm.so.0", "xcb_shm_create_segment_reply");
+    static std::atomic<bool> held{false};
+    if (std::getenv("MORROWLEAF_TEST_HELD_SEGMENT_REPLY") != nullptr && !held.exchange(true)) {
+        const auto broken = inLoadedLibrary<int (*)(xcb_connection_t*)>("libxcb.so.1", "xcb_connection_has_error");
+        notify("held segment reply\n", 19);
+        // Until the server has gone, libxcb knows it, and the program's watch of the connection has taken it in.
+        const auto watchHasEnded = [] {
+            const pid_t watcher = hangUpWatcher.load();
+            return watcher != 0 && ::tgkill(::getpid(), watcher, 0) != 0 && errno == ESRCH;
+        };
+        const timespec moment{0, 1000000};
+        while ((broken != nullptr && broken(connection) == 0) || !watchHasEnded()) {
+            ::nanosleep(&moment, nullptr);
+        }
+    }
+    return real(connection, cookie, error);
 }
 
 unsigned int alarm(unsigned int seconds) noexcept {

@@ -4,8 +4,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
@@ -95,6 +97,29 @@ inline std::string fileQueryText(const std::filesystem::path& path, const char* 
 inline std::string heldDatabaseContents(const std::filesystem::path& path) {
     return fileQueryText(path, "SELECT (SELECT count(*) FROM notes WHERE text = 'kept') || ' rows, ' || "
                                "(SELECT integrity_check FROM pragma_integrity_check)");
+}
+
+// The store waits this long for another program's lock before it gives up: SQLite's busy wait at a save, the start's
+// wait for its shared lock.
+inline constexpr std::chrono::seconds storeBusyWait{5};
+
+// Runs `attempt`, a save or a start that meets another program's lock, timed by a steady clock around it alone: it
+// waits the store's whole busy wait and then gives up, well within a bound that a wait several times as long overruns.
+// The bound leaves the attempt's own work three times the wait, for a sanitized build on a loaded machine.
+inline testing::AssertionResult waitsOutTheStoresBusyWait(const std::function<void()>& attempt) {
+    constexpr std::chrono::seconds bound{20};
+    const auto begun = std::chrono::steady_clock::now();
+    attempt();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    if (took < std::chrono::milliseconds(storeBusyWait) * 9 / 10) {
+        return testing::AssertionFailure() << "it gave up after " << took.count() << " ms, without the store's wait of "
+                                           << storeBusyWait.count() << " s";
+    }
+    if (took >= bound) {
+        return testing::AssertionFailure() << "it took " << took.count() << " ms, past the bound of " << bound.count()
+                                           << " s: the store waited longer than " << storeBusyWait.count() << " s";
+    }
+    return testing::AssertionSuccess() << "it took " << took.count() << " ms";
 }
 
 #ifdef MORROWLEAF_STORE_TAKE_PROGRAM
