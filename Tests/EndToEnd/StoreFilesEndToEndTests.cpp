@@ -1034,9 +1034,9 @@ TEST_F(StoreCutShortEndToEndTest, AJournalThatAppearsWhileTheProgramRunsIsNotLai
     EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
 }
 
-// A -wal beside a store whose save was cut short, even an empty one (as a checkpoint that truncates it leaves it), is no
-// damage: the start judges the -journal first, rolls it back as its own, and opens the store as it was before the cut
-// save. SQLite takes an empty -wal for none, and it is left as it is.
+// A -wal beside a store whose save was cut short, even an empty one (as a checkpoint that truncates it leaves it), is
+// no damage: the start judges the -journal first, rolls it back as its own, and opens the store as it was before the
+// cut save. SQLite takes an empty -wal for none, and it is left as it is.
 TEST_F(StoreCutShortEndToEndTest, AWriteAheadLogBesideACutSaveLeavesTheJournalToBeJudgedFirst) {
     const ApplicationConfiguration configuration = in(folder() / "Store");
     ASSERT_NO_FATAL_FAILURE(cutShort(configuration, 3));
