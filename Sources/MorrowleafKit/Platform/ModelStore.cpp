@@ -70,11 +70,11 @@ std::string selectStatement(const ModelClass& modelClass) {
     return sql + " FROM \"" + modelClass.name() + "\"";
 }
 
+ModelStoreError journalRefusedAtStart(const ModelStoreError& error);
+
 // While a file is being opened, only a file that is no database or a damaged one has a case of its own;
 // everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone. `file` is
 // the store file's name, for what a person can do about damage.
-ModelStoreError journalRefusedAtStart(const ModelStoreError& error);
-
 ModelStoreError openingError(const ModelStoreError& error, const std::string& what, const std::string& file = {}) {
     if (error.errorCase() == ModelStoreError::Case::foreignJournal && error.refusedJournal()) {
         return journalRefusedAtStart(error);
@@ -148,6 +148,12 @@ void ignoreFileSizeSignal() {
 // A file with a -wal but no index is read as a private copy up to this size; a larger one only on the writing
 // connection.
 constexpr std::uint64_t maximumCopiedSize = std::uint64_t{512} << 20;
+
+// Whether `journal` belongs where no store file lies, or an empty one (no mark, nothing to read): only the journal of
+// the save that was making a file does, which SQLite may remove as it makes the file anew.
+bool belongsToNoFile(const RollbackJournal& journal) {
+    return journal.belongsTo(0, {}, {RollbackJournal::FileMark::Kind::none, {}});
+}
 
 // The journal SQLite would roll back at `name`: absent when nothing lies there or it rolls nothing back. Only a regular
 // file is opened, never waited on; one that cannot be read is not taken for harmless (`unreadable`, with its errno).
@@ -397,7 +403,7 @@ void ModelContainer::checkPlace(const std::filesystem::path& location) {
     int unreadable = 0;
     const std::string journalName = file.string() + "-journal";
     const std::optional<RollbackJournal> journal = journalAt(journalName, unreadable);
-    if ((journal && !journal->belongsTo(0, {}, {RollbackJournal::FileMark::Kind::none, {}})) || unreadable != 0) {
+    if ((journal && !belongsToNoFile(*journal)) || unreadable != 0) {
         throw leftBehind(path, "there is no store file there", journalName, false);
     }
     const std::string logName = file.string() + "-wal";
@@ -427,8 +433,7 @@ void ModelContainer::judgeWhatLiesBeside(const std::string& path) {
     if (unreadable == ENXIO) {
         // No regular file: named by what it is, as a look before opening names it.
         refusal = ModelStoreError(ModelStoreError::Case::cannotOpen, "Opening the store at " + path + " failed");
-    } else if (size == 0 && (unreadable != 0 ||
-                             (journal && !journal->belongsTo(0, {}, {RollbackJournal::FileMark::Kind::none, {}})))) {
+    } else if (size == 0 && (unreadable != 0 || (journal && !belongsToNoFile(*journal)))) {
         refusal = leftBehind(path, "the file there is empty", journalName, false);
     } else if (size == 0 && logHoldsChanges(fileName + "-wal", unreadable)) {
         refusal = leftBehind(path, "the file there is empty", fileName + "-wal", true);
