@@ -14,8 +14,6 @@
 #include <new>
 #include <sqlite3.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -62,28 +60,6 @@ sqlite3_file* real(sqlite3_file* file) {
     return reinterpret_cast<GuardedFile*>(file)->real;
 }
 
-// Reads what a file SQLite has open holds from `offset`, no further than its end.
-std::optional<std::string> readOpenFile(sqlite3_file* file, std::int64_t offset, std::size_t size) {
-    sqlite3_int64 total = 0;
-    if (file->pMethods->xFileSize(file, &total) != SQLITE_OK) {
-        return std::nullopt;
-    }
-    const std::int64_t available = std::max<std::int64_t>(0, std::min<std::int64_t>(total - offset, size));
-    std::string bytes(static_cast<std::size_t>(available), '\0');
-    if (available > 0 && file->pMethods->xRead(file, bytes.data(), static_cast<int>(available), offset) != SQLITE_OK) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-std::optional<std::int64_t> sizeOfOpenFile(sqlite3_file* file) {
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
-        return std::nullopt;
-    }
-    return size;
-}
-
 // The mark of the database copy at `path`, read as it lies, with nothing beside it.
 RollbackJournal::FileMark markOfCopy(const std::string& path) {
     try {
@@ -103,12 +79,12 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
         return RefusedJournal{name, reason, std::move(detail)};
     };
     const auto journalReader = [journalFile](std::int64_t offset, std::size_t size) {
-        return readOpenFile(journalFile, offset, size);
+        return SqliteDatabase::readOpenFile(journalFile, offset, size);
     };
     const auto fileReader = [database](std::int64_t offset, std::size_t size) {
-        return readOpenFile(database, offset, size);
+        return SqliteDatabase::readOpenFile(database, offset, size);
     };
-    const std::optional<std::int64_t> journalSize = sizeOfOpenFile(journalFile);
+    const std::optional<std::int64_t> journalSize = SqliteDatabase::sizeOfOpenFile(journalFile);
     if (!journalSize) {
         return refusal(RefusedJournal::Reason::unreadable, "its size cannot be read");
     }
@@ -123,7 +99,7 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
 
     std::string failure;
     std::optional<PrivateCopy> copy = PrivateCopy::make(failure);
-    const std::optional<std::int64_t> fileSize = sizeOfOpenFile(database);
+    const std::optional<std::int64_t> fileSize = SqliteDatabase::sizeOfOpenFile(database);
     std::uint64_t left = std::numeric_limits<std::uint64_t>::max();
     if (!copy || !fileSize || !copy->add("", *fileSize, fileReader, left)) {
         return refusal(RefusedJournal::Reason::untried,
@@ -146,8 +122,7 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
         return refusal(RefusedJournal::Reason::wouldDamage,
                        error.sqliteDetail().empty() ? error.message() : error.sqliteDetail());
     }
-    struct stat unplayed {};
-    if (::lstat((copy->file() + "-journal").c_str(), &unplayed) == 0) {
+    if (copy->stillNamed("-journal")) {
         return refusal(RefusedJournal::Reason::untried, "SQLite did not roll the copy back");
     }
     if (findings != "ok") {

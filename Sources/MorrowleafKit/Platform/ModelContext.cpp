@@ -10,7 +10,6 @@
 #include <numeric>
 #include <sqlite3.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <type_traits>
 #include <utility>
 
@@ -765,10 +764,7 @@ void ModelContext::checkStillAtPath() {
 ModelStoreError ModelContext::movedError() const {
     ModelStoreError error(ModelStoreError::Case::storeMoved,
                           "the store's file was moved, deleted or replaced while it was open; nothing was written");
-    const std::string openedAt = m_database.fileName();
-    struct stat status {};
-    error.setMove(
-        {openedAt, m_currentLocation ? m_currentLocation() : std::nullopt, ::stat(openedAt.c_str(), &status) == 0});
+    error.setMove(m_whereItIs ? m_whereItIs() : ModelStoreError::Move{m_database.fileName(), std::nullopt, false});
     return error;
 }
 

@@ -247,8 +247,9 @@ private:
     void detach(ModelObject& object);
 
     SqliteDatabase& m_database;
-    // Where the store's file is now, for a save that finds it moved (set by the container).
-    std::function<std::optional<std::string>()> m_currentLocation;
+    // Where the store's file is now and what lies at the path it was opened by, for a save that finds it moved (set by
+    // the container, which keeps the file found).
+    std::function<ModelStoreError::Move()> m_whereItIs;
     std::vector<std::unique_ptr<ClassState>> m_classes;
     std::unordered_map<const ModelClass*, ClassState*> m_classesByAddress;
     PendingList m_inserted;

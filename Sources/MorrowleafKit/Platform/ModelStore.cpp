@@ -581,7 +581,7 @@ void ModelContainer::open() {
         // Under the name SQLite resolved and keeps its journal beside.
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
-        m_mainContext->m_currentLocation = [this] { return currentPath(); };
+        m_mainContext->m_whereItIs = [this] { return whereItIs(); };
     }
 }
 
@@ -643,26 +643,33 @@ void ModelContainer::removeEmptyJournal() {
     }
 }
 
-// Where the store file is now, as the kernel names it; absent when it was deleted (or moved to another disk, which
-// copies it and deletes it here) or when that cannot be told.
-std::optional<std::string> ModelContainer::currentPath() const {
+// Where the store file is now, as the kernel names it (absent when it was deleted, or moved to another disk, which
+// copies it and deletes it here, or when that cannot be told), and whether another file lies at the path it was opened
+// by: each told by what the file found is, device and inode, not by a name alone.
+ModelStoreError::Move ModelContainer::whereItIs() const {
+    ModelStoreError::Move move{m_database->fileName(), std::nullopt, false};
     struct stat status {};
-    if (m_file.get() < 0 || ::fstat(m_file.get(), &status) != 0 || status.st_nlink == 0) {
-        return std::nullopt;
+    if (m_file.get() < 0 || ::fstat(m_file.get(), &status) != 0) {
+        return move;
+    }
+    const std::optional<FileIdentity> atOpenedPath = FileIdentity::at(AT_FDCWD, move.openedAt.c_str());
+    move.otherFileAtOpenedPath = atOpenedPath && *atOpenedPath != FileIdentity::of(status);
+    if (status.st_nlink == 0) {
+        return move;
     }
     const std::string link = "/proc/self/fd/" + std::to_string(m_file.get());
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
     if (length <= 0 || target[0] != '/') {
-        return std::nullopt;
+        return move;
     }
     // The kernel names the name it was opened by with " (deleted)" once that is gone, though another name still leads
     // to it: a path is told only where it leads to the file.
     const std::string path(target, static_cast<std::size_t>(length));
-    if (FileIdentity::at(AT_FDCWD, path.c_str()) != FileIdentity::of(status)) {
-        return std::nullopt;
+    if (FileIdentity::at(AT_FDCWD, path.c_str()) == FileIdentity::of(status)) {
+        move.now = path;
     }
-    return path;
+    return move;
 }
 
 // SQLite opens any file and reads it only at the first statement: everything here reads, nothing writes.

@@ -192,7 +192,7 @@ private:
                                     const std::string& description) const;
     void checkOwnership(const FileInspection& inspection, const std::string& description) const;
     void switchToRollbackJournal();
-    std::optional<std::string> currentPath() const;
+    ModelStoreError::Move whereItIs() const;
 
     ModelSchema m_schema;
     ModelConfiguration m_configuration;

@@ -26,7 +26,8 @@ std::optional<PrivateCopy> PrivateCopy::make(std::string& failure) {
 }
 
 PrivateCopy::PrivateCopy(PrivateCopy&& other) noexcept
-    : m_folder(std::exchange(other.m_folder, std::string())), m_failure(std::move(other.m_failure)) {}
+    : m_folder(std::exchange(other.m_folder, std::string())), m_failure(std::move(other.m_failure)),
+      m_files(std::move(other.m_files)) {}
 
 PrivateCopy::~PrivateCopy() {
     if (!m_folder.empty()) {
@@ -41,7 +42,7 @@ bool PrivateCopy::add(const std::string& suffix, std::int64_t size, const Reader
         return false;
     }
     const std::string target = file() + suffix;
-    const FileDescriptor copy(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    FileDescriptor copy(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (copy.get() < 0) {
         m_failure = "making " + target + " failed: " + std::strerror(errno);
         return false;
@@ -69,7 +70,14 @@ bool PrivateCopy::add(const std::string& suffix, std::int64_t size, const Reader
         offset += static_cast<std::int64_t>(bytes->size());
     }
     left -= static_cast<std::uint64_t>(size);
+    m_files[suffix] = std::move(copy);
     return true;
+}
+
+bool PrivateCopy::stillNamed(const std::string& suffix) const {
+    const auto found = m_files.find(suffix);
+    struct stat status {};
+    return found != m_files.end() && ::fstat(found->second.get(), &status) == 0 && status.st_nlink > 0;
 }
 
 bool PrivateCopy::addFile(const std::string& suffix, const std::string& path, std::uint64_t& left) {

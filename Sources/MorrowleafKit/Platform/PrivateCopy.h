@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Platform/FileDescriptor.h"
 #include <cstddef>
 #include <cstdint>
+
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,10 +35,15 @@ public:
     // The same for the regular file at `path` (anything else is not opened, nor waited on).
     bool addFile(const std::string& suffix, const std::string& path, std::uint64_t& left);
     const std::string& failure() const { return m_failure; }
+    // Whether the file added with `suffix` still has a name, asked of the file itself: SQLite removes a -journal it has
+    // played back.
+    bool stillNamed(const std::string& suffix) const;
 
 private:
     explicit PrivateCopy(std::string folder) : m_folder(std::move(folder)) {}
 
     std::string m_folder;
     std::string m_failure;
+    // The files added, by suffix, as they were made.
+    std::map<std::string, FileDescriptor> m_files;
 };

@@ -257,6 +257,7 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int openFlags, const cha
 }
 
 SqliteDatabase::~SqliteDatabase() {
+    m_markStatements.reset();
     sqlite3_close_v2(m_database);
 }
 
@@ -336,31 +337,39 @@ void SqliteDatabase::markSave() {
     sqlite3_randomness(static_cast<int>(marks.after.size()), marks.after.data());
     // Armed before anything is written: the journal is made, and its header written, at the transaction's first write.
     JournalGuard::arm(mainFile(), marks);
-    if (before.kind != RollbackJournal::FileMark::Kind::value) {
+    if (!m_markStatements) {
         execute(std::string("CREATE TABLE IF NOT EXISTS \"") + saveMarkTable +
                 "\" (\"_id\" INTEGER PRIMARY KEY, \"mark\" BLOB NOT NULL)");
+        prepareMarkStatements();
     }
-    SqliteStatement write =
-        prepare(std::string("INSERT OR REPLACE INTO \"") + saveMarkTable + "\" (\"_id\", \"mark\") VALUES (1, ?1)");
-    write.bindBlob(1, marks.after.data(), marks.after.size());
-    write.step();
+    SqliteStatementUse use(m_markStatements->write);
+    m_markStatements->write.bindBlob(1, marks.after.data(), marks.after.size());
+    m_markStatements->write.step();
 }
 
 RollbackJournal::FileMark SqliteDatabase::saveMark() {
-    RollbackJournal::FileMark mark;
-    if (queryInteger(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '") +
-                     saveMarkTable + "'") == 0) {
-        mark.kind = RollbackJournal::FileMark::Kind::none;
-        return mark;
+    RollbackJournal::FileMark mark{RollbackJournal::FileMark::Kind::none, {}};
+    // Until the mark's table is found, each call looks for it; from then on it is read by statements kept for it.
+    if (!m_markStatements) {
+        if (queryInteger(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '") +
+                         saveMarkTable + "'") == 0) {
+            return mark;
+        }
+        prepareMarkStatements();
     }
-    SqliteStatement read = prepare(std::string("SELECT \"mark\" FROM \"") + saveMarkTable + "\" WHERE \"_id\" = 1");
-    if (!read.step()) {
-        mark.kind = RollbackJournal::FileMark::Kind::none;
-        return mark;
+    SqliteStatementUse use(m_markStatements->read);
+    if (m_markStatements->read.step()) {
+        mark.kind = RollbackJournal::FileMark::Kind::value;
+        mark.value = std::string(m_markStatements->read.columnBlob(0));
     }
-    mark.kind = RollbackJournal::FileMark::Kind::value;
-    mark.value = std::string(read.columnBlob(0));
     return mark;
+}
+
+void SqliteDatabase::prepareMarkStatements() {
+    const std::string table = std::string("\"") + saveMarkTable + "\"";
+    m_markStatements =
+        MarkStatements{prepare("SELECT \"mark\" FROM " + table + " WHERE \"_id\" = 1", true),
+                       prepare("INSERT OR REPLACE INTO " + table + " (\"_id\", \"mark\") VALUES (1, ?1)", true)};
 }
 
 void SqliteDatabase::saveNewMark() {
@@ -421,7 +430,14 @@ bool SqliteDatabase::isWrittenElsewhere() const {
 }
 
 std::optional<std::int64_t> SqliteDatabase::fileSize() const {
-    sqlite3_file* file = mainFile();
+    return sizeOfOpenFile(mainFile());
+}
+
+std::optional<std::string> SqliteDatabase::readFile(std::int64_t offset, std::size_t size) const {
+    return readOpenFile(mainFile(), offset, size);
+}
+
+std::optional<std::int64_t> SqliteDatabase::sizeOfOpenFile(sqlite3_file* file) {
     sqlite3_int64 size = 0;
     if (file == nullptr || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
         return std::nullopt;
@@ -429,10 +445,9 @@ std::optional<std::int64_t> SqliteDatabase::fileSize() const {
     return size;
 }
 
-std::optional<std::string> SqliteDatabase::readFile(std::int64_t offset, std::size_t size) const {
-    sqlite3_file* file = mainFile();
-    const std::optional<std::int64_t> total = fileSize();
-    if (file == nullptr || !total) {
+std::optional<std::string> SqliteDatabase::readOpenFile(sqlite3_file* file, std::int64_t offset, std::size_t size) {
+    const std::optional<std::int64_t> total = sizeOfOpenFile(file);
+    if (!total) {
         return std::nullopt;
     }
     // SQLite's read fills what lies past the end with zeros: only what the file holds is read.

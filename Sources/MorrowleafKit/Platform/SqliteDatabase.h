@@ -126,6 +126,9 @@ public:
     // descriptor it has open; absent when they cannot be read.
     std::optional<std::int64_t> fileSize() const;
     std::optional<std::string> readFile(std::int64_t offset, std::size_t size) const;
+    // The same for any file SQLite has open (a journal too).
+    static std::optional<std::int64_t> sizeOfOpenFile(sqlite3_file* file);
+    static std::optional<std::string> readOpenFile(sqlite3_file* file, std::int64_t offset, std::size_t size);
     // Whether closing the last connection in write-ahead-log mode may merge the -wal into the file (SQLite's default).
     void setCheckpointOnClose(bool checkpoint);
     std::int64_t lastInsertRowId() const;
@@ -138,6 +141,14 @@ public:
 private:
     // The file as SQLite has it open; null in memory.
     sqlite3_file* mainFile() const;
+    void prepareMarkStatements();
+
+    // Reading and writing the save mark, once its table is there.
+    struct MarkStatements {
+        SqliteStatement read;
+        SqliteStatement write;
+    };
 
     sqlite3* m_database = nullptr;
+    std::optional<MarkStatements> m_markStatements;
 };
