@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 // An open file descriptor, closed when it leaves its scope.
@@ -28,6 +33,30 @@ public:
         const int descriptor = m_descriptor;
         m_descriptor = -1;
         return descriptor;
+    }
+    // `size` bytes of the file open as `descriptor` from `offset`, fewer at its end; absent when it cannot be read.
+    static std::optional<std::string> readAt(int descriptor, std::int64_t offset, std::size_t size) {
+        if (offset < 0) {
+            return std::nullopt;
+        }
+        std::string bytes(size, '\0');
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t count = ::pread(descriptor, bytes.data() + done, size - done,
+                                          static_cast<off_t>(offset) + static_cast<off_t>(done));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0) {
+                return std::nullopt;
+            }
+            if (count == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(count);
+        }
+        bytes.resize(done);
+        return bytes;
     }
     // Closes it now; the result is close(2)'s, which a writer checks to know its data reached the file.
     int close() {

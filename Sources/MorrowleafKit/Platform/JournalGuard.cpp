@@ -5,7 +5,6 @@
 #include "Platform/PrivateCopy.h"
 #include "Platform/SqliteDatabase.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>

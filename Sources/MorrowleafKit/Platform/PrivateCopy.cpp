@@ -90,17 +90,8 @@ bool PrivateCopy::addFile(const std::string& suffix, const std::string& path, st
     const int descriptor = source.get();
     return add(
         suffix, status.st_size,
-        [descriptor](std::int64_t offset, std::size_t size) -> std::optional<std::string> {
-            std::string bytes(size, '\0');
-            ssize_t count = 0;
-            do {
-                count = ::pread(descriptor, bytes.data(), size, static_cast<off_t>(offset));
-            } while (count < 0 && errno == EINTR);
-            if (count < 0) {
-                return std::nullopt;
-            }
-            bytes.resize(static_cast<std::size_t>(count));
-            return bytes;
+        [descriptor](std::int64_t offset, std::size_t size) {
+            return FileDescriptor::readAt(descriptor, offset, size);
         },
         left);
 }

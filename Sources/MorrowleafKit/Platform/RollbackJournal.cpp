@@ -1,10 +1,10 @@
 #include "Platform/RollbackJournal.h"
 
+#include "Platform/FileDescriptor.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,29 +40,6 @@ std::uint32_t pageChecksum(std::uint32_t initial, const std::string& page) {
     return sum;
 }
 
-std::optional<std::string> readAt(int descriptor, std::int64_t offset, std::size_t size) {
-    if (offset < 0) {
-        return std::nullopt;
-    }
-    std::string bytes(size, '\0');
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t count = ::pread(descriptor, bytes.data() + done, size - done, offset + static_cast<off_t>(done));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
 } // namespace
 
 bool RollbackJournal::putMarks(char* header, std::size_t size, const Marks& marks) {
@@ -83,8 +60,9 @@ std::optional<RollbackJournal> RollbackJournal::read(int descriptor) {
         RollbackJournal unreadable;
         return unreadable;
     }
-    return read(status.st_size,
-                [descriptor](std::int64_t offset, std::size_t size) { return readAt(descriptor, offset, size); });
+    return read(status.st_size, [descriptor](std::int64_t offset, std::size_t size) {
+        return FileDescriptor::readAt(descriptor, offset, size);
+    });
 }
 
 std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const FileReader& reader) {
