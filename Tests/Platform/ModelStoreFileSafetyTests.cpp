@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,11 +113,39 @@ void writeEarlierVersionsStore(const fs::path& store, int inFile, int inLog, boo
     }
 }
 
+// Each test with a temporary folder of its own, where the store tries a roll-back on private copies first.
 class ModelStoreFileSafetyTests : public testing::Test {
 protected:
+    void SetUp() override {
+        if (const char* current = std::getenv("TMPDIR")) {
+            m_temporaryFolderBefore = current;
+        }
+        fs::create_directories(temporaryFolder());
+        ::setenv("TMPDIR", temporaryFolder().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_temporaryFolderBefore) {
+            ::setenv("TMPDIR", m_temporaryFolderBefore->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
     fs::path folder() const { return fs::path(m_folder.path().toStdString()); }
+    fs::path temporaryFolder() const { return folder() / "temporary"; }
+    // What the store left in the temporary folder: nothing once it is done with its private copies.
+    std::vector<std::string> leftInTheTemporaryFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temporaryFolder())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
 
     QTemporaryDir m_folder;
+
+private:
+    std::optional<std::string> m_temporaryFolderBefore;
 };
 
 // A save that returns is in the store file itself, read by nobody but the file's copy, and nothing lies beside the
@@ -513,6 +542,44 @@ void storeWithACutSave(const fs::path& store, int write) {
     cutARenamingSave(store, write);
 }
 
+// The -journal another SQLite program leaves beside `database` (a small database it makes there) when a save of its
+// own is cut short, written where the disk does not overwrite safely: its header names a sector of 4096 bytes.
+std::string anotherProgramsJournal(const fs::path& database) {
+    fs::create_directories(database.parent_path());
+    runSql(database, "PRAGMA page_size = 4096; CREATE TABLE note (body BLOB); INSERT INTO note VALUES (zeroblob(100))");
+    endInTheMiddleOf(
+        [&](const std::function<void()>& arm) {
+            sqlite3* other = nullptr;
+            const std::string uri = "file:" + database.string() + "?psow=0";
+            if (sqlite3_open_v2(uri.c_str(), &other, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+                arm();
+                sqlite3_exec(other, "UPDATE note SET body = randomblob(100)", nullptr, nullptr, nullptr);
+            }
+        },
+        database, 2);
+    const std::string journal = readFileBytes(database.string() + "-journal");
+    EXPECT_EQ(journal.substr(20, 4), std::string("\0\0\x10\0", 4)) << "the journal's sector is not 4096 bytes";
+    return journal;
+}
+
+// The -wal of a copy of `store` taken now and switched to write-ahead logging by an SQLite tool, which changed every
+// entry there, left as a tool killed before its end leaves it; the copy is made in `aside`.
+std::string earlierStatesLog(const fs::path& store, const fs::path& aside) {
+    fs::create_directories(aside);
+    const fs::path copy = aside / "Copy.store";
+    fs::copy_file(store, copy);
+    sqlite3* tool = nullptr;
+    EXPECT_EQ(sqlite3_open(copy.c_str(), &tool), SQLITE_OK);
+    sqlite3_db_config(tool, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(tool, "PRAGMA journal_mode = WAL; UPDATE TestEntry SET name = 'earlier'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(tool);
+    const std::string log = readFileBytes(copy.string() + "-wal");
+    EXPECT_GT(log.size(), 32u);
+    return log;
+}
+
 // Why opening the store at `store` fails, its error case given too ("opened" when it opens).
 std::string whyOpeningFails(const fs::path& store, ModelStoreError::Case expected = ModelStoreError::Case::cannotOpen) {
     try {
@@ -586,17 +653,24 @@ TEST_F(ModelStoreFileSafetyTests, ASaveCutShortIsRolledBackByTheNextOpening) {
     }
     EXPECT_EQ(besideTheStore(large), std::vector<std::string>());
 
-    const fs::path fresh = folder() / "Fresh.store";
-    endInTheMiddleOf(
-        [&](const std::function<void()>& arm) {
-            arm();
-            openGuardedStore(fresh);
-        },
-        fresh, 2);
-    auto container = openGuardedStore(fresh);
-    EXPECT_TRUE(storedKeys(container->mainContext()).empty());
-    insert(container->mainContext(), "first", 1);
-    EXPECT_EQ(besideTheStore(fresh), std::vector<std::string>());
+    // The save that makes a new file's tables, whose journal is made, and its header written, before its marks are
+    // known: cut early, and cut once the file holds the save's mark.
+    for (const int write : {2, 5}) {
+        SCOPED_TRACE("a new file cut at write " + std::to_string(write));
+        const fs::path fresh = folder() / ("Fresh-" + std::to_string(write) + ".store");
+        endInTheMiddleOf(
+            [&](const std::function<void()>& arm) {
+                arm();
+                openGuardedStore(fresh);
+            },
+            fresh, write);
+        auto container = openGuardedStore(fresh);
+        EXPECT_TRUE(storedKeys(container->mainContext()).empty());
+        insert(container->mainContext(), "first", 1);
+        EXPECT_EQ(besideTheStore(fresh), std::vector<std::string>());
+    }
+    // Each roll-back was tried on private copies, which are gone.
+    EXPECT_EQ(leftInTheTemporaryFolder(), std::vector<std::string>());
 }
 
 // SQLite rolls back whatever -journal lies beside the name it opens. One that does not belong to the file as it is now
@@ -671,6 +745,16 @@ TEST_F(ModelStoreFileSafetyTests, AJournalIsNeverRolledBackOverAFileItDoesNotBel
              storeWithACutSave(store, 3 - write);
              fs::rename(aside / "Other.store-journal", store.string() + "-journal");
          }},
+        // Written where the disk does not overwrite safely, its header names a larger sector than SQLite's own, by
+        // which SQLite reads it: cut short within that sector, its header is still read, and the file cut to the size
+        // it names.
+        {"another SQLite program's -journal, cut short within the sector its header names",
+         [](const fs::path& store, const fs::path& aside, int) {
+             storeOf200(store);
+             fs::create_directories(aside);
+             writeFileBytes(store.string() + "-journal", anotherProgramsJournal(aside / "Other.db").substr(0, 2048));
+         },
+         {1}},
         {"the -journal of the save that made another store, beside one saved once",
          [](const fs::path& store, const fs::path& aside, int write) {
              fs::create_directories(aside);
@@ -707,6 +791,90 @@ TEST_F(ModelStoreFileSafetyTests, AJournalIsNeverRolledBackOverAFileItDoesNotBel
             EXPECT_NO_THROW(openGuardedStore(store));
         }
     }
+    EXPECT_EQ(leftInTheTemporaryFolder(), std::vector<std::string>());
+}
+
+// A -journal of the file's own that ends inside the pages it keeps (a copy stopped before its end) would undo only
+// part of its save: the start says that it is incomplete and what is left to do, leaving both files byte for byte; the
+// whole -journal put in its place mends the file.
+TEST_F(ModelStoreFileSafetyTests, AnIncompleteJournalOfTheFilesOwnIsRefusedAsSuch) {
+    const fs::path store = folder() / "Test.store";
+    storeWithACutSave(store, 3);
+    const fs::path journal = store.string() + "-journal";
+    const std::string whole = readFileBytes(journal);
+    writeFileBytes(journal, whole.substr(0, whole.size() / 2));
+    const std::string file = readFileBytes(store);
+    const std::string cut = readFileBytes(journal);
+
+    const std::string why = whyOpeningFails(store);
+    for (const std::string& words :
+         {journal.string() + " lies beside it, left by a save that was cut short",
+          std::string("but it is incomplete: it ends inside the pages it keeps"),
+          std::string("Quillory cannot undo that save with it"),
+          std::string("If the whole -journal is still in the folder the file came from, put it in place of this one"),
+          "Otherwise move " + journal.string() + " out of that folder and start again"}) {
+        EXPECT_NE(why.find(words), std::string::npos) << words << "\n" << why;
+    }
+    EXPECT_TRUE(readFileBytes(store) == file);
+    EXPECT_TRUE(readFileBytes(journal) == cut);
+
+    writeFileBytes(journal, whole);
+    const std::vector<std::string> keys = storedKeys(store);
+    ASSERT_EQ(keys.size(), 200u);
+    EXPECT_EQ(keys[3], "entry-3");
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+}
+
+// SQLite reads any -wal it finds beside a file as the file's newest pages, whatever its header says. The store keeps
+// none (only an earlier version's store in write-ahead-log mode has one, taken in and removed at its opening): one beside
+// it was made on another copy or an earlier state of it, and is never taken in, at a start or at the next change while
+// it is open. Each is refused naming it, both files byte for byte; moved away, the store opens, and the change is made.
+TEST_F(ModelStoreFileSafetyTests, AWriteAheadLogBesideAStoreThatKeepsNoneIsNeverTakenIn) {
+    const fs::path store = folder() / "Test.store";
+    storeOf200(store);
+    const fs::path log = store.string() + "-wal";
+    const std::string earlierLog = earlierStatesLog(store, folder() / "Earlier");
+    insert(openGuardedStore(store)->mainContext(), "later", 500);
+    const std::string file = readFileBytes(store);
+
+    writeFileBytes(log, earlierLog);
+    const std::string why = whyOpeningFails(store);
+    EXPECT_NE(why.find(log.string() + " lies beside it, an SQLite write-ahead log, but the store keeps every change in "
+                                      "its file itself"),
+              std::string::npos)
+        << why;
+    EXPECT_NE(why.find("Move " + log.string() + " out of that folder and start again"), std::string::npos) << why;
+    EXPECT_TRUE(readFileBytes(store) == file);
+    EXPECT_TRUE(readFileBytes(log) == earlierLog);
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>{"-wal"});
+
+    fs::remove(log);
+    auto container = openGuardedStore(store);
+    ModelContext& context = container->mainContext();
+    EXPECT_EQ(storedKeys(context).back(), "later");
+
+    writeFileBytes(log, earlierLog);
+    const std::string opened = readFileBytes(store);
+    context.insert(std::make_shared<TestEntry>("refused", 501));
+    try {
+        context.save();
+        ADD_FAILURE() << "saved";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignJournal) << error.message();
+        ASSERT_TRUE(error.refusedJournal());
+        EXPECT_EQ(error.refusedJournal()->path, fs::canonical(store).string() + "-wal");
+        EXPECT_EQ(error.refusedJournal()->reason, ModelStoreError::RefusedJournal::Reason::writeAheadLog);
+    }
+    EXPECT_TRUE(readFileBytes(store) == opened);
+    EXPECT_TRUE(readFileBytes(log) == earlierLog);
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>{"-wal"});
+
+    fs::remove(log);
+    insert(context, "refused", 501);
+    const std::vector<std::string> keys = storedKeys(context);
+    EXPECT_EQ(keys.size(), 202u);
+    EXPECT_EQ(keys.back(), "refused");
+    EXPECT_EQ(keysOfCopy(store, folder() / "copy").back(), "refused");
 }
 
 // SQLite looks for a -journal at each transaction, not only at the opening: one that appears beside an open store is
@@ -747,6 +915,18 @@ TEST_F(ModelStoreFileSafetyTests, AJournalThatAppearsWhileTheStoreIsOpenIsJudged
     EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
 
     fs::remove(store.string() + "-journal");
+    // A later failure is told as what it is, not as that journal.
+    container->setStorageLimitForTesting(0);
+    context.insert(std::make_shared<TestEntry>("too large", 502, std::string(100000, 'x')));
+    try {
+        context.save();
+        ADD_FAILURE() << "saved";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::storageFull) << error.message();
+        EXPECT_FALSE(error.refusedJournal().has_value());
+    }
+    container->setStorageLimitForTesting(std::nullopt);
+
     insert(context, "refused", 502);
     keys = storedKeys(context);
     EXPECT_EQ(keys.size(), 203u);
@@ -973,6 +1153,28 @@ TEST_F(ModelStoreFileSafetyTests, AFolderSyncThatFailsAfterTheCommitLeavesTheCha
     context.save();
     EXPECT_FALSE(context.takeDiskErrorAfterSave().has_value());
     EXPECT_EQ(keysOfCopy(store, folder() / "copy"), (std::vector<std::string>{"kept", "again", "added"}));
+}
+
+// Another program (a tool that mirrors the folder) may remove the -journal while a save is under way. Its removal is
+// the commit point, and SQLite's own then finds nothing, after every page is in the file and synced: the change is
+// saved, and the save says so; the file alone holds it, nothing lies beside it.
+TEST_F(ModelStoreFileSafetyTests, AJournalRemovedByAnotherProgramDuringTheSaveLeavesTheChangeSaved) {
+    const fs::path store = folder() / "Test.store";
+    FailingSqliteFileSystem fileSystem;
+    auto container = openGuardedStore(store);
+    ModelContext& context = container->mainContext();
+    insert(context, "first", 0);
+    fileSystem.failAt(FailingSqliteFileSystem::Call::removalTakenFirst, 1);
+    ASSERT_NO_THROW(insert(context, "second", 1));
+    ASSERT_TRUE(fileSystem.hasFailed());
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_FALSE(context.takeDiskErrorAfterSave().has_value());
+    const std::vector<std::string> saved = {"first", "second"};
+    EXPECT_EQ(storedKeys(context), saved);
+    EXPECT_EQ(keysOfCopy(store, folder() / "copy"), saved);
+    EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+    insert(context, "third", 2);
+    EXPECT_EQ(keysOfCopy(store, folder() / "copy").back(), "third");
 }
 
 // Another program holding the store (a write begun, or a read kept open) for longer than a save waits: the save fails

@@ -47,7 +47,7 @@ RollbackJournal::FileReader readerOf(const std::string& bytes) {
 }
 
 std::optional<RollbackJournal> journalOf(const std::string& bytes) {
-    return RollbackJournal::read(static_cast<std::int64_t>(bytes.size()), readerOf(bytes));
+    return RollbackJournal::read(static_cast<std::int64_t>(bytes.size()), readerOf(bytes), sectorSize);
 }
 
 FileMark markOf(FileMark::Kind kind, std::string value = {}) {
@@ -167,6 +167,14 @@ TEST_F(RollbackJournalTests, AJournalBelongsOnlyToTheFileItsSaveBeganFromAsThatS
         {"marked where the file had none, over a file whose mark cannot be read", withMarks("", markB), same,
          markOf(FileMark::Kind::unknown), true, true},
         {"unmarked, over a file holding a mark", same, same, markOf(FileMark::Kind::value, markA), false},
+        // Another program's, written where the disk does not overwrite safely, cut short: SQLite reads its header by
+        // its own sector, not the one the header names, and cuts the file to the size it gives.
+        {"unmarked, shorter than the sector its header names, over a file holding a mark",
+         [](std::string bytes) {
+             putBigEndian(bytes, 20, 4096);
+             return bytes.substr(0, 2048);
+         },
+         same, markOf(FileMark::Kind::value, markA), false},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -176,6 +184,31 @@ TEST_F(RollbackJournalTests, AJournalBelongsOnlyToTheFileItsSaveBeganFromAsThatS
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->belongsTo(static_cast<std::int64_t>(fileBytes.size()), readerOf(fileBytes), item.fileMark),
                   item.belongs);
+    }
+}
+
+// SQLite syncs a journal whole before it writes the file: one that ends inside the records it counts is a copy cut
+// short, which would undo only part of its save. One that counts every record to its end has none cut.
+TEST_F(RollbackJournalTests, AJournalEndingInsideItsRecordsIsIncomplete) {
+    const std::size_t recordSize = 4096 + 8;
+    ASSERT_GT(bigEndian(journal, 8), 2u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool complete;
+    };
+    std::string countingToItsEnd = journal.substr(0, sectorSize + 2 * recordSize + 100);
+    putBigEndian(countingToItsEnd, 8, 0xffffffff);
+    for (const Case& item : {Case{"whole", journal, true},
+                             Case{"cut inside a record", journal.substr(0, sectorSize + recordSize + 100), false},
+                             Case{"cut between records", journal.substr(0, sectorSize + 2 * recordSize), false},
+                             Case{"cut after its header", journal.substr(0, sectorSize), false},
+                             Case{"counting every record to its end", countingToItsEnd, true}}) {
+        SCOPED_TRACE(item.name);
+        const std::optional<RollbackJournal> read = journalOf(item.bytes);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->isReadable());
+        EXPECT_EQ(read->isComplete(), item.complete);
     }
 }
 

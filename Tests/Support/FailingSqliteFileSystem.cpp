@@ -116,6 +116,9 @@ int unfetch(sqlite3_file*, sqlite3_int64, void*) {
 }
 
 int deleteFile(sqlite3_vfs*, const char* name, int syncFolder) {
+    if (failsNow(FailingSqliteFileSystem::Call::removalTakenFirst)) {
+        state.real->xDelete(state.real, name, 0);
+    }
     const int result = state.real->xDelete(state.real, name, syncFolder);
     if (result == SQLITE_OK && syncFolder != 0 && failsNow(FailingSqliteFileSystem::Call::folderSync)) {
         return SQLITE_IOERR_DIR_FSYNC;

@@ -8,10 +8,11 @@
 // process, and once armed, the Nth sync, write or folder sync from then on fails with an I/O error (a write writes
 // nothing), or the Nth sync, or the Nth write to a database file (not a journal), ends the process before it is made,
 // as a kill or a power cut there. A folder sync is the one after a file's removal, SQLite's last step of a commit under
-// EXTRA: the file is removed and the folder synced all the same, then the error reported.
+// EXTRA: the file is removed and the folder synced all the same, then the error reported. A removal taken first has the
+// file removed just before, as another program may, so that SQLite's own finds nothing there.
 class FailingSqliteFileSystem {
 public:
-    enum class Call { sync, write, folderSync, syncEndingTheProcess, databaseWriteEndingTheProcess };
+    enum class Call { sync, write, folderSync, syncEndingTheProcess, databaseWriteEndingTheProcess, removalTakenFirst };
 
     FailingSqliteFileSystem();
     ~FailingSqliteFileSystem();

@@ -87,7 +87,8 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
     if (!journalSize) {
         return refusal(RefusedJournal::Reason::unreadable, "its size cannot be read");
     }
-    const std::optional<RollbackJournal> journal = RollbackJournal::read(*journalSize, journalReader);
+    const std::optional<RollbackJournal> journal =
+        RollbackJournal::read(*journalSize, journalReader, SqliteDatabase::sectorSizeOfOpenFile(database));
     if (!journal) {
         // SQLite plays nothing of it back.
         return std::nullopt;
@@ -104,7 +105,12 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
         return refusal(RefusedJournal::Reason::untried,
                        copy ? (fileSize ? copy->failure() : "the store file's size cannot be read") : failure);
     }
-    if (!journal->belongsTo(*fileSize, fileReader, markOfCopy(copy->file()))) {
+    const RollbackJournal::FileMark fileMark = markOfCopy(copy->file());
+    // The file's own journal, cut short: whatever part of it SQLite played back, the rest of its save would stay.
+    if (!journal->isComplete() && journal->marksFit(fileMark)) {
+        return refusal(RefusedJournal::Reason::incomplete);
+    }
+    if (!journal->belongsTo(*fileSize, fileReader, fileMark)) {
         return refusal(RefusedJournal::Reason::notTheFilesOwn);
     }
     if (!copy->add("-journal", *journalSize, journalReader, left)) {
@@ -133,6 +139,19 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
         return refusal(RefusedJournal::Reason::notTheFilesOwn);
     }
     return std::nullopt;
+}
+
+// Whether SQLite may take in the -wal at `name` beside `database`, which it reads as the file's newest pages wherever it
+// finds one, whatever the file's header says: only a file in write-ahead-log mode has one of its own (an earlier
+// version's store). SQLite takes a file's -wal in and removes it before it writes the header out of that mode, so one
+// beside a file in rollback mode was made on another copy of it or on an earlier state: refused, both left as they are.
+// A header that cannot be read is left to SQLite's own read, which fails on it.
+std::optional<RefusedJournal> judgeLog(sqlite3_file* database, const std::string& name) {
+    const std::optional<std::string> header = SqliteDatabase::readOpenFile(database, 0, 20);
+    if (!header || header->size() < 20 || (*header)[18] == 2 || (*header)[19] == 2) {
+        return std::nullopt;
+    }
+    return RefusedJournal{name, RefusedJournal::Reason::writeAheadLog, {}};
 }
 
 // Why the journal at `name` could not be opened, for a message. What SQLite's own opening refused for being no regular
@@ -294,8 +313,16 @@ int guardOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int
     };
 
     GuardedFile* database = nullptr;
-    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 && name != nullptr) {
+    if ((flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0 && name != nullptr) {
         database = guarded(sqlite3_database_file_object(name));
+    }
+    if (database != nullptr && (flags & SQLITE_OPEN_WAL) != 0) {
+        // Judged before it is opened, since SQLite may make it: nothing of a refused one is touched.
+        if (std::optional<RefusedJournal> refusal = judgeLog(&database->base, name)) {
+            database->state->refusal = std::move(refusal);
+            return fail(SQLITE_CANTOPEN);
+        }
+        database = nullptr;
     }
     // Opened to be played back: a journal left beside the file, found under SQLite's exclusive lock.
     const bool toPlayBack = database != nullptr && (flags & (SQLITE_OPEN_CREATE | SQLITE_OPEN_READONLY)) == 0;

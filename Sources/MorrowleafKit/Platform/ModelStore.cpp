@@ -72,9 +72,39 @@ std::string selectStatement(const ModelClass& modelClass) {
 
 ModelStoreError journalRefusedAtStart(const ModelStoreError& error);
 
+// What a person can do about a damaged store file at `file` (its full path; empty when unknown). Damage the program
+// meets is most often a file moved or copied alone in the moment a change was being saved: the journal that mends it
+// stayed where the file was. What lies beside the file is named: a -wal the file was read with may be the damage
+// itself, and a -journal left there mended nothing, so the one that might lies elsewhere.
+std::string whatMendsDamage(const std::string& file) {
+    const std::string name = file.empty() ? std::string() : std::filesystem::path(file).filename().string();
+    const auto liesBeside = [&](const char* suffix) {
+        struct stat status {};
+        return !file.empty() && ::lstat((file + suffix).c_str(), &status) == 0 && status.st_size > 0;
+    };
+    std::string step = ". This happens to a file moved or copied in the moment a change was being saved to it, or "
+                       "copied then by a backup tool.";
+    if (liesBeside("-wal")) {
+        step += " " + file + "-wal lies beside it, and the file was read with it: if it came from another copy of the "
+                "file or from an earlier state of it (brought by a copy, a restore or a folder sync), move it out of "
+                "that folder and start again, and the file is read alone.";
+    }
+    if (liesBeside("-journal")) {
+        step += " " + file + "-journal lies beside it, but it holds nothing that mends the file. If a whole -journal "
+                "of that name was left in the folder the file came from, put it in place of this one and start "
+                "again: the start then mends the file.";
+    } else {
+        step += " If a file named " + (name.empty() ? std::string("like it with -journal at the end") : name + "-journal") +
+                " was left in the folder the file came from, put it beside the file and start again: the start then "
+                "mends the file.";
+    }
+    return step + " Otherwise put back another backup of it, or move it out of its folder to start a new store there. "
+                  "It was left as it is";
+}
+
 // While a file is being opened, only a file that is no database or a damaged one has a case of its own;
 // everything else means the store cannot be opened. `what` says what failed: SQLite's words follow it alone. `file` is
-// the store file's name, for what a person can do about damage.
+// the store file's full path, for what a person can do about damage.
 ModelStoreError openingError(const ModelStoreError& error, const std::string& what, const std::string& file = {}) {
     if (error.errorCase() == ModelStoreError::Case::foreignJournal && error.refusedJournal()) {
         return journalRefusedAtStart(error);
@@ -91,14 +121,7 @@ ModelStoreError openingError(const ModelStoreError& error, const std::string& wh
                "was left as it is";
         break;
     case ModelStoreError::Case::damaged:
-        // Damage the program meets is most often a file moved or copied alone in the moment a change was being saved:
-        // the journal that mends it stayed where the file was.
-        step = ". This happens to a file moved or copied in the moment a change was being saved to it, or copied then "
-               "by a backup tool. If a file named " +
-               (file.empty() ? std::string("like it with -journal at the end") : file + "-journal") +
-               " was left in the folder the file came from, put it beside the file and start again: the start then "
-               "mends the file. Otherwise put back another backup of it, or move it out of its folder to start a new "
-               "store there. It was left as it is";
+        step = whatMendsDamage(file);
         break;
     case ModelStoreError::Case::storageFull:
         step = ". Make room on its disk and start again";
@@ -172,7 +195,8 @@ std::optional<RollbackJournal> journalAt(const std::string& name, int& unreadabl
     if (size != nullptr) {
         *size = status.st_size;
     }
-    return RollbackJournal::read(journal.get());
+    // Measured as SQLite's own file system measures it by default (a disk that overwrites safely).
+    return RollbackJournal::read(journal.get(), RollbackJournal::powerSafeSectorSize);
 }
 
 // Whether the write-ahead log at `name` holds changes (frames past its header), which an opening of an empty file
@@ -213,7 +237,12 @@ ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
     using Reason = ModelStoreError::RefusedJournal::Reason;
     const ModelStoreError::RefusedJournal& refused = *error.refusedJournal();
     const std::string& journal = refused.path;
-    const std::string path = journal.ends_with("-journal") ? journal.substr(0, journal.size() - 8) : journal;
+    std::string path = journal;
+    for (const std::string suffix : {"-journal", "-wal"}) {
+        if (journal.ends_with(suffix)) {
+            path = journal.substr(0, journal.size() - suffix.size());
+        }
+    }
     const std::string cutSave = "left by a save that was cut short (Quillory or the computer stopped in the middle of "
                                 "saving a change)";
     const std::string keep = " To keep the file as it is, move " + journal + " out of that folder and start again.";
@@ -251,6 +280,28 @@ ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
                refused.detail +
                "). Quillory left both as they are. Make room in the temporary folder (or name another in TMPDIR) and "
                "start again";
+        break;
+    case Reason::incomplete:
+        said = journal + " lies beside it, " + cutSave +
+               ", and it is this file's, but it is incomplete: it ends inside the pages it keeps, as a copy stopped "
+               "before its end leaves it. Quillory cannot undo that save with it, which would undo only part of the "
+               "save, and left both as they are. If the whole -journal is still in the folder the file came from, put "
+               "it in place of this one and start again: the start then undoes the half-made save, which mends the "
+               "file. Otherwise move " +
+               journal +
+               " out of that folder and start again: the store opens as it is if that save had not changed it yet. "
+               "Should the start then say that the file is damaged, this -journal cannot mend it: put back a backup "
+               "of the store at " +
+               path + ", or move the file out of its folder to start a new store there";
+        break;
+    case Reason::writeAheadLog:
+        said = journal +
+               " lies beside it, an SQLite write-ahead log, but the store keeps every change in its file itself and "
+               "has no such log: this one was made on another copy of the file or on an earlier state of it (by an "
+               "SQLite tool, or by an earlier version of Quillory), and a copy, a restore or a folder sync put it "
+               "there. Taken in, it would set saved changes back or damage the file. Quillory left both as they are. "
+               "Move " +
+               journal + " out of that folder and start again: the store then opens as its file holds it";
         break;
     }
     ModelStoreError refusal(ModelStoreError::Case::cannotOpen, "Opening the store at " + path + " failed: " + said,
@@ -702,8 +753,7 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
     } catch (const ModelStoreError& error) {
         // Named as the store's file, also where a private copy of it is read.
         const std::string file = m_database ? m_database->fileName() : std::string();
-        throw openingError(error, "Reading " + description + " failed",
-                           std::filesystem::path(file).filename().string());
+        throw openingError(error, "Reading " + description + " failed", file);
     }
 
     // Tables the file already has must hold every column of the schema.
@@ -726,10 +776,10 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
     return inspection;
 }
 
-// The file read as SQLite reads it, touching nothing. With a -wal and the -shm index beside it, through the index taken
-// read-only (a stale one makes SQLite read the -wal into its own memory); with a -wal alone, as a private copy of the
-// two, where SQLite may make what it needs. What neither can read, and a file with a -journal beside it, is read
-// alone, as if on read-only media: its content is then judged only on the writing connection, once that has taken the
+// The file read as SQLite reads it, touching nothing. In write-ahead-log mode, with a -wal and the -shm index beside it,
+// through the index taken read-only (a stale one makes SQLite read the -wal into its own memory); with a -wal alone, as
+// a private copy of the two, where SQLite may make what it needs. What neither can read, a file with a -journal beside
+// it, and a file in rollback mode (whose -wal the journal guard refuses) is read alone, as if on read-only media: its content is then judged only on the writing connection, once that has taken the
 // -wal in or rolled the -journal back; who owns the file, its version and its tables the file itself tells, since a
 // save never changes them.
 ModelContainer::FileInspection ModelContainer::inspectUntouched(const std::string& path, bool hasLog, bool hasJournal,
@@ -750,14 +800,14 @@ ModelContainer::FileInspection ModelContainer::inspectUntouched(const std::strin
         } catch (const ModelStoreError& failure) {
             if (failure.errorCase() == ModelStoreError::Case::notADatabase ||
                 failure.errorCase() == ModelStoreError::Case::damaged) {
-                throw openingError(failure, "Reading " + description + " failed");
+                throw openingError(failure, "Reading " + description + " failed", path);
             }
             return std::nullopt;
         }
         return inspect(*database, description);
     };
     // A file with a -journal beside it is torn until that is rolled back: no -wal is read over it before then.
-    if (hasLog && !hasJournal) {
+    if (hasLog && !hasJournal && m_database->isWriteAheadLogged()) {
         struct stat index {};
         if (::lstat((path + "-shm").c_str(), &index) == 0) {
             if (std::optional<FileInspection> inspection =
@@ -781,7 +831,7 @@ ModelContainer::FileInspection ModelContainer::inspectUntouched(const std::strin
         database =
             std::make_unique<SqliteDatabase>(fileURI(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     } catch (const ModelStoreError& failure) {
-        throw openingError(failure, "Reading " + description + " failed");
+        throw openingError(failure, "Reading " + description + " failed", path);
     }
     const bool alone = !hasLog && !hasJournal;
     try {

@@ -35,8 +35,8 @@ public:
         storeMoved,
         // The disk (or a size limit: the store's own, or the process's file-size limit) is full.
         storageFull,
-        // A -journal beside the store's file that SQLite was not let play back (`refusedJournal` says which and why):
-        // nothing was read or written, and both files are left as they are.
+        // A -journal beside the store's file that SQLite was not let play back, or a -wal it was not let take in
+        // (`refusedJournal` says which and why): nothing was read or written, and both files are left as they are.
         foreignJournal,
         // Another program (or another copy of this one) kept the store's file locked for longer than the store waits
         // for it; nothing was written. The same step works once it lets go.
@@ -74,7 +74,7 @@ public:
     const std::optional<Move>& move() const { return m_move; }
     void setMove(Move move) { m_move = std::move(move); }
 
-    // For `foreignJournal`: the -journal, and why it was not played back.
+    // For `foreignJournal`: the -journal (or -wal), and why it was not used.
     struct RefusedJournal {
         enum class Reason {
             // It does not belong to the file as it is now: the file changed since its save, or it is another's.
@@ -85,6 +85,12 @@ public:
             wouldDamage,
             // Its playback could not be tried first on a copy (`detail` says why).
             untried,
+            // The file's own, but it ends inside the pages it keeps (a copy cut short): played back, it would undo only
+            // part of its save.
+            incomplete,
+            // A -wal beside a file that keeps its changes in itself, which has none of its own: made on another copy
+            // of the file or on an earlier state of it, and taken in, its pages would be read as the file's newest.
+            writeAheadLog,
         };
         std::string path;
         Reason reason = Reason::notTheFilesOwn;

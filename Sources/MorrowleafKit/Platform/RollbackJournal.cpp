@@ -54,18 +54,20 @@ bool RollbackJournal::putMarks(char* header, std::size_t size, const Marks& mark
     return true;
 }
 
-std::optional<RollbackJournal> RollbackJournal::read(int descriptor) {
+std::optional<RollbackJournal> RollbackJournal::read(int descriptor, std::uint32_t sectorSize) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         RollbackJournal unreadable;
         return unreadable;
     }
-    return read(status.st_size, [descriptor](std::int64_t offset, std::size_t size) {
-        return FileDescriptor::readAt(descriptor, offset, size);
-    });
+    return read(
+        status.st_size,
+        [descriptor](std::int64_t offset, std::size_t size) { return FileDescriptor::readAt(descriptor, offset, size); },
+        sectorSize);
 }
 
-std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const FileReader& reader) {
+std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const FileReader& reader,
+                                                     std::uint32_t sectorSize) {
     const std::optional<std::string> first = reader(0, marksEnd);
     if (!first) {
         RollbackJournal unreadable;
@@ -80,17 +82,18 @@ std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const Fi
         // Not a journal SQLite wrote: SQLite would remove it, whatever it is.
         return journal;
     }
-    const std::uint32_t sectorSize = bigEndian(*first, 20);
+    // SQLite reads the first header only from a journal that holds a whole sector of its own.
+    if (size < std::int64_t{sectorSize}) {
+        return std::nullopt;
+    }
+    // From the first header on, SQLite measures headers by the sector size it names.
+    const std::uint32_t headerSize = bigEndian(*first, 20);
     journal.m_pageSize = bigEndian(*first, 24);
     journal.m_originalPageCount = bigEndian(*first, 16);
     if (journal.m_pageSize < 512 || journal.m_pageSize > 65536 || !isPowerOfTwo(journal.m_pageSize) ||
-        sectorSize < 32 || sectorSize > 65536 || !isPowerOfTwo(sectorSize)) {
+        headerSize < 32 || headerSize > 65536 || !isPowerOfTwo(headerSize)) {
         // SQLite plays no page of it back and removes it: the file is left torn where the save left it.
         return journal;
-    }
-    if (size < sectorSize) {
-        // SQLite reads no header from a journal shorter than one.
-        return std::nullopt;
     }
     journal.m_readable = true;
     if (first->size() >= marksEnd && std::memcmp(first->data() + marksOffset, marksTag, sizeof marksTag) == 0) {
@@ -103,31 +106,36 @@ std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const Fi
     }
 
     // The records SQLite plays back: up to the first that is cut short, names no page or the lock page, or fails its
-    // checksum; pages past the original size are left out, as the file is cut back to that size.
+    // checksum; pages past the original size are left out, as the file is cut back to that size (which it is, once the
+    // first header is read, even where no record follows).
     const std::uint32_t lockPage = static_cast<std::uint32_t>(pendingByte / journal.m_pageSize) + 1;
     const std::int64_t recordSize = std::int64_t{journal.m_pageSize} + 8;
+    std::optional<std::string> header = first;
     std::int64_t offset = 0;
     for (;;) {
-        // Each header begins on a sector boundary.
-        offset = (offset + sectorSize - 1) / sectorSize * sectorSize;
-        if (offset + sectorSize > size) {
-            break;
-        }
-        const std::optional<std::string> header = reader(offset, headerFields);
-        if (!header || header->size() < headerFields ||
-            std::memcmp(header->data(), journalMagic, sizeof journalMagic) != 0) {
-            break;
+        if (offset > 0) {
+            // Each later header begins on a sector boundary.
+            offset = (offset + headerSize - 1) / headerSize * headerSize;
+            if (offset + headerSize > size) {
+                break;
+            }
+            header = reader(offset, headerFields);
+            if (!header || header->size() < headerFields ||
+                std::memcmp(header->data(), journalMagic, sizeof journalMagic) != 0) {
+                break;
+            }
         }
         std::int64_t records = bigEndian(*header, 8);
         const std::uint32_t initialChecksum = bigEndian(*header, 12);
-        offset += sectorSize;
+        offset += headerSize;
         // A journal synced without its count (on a file system that appends safely) holds records to its end.
         if (records == everyRemainingRecord) {
-            records = (size - offset) / recordSize;
+            records = std::max<std::int64_t>(0, size - offset) / recordSize;
         }
         for (std::int64_t record = 0; record < records; ++record, offset += recordSize) {
             const std::optional<std::string> bytes = reader(offset, static_cast<std::size_t>(recordSize));
             if (!bytes || static_cast<std::int64_t>(bytes->size()) < recordSize) {
+                journal.m_complete = !bytes.has_value();
                 return journal;
             }
             const std::uint32_t page = bigEndian(*bytes, 0);

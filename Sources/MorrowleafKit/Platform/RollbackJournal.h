@@ -51,29 +51,41 @@ public:
     // after its fields; false, leaving it as it is, where it has no room or is not a first header's write.
     static bool putMarks(char* header, std::size_t size, const Marks& marks);
 
-    // The journal of `size` bytes that `reader` reads, read as SQLite reads it back. Absent when SQLite would play
-    // nothing back: an empty file, one whose first byte is zero (a header the save never finished writing, written
-    // before anything went to the database file), or one too short to hold a header.
-    static std::optional<RollbackJournal> read(std::int64_t size, const FileReader& reader);
+    // The sector SQLite's own file system reads a first header with on a disk that overwrites safely after a power
+    // cut, its default: the least a journal must hold for SQLite to take anything from it.
+    static constexpr std::uint32_t powerSafeSectorSize = 512;
+
+    // The journal of `size` bytes that `reader` reads, read as SQLite reads it back over a file whose sector it takes
+    // to be `sectorSize` bytes (SqliteDatabase::sectorSizeOfOpenFile). Absent when SQLite would play nothing back: an
+    // empty file, one whose first byte is zero (a header the save never finished writing, written before anything went
+    // to the database file), or one shorter than that sector. SQLite measures the first header by its own sector, not
+    // by the one the header names: a journal shorter than the latter still has its header read, and the file cut back
+    // to the size it gives.
+    static std::optional<RollbackJournal> read(std::int64_t size, const FileReader& reader, std::uint32_t sectorSize);
     // The same through an open descriptor.
-    static std::optional<RollbackJournal> read(int descriptor);
+    static std::optional<RollbackJournal> read(int descriptor, std::uint32_t sectorSize);
 
     // Whether it is a journal SQLite wrote, with a page and sector size SQLite takes: anything else belongs to nothing.
     bool isReadable() const { return m_readable; }
     // The database file's size in pages before the save; 0 for the save that was making the file.
     std::uint32_t originalPageCount() const { return m_originalPageCount; }
     const std::optional<Marks>& marks() const { return m_marks; }
+    // Whether it holds every record its headers count: SQLite syncs a journal whole before it writes the file, so one
+    // that ends inside them is a copy cut short, which would undo only part of its save.
+    bool isComplete() const { return m_complete; }
 
     // Whether rolling it back over the file of `fileSize` bytes that `file` reads and that holds `fileMark` puts back
     // the very file the cut save started from, by the rules above. The save that was making a file belongs to a file
     // that has only ever had that save: none, or one empty of pages.
     bool belongsTo(std::int64_t fileSize, const FileReader& file, const FileMark& fileMark) const;
+    // Whether its marks alone fit a file that holds `fileMark`: whose save it was, whatever became of its records.
+    bool marksFit(const FileMark& fileMark) const;
 
 private:
-    bool marksFit(const FileMark& fileMark) const;
     bool countFits(std::int64_t fileSize, const FileReader& file) const;
 
     bool m_readable = false;
+    bool m_complete = true;
     std::uint32_t m_pageSize = 0;
     std::uint32_t m_originalPageCount = 0;
     std::optional<Marks> m_marks;

@@ -1,5 +1,6 @@
 #include "Platform/SqliteDatabase.h"
 
+#include "Platform/FileDescriptor.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/FileLockHolder.h"
 #include "Platform/FileOpening.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -104,7 +106,7 @@ std::optional<FileLockHolder> lockHolder(sqlite3* database) {
     return identity ? FileLockHolder::find({*identity}, ::getpid()) : std::nullopt;
 }
 
-// What keeps a journal from being played back, for a message.
+// What keeps a journal from being played back, or a -wal from being taken in, for a message.
 std::string refusalDetail(const ModelStoreError::RefusedJournal& journal) {
     using Reason = ModelStoreError::RefusedJournal::Reason;
     switch (journal.reason) {
@@ -118,6 +120,10 @@ std::string refusalDetail(const ModelStoreError::RefusedJournal& journal) {
     case Reason::untried:
         return "rolling back the -journal " + journal.path + " beside it could not be tried first on a copy (" +
                journal.detail + ")";
+    case Reason::incomplete:
+        return "the -journal " + journal.path + " beside it is incomplete: it ends inside the pages it keeps";
+    case Reason::writeAheadLog:
+        return "the -wal " + journal.path + " beside it is no log of its own: it keeps its changes in itself";
     }
     return "the -journal " + journal.path + " beside it does not belong to it as it is now";
 }
@@ -313,15 +319,49 @@ std::string SqliteDatabase::fileName() const {
 }
 
 std::optional<ModelStoreError> SqliteDatabase::commit() {
+    const std::string ownMark = std::exchange(m_armedMark, std::string());
     try {
         execute("COMMIT");
     } catch (const ModelStoreError& error) {
-        if (error.sqliteCode() == SQLITE_IOERR_DIR_FSYNC && !isInTransaction()) {
+        if (isInTransaction()) {
+            throw;
+        }
+        if (error.sqliteCode() == SQLITE_IOERR_DIR_FSYNC) {
             return error;
+        }
+        // Another program (a tool that mirrors the folder) removed the -journal while the save was under way: its
+        // removal, the commit point here, found nothing, and came only after every page was in the file and synced.
+        // The file's mark tells whether the change is there; the folder is synced, so that the journal stays gone.
+        if (error.sqliteCode() == SQLITE_IOERR_DELETE_NOENT && !ownMark.empty() && holdsMark(ownMark)) {
+            return syncFolder();
         }
         throw;
     }
     return std::nullopt;
+}
+
+bool SqliteDatabase::holdsMark(const std::string& mark) {
+    try {
+        const RollbackJournal::FileMark held = saveMark();
+        return held.kind == RollbackJournal::FileMark::Kind::value && held.value == mark;
+    } catch (const ModelStoreError&) {
+        return false;
+    }
+}
+
+std::optional<ModelStoreError> SqliteDatabase::syncFolder() const {
+    const std::string folder = std::filesystem::path(fileName()).parent_path().string();
+    const FileDescriptor opened(
+        FileOpening::openRegular(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (opened.get() >= 0 && ::fsync(opened.get()) == 0) {
+        return std::nullopt;
+    }
+    const int systemError = errno;
+    ModelStoreError error(ModelStoreError::Case::storeFailure,
+                          "Syncing the folder " + folder + " failed: " + std::strerror(systemError),
+                          SQLITE_IOERR_DIR_FSYNC);
+    error.setSqliteDetail(std::string("syncing the store's folder failed: ") + std::strerror(systemError));
+    return error;
 }
 
 void SqliteDatabase::markSave() {
@@ -337,6 +377,7 @@ void SqliteDatabase::markSave() {
     sqlite3_randomness(static_cast<int>(marks.after.size()), marks.after.data());
     // Armed before anything is written: the journal is made, and its header written, at the transaction's first write.
     JournalGuard::arm(mainFile(), marks);
+    m_armedMark = marks.after;
     if (!m_markStatements) {
         execute(std::string("CREATE TABLE IF NOT EXISTS \"") + saveMarkTable +
                 "\" (\"_id\" INTEGER PRIMARY KEY, \"mark\" BLOB NOT NULL)");
@@ -457,6 +498,17 @@ std::optional<std::string> SqliteDatabase::readOpenFile(sqlite3_file* file, std:
         return std::nullopt;
     }
     return bytes;
+}
+
+std::uint32_t SqliteDatabase::sectorSizeOfOpenFile(sqlite3_file* file) {
+    constexpr std::uint32_t powerSafe = RollbackJournal::powerSafeSectorSize;
+    if (file == nullptr ||
+        (file->pMethods->xDeviceCharacteristics(file) & SQLITE_IOCAP_POWERSAFE_OVERWRITE) != 0) {
+        return powerSafe;
+    }
+    // As SQLite bounds what a file system reports.
+    const int size = file->pMethods->xSectorSize(file);
+    return size < 32 ? powerSafe : static_cast<std::uint32_t>(std::min(size, 65536));
 }
 
 bool SqliteDatabase::isWriteAheadLogged() const {

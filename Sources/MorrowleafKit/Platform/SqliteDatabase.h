@@ -96,7 +96,9 @@ public:
     bool isWriteAheadLogged() const;
     // COMMIT. Its last step, EXTRA's sync of the folder once the -journal is removed, comes after the commit point:
     // when only that fails, the change is in the file, SQLite has ended the transaction and nothing is left that could
-    // undo it, so the disk's error is returned instead of thrown. Any other failure is thrown.
+    // undo it, so the disk's error is returned instead of thrown. So it is when another program removed the -journal
+    // first and the file holds the transaction's own save mark: the folder is then synced here, and only its failure is
+    // returned. Any other failure is thrown.
     std::optional<ModelStoreError> commit();
     // The first write of every write transaction on a file (a no-op in memory): gives the file a fresh save mark, and
     // arms the journal the transaction makes with the mark the file held and the new one (JournalGuard). Whether a
@@ -129,6 +131,9 @@ public:
     // The same for any file SQLite has open (a journal too).
     static std::optional<std::int64_t> sizeOfOpenFile(sqlite3_file* file);
     static std::optional<std::string> readOpenFile(sqlite3_file* file, std::int64_t offset, std::size_t size);
+    // The sector size SQLite's pager takes for a database file it has open, by which it measures the first header of a
+    // journal it plays back over that file: 512 bytes on a disk that overwrites safely, else the disk's own.
+    static std::uint32_t sectorSizeOfOpenFile(sqlite3_file* file);
     // Whether closing the last connection in write-ahead-log mode may merge the -wal into the file (SQLite's default).
     void setCheckpointOnClose(bool checkpoint);
     std::int64_t lastInsertRowId() const;
@@ -142,6 +147,10 @@ private:
     // The file as SQLite has it open; null in memory.
     sqlite3_file* mainFile() const;
     void prepareMarkStatements();
+    // Whether the file holds `mark`, as the connection reads it now; false when that cannot be read.
+    bool holdsMark(const std::string& mark);
+    // Syncs the folder of the file, as SQLite does after it removes a -journal; the disk's error when that fails.
+    std::optional<ModelStoreError> syncFolder() const;
 
     // Reading and writing the save mark, once its table is there.
     struct MarkStatements {
@@ -151,4 +160,6 @@ private:
 
     sqlite3* m_database = nullptr;
     std::optional<MarkStatements> m_markStatements;
+    // The save mark the open write transaction gives the file; empty when none was armed.
+    std::string m_armedMark;
 };

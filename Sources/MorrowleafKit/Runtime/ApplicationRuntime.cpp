@@ -31,8 +31,8 @@ std::function<Instant()> instantProvider(std::function<Instant()> provider, cons
 }
 
 // What the person reads when a -journal lies beside the data file that Quillory did not let SQLite undo a save with
-// (put there by a tool that syncs or restores folders, or left by another copy): nothing was lost or changed, and the
-// change works once it is out of the way.
+// (put there by a tool that syncs or restores folders, or left by another copy), or a -wal it did not let SQLite take
+// in: nothing was lost or changed, and the change works once it is out of the way.
 std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
                                const std::function<std::string(std::string_view)>& path) {
     using Reason = ModelStoreError::RefusedJournal::Reason;
@@ -41,6 +41,13 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
                               " lies beside Quillory's data file, the journal of a save that was cut short";
     const std::string leftAlone = " Quillory left both files as they are, and nothing was changed.";
     const std::string moveIt = " Move " + name + " out of that folder, then try the change again.";
+    if (journal.reason == Reason::writeAheadLog) {
+        return "This change was not saved: a file named " + name +
+               " lies beside Quillory's data file, an SQLite write-ahead log, though the data file keeps every change "
+               "in itself and has no such log. It was made on another copy of the data file or on an earlier state of "
+               "it, and taking it in would set saved changes back or damage the file." +
+               leftAlone + moveIt;
+    }
     switch (journal.reason) {
     case Reason::notTheFilesOwn:
         break;
@@ -56,6 +63,15 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
                ". Quillory undoes such a save on a copy in the temporary folder first, to be sure it leaves the data "
                "file sound, and that could not be done (" +
                journal.detail + ")." + leftAlone + " Make room in the temporary folder, then try the change again.";
+    case Reason::incomplete:
+        return found +
+               ", and it belongs to the data file, but it is incomplete: it ends inside the pages it keeps, as a copy "
+               "stopped before its end leaves it. Quillory cannot undo that save with it." +
+               leftAlone +
+               " If the whole journal is still where it was copied from, put it in place of this one; otherwise move " +
+               name + " out of that folder. Then try the change again.";
+    case Reason::writeAheadLog:
+        break;
     }
     return found +
            ". It does not belong to the data file as it is now: it was made on another copy of the file, on an "
