@@ -3,6 +3,7 @@
 #include "Platform/Json.h"
 #include "Platform/Uuid.h"
 #include "Support/FileBytes.h"
+#include "Support/ForeignStoreFiles.h"
 #include "Support/HookNotices.h"
 #include "Support/KilledWriter.h"
 #include "Support/SqliteFile.h"
@@ -28,6 +29,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sqlite3.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -883,6 +885,11 @@ enum class AfterTheCut {
     // The -journal carried beside a copy of the store taken before the cut save, which has saved a change since, as a
     // folder synced between two computers brings it.
     journalCarriedToACopy,
+    // The -journal of the cut save cut short inside its records, as a copy stopped before its end leaves it.
+    journalCutInsideItsRecords,
+    // Beside another store, the first 2048 bytes of another SQLite program's -journal, whose header names a sector of
+    // 4096 (written where the disk does not overwrite safely), as a copy stopped before its end leaves it.
+    anotherProgramsJournalCutShort,
 };
 
 struct CutCase {
@@ -914,6 +921,7 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
     // Cut at the fourth write, the file alone is torn, the change's table and index apart.
     ASSERT_NO_FATAL_FAILURE(cutShort(configuration, item.after == AfterTheCut::tornFileStartedElsewhere ? 4 : 3));
 
+    const std::string whole = readFileBytes(journal);
     ApplicationConfiguration startedOn = configuration;
     switch (item.after) {
     case AfterTheCut::backupPutBack:
@@ -931,6 +939,15 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
         fs::copy_file(backup, startedOn.storeURL);
         run(creating("Swim", "#00AA00"), startedOn);
         fs::copy_file(journal, startedOn.storeURL.string() + "-journal");
+        break;
+    case AfterTheCut::journalCutInsideItsRecords:
+        writeFileBytes(journal, whole.substr(0, whole.size() / 2));
+        break;
+    case AfterTheCut::anotherProgramsJournalCutShort:
+        startedOn = in(folder() / "Other");
+        run(creating("Swim", "#00AA00"), startedOn);
+        writeFileBytes(startedOn.storeURL.string() + "-journal",
+                       anotherProgramsJournal(folder() / "Notes" / "notes.db").substr(0, 2048));
         break;
     }
     const std::string file = fs::exists(startedOn.storeURL) ? readFileBytes(startedOn.storeURL) : "";
@@ -961,8 +978,12 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
         fs::copy_file(journal, startedOn.storeURL.string() + "-journal");
         break;
     case AfterTheCut::journalCarriedToACopy:
+    case AfterTheCut::anotherProgramsJournalCutShort:
         fs::remove(startedJournal);
         expected = {"Swim"};
+        break;
+    case AfterTheCut::journalCutInsideItsRecords:
+        writeFileBytes(journal, whole);
         break;
     }
     EXPECT_EQ(opened(startedOn), expected);
@@ -980,6 +1001,16 @@ INSTANTIATE_TEST_SUITE_P(
                              "Quillory made no new store there", "Put the store file back at"}},
                     CutCase{"TheJournalCarriedBesideACopyThatSavedSince",
                             AfterTheCut::journalCarriedToACopy,
+                            {"-journal lies beside it", "it does not belong to the file as it is now",
+                             "To keep the file as it is, move"}},
+                    CutCase{"TheJournalCutInsideItsRecords",
+                            AfterTheCut::journalCutInsideItsRecords,
+                            {"-journal lies beside it", "but it is incomplete: it ends inside the pages it keeps",
+                             "Quillory cannot undo that save with it",
+                             "If the whole -journal is still in the folder the file came from, put it in place of "
+                             "this one"}},
+                    CutCase{"AnotherProgramsJournalCutShortBesideAnotherStore",
+                            AfterTheCut::anotherProgramsJournalCutShort,
                             {"-journal lies beside it", "it does not belong to the file as it is now",
                              "To keep the file as it is, move"}},
                     CutCase{"ATornFileStartedAloneElsewhere",
@@ -1005,47 +1036,118 @@ TEST_F(StoreCutShortEndToEndTest, AJournalWithNothingToRollBackIsTakenAwayByTheN
     EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
 }
 
-// A -journal that appears beside the store while the program runs (another store's, as a tool that syncs or restores
-// folders puts it there) is never laid over it: the next change fails its step with the store's refusal, both files
-// stay as they are and nothing done before is lost; with the -journal moved away, a start opens the store as it was.
-TEST_F(StoreCutShortEndToEndTest, AJournalThatAppearsWhileTheProgramRunsIsNotLaidOverTheStore) {
-    const ApplicationConfiguration other = in(folder() / "Other");
-    ASSERT_NO_FATAL_FAILURE(cutShort(other, 3));
+// What lies beside a store, made elsewhere: another store's -journal of a cut save, or the -wal of an earlier state of
+// the store, made by an SQLite tool on a copy switched to write-ahead logging.
+enum class Foreign { anotherStoresJournal, earlierStatesLog };
+
+void PrintTo(Foreign foreign, std::ostream* stream) {
+    *stream << (foreign == Foreign::anotherStoresJournal ? "AnotherStoresJournal" : "EarlierStatesLog");
+}
+
+class ForeignFileEndToEndTest : public StoreCutShortEndToEndTest, public testing::WithParamInterface<Foreign> {
+protected:
+    // The file's name beside the store at `configuration`, and its bytes, made for that store.
+    std::pair<fs::path, std::string> foreignFile(const ApplicationConfiguration& configuration) {
+        if (GetParam() == Foreign::anotherStoresJournal) {
+            const ApplicationConfiguration other = in(folder() / "Other");
+            cutShort(other, 3);
+            return {configuration.storeURL.string() + "-journal", readFileBytes(other.storeURL.string() + "-journal")};
+        }
+        return {configuration.storeURL.string() + "-wal",
+                earlierStatesLog(configuration.storeURL, folder() / "Earlier",
+                                 "UPDATE StoredActivityPreset SET name = 'Earlier'")};
+    }
+};
+
+// Such a file that appears beside the store while the program runs (put there by a tool that syncs or restores
+// folders) is never laid over it: the next change fails its step with the store's refusal, both files stay as they are
+// and nothing done before is lost; with the file moved away, a start opens the store as it was.
+TEST_P(ForeignFileEndToEndTest, OneThatAppearsWhileTheProgramRunsIsNotLaidOverTheStore) {
     const ApplicationConfiguration configuration = in(folder() / "Store");
-    const fs::path journal = configuration.storeURL.string() + "-journal";
+    run(creating("Run", "#9B8ED0"), configuration);
+    const auto [beside, bytes] = foreignFile(configuration);
     std::string file;
-    std::string left;
     const Interaction refused = Interaction::CreateActivityPreset{"Walk", "#0000AA"};
-    std::vector<Interaction> script = thenSavingTheMonthImage(creating("Run", "#9B8ED0"));
+    std::vector<Interaction> script = thenSavingTheMonthImage(creating("Swim", "#00AA00"));
     script.insert(script.end(), {Interaction::ActivateControl{"Activities"}, refused});
     EXPECT_NE(runStopped(configuration, script, stoppedInTheOutputFolder(configuration),
                          [&] {
-                             fs::rename(other.storeURL.string() + "-journal", journal);
+                             writeFileBytes(beside, bytes);
                              file = readFileBytes(configuration.storeURL);
-                             left = readFileBytes(journal);
                          }),
               0);
     const std::string error = readText(configuration.outputDirectory / "script.json.error");
     EXPECT_NE(error.find("MorrowleafKit.ModelStoreError.foreignJournal("), std::string::npos) << error;
     EXPECT_TRUE(readFileBytes(configuration.storeURL) == file);
-    EXPECT_TRUE(readFileBytes(journal) == left);
+    EXPECT_TRUE(readFileBytes(beside) == bytes);
 
-    fs::remove(journal);
-    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+    fs::remove(beside);
+    EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Swim"}));
 }
 
-// A -wal beside a store whose save was cut short, even an empty one (as a checkpoint that truncates it leaves it), is
-// no damage: the start judges the -journal first, rolls it back as its own, and opens the store as it was before the
-// cut save. SQLite takes an empty -wal for none, and it is left as it is.
-TEST_F(StoreCutShortEndToEndTest, AWriteAheadLogBesideACutSaveLeavesTheJournalToBeJudgedFirst) {
+// Put there before a start, it is refused by name, both files left byte for byte; moved away as the start says, the
+// store opens as its file holds it.
+TEST_P(ForeignFileEndToEndTest, OneFoundAtTheStartIsRefusedByName) {
     const ApplicationConfiguration configuration = in(folder() / "Store");
-    ASSERT_NO_FATAL_FAILURE(cutShort(configuration, 3));
-    std::ofstream(configuration.storeURL.string() + "-wal").flush();
+    run(creating("Run", "#9B8ED0"), configuration);
+    const auto [beside, bytes] = foreignFile(configuration);
+    run(creating("Swim", "#00AA00"), configuration);
+    writeFileBytes(beside, bytes);
+    const std::string file = readFileBytes(configuration.storeURL);
 
-    EXPECT_EQ(activityNames(run({}, configuration)), std::vector<std::string>{"Run"});
-    EXPECT_EQ(filesBeside(configuration), (std::vector<std::string>{"Morrowleaf.store", "Morrowleaf.store-wal"}));
-    EXPECT_EQ(fs::file_size(configuration.storeURL.string() + "-wal"), 0u);
-    EXPECT_EQ(integrityCheck(configuration.storeURL), "ok");
+    const std::string said = refusedStart(configuration);
+    EXPECT_NE(said.find(beside.string() + " lies beside it"), std::string::npos) << said;
+    EXPECT_NE(said.find("ove " + beside.string() + " out of that folder and start again"), std::string::npos) << said;
+    EXPECT_TRUE(readFileBytes(configuration.storeURL) == file);
+    EXPECT_TRUE(readFileBytes(beside) == bytes);
+
+    fs::remove(beside);
+    EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Swim"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignFileEndToEndTest,
+                         testing::Values(Foreign::anotherStoresJournal, Foreign::earlierStatesLog),
+                         [](const testing::TestParamInfo<Foreign>& parameter) {
+                             std::ostringstream name;
+                             PrintTo(parameter.param, &name);
+                             return name.str();
+                         });
+
+// A -wal beside a store whose save was cut short is never read before the -journal is judged: the start judges the
+// -journal first and rolls it back as its own. An empty one (as a checkpoint that truncates it leaves it) SQLite takes
+// for none: it is left as it is, and the store opens as it was before the cut save. The -wal of an earlier state of the
+// store is then refused by name, and the store opens so once it is moved away.
+TEST_F(StoreCutShortEndToEndTest, AWriteAheadLogBesideACutSaveLeavesTheJournalToBeJudgedFirst) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "an empty -wal" : "an earlier state's -wal");
+        const ApplicationConfiguration configuration = in(folder() / (empty ? "Empty" : "Earlier"));
+        const fs::path log = configuration.storeURL.string() + "-wal";
+        run({}, configuration);
+        const std::string earlier =
+            empty ? std::string()
+                  : earlierStatesLog(configuration.storeURL, folder() / "Copy",
+                                     "UPDATE ApplicationMetadata SET _id = _id");
+        // Cut at the fourth write, the file alone is torn, the change's table and index apart.
+        ASSERT_NO_FATAL_FAILURE(cutShort(configuration, 4));
+        writeFileBytes(log, earlier);
+
+        if (empty) {
+            EXPECT_EQ(activityNames(run({}, configuration)), std::vector<std::string>{"Run"});
+            EXPECT_EQ(filesBeside(configuration),
+                      (std::vector<std::string>{"Morrowleaf.store", "Morrowleaf.store-wal"}));
+            EXPECT_EQ(fs::file_size(log), 0u);
+            EXPECT_EQ(integrityCheck(configuration.storeURL), "ok");
+            continue;
+        }
+        const std::string said = refusedStart(configuration);
+        EXPECT_NE(said.find(log.string() + " lies beside it, an SQLite write-ahead log"), std::string::npos) << said;
+        EXPECT_TRUE(readFileBytes(log) == earlier);
+        // The save was undone first.
+        EXPECT_EQ(filesBeside(configuration), (std::vector<std::string>{"Morrowleaf.store", "Morrowleaf.store-wal"}));
+        EXPECT_EQ(integrityCheck(configuration.storeURL), "ok");
+        fs::remove(log);
+        EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+    }
 }
 
 // Where a save cannot work, the start refuses before anything is made: a store named as another store's -journal
@@ -1074,37 +1176,67 @@ TEST_F(StoreCutShortEndToEndTest, AStoreWhereASaveCannotWorkIsRefusedAtTheStart)
     fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 }
 
-class StoreDiskErrorEndToEndTest : public StoreCommandsTest {};
+// A run that adds Walk to a store holding Run with the hooks loaded: what they told, and what the window showed.
+class StoreDiskErrorEndToEndTest : public StoreCommandsTest {
+protected:
+    struct HookedRun {
+        std::vector<std::string> told;
+        VisibleApplicationState state;
+    };
+
+    HookedRun walkAddedWith(const ApplicationConfiguration& configuration,
+                            const std::map<std::string, std::string>& hooks) {
+        run(creating("Run", "#9B8ED0"), configuration);
+        HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const nlohmann::json script = creating("Walk", "#0000AA");
+        const ByHand result = runByHand(std::string(scriptReportName), writeConfiguration(configuration), std::nullopt,
+                                        script.dump(), notices.environment(sanitizer != nullptr ? sanitizer : "", hooks));
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        HookedRun hooked{notices.linesLeft(), {}};
+        hooked.state = nlohmann::json::parse(readText(configuration.outputDirectory / scriptReportName))
+                           .get<VisibleApplicationState>();
+        return hooked;
+    }
+
+    static bool shows(const VisibleApplicationState& state, const std::string& beginning) {
+        return std::any_of(state.visibleTexts.begin(), state.visibleTexts.end(),
+                           [&](const std::string& text) { return text.starts_with(beginning); });
+    }
+};
 
 // The disk reports an error in the last step of a commit, the sync of the store's folder once the -journal is gone: the
 // change is in the file. The run shows it made (the step that made it passes), with an alert that says it was saved
 // and that the disk reported an error; the next start opens with it.
 TEST_F(StoreDiskErrorEndToEndTest, AFolderSyncThatFailsAfterTheCommitShowsTheChangeMade) {
     const ApplicationConfiguration configuration = in(folder() / "Store");
-    run(creating("Run", "#9B8ED0"), configuration);
     const fs::path storeFolder = fs::canonical(configuration.storeURL.parent_path());
-
-    HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const nlohmann::json script = creating("Walk", "#0000AA");
-    const ByHand result =
-        runByHand(std::string(scriptReportName), writeConfiguration(configuration), std::nullopt, script.dump(),
-                  notices.environment(sanitizer != nullptr ? sanitizer : "",
-                                      {{"MORROWLEAF_TEST_FAILED_FOLDER_SYNC", storeFolder.string()}}));
-    EXPECT_EQ(result.exitCode, 0) << result.standardError;
-    const std::vector<std::string> told = notices.linesLeft();
-    EXPECT_NE(std::find(told.begin(), told.end(), "failed sync " + storeFolder.string()), told.end())
+    const HookedRun hooked =
+        walkAddedWith(configuration, {{"MORROWLEAF_TEST_FAILED_FOLDER_SYNC", storeFolder.string()}});
+    EXPECT_NE(std::find(hooked.told.begin(), hooked.told.end(), "failed sync " + storeFolder.string()),
+              hooked.told.end())
         << "the folder's sync never failed";
-    const VisibleApplicationState state =
-        nlohmann::json::parse(readText(configuration.outputDirectory / scriptReportName))
-            .get<VisibleApplicationState>();
-    EXPECT_EQ(activityNames(state), (std::vector<std::string>{"Run", "Walk"}));
+    EXPECT_EQ(activityNames(hooked.state), (std::vector<std::string>{"Run", "Walk"}));
     // The window's texts as a reader finds them: the alert's title and message among them.
-    const std::vector<std::string>& texts = state.visibleTexts;
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Saved, but the disk reported an error"), texts.end());
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
-        return text.starts_with("Your change was saved in Quillory's data file, but the disk reported an error");
-    })) << "no alert said so";
+    EXPECT_TRUE(shows(hooked.state, "Saved, but the disk reported an error"));
+    EXPECT_TRUE(shows(hooked.state, "Your change was saved in Quillory's data file, but the disk reported an error"))
+        << "no alert said so";
+
+    EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Walk"}));
+}
+
+// Another program (a tool that mirrors the folder) removes the -journal while the change is being saved, so that the
+// save's own removal of it, its commit point, finds nothing: the change is in the file all the same. The run shows it
+// made, with no alert, and the next start opens with it.
+TEST_F(StoreDiskErrorEndToEndTest, AJournalRemovedByAnotherProgramDuringTheSaveShowsTheChangeMade) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    const std::string journal = fs::canonical(configuration.storeURL.parent_path()) / "Morrowleaf.store-journal";
+    const HookedRun hooked = walkAddedWith(configuration, {{"MORROWLEAF_TEST_TAKEN_BEFORE_REMOVAL", journal}});
+    EXPECT_NE(std::find(hooked.told.begin(), hooked.told.end(), "taken " + journal), hooked.told.end())
+        << "the journal was never taken";
+    EXPECT_EQ(activityNames(hooked.state), (std::vector<std::string>{"Run", "Walk"}));
+    EXPECT_FALSE(shows(hooked.state, "Unable to save"));
+    EXPECT_FALSE(shows(hooked.state, "Saved, but the disk reported an error"));
 
     EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Walk"}));
 }

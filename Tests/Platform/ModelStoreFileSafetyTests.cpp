@@ -3,6 +3,7 @@
 #include "Platform/ModelStore.h"
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
+#include "Support/ForeignStoreFiles.h"
 #include "Support/GuardedStore.h"
 #include "Support/SqliteFile.h"
 
@@ -542,44 +543,6 @@ void storeWithACutSave(const fs::path& store, int write) {
     cutARenamingSave(store, write);
 }
 
-// The -journal another SQLite program leaves beside `database` (a small database it makes there) when a save of its
-// own is cut short, written where the disk does not overwrite safely: its header names a sector of 4096 bytes.
-std::string anotherProgramsJournal(const fs::path& database) {
-    fs::create_directories(database.parent_path());
-    runSql(database, "PRAGMA page_size = 4096; CREATE TABLE note (body BLOB); INSERT INTO note VALUES (zeroblob(100))");
-    endInTheMiddleOf(
-        [&](const std::function<void()>& arm) {
-            sqlite3* other = nullptr;
-            const std::string uri = "file:" + database.string() + "?psow=0";
-            if (sqlite3_open_v2(uri.c_str(), &other, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-                arm();
-                sqlite3_exec(other, "UPDATE note SET body = randomblob(100)", nullptr, nullptr, nullptr);
-            }
-        },
-        database, 2);
-    const std::string journal = readFileBytes(database.string() + "-journal");
-    EXPECT_EQ(journal.substr(20, 4), std::string("\0\0\x10\0", 4)) << "the journal's sector is not 4096 bytes";
-    return journal;
-}
-
-// The -wal of a copy of `store` taken now and switched to write-ahead logging by an SQLite tool, which changed every
-// entry there, left as a tool killed before its end leaves it; the copy is made in `aside`.
-std::string earlierStatesLog(const fs::path& store, const fs::path& aside) {
-    fs::create_directories(aside);
-    const fs::path copy = aside / "Copy.store";
-    fs::copy_file(store, copy);
-    sqlite3* tool = nullptr;
-    EXPECT_EQ(sqlite3_open(copy.c_str(), &tool), SQLITE_OK);
-    sqlite3_db_config(tool, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    EXPECT_EQ(sqlite3_exec(tool, "PRAGMA journal_mode = WAL; UPDATE TestEntry SET name = 'earlier'", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_close(tool);
-    const std::string log = readFileBytes(copy.string() + "-wal");
-    EXPECT_GT(log.size(), 32u);
-    return log;
-}
-
 // Why opening the store at `store` fails, its error case given too ("opened" when it opens).
 std::string whyOpeningFails(const fs::path& store, ModelStoreError::Case expected = ModelStoreError::Case::cannotOpen) {
     try {
@@ -833,7 +796,7 @@ TEST_F(ModelStoreFileSafetyTests, AWriteAheadLogBesideAStoreThatKeepsNoneIsNever
     const fs::path store = folder() / "Test.store";
     storeOf200(store);
     const fs::path log = store.string() + "-wal";
-    const std::string earlierLog = earlierStatesLog(store, folder() / "Earlier");
+    const std::string earlierLog = earlierStatesLog(store, folder() / "Earlier", "UPDATE TestEntry SET name = 'earlier'");
     insert(openGuardedStore(store)->mainContext(), "later", 500);
     const std::string file = readFileBytes(store);
 

@@ -20,6 +20,9 @@
 // - MORROWLEAF_TEST_FAILED_FOLDER_SYNC: an fsync or fdatasync of this folder itself (a canonical path) fails with EIO,
 //   as on a failing disk: SQLite syncs a store's folder once a commit has removed its -journal. The notice is
 //   "failed sync <folder>", each time.
+// - MORROWLEAF_TEST_TAKEN_BEFORE_REMOVAL: the first removal (unlink) of this path (a canonical path, as SQLite names a
+//   store's -journal) finds nothing there: the hook removes the file just before, as another program may, and tells
+//   "taken <path>".
 // - MORROWLEAF_TEST_NO_UNNAMED_FILES: opening an unnamed temporary file (O_TMPFILE) fails as on a file system without
 //   such files.
 // - MORROWLEAF_TEST_STOPPED_FREE_NAME_FOLDER: the first rename into this folder (a canonical path) that takes a name
@@ -378,6 +381,17 @@ int fdatasync(int descriptor) {
                  syncs);
     static const auto real = next<int (*)(int)>("fdatasync");
     return real(descriptor);
+}
+
+int unlink(const char* path) noexcept {
+    static const auto real = next<int (*)(const char*)>("unlink");
+    static std::atomic<bool> taken{false};
+    const char* wanted = std::getenv("MORROWLEAF_TEST_TAKEN_BEFORE_REMOVAL");
+    if (wanted != nullptr && std::strcmp(path, wanted) == 0 && !taken.exchange(true)) {
+        real(path);
+        tell("taken", wanted);
+    }
+    return real(path);
 }
 
 ssize_t pwrite64(int descriptor, const void* buffer, size_t size, off64_t offset) {
