@@ -1123,10 +1123,9 @@ TEST_F(StoreCutShortEndToEndTest, AWriteAheadLogBesideACutSaveLeavesTheJournalTo
         const ApplicationConfiguration configuration = in(folder() / (empty ? "Empty" : "Earlier"));
         const fs::path log = configuration.storeURL.string() + "-wal";
         run({}, configuration);
-        const std::string earlier =
-            empty ? std::string()
-                  : earlierStatesLog(configuration.storeURL, folder() / "Copy",
-                                     "UPDATE ApplicationMetadata SET _id = _id");
+        const std::string earlier = empty ? std::string()
+                                          : earlierStatesLog(configuration.storeURL, folder() / "Copy",
+                                                             "UPDATE ApplicationMetadata SET _id = _id");
         // Cut at the fourth write, the file alone is torn, the change's table and index apart.
         ASSERT_NO_FATAL_FAILURE(cutShort(configuration, 4));
         writeFileBytes(log, earlier);
@@ -1190,8 +1189,9 @@ protected:
         HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
         const char* sanitizer = std::getenv("ASAN_OPTIONS");
         const nlohmann::json script = creating("Walk", "#0000AA");
-        const ByHand result = runByHand(std::string(scriptReportName), writeConfiguration(configuration), std::nullopt,
-                                        script.dump(), notices.environment(sanitizer != nullptr ? sanitizer : "", hooks));
+        const ByHand result =
+            runByHand(std::string(scriptReportName), writeConfiguration(configuration), std::nullopt, script.dump(),
+                      notices.environment(sanitizer != nullptr ? sanitizer : "", hooks));
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         HookedRun hooked{notices.linesLeft(), {}};
         hooked.state = nlohmann::json::parse(readText(configuration.outputDirectory / scriptReportName))

@@ -789,14 +789,16 @@ TEST_F(ModelStoreFileSafetyTests, AnIncompleteJournalOfTheFilesOwnIsRefusedAsSuc
 }
 
 // SQLite reads any -wal it finds beside a file as the file's newest pages, whatever its header says. The store keeps
-// none (only an earlier version's store in write-ahead-log mode has one, taken in and removed at its opening): one beside
-// it was made on another copy or an earlier state of it, and is never taken in, at a start or at the next change while
-// it is open. Each is refused naming it, both files byte for byte; moved away, the store opens, and the change is made.
+// none (only an earlier version's store in write-ahead-log mode has one, taken in and removed at its opening): one
+// beside it was made on another copy or an earlier state of it, and is never taken in, at a start or at the next change
+// while it is open. Each is refused naming it, both files byte for byte; moved away, the store opens, and the change is
+// made.
 TEST_F(ModelStoreFileSafetyTests, AWriteAheadLogBesideAStoreThatKeepsNoneIsNeverTakenIn) {
     const fs::path store = folder() / "Test.store";
     storeOf200(store);
     const fs::path log = store.string() + "-wal";
-    const std::string earlierLog = earlierStatesLog(store, folder() / "Earlier", "UPDATE TestEntry SET name = 'earlier'");
+    const std::string earlierLog =
+        earlierStatesLog(store, folder() / "Earlier", "UPDATE TestEntry SET name = 'earlier'");
     insert(openGuardedStore(store)->mainContext(), "later", 500);
     const std::string file = readFileBytes(store);
 

@@ -2,6 +2,7 @@
 #include "Platform/Text.h"
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
+#include "Support/ForeignStoreFiles.h"
 #include "Support/RuntimeTestSupport.h"
 #include "Support/SqliteFile.h"
 
@@ -222,47 +223,64 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRef
 }
 
 // A -journal put beside the open store by a tool that syncs or restores folders, another copy's, which SQLite would lay
-// over the file at the next change: the change is refused, nothing the window shows is lost, both files stay as they
-// are, and the alert names the -journal (set apart when drawn) and says to move it away; then the same change works.
-TEST_F(ApplicationRuntimeSharedStoreTests, AJournalThatAppearsBesideTheStoreIsNotLaidOverIt) {
+// over the file at the next change, or the -wal of an earlier state of the store, which SQLite would read as its newest
+// pages: the change is refused, nothing the window shows is lost, both files stay as they are, and the alert names the
+// file (set apart when drawn), says what it is and to move it away; then the same change works.
+class FileBesideTheStoreTests : public ApplicationRuntimeSharedStoreTests, public testing::WithParamInterface<bool> {};
+
+TEST_P(FileBesideTheStoreTests, OneThatAppearsWhileTheStoreIsOpenIsNotLaidOverIt) {
+    const bool log = GetParam();
     const auto config = seeded();
     const fs::path opened = fs::canonical(config.storeURL);
-    const fs::path copy = opened.parent_path().parent_path() / "Copy" / opened.filename();
-    fs::create_directories(copy.parent_path());
-    fs::copy_file(opened, copy);
-    endInTheMiddleOfASave(copy, "DELETE FROM \"" + std::string(StoredActivityRecord::modelClass().name()) + "\"");
+    const fs::path aside = opened.parent_path().parent_path() / (log ? "Earlier" : "Copy");
+    const fs::path beside = opened.string() + (log ? "-wal" : "-journal");
+    const std::string records = "\"" + std::string(StoredActivityRecord::modelClass().name()) + "\"";
+    std::string bytes;
+    if (log) {
+        bytes = earlierStatesLog(opened, aside, "DELETE FROM " + records);
+    } else {
+        const fs::path copy = aside / opened.filename();
+        fs::create_directories(aside);
+        fs::copy_file(opened, copy);
+        endInTheMiddleOfASave(copy, "DELETE FROM " + records);
+        bytes = readFileBytes(copy.string() + "-journal");
+    }
     const auto runtime = makeRuntime(config);
     runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
     runtime->setCompletionLevel(CompletionLevel::complete, testID(1));
     const auto shown = runtime->activityRecords();
 
-    const fs::path journal = opened.string() + "-journal";
-    fs::rename(copy.string() + "-journal", journal);
+    writeFileBytes(beside, bytes);
     const std::string file = readFileBytes(opened);
-    const std::string left = readFileBytes(journal);
     EXPECT_EQ(failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::partial, testID(2)); }),
               ModelStoreError::Case::foreignJournal);
     EXPECT_EQ(runtime->activityRecords(), shown);
     EXPECT_TRUE(readFileBytes(opened) == file);
-    EXPECT_TRUE(readFileBytes(journal) == left);
+    EXPECT_TRUE(readFileBytes(beside) == bytes);
     ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
     const std::string read = *runtime->storeFailureFeedback();
     for (const std::string& said :
-         {"This change was not saved: a file named " + journal.string() + " lies beside Quillory's data file",
-          std::string("It does not belong to the data file as it is now"),
+         {"This change was not saved: a file named " + beside.string() + " lies beside Quillory's data file",
+          std::string(log ? "an SQLite write-ahead log, though the data file keeps every change in itself"
+                          : "It does not belong to the data file as it is now"),
           std::string("Quillory left both files as they are, and nothing was changed."),
-          "Move " + journal.string() + " out of that folder, then try the change again."}) {
+          "Move " + beside.string() + " out of that folder, then try the change again."}) {
         EXPECT_NE(read.find(said), std::string::npos) << said << "\nin: " << read;
     }
     const std::string drawn = runtime->storeFailureDrawnFeedback().value_or("");
-    EXPECT_NE(drawn.find("Move " + Text::isolated(journal.string()) + " out"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Move " + Text::isolated(beside.string()) + " out"), std::string::npos) << drawn;
 
-    fs::remove(journal);
+    fs::remove(beside);
     runtime->dismissStoreFailure();
     runtime->setCompletionLevel(CompletionLevel::partial, testID(2));
     EXPECT_FALSE(runtime->storeFailureFeedback().has_value());
     expectSameAsFresh(*runtime, config);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FileBesideTheStoreTests, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& parameter) {
+                             return std::string(parameter.param ? "AnEarlierStatesLog" : "AnotherCopysJournal");
+                         });
 
 // A store file moved, deleted or replaced while the window is open: every change is refused and leaves the file now at
 // the path alone, the window goes on showing what was saved, and the alert says where the file is, what a start as

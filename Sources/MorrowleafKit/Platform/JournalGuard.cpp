@@ -141,8 +141,8 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
     return std::nullopt;
 }
 
-// Whether SQLite may take in the -wal at `name` beside `database`, which it reads as the file's newest pages wherever it
-// finds one, whatever the file's header says: only a file in write-ahead-log mode has one of its own (an earlier
+// Whether SQLite may take in the -wal at `name` beside `database`, which it reads as the file's newest pages wherever
+// it finds one, whatever the file's header says: only a file in write-ahead-log mode has one of its own (an earlier
 // version's store). SQLite takes a file's -wal in and removes it before it writes the header out of that mode, so one
 // beside a file in rollback mode was made on another copy of it or on an earlier state: refused, both left as they are.
 // A header that cannot be read is left to SQLite's own read, which fails on it.

@@ -9,7 +9,7 @@ struct sqlite3_file;
 
 // The file system the store's connection opens its files through: the process's default SQLite file system (looked up
 // at each opening, so that one a test puts in its place serves too), with two duties for the -journal beside the store
-// file.
+// file and one for its -wal.
 //
 // - Marks: the journal of a save carries the save marks armed on its connection (`arm`), in its first header.
 // - Playback: SQLite plays a journal back wherever it takes the store's lock and finds one left beside it (at a start,
@@ -18,7 +18,11 @@ struct sqlite3_file;
 //   through SQLite's own descriptor, and the roll-back made first on a private copy of both, which must come out sound.
 //   One that does not belong to the file as it is, cannot be read, would leave the file damaged, or cannot be tried, is
 //   not opened: SQLite's read fails, both files stay as they are, and the connection's next error tells why
-//   (`takeRefusal`). A journal another connection is writing is never opened so: SQLite leaves it to its writer.
+//   (`takeRefusal`). A journal another connection is writing is never opened so: SQLite leaves it to its writer. A
+//   journal of the file's own that ends inside the records it counts (a copy cut short) is refused as incomplete.
+// - A -wal: SQLite opens any non-empty -wal it finds beside the file when it takes its lock, whatever the file's header
+//   says, and reads its pages as the newest. Only a file in write-ahead-log mode (an earlier version's store) has one
+//   of its own; beside any other it is refused as it is opened, nothing of it read or made, and told as above.
 namespace JournalGuard {
 
 // The name of the file system, registered at the first call.

@@ -85,16 +85,19 @@ std::string whatMendsDamage(const std::string& file) {
     std::string step = ". This happens to a file moved or copied in the moment a change was being saved to it, or "
                        "copied then by a backup tool.";
     if (liesBeside("-wal")) {
-        step += " " + file + "-wal lies beside it, and the file was read with it: if it came from another copy of the "
+        step += " " + file +
+                "-wal lies beside it, and the file was read with it: if it came from another copy of the "
                 "file or from an earlier state of it (brought by a copy, a restore or a folder sync), move it out of "
                 "that folder and start again, and the file is read alone.";
     }
     if (liesBeside("-journal")) {
-        step += " " + file + "-journal lies beside it, but it holds nothing that mends the file. If a whole -journal "
+        step += " " + file +
+                "-journal lies beside it, but it holds nothing that mends the file. If a whole -journal "
                 "of that name was left in the folder the file came from, put it in place of this one and start "
                 "again: the start then mends the file.";
     } else {
-        step += " If a file named " + (name.empty() ? std::string("like it with -journal at the end") : name + "-journal") +
+        step += " If a file named " +
+                (name.empty() ? std::string("like it with -journal at the end") : name + "-journal") +
                 " was left in the folder the file came from, put it beside the file and start again: the start then "
                 "mends the file.";
     }
@@ -776,12 +779,13 @@ ModelContainer::FileInspection ModelContainer::inspect(SqliteDatabase& database,
     return inspection;
 }
 
-// The file read as SQLite reads it, touching nothing. In write-ahead-log mode, with a -wal and the -shm index beside it,
-// through the index taken read-only (a stale one makes SQLite read the -wal into its own memory); with a -wal alone, as
-// a private copy of the two, where SQLite may make what it needs. What neither can read, a file with a -journal beside
-// it, and a file in rollback mode (whose -wal the journal guard refuses) is read alone, as if on read-only media: its content is then judged only on the writing connection, once that has taken the
-// -wal in or rolled the -journal back; who owns the file, its version and its tables the file itself tells, since a
-// save never changes them.
+// The file read as SQLite reads it, touching nothing. In write-ahead-log mode, with a -wal and the -shm index beside
+// it, through the index taken read-only (a stale one makes SQLite read the -wal into its own memory); with a -wal
+// alone, as a private copy of the two, where SQLite may make what it needs. What neither can read, a file with a
+// -journal beside it, and a file in rollback mode (whose -wal the journal guard refuses) is read alone, as if on
+// read-only media: its content is then judged only on the writing connection, once that has taken the -wal in or rolled
+// the -journal back; who owns the file, its version and its tables the file itself tells, since a save never changes
+// them.
 ModelContainer::FileInspection ModelContainer::inspectUntouched(const std::string& path, bool hasLog, bool hasJournal,
                                                                 const std::string& description) const {
     std::error_code error;

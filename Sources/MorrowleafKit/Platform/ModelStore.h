@@ -131,11 +131,17 @@ private:
 // On disk the store keeps every committed change in its one file: a rollback journal (journal_mode=DELETE) lies beside
 // it only while a transaction writes, and synchronous=EXTRA syncs the file, the journal and the journal's removal, so
 // that a save that returns is in the file, across a kill or a power cut, and a copy of the file alone holds it. A kill
-// in the middle of a save leaves the -journal, which the next opening under that name rolls back. Such a file is safe
-// under several names at once (hard links): SQLite's locks lie on the file itself. A store an earlier version left in
-// write-ahead-log mode is switched when opened, its -wal taken in first as SQLite takes one in; while another program
-// has it open it cannot be, and opening fails with `cannotOpen`, naming that program. While it is open, the program's
-// own file writes refuse to replace the store or the files SQLite keeps beside it (OpenStoreFiles).
+// in the middle of a save leaves the -journal. SQLite rolls back a -journal wherever it next takes the file's lock
+// under that name, at an opening or at a later read or save, and only once the journal guard has judged it the file's
+// own, as the file is then (JournalGuard): any other -journal, and any -wal beside a file in rollback mode, is refused
+// (`foreignJournal`, or `cannotOpen` at an opening, saying which and why), both files left as they are. Under several
+// names at once (hard links) SQLite's locks lie on the file itself, so that no two saves write at once; but a -journal
+// lies beside the name it was made under, and only an opening under that name finds it: under another, the file is
+// read as the cut save left it, and once a save there marks the file, the journal no longer belongs to it. A store an
+// earlier version left in write-ahead-log mode is switched when opened, its -wal taken in first as SQLite takes one in;
+// while another program has it open it cannot be, and opening fails with `cannotOpen`, naming that program. While it is
+// open, the program's own file writes refuse to replace the store or the files SQLite keeps beside it
+// (OpenStoreFiles).
 class ModelContainer {
 public:
     ModelContainer(ModelSchema schema, ModelConfiguration configuration);

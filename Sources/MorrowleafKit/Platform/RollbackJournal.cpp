@@ -62,7 +62,9 @@ std::optional<RollbackJournal> RollbackJournal::read(int descriptor, std::uint32
     }
     return read(
         status.st_size,
-        [descriptor](std::int64_t offset, std::size_t size) { return FileDescriptor::readAt(descriptor, offset, size); },
+        [descriptor](std::int64_t offset, std::size_t size) {
+            return FileDescriptor::readAt(descriptor, offset, size);
+        },
         sectorSize);
 }
 

@@ -502,8 +502,7 @@ std::optional<std::string> SqliteDatabase::readOpenFile(sqlite3_file* file, std:
 
 std::uint32_t SqliteDatabase::sectorSizeOfOpenFile(sqlite3_file* file) {
     constexpr std::uint32_t powerSafe = RollbackJournal::powerSafeSectorSize;
-    if (file == nullptr ||
-        (file->pMethods->xDeviceCharacteristics(file) & SQLITE_IOCAP_POWERSAFE_OVERWRITE) != 0) {
+    if (file == nullptr || (file->pMethods->xDeviceCharacteristics(file) & SQLITE_IOCAP_POWERSAFE_OVERWRITE) != 0) {
         return powerSafe;
     }
     // As SQLite bounds what a file system reports.
