@@ -54,6 +54,20 @@ FileMark markOf(FileMark::Kind kind, std::string value = {}) {
     return FileMark{kind, std::move(value)};
 }
 
+// `journal` as SQLite writes it when it syncs it in two parts: the first page's record, journaled last, follows a
+// second header at the next sector boundary.
+std::string syncedInTwoParts(std::string journal) {
+    const std::uint32_t records = bigEndian(journal, 8);
+    const std::size_t recordSize = 4096 + 8;
+    const std::size_t firstPart = sectorSize + (records - 1) * recordSize;
+    std::string header = journal.substr(0, sectorSize);
+    putBigEndian(header, 8, 1);
+    std::string split = journal.substr(0, firstPart);
+    putBigEndian(split, 8, records - 1);
+    split.resize((firstPart + sectorSize - 1) / sectorSize * sectorSize, '\0');
+    return split + header + journal.substr(firstPart, recordSize);
+}
+
 const std::string markA(RollbackJournal::markSize, 'A');
 const std::string markB(RollbackJournal::markSize, 'B');
 const std::string markC(RollbackJournal::markSize, 'C');
@@ -122,21 +136,7 @@ TEST_F(RollbackJournalTests, AJournalBelongsOnlyToTheFileItsSaveBeganFromAsThatS
              return bytes;
          },
          same, markOf(FileMark::Kind::none), true},
-        // A journal synced in parts: the first page's record, journaled last, follows a second header at the next
-        // sector boundary.
-        {"a journal synced in two parts",
-         [](std::string bytes) {
-             const std::uint32_t records = bigEndian(bytes, 8);
-             const std::size_t recordSize = 4096 + 8;
-             const std::size_t firstPart = sectorSize + (records - 1) * recordSize;
-             std::string header = bytes.substr(0, sectorSize);
-             putBigEndian(header, 8, 1);
-             std::string split = bytes.substr(0, firstPart);
-             putBigEndian(split, 8, records - 1);
-             split.resize((firstPart + sectorSize - 1) / sectorSize * sectorSize, '\0');
-             return split + header + bytes.substr(firstPart, recordSize);
-         },
-         same, markOf(FileMark::Kind::none), true},
+        {"a journal synced in two parts", syncedInTwoParts, same, markOf(FileMark::Kind::none), true},
         {"the journal of the save that made a file, over a file of many saves",
          [](std::string bytes) {
              putBigEndian(bytes, 16, 0);
@@ -203,7 +203,8 @@ TEST_F(RollbackJournalTests, AJournalEndingInsideItsRecordsIsIncomplete) {
                              Case{"cut inside a record", journal.substr(0, sectorSize + recordSize + 100), false},
                              Case{"cut between records", journal.substr(0, sectorSize + 2 * recordSize), false},
                              Case{"cut after its header", journal.substr(0, sectorSize), false},
-                             Case{"counting every record to its end", countingToItsEnd, true}}) {
+                             Case{"counting every record to its end", countingToItsEnd, true},
+                             Case{"synced in two parts", syncedInTwoParts(journal), true}}) {
         SCOPED_TRACE(item.name);
         const std::optional<RollbackJournal> read = journalOf(item.bytes);
         ASSERT_TRUE(read.has_value());
