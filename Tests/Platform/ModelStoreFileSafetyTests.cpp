@@ -543,6 +543,21 @@ void storeWithACutSave(const fs::path& store, int write) {
     cutARenamingSave(store, write);
 }
 
+// What lies beside the store that keeps an entry keyed `key` from being saved (a test failure when it is saved, or
+// fails for another reason); the entry is not kept.
+std::optional<ModelStoreError::RefusedJournal> refusalOfSaving(ModelContext& context, const std::string& key,
+                                                               std::int64_t position) {
+    context.insert(std::make_shared<TestEntry>(key, position));
+    try {
+        context.save();
+        ADD_FAILURE() << "saved";
+    } catch (const ModelStoreError& error) {
+        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignJournal) << error.message();
+        return error.refusedJournal();
+    }
+    return std::nullopt;
+}
+
 // Why opening the store at `store` fails, its error case given too ("opened" when it opens).
 std::string whyOpeningFails(const fs::path& store, ModelStoreError::Case expected = ModelStoreError::Case::cannotOpen) {
     try {
@@ -820,16 +835,10 @@ TEST_F(ModelStoreFileSafetyTests, AWriteAheadLogBesideAStoreThatKeepsNoneIsNever
 
     writeFileBytes(log, earlierLog);
     const std::string opened = readFileBytes(store);
-    context.insert(std::make_shared<TestEntry>("refused", 501));
-    try {
-        context.save();
-        ADD_FAILURE() << "saved";
-    } catch (const ModelStoreError& error) {
-        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignJournal) << error.message();
-        ASSERT_TRUE(error.refusedJournal());
-        EXPECT_EQ(error.refusedJournal()->path, fs::canonical(store).string() + "-wal");
-        EXPECT_EQ(error.refusedJournal()->reason, ModelStoreError::RefusedJournal::Reason::writeAheadLog);
-    }
+    const std::optional<ModelStoreError::RefusedJournal> refused = refusalOfSaving(context, "refused", 501);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->path, fs::canonical(store).string() + "-wal");
+    EXPECT_EQ(refused->reason, ModelStoreError::RefusedJournal::Reason::writeAheadLog);
     EXPECT_TRUE(readFileBytes(store) == opened);
     EXPECT_TRUE(readFileBytes(log) == earlierLog);
     EXPECT_EQ(besideTheStore(store), std::vector<std::string>{"-wal"});
@@ -866,16 +875,10 @@ TEST_F(ModelStoreFileSafetyTests, AJournalThatAppearsWhileTheStoreIsOpenIsJudged
     fs::rename(other.string() + "-journal", store.string() + "-journal");
     const std::string file = readFileBytes(store);
     const std::string journal = readFileBytes(store.string() + "-journal");
-    context.insert(std::make_shared<TestEntry>("refused", 502));
-    try {
-        context.save();
-        ADD_FAILURE() << "saved";
-    } catch (const ModelStoreError& error) {
-        EXPECT_EQ(error.errorCase(), ModelStoreError::Case::foreignJournal) << error.message();
-        ASSERT_TRUE(error.refusedJournal());
-        EXPECT_EQ(error.refusedJournal()->path, fs::canonical(store).string() + "-journal");
-        EXPECT_EQ(error.refusedJournal()->reason, ModelStoreError::RefusedJournal::Reason::notTheFilesOwn);
-    }
+    const std::optional<ModelStoreError::RefusedJournal> refused = refusalOfSaving(context, "refused", 502);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->path, fs::canonical(store).string() + "-journal");
+    EXPECT_EQ(refused->reason, ModelStoreError::RefusedJournal::Reason::notTheFilesOwn);
     EXPECT_TRUE(readFileBytes(store) == file);
     EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
 
