@@ -7,21 +7,22 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-dependencies.sh"
 export QT_QPA_PLATFORM=offscreen
 
-# Configures, builds and runs the whole suite in the folder given; the rest are CMake options. One test more runs
-# than there are cores: many spend their time waiting for a display, a bus or a program they started.
+# Configures, builds and runs the whole suite in the folder given; the rest are CMake options. Twice as many tests run
+# as there are cores: most spend their time waiting, asleep, for a display, a bus or a program they started.
 suite() {
     local build="$1"
     shift
     cmake -S "$root" -B "$build" -G Ninja "$@" &&
         cmake --build "$build" &&
-        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(($(nproc) + 1))"
+        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$((2 * $(nproc)))"
 }
 
 failed=()
 # The two builds lay each target's files out in batches differently (cmake/UnityBatches.cmake): a file that compiles
 # only through what a batch neighbour included fails in one of them. Strides make more batches, cheaper in Release.
+# No test runs the benchmarks (scripts/benchmark.sh builds and runs them).
 suite "$root/build/release-tests" -DCMAKE_BUILD_TYPE=Release -DMORROWLEAF_SANITIZE=OFF \
-    -DMORROWLEAF_UNITY_BATCHES=strides || failed+=("Release")
+    -DMORROWLEAF_BUILD_BENCHMARKS=OFF -DMORROWLEAF_UNITY_BATCHES=strides || failed+=("Release")
 (
     # Leak detection is set for each test by CMake, with the suppressions in Tests/Support/LeakSuppressions.txt.
     export ASAN_OPTIONS="abort_on_error=1:strict_string_checks=1"

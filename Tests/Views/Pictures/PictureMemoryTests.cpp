@@ -1,7 +1,7 @@
 #include "Views/Pictures/PictureMemory.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "Support/EventLoop.h"
+
 #include <QFile>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -33,15 +33,6 @@ bool isMapped(const void* address) {
         }
     }
     return false;
-}
-
-// Runs the event loop until `isMet` holds or a minute has passed; whether it holds.
-template <typename Condition> bool waitFor(Condition isMet) {
-    const QDeadlineTimer deadline(60000);
-    while (!isMet() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 200);
-    }
-    return isMet();
 }
 
 } // namespace
@@ -94,5 +85,5 @@ TEST(PictureMemoryTests, AGonePictureLendsItsMemoryToTheNextOfItsSizeAndThenGive
         EXPECT_NE(other.constBits(), second);
     }
     EXPECT_TRUE(isMapped(second));
-    EXPECT_TRUE(waitFor([&] { return !isMapped(second); }));
+    EXPECT_TRUE(runEventLoopUntil([&] { return !isMapped(second); }));
 }
