@@ -65,5 +65,5 @@ private:
 };
 
 // The interface for `object` when Qt asks for one of class `className`: a line edit's, but for the one inside a spin
-// box, which its spin box answers for.
+// box, which its spin box answers for; null for anything else.
 QAccessibleInterface* accessibleLineEditInterface(const QString& className, QObject* object);
