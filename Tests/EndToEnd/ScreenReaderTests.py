@@ -302,6 +302,19 @@ def spoken_description(event):
     return ", " + description
 
 
+def heard_text(node):
+    """The text of a text's line as Orca 43 speaks it: by the language ranges it builds from the attribute runs, read
+    run after run from the start, so from the first run's start to the last one's end."""
+    text = node.queryText()
+    ranges = []
+    offset = 0
+    while offset < text.characterCount:
+        _, start, end = text.getAttributeRun(offset)
+        ranges.append((max(start, offset), end))
+        offset = max(end, offset + 1)
+    return text.getText(ranges[0][0], ranges[-1][1]) if ranges else ""
+
+
 def reader_focus(events, start=0):
     """The events from `start` on that move Orca's focus, each with whether Orca speaks it: a focus event on another
     object than the one it has (Qt reports a cleared focus as a focus event of the object losing it, which Orca
@@ -811,6 +824,8 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(field.name, "Activity name, " + ACTIVITY)
         self.wait_for_focus(mark, "text", field.name)
         self.assert_opening_heard(mark, field, texts)
+        # The name it opens with is heard whole.
+        self.assertEqual(heard_text(field), ACTIVITY)
         # The colours are choices of one: a reader hears which is the activity's.
         lavender = self.find("radio button", "Choose activity color, Lavender, " + ACTIVITY)
         self.assertTrue(has_state(lavender, pyatspi.STATE_CHECKED))
@@ -1019,6 +1034,10 @@ class ScreenReaderTest(unittest.TestCase):
         name = wait_for("the panel's file name", lambda: next(
             (node for node in descendants(panel) if role(node) == "text"
              and has_state(node, pyatspi.STATE_EDITABLE) and has_state(node, pyatspi.STATE_SHOWING)), None))
+        # The name it offers is heard whole.
+        offered = name.queryText().getText(0, -1)
+        self.assertTrue(offered.endswith(".png"), offered)
+        self.assertEqual(heard_text(name), offered)
         self.assert_refusal_reads_as_it_is(panel, name)
         # A folder that takes no file, not even the superuser's.
         name.queryEditableText().setTextContents("/proc/quillory-month.png")

@@ -1,5 +1,6 @@
 #include "Accessibility/AccessibilityWalk.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
+#include "Support/AttributeRuns.h"
 #include "Support/RootViewTest.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"
@@ -10,6 +11,7 @@
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Root/PrimaryShell.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDragEnterEvent>
@@ -362,6 +364,46 @@ TEST_F(ActivityViewsTest, TheCustomColourControlReadsSelectedExactlyWhenTheColou
                   item.lavender ? QStringLiteral("Selected") : QStringLiteral("Not selected"))
             << item.colorHex;
     }
+}
+
+TEST_F(ActivityViewsTest, TheNameFieldAndTheColourPanelsTextAreEachOneAttributeRunToLinuxReaders) {
+    // Orca 43 speaks a text's line by the ranges it builds from the attribute runs: each text reads whole only where
+    // its one run reaches the end ("Activity " for "Activity 1" else).
+    const auto runsOf = [](QObject* field) {
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(field)->textInterface();
+        EXPECT_NE(text, nullptr);
+        return text != nullptr ? attributeRunsAsReadersWalk(*text) : std::vector<AttributeRun>{};
+    };
+    const auto wholeRun = [](const QString& text) {
+        return std::vector<AttributeRun>{{0, static_cast<int>(text.size()), QString()}};
+    };
+    showActivities(1);
+    // As the field opens with the name in it and takes the focus, then as a person types.
+    EXPECT_EQ(element(rowIdentifier(1)).performAction(AccessibilityAction::press), AccessibilityResult::success);
+    settle();
+    for (const QString& name : {QStringLiteral("Activity 1"), QStringLiteral("Swim"),
+                                QStringLiteral("\u05E8\u05D9\u05E6\u05EA \u05D1\u05D5\u05E7\u05E8 5K")}) {
+        if (name != QStringLiteral("Activity 1")) {
+            typeName(testID(1), name);
+        }
+        QObject* field = element(nameFieldIdentifier(testID(1))).interface()->object();
+        EXPECT_EQ(runsOf(field), wholeRun(name)) << name.toStdString();
+    }
+
+    // The colour panel's own text fields: its colour as HTML.
+    root().primaryShell()->activityPage()->list()->row(testID(1))->chooser()->well()->activate();
+    QColorDialog& panel = ActivityColorWell::panel();
+    ASSERT_TRUE(panel.isVisible());
+    int fields = 0;
+    for (QLineEdit* field : panel.findChildren<QLineEdit*>()) {
+        // A spin box's own line edit is no element: its spin box answers for it.
+        if (field->isVisible() && field->objectName() != QStringLiteral("qt_spinbox_lineedit")) {
+            ++fields;
+            EXPECT_EQ(runsOf(field), wholeRun(field->text())) << field->text().toStdString();
+        }
+    }
+    EXPECT_GT(fields, 0);
+    panel.hide();
 }
 
 // Names and a locale in scripts whose letters the interface's faces cannot order and join (Devanagari, Kannada,

@@ -3,11 +3,13 @@
 #include "Platform/ModelStore.h"
 #include "Platform/QtText.h"
 #include "Platform/Task.h"
+#include "Support/AttributeRuns.h"
 #include "Support/DrawnWords.h"
 #include "Support/EventLoop.h"
 #include "Support/RightToLeftCases.h"
 #include "Support/SqliteFile.h"
 #include "Views/Sharing/PNGSavePanel.h"
+#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -112,6 +114,23 @@ TEST(PNGSavePanelTests, AFreeStandingPanelOffersThePNGNameInTheHomeFolder) {
     ASSERT_NE(panel, nullptr);
     panel->reject();
     EXPECT_EQ(awaitTask(cancelling), std::nullopt);
+}
+
+// Orca 43 speaks a text's line by the ranges it builds from the attribute runs: the offered name, which the panel's
+// field holds as it takes the focus, reads whole only where its one run reaches the end ("2026-09_0a1b2c3d.pn" else).
+TEST(PNGSavePanelTests, TheOfferedNameIsOneAttributeRunToLinuxReaders) {
+    installViewAccessibility();
+    auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
+    QFileDialog* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* nameField = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(nameField, nullptr);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(nameField)->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), "2026-09_0a1b2c3d.png");
+    EXPECT_EQ(attributeRunsAsReadersWalk(*text), (std::vector<AttributeRun>{{0, 20, QString()}}));
+    panel->reject();
+    EXPECT_EQ(awaitTask(choosing), std::nullopt);
 }
 
 TEST(PNGSavePanelTests, ATypedNameWithoutAnExtensionGetsPNG) {

@@ -1,4 +1,5 @@
 #include "Accessibility/AccessibilityElement.h"
+#include "Support/AttributeRuns.h"
 #include "Support/EventLoop.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Widgets/ApplicationToastView.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QScopeGuard>
 #include <QString>
@@ -240,6 +242,70 @@ TEST_F(ViewAccessibilityTest, AHiddenPageLeavesLinuxReadersTreeNeverReadAsNotVis
     EXPECT_FALSE(bridgedButton->state().invisible);
     // A window is listed whether shown or not: it reads as it is.
     EXPECT_TRUE(bridgedHost->state().invisible);
+}
+
+TEST_F(ViewAccessibilityTest, ATextFieldsWholeTextIsOneAttributeRunToLinuxReadersAndReadsAsBeforeHere) {
+    // Orca 43 speaks a text's line by the ranges it builds from the attribute runs: runs that end where they start
+    // left the last letter unheard ("Swi" for "Swim").
+    struct Case {
+        QString text;
+        QLineEdit::EchoMode echo;
+        bool readOnly;
+        // What the text interface and the value read.
+        QString read;
+        QString value;
+    };
+    const QString rightToLeft = QStringLiteral("\u05D0\u05D9\u05DE\u05D5\u05DF \u05DB\u05D5\u05D7 TRX 2026.png");
+    for (const Case& item :
+         {Case{QStringLiteral("Swim"), QLineEdit::Normal, false, QStringLiteral("Swim"), QStringLiteral("Swim")},
+          Case{rightToLeft, QLineEdit::Normal, false, rightToLeft, rightToLeft},
+          Case{QStringLiteral("Morning run"), QLineEdit::Normal, true, QStringLiteral("Morning run"),
+               QStringLiteral("Morning run")},
+          Case{QStringLiteral("secret"), QLineEdit::Password, false, QString(), QStringLiteral("******")},
+          Case{QString(), QLineEdit::Normal, false, QString(), QString()}}) {
+        SCOPED_TRACE(item.text.toStdString());
+        QLineEdit field(item.text, &host);
+        field.setEchoMode(item.echo);
+        field.setReadOnly(item.readOnly);
+        field.setPlaceholderText(QStringLiteral("Activity name"));
+        field.show();
+        QAccessibleInterface* bridged = QAccessible::queryAccessibleInterface(&field);
+        ASSERT_NE(bridged, nullptr);
+        QAccessibleTextInterface* text = bridged->textInterface();
+        ASSERT_NE(text, nullptr);
+        const int length = static_cast<int>(item.text.size());
+        std::vector<AttributeRun> wholeText;
+        if (length > 0) {
+            wholeText.push_back({0, length, QString()});
+        }
+        EXPECT_EQ(attributeRunsAsReadersWalk(*text), wholeText);
+        for (int offset = 0; offset <= length; ++offset) {
+            int start = -1;
+            int end = -1;
+            EXPECT_EQ(text->attributes(offset, &start, &end), QString()) << offset;
+            EXPECT_EQ(std::pair(start, end), std::pair(0, length)) << offset;
+        }
+        // The rest as Qt gives it.
+        EXPECT_EQ(bridged->role(), QAccessible::EditableText);
+        EXPECT_EQ(text->text(0, text->characterCount()), item.read);
+        EXPECT_EQ(bridged->text(QAccessible::Value), item.value);
+        EXPECT_EQ(bridged->text(QAccessible::Description), QStringLiteral("Activity name"));
+        EXPECT_EQ(bool(bridged->state().readOnly), item.readOnly);
+        EXPECT_EQ(bool(bridged->state().passwordEdit), item.echo != QLineEdit::Normal);
+        ASSERT_NE(bridged->editableTextInterface(), nullptr);
+
+        // This process's walk reads it as it did, and sets its value as typing does.
+        const AccessibilityElement element = *AccessibilityElement::from(&field);
+        EXPECT_EQ(element.role(), AccessibilityRole::textField);
+        EXPECT_EQ(*element.attribute(AccessibilityAttribute::value).as<QString>(), item.value);
+        EXPECT_EQ(*element.attribute(AccessibilityAttribute::placeholderValue).as<QString>(),
+                  QStringLiteral("Activity name"));
+        EXPECT_EQ(*element.attribute(AccessibilityAttribute::selectedTextRange).as<AccessibilityRange>(),
+                  (AccessibilityRange{length, 0}));
+        EXPECT_EQ(element.setAttribute(AccessibilityAttribute::value, QStringLiteral("Run")),
+                  item.readOnly ? AccessibilityResult::attributeUnsupported : AccessibilityResult::success);
+        EXPECT_EQ(field.text(), item.readOnly ? item.text : QStringLiteral("Run"));
+    }
 }
 
 TEST_F(ViewAccessibilityTest, AToastIsANotificationToLinuxReadersAndStaticTextHere) {

@@ -2,6 +2,7 @@
 
 #include "Accessibility/AccessibilityElement.h"
 #include "Accessibility/AccessibilityIdentity.h"
+#include "Views/Widgets/AccessibleLineEditInterface.h"
 #include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/ToolTipFace.h"
 
@@ -25,6 +26,9 @@ QAccessibleInterface* viewFactory(const QString& className, QObject* object) {
     }
     if (auto* view = dynamic_cast<AccessibleView*>(object)) {
         return new AccessibleViewInterface(widget, view);
+    }
+    if (QAccessibleInterface* lineEdit = accessibleLineEditInterface(className, object)) {
+        return lineEdit;
     }
     // Asked for the base class: no interface of Qt's own fits better.
     if (className == QLatin1StringView("QWidget")) {

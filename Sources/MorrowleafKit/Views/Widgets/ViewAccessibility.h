@@ -105,9 +105,9 @@ private:
     mutable AccessibilityPaintedChildren m_painted;
 };
 
-// Makes our views' interfaces (and plain widgets' ones, which leave hidden children out), lets accessibility take
-// keyboard focus away from a widget, and makes a press of a plain button click it at once. Once per process; the
-// root view calls it.
+// Makes our views' interfaces (and plain widgets' ones, which leave hidden children out, and line edits', whose text
+// reads whole: AccessibleLineEditInterface), lets accessibility take keyboard focus away from a widget, and makes a
+// press of a plain button click it at once. Once per process; the root view calls it.
 void installViewAccessibility();
 
 // Setters that tell accessibility only of a real change: Qt announces every call of its own setters.
