@@ -1186,7 +1186,8 @@ protected:
     HookedRun walkAddedWith(const ApplicationConfiguration& configuration,
                             const std::map<std::string, std::string>& hooks) {
         run(creating("Run", "#9B8ED0"), configuration);
-        HookNotices notices(folder() / "notices", MORROWLEAF_PRELOADED_HOOKS);
+        HookNotices notices(folder() / ("notices-" + configuration.storeURL.parent_path().filename().string()),
+                            MORROWLEAF_PRELOADED_HOOKS);
         const char* sanitizer = std::getenv("ASAN_OPTIONS");
         const nlohmann::json script = creating("Walk", "#0000AA");
         const ByHand result =
@@ -1227,18 +1228,27 @@ TEST_F(StoreDiskErrorEndToEndTest, AFolderSyncThatFailsAfterTheCommitShowsTheCha
 
 // Another program (a tool that mirrors the folder) removes the -journal while the change is being saved, so that the
 // save's own removal of it, its commit point, finds nothing: the change is in the file all the same. The run shows it
-// made, with no alert, and the next start opens with it.
+// made, with no alert, and the next start opens with it. The store then syncs its folder itself, so that the removal
+// stays: when that sync fails, the change is still shown made, with the alert that says the disk reported an error.
 TEST_F(StoreDiskErrorEndToEndTest, AJournalRemovedByAnotherProgramDuringTheSaveShowsTheChangeMade) {
-    const ApplicationConfiguration configuration = in(folder() / "Store");
-    const std::string journal = fs::canonical(configuration.storeURL.parent_path()) / "Morrowleaf.store-journal";
-    const HookedRun hooked = walkAddedWith(configuration, {{"MORROWLEAF_TEST_TAKEN_BEFORE_REMOVAL", journal}});
-    EXPECT_NE(std::find(hooked.told.begin(), hooked.told.end(), "taken " + journal), hooked.told.end())
-        << "the journal was never taken";
-    EXPECT_EQ(activityNames(hooked.state), (std::vector<std::string>{"Run", "Walk"}));
-    EXPECT_FALSE(shows(hooked.state, "Unable to save"));
-    EXPECT_FALSE(shows(hooked.state, "Saved, but the disk reported an error"));
+    for (const bool folderSyncFails : {false, true}) {
+        SCOPED_TRACE(folderSyncFails ? "the folder's sync failing" : "the folder's sync done");
+        const ApplicationConfiguration configuration = in(folder() / (folderSyncFails ? "Failing" : "Store"));
+        const fs::path storeFolder = fs::canonical(configuration.storeURL.parent_path());
+        const std::string journal = storeFolder / "Morrowleaf.store-journal";
+        std::map<std::string, std::string> hooks{{"MORROWLEAF_TEST_TAKEN_BEFORE_REMOVAL", journal}};
+        if (folderSyncFails) {
+            hooks.emplace("MORROWLEAF_TEST_FAILED_FOLDER_SYNC", storeFolder.string());
+        }
+        const HookedRun hooked = walkAddedWith(configuration, hooks);
+        EXPECT_NE(std::find(hooked.told.begin(), hooked.told.end(), "taken " + journal), hooked.told.end())
+            << "the journal was never taken";
+        EXPECT_EQ(activityNames(hooked.state), (std::vector<std::string>{"Run", "Walk"}));
+        EXPECT_FALSE(shows(hooked.state, "Unable to save"));
+        EXPECT_EQ(shows(hooked.state, "Saved, but the disk reported an error"), folderSyncFails);
 
-    EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Walk"}));
+        EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Walk"}));
+    }
 }
 
 // How the run before the store's file was handled ended.
