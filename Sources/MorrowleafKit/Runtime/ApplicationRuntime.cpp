@@ -41,13 +41,6 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
                               " lies beside Quillory's data file, the journal of a save that was cut short";
     const std::string leftAlone = " Quillory left both files as they are, and nothing was changed.";
     const std::string moveIt = " Move " + name + " out of that folder, then try the change again.";
-    if (journal.reason == Reason::writeAheadLog) {
-        return "This change was not saved: a file named " + name +
-               " lies beside Quillory's data file, an SQLite write-ahead log, though the data file keeps every change "
-               "in itself and has no such log. It was made on another copy of the data file or on an earlier state of "
-               "it, and taking it in would set saved changes back or damage the file." +
-               leftAlone + moveIt;
-    }
     switch (journal.reason) {
     case Reason::notTheFilesOwn:
         break;
@@ -71,7 +64,11 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
                " If the whole journal is still where it was copied from, put it in place of this one; otherwise move " +
                name + " out of that folder. Then try the change again.";
     case Reason::writeAheadLog:
-        break;
+        return "This change was not saved: a file named " + name +
+               " lies beside Quillory's data file, an SQLite write-ahead log, though the data file keeps every change "
+               "in itself and has no such log. It was made on another copy of the data file or on an earlier state of "
+               "it, and taking it in would set saved changes back or damage the file." +
+               leftAlone + moveIt;
     }
     return found +
            ". It does not belong to the data file as it is now: it was made on another copy of the file, on an "
