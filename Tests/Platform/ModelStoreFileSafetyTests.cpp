@@ -114,7 +114,7 @@ void writeEarlierVersionsStore(const fs::path& store, int inFile, int inLog, boo
     }
 }
 
-// Each test with a temporary folder of its own, where the store tries a roll-back on private copies first.
+// Each test with a temporary folder of its own, where the store makes its trial roll-backs on private copies first.
 class ModelStoreFileSafetyTests : public testing::Test {
 protected:
     void SetUp() override {
