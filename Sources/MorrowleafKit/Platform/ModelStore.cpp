@@ -297,6 +297,17 @@ ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
                "of the store at " +
                path + ", or move the file out of its folder to start a new store there";
         break;
+    case Reason::namesAnotherFile:
+        said =
+            journal + " lies beside it, " + cutSave +
+            ", but it ends with the name of another file, which SQLite deletes once it has undone the save with such "
+            "a -journal (and when that file is missing, it removes the -journal without undoing anything). "
+            "Quillory's saves never write such a name: another program wrote it, in a change to several files at "
+            "once, or it was made up. Quillory let nothing undo the save with it and left both as they are. Move " +
+            journal +
+            " out of that folder (keep it: the program that wrote it can still undo its change with it) "
+            "and start again";
+        break;
     case Reason::writeAheadLog:
         said = journal +
                " lies beside it, an SQLite write-ahead log, but the store keeps every change in its file itself and "
@@ -597,9 +608,11 @@ void ModelContainer::open() {
 
     const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
     const bool needsStamp = ownIdentifier != 0 && inspection.storedApplicationIdentifier != ownIdentifier;
+    const bool needsSaveMark = !inMemory && !inspection.hasSaveMark;
+    const bool opensWithATransaction =
+        !inspection.missingTables.empty() || inspection.storedVersion == 0 || needsStamp || needsSaveMark;
     try {
-        const bool needsSaveMark = !inMemory && !inspection.hasSaveMark;
-        if (!inspection.missingTables.empty() || inspection.storedVersion == 0 || needsStamp || needsSaveMark) {
+        if (opensWithATransaction) {
             m_database->execute("BEGIN IMMEDIATE");
             // First of all, as in every save: it also makes the mark's table, so that no later save changes the schema.
             m_database->markSave();
@@ -636,6 +649,21 @@ void ModelContainer::open() {
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
         m_mainContext->m_whereItIs = [this] { return whereItIs(); };
+        markAnewWhereASaveLeftIt(opensWithATransaction);
+    }
+}
+
+// A file whose mark a save gave it (a copy of whose journal would fit it) gets a new one as after a save of the
+// context's own: this opening's first transaction, or one another connection made. That one may still be on its way
+// (another copy of the program saved a moment ago): it is looked at again before it is made, and not made at the
+// context's end, which may come before that copy's.
+void ModelContainer::markAnewWhereASaveLeftIt(bool openedWithATransaction) {
+    try {
+        if (openedWithATransaction || m_database->needsNewMark()) {
+            m_mainContext->saveNewMarkSoon(openedWithATransaction);
+        }
+    } catch (const ModelStoreError&) {
+        // The next start looks again.
     }
 }
 
@@ -853,8 +881,10 @@ ModelContainer::FileInspection ModelContainer::inspectUntouched(const std::strin
     return inspection;
 }
 
-// An empty database becomes ours; one that says it is ours is; one of ours from before the stamp is recognised by its
-// version and tables (and stamped when opened); anything else is left alone.
+// An empty database becomes ours; one that says it is ours is; one of ours without the stamp is recognised by its
+// tables (and stamped when opened): written before the stamp, with its version, or read back from its dump (SQLite's
+// shell's .dump or .recover into a new file), which keeps every table and row but neither number; anything else is left
+// alone.
 void ModelContainer::checkOwnership(const FileInspection& inspection, const std::string& description) const {
     const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
     if (ownIdentifier != 0 && inspection.storedApplicationIdentifier != ownIdentifier) {
@@ -864,9 +894,10 @@ void ModelContainer::checkOwnership(const FileInspection& inspection, const std:
         for (const ModelClass* modelClass : m_schema.classes()) {
             schemaTables.insert(modelClass->name());
         }
-        const bool isUnstampedStore = inspection.storedApplicationIdentifier == 0 &&
-                                      inspection.storedVersion == m_schema.version().storedValue() &&
-                                      inspection.tableNames == schemaTables;
+        const bool isUnstampedStore =
+            inspection.storedApplicationIdentifier == 0 &&
+            (inspection.storedVersion == m_schema.version().storedValue() || inspection.storedVersion == 0) &&
+            inspection.tableNames == schemaTables;
         if (!isEmpty && !isUnstampedStore) {
             throw ModelStoreError(ModelStoreError::Case::foreignDatabase,
                                   "Opening " + description +

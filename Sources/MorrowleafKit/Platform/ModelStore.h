@@ -80,9 +80,9 @@ struct ModelSchemaVersion {
 // between versions: a store written by a newer version is refused, and missing tables are created.
 //
 // With an application identifier (SQLite's application_id, not 0), a file is taken as a store only when it
-// carries that identifier, or when it is a store written before the identifier was stamped: identifier 0, the
-// schema's stored version and exactly the schema's tables (SQLite's own aside); such a store is stamped on
-// opening. Any other non-empty database is refused untouched.
+// carries that identifier, or when it is a store without it: identifier 0, the schema's stored version or none (0, as
+// a store read back from its dump has it) and exactly the schema's tables (SQLite's own and the store's own aside);
+// such a store is stamped, and given its version, on opening. Any other non-empty database is refused untouched.
 class ModelSchema {
 public:
     ModelSchema(ModelSchemaVersion version, std::vector<const ModelClass*> classes,
@@ -193,6 +193,7 @@ private:
     void open();
     void judgeWhatLiesBeside(const std::string& path);
     void removeEmptyJournal();
+    void markAnewWhereASaveLeftIt(bool openedWithATransaction);
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
     FileInspection inspectUntouched(const std::string& path, bool hasLog, bool hasJournal,
                                     const std::string& description) const;
