@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sqlite3.h>
@@ -577,7 +578,9 @@ void ModelContainer::open() {
     }
     // Read through SQLite's own locks, so that a save under way elsewhere is never read half done; a -journal that a
     // kill left is rolled back first, as any reader of the file would, once it is known to be the file's own.
+    const auto playedBack = std::make_shared<bool>(false);
     if (!inMemory) {
+        m_database->onPlayback([playedBack] { *playedBack = true; });
         judgeWhatLiesBeside(path);
     }
     if (!inspection.complete) {
@@ -639,9 +642,7 @@ void ModelContainer::open() {
         throw openingError(error, "Creating the tables of " + description + " failed");
     }
 
-    if (!inMemory) {
-        removeEmptyJournal();
-    }
+    const bool markAnewLater = !inMemory && !markAnewAtTheStart(opensWithATransaction || *playedBack);
 
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
     if (!inMemory) {
@@ -649,18 +650,17 @@ void ModelContainer::open() {
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
         m_mainContext->m_whereItIs = [this] { return whereItIs(); };
-        markAnewWhereASaveLeftIt(opensWithATransaction);
+        markAnewWhereASaveLeftIt(markAnewLater);
     }
 }
 
-// A file whose mark a save gave it (a copy of whose journal would fit it) gets a new one as after a save of the
-// context's own: this opening's first transaction, or one another connection made. That one may still be on its way
-// (another copy of the program saved a moment ago): it is looked at again before it is made, and not made at the
-// context's end, which may come before that copy's.
-void ModelContainer::markAnewWhereASaveLeftIt(bool openedWithATransaction) {
+// A file whose last mark a save of another connection gave it (a copy of whose journal would fit it) is given a new one
+// as after a save of the context's own, unless that connection does it meanwhile: it may be another copy of the
+// program that saved a moment ago, whose end may come after the context's.
+void ModelContainer::markAnewWhereASaveLeftIt(bool due) {
     try {
-        if (openedWithATransaction || m_database->needsNewMark()) {
-            m_mainContext->saveNewMarkSoon(openedWithATransaction);
+        if (due || m_database->needsNewMark()) {
+            m_mainContext->saveNewMarkSoon(due);
         }
     } catch (const ModelStoreError&) {
         // The next start looks again.
@@ -705,24 +705,32 @@ void ModelContainer::switchToRollbackJournal() {
                               "again. It was left as it is");
 }
 
-// A -journal with nothing in it to roll back (its save was cut short before it wrote its header, or made it and wrote
-// nothing) is left by SQLite's reads; it goes with the next commit, which may only come while nobody else writes. An
-// opening that has the file to itself commits at once to take it away; another's commit will.
-void ModelContainer::removeEmptyJournal() {
+// The file is given a new mark (SqliteDatabase::saveNewMark) after the opening's own first transaction or a -journal
+// rolled back, as after a save: that save's journal, or that journal's save's, come back, would fit the file otherwise.
+// So it is where a -journal with nothing in it to roll back lies beside it (its save was cut short before it wrote its
+// header, or made it and wrote nothing): SQLite's reads leave it, and it goes with the next commit, which may only come
+// while nobody else writes. An opening that has the file to itself commits at once; false when another connection
+// writes meanwhile (whose commit takes such a journal away), and the new mark is still due.
+bool ModelContainer::markAnewAtTheStart(bool afterOwnWrite) {
     int unreadable = 0;
     off_t size = -1;
-    if (journalAt(m_database->fileName() + "-journal", unreadable, &size) || unreadable != 0 || size < 0 ||
-        m_database->isWrittenElsewhere()) {
-        return;
+    const bool emptyJournal =
+        !journalAt(m_database->fileName() + "-journal", unreadable, &size) && unreadable == 0 && size >= 0;
+    if (!afterOwnWrite && !emptyJournal) {
+        return true;
+    }
+    if (m_database->isWrittenElsewhere()) {
+        return !afterOwnWrite;
     }
     try {
         m_database->saveNewMark();
     } catch (const ModelStoreError& error) {
-        // Someone else began writing meanwhile: their commit takes it away.
         if ((error.sqliteCode() & 0xFF) != SQLITE_BUSY) {
             throw openingError(error, "Opening the store at " + m_database->fileName() + " failed");
         }
+        return !afterOwnWrite;
     }
+    return true;
 }
 
 // Where the store file is now, as the kernel names it (absent when it was deleted, or moved to another disk, which

@@ -192,8 +192,8 @@ private:
 
     void open();
     void judgeWhatLiesBeside(const std::string& path);
-    void removeEmptyJournal();
-    void markAnewWhereASaveLeftIt(bool openedWithATransaction);
+    bool markAnewAtTheStart(bool afterOwnWrite);
+    void markAnewWhereASaveLeftIt(bool due);
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
     FileInspection inspectUntouched(const std::string& path, bool hasLog, bool hasJournal,
                                     const std::string& description) const;
