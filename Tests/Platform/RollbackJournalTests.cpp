@@ -1,6 +1,7 @@
 #include "Platform/RollbackJournal.h"
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
+#include "Support/ForeignStoreFiles.h"
 #include "Support/SqliteFile.h"
 
 #include <QTemporaryDir>
@@ -286,16 +287,6 @@ TEST_F(RollbackJournalTests, AnUnmarkedJournalBelongsToAMarkedFileOnlyThroughThe
 // checksum, and the journal's magic), and deletes the file it names once it has played the journal back: any journal it
 // would play back that ends so is told, whatever else it holds.
 TEST_F(RollbackJournalTests, AJournalEndingInTheNameOfASuperJournalIsToldSoWhateverElseItHolds) {
-    const auto naming = [](std::string bytes, const std::string& name) {
-        std::uint32_t checksum = 0;
-        for (const char byte : name) {
-            checksum += static_cast<unsigned char>(byte);
-        }
-        std::string trailer(8, '\0');
-        putBigEndian(trailer, 0, static_cast<std::uint32_t>(name.size()));
-        putBigEndian(trailer, 4, checksum);
-        return bytes + std::string(4, '\0') + name + trailer + journal.substr(0, 8);
-    };
     const std::string name = "/home/someone/Documents/notes.txt";
     struct Case {
         const char* name;
@@ -303,11 +294,11 @@ TEST_F(RollbackJournalTests, AJournalEndingInTheNameOfASuperJournalIsToldSoWhate
         bool namesOne;
     };
     for (const Case& item : {
-             Case{"a whole journal", naming(journal, name), true},
-             Case{"its header alone", naming(journal.substr(0, sectorSize), name), true},
-             Case{"shorter than a sector", naming(journal.substr(0, 100), name), true},
-             Case{"no journal SQLite wrote", naming(std::string(sectorSize, 'x'), name), true},
-             Case{"a whole journal naming nothing", naming(journal, ""), false},
+             Case{"a whole journal", namingASuperJournal(journal, name), true},
+             Case{"its header alone", namingASuperJournal(journal.substr(0, sectorSize), name), true},
+             Case{"shorter than a sector", namingASuperJournal(journal.substr(0, 100), name), true},
+             Case{"no journal SQLite wrote", namingASuperJournal(std::string(sectorSize, 'x'), name), true},
+             Case{"a whole journal naming nothing", namingASuperJournal(journal, ""), false},
              Case{"a whole journal alone", journal, false},
          }) {
         SCOPED_TRACE(item.name);
