@@ -873,6 +873,20 @@ protected:
         EXPECT_NE(start.standardError.find("Unable to start Quillory: "), std::string::npos) << start.standardError;
         return start.standardError;
     }
+
+    // A start as usual refused for the -journal beside the store, saying so and `words`: the store file and the
+    // -journal left byte for byte.
+    void refusedForItsJournal(const ApplicationConfiguration& configuration, const std::string& words) const {
+        const fs::path store = fs::canonical(configuration.storeURL);
+        const fs::path journal = store.string() + "-journal";
+        const std::string file = readFileBytes(store);
+        const std::string left = readFileBytes(journal);
+        const std::string said = refusedStart(configuration);
+        EXPECT_NE(said.find(journal.string() + " lies beside it"), std::string::npos) << said;
+        EXPECT_NE(said.find(words), std::string::npos) << said;
+        EXPECT_TRUE(readFileBytes(store) == file);
+        EXPECT_TRUE(readFileBytes(journal) == left);
+    }
 };
 
 // What may become of the store file and the -journal of its cut save before the next start.
@@ -1055,12 +1069,7 @@ TEST_F(StoreCutShortEndToEndTest, TheJournalOfASaveThatFinishedIsNeverPlayedBack
     ASSERT_FALSE(fs::exists(journal));
 
     writeFileBytes(journal, copied);
-    const std::string file = readFileBytes(store);
-    const std::string said = refusedStart(configuration);
-    EXPECT_NE(said.find(journal.string() + " lies beside it"), std::string::npos) << said;
-    EXPECT_NE(said.find("it does not belong to the file as it is now"), std::string::npos) << said;
-    EXPECT_TRUE(readFileBytes(store) == file);
-    EXPECT_TRUE(readFileBytes(journal) == copied);
+    refusedForItsJournal(configuration, "it does not belong to the file as it is now");
 
     fs::remove(journal);
     std::vector<Interaction> script = thenSavingTheMonthImage({});
@@ -1090,14 +1099,8 @@ TEST_F(StoreCutShortEndToEndTest, AJournalNamingAnotherFileIsNeverPlayedBack) {
     fs::create_directories(named.parent_path());
     writeFileBytes(named, "kept");
     writeFileBytes(journal, namingASuperJournal(readFileBytes(journal), named.string()));
-    const std::string file = readFileBytes(store);
-    const std::string left = readFileBytes(journal);
 
-    const std::string said = refusedStart(configuration);
-    EXPECT_NE(said.find(journal.string() + " lies beside it"), std::string::npos) << said;
-    EXPECT_NE(said.find("it ends with the name of another file"), std::string::npos) << said;
-    EXPECT_TRUE(readFileBytes(store) == file);
-    EXPECT_TRUE(readFileBytes(journal) == left);
+    refusedForItsJournal(configuration, "it ends with the name of another file");
     EXPECT_EQ(readFileBytes(named), "kept");
 
     fs::remove(journal);
@@ -1132,12 +1135,7 @@ TEST_F(StoreCutShortEndToEndTest, AnotherProgramsWriteCutShortIsRolledBackOnlyOv
     run(creating("Walk", "#0000AA"), configuration);
     ASSERT_NO_FATAL_FAILURE(cutWrite(copy));
     fs::rename(copy.string() + "-journal", store.string() + "-journal");
-    const std::string file = readFileBytes(store);
-    const std::string journal = readFileBytes(store.string() + "-journal");
-    const std::string said = refusedStart(configuration);
-    EXPECT_NE(said.find("it does not belong to the file as it is now"), std::string::npos) << said;
-    EXPECT_TRUE(readFileBytes(store) == file);
-    EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
+    refusedForItsJournal(configuration, "it does not belong to the file as it is now");
 }
 
 // `from` read back into a new file `to` as SQLite's shell does with its dump: every object made from its SQL, tables
