@@ -142,6 +142,9 @@ private:
 // while another program has it open it cannot be, and opening fails with `cannotOpen`, naming that program. While it is
 // open, the program's own file writes refuse to replace the store or the files SQLite keeps beside it
 // (OpenStoreFiles).
+//
+// After every save, and every -journal rolled back, the file is given a new mark in a transaction of that alone
+// (ModelContext::saveNewMarkIfDue), so that the journal of a save that finished belongs to no state of it.
 class ModelContainer {
 public:
     ModelContainer(ModelSchema schema, ModelConfiguration configuration);
