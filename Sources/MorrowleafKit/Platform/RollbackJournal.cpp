@@ -41,8 +41,8 @@ std::uint32_t pageChecksum(std::uint32_t initial, const std::string& page) {
     return sum;
 }
 
-// A super-journal's name ends a journal as SQLite appends it: the name, its length and its checksum (4 bytes each,
-// big-endian) and the journal's magic. Any name there counts, whether or not SQLite would find its checksum right.
+// A super-journal's name ends a journal as SQLite appends it: the name, then its length and its checksum (4 bytes each,
+// big-endian), then the journal's magic. Any name there counts, whether or not SQLite would find its checksum right.
 bool endsInASuperJournalName(std::int64_t size, const RollbackJournal::FileReader& reader) {
     constexpr std::int64_t trailer = 16;
     if (size < trailer) {
