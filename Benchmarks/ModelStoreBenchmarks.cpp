@@ -1,11 +1,13 @@
 // The cost of one save through the model store against the floor of a raw SQLite commit of one row on the same disk
 // with the store's own journal (a rollback journal deleted at commit, synchronous=EXTRA), and against one with a
-// write-ahead log (synchronous=FULL), which shows what the store's journal costs. Also reading every row, as a first
+// write-ahead log (synchronous=FULL), which shows what the store's journal costs; and of a save with the new mark that
+// follows it. Also reading every row, as a first
 // snapshot does, and the opening of the store file, which judges what lies beside it and checks the whole file for
 // damage before anything may write to it, against the floor of a raw read of every row of every table with plain SQLite
 // (goal: three times). Each runs several times, interleaved with the others; the ratios of the medians are printed at
 // the end.
 
+#include "Platform/ModelContext.h"
 #include "Platform/ModelStore.h"
 #include "Support/RatioReporter.h"
 #include "Support/RawSqliteCommit.h"
@@ -102,6 +104,21 @@ void ModelStoreSaveOfOneChange(benchmark::State& state) {
 }
 BENCHMARK(ModelStoreSaveOfOneChange)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The same save with the new mark the store gives its file after every save, made at once.
+void ModelStoreSaveWithItsNewMark(benchmark::State& state) {
+    FilledStore& store = filledStore();
+    ModelContext& context = store.container->mainContext();
+    BenchmarkRecord& record = *store.records[store.records.size() / 3];
+    bool partial = false;
+    for (auto _ : state) {
+        partial = !partial;
+        record.setValue(BenchmarkRecord::Field::level, std::string(partial ? "partial" : "complete"));
+        context.save();
+        context.saveNewMarkIfDue();
+    }
+}
+BENCHMARK(ModelStoreSaveWithItsNewMark)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // Loading every row sorted by its key in file-browser order, as a first snapshot does.
 void ModelStoreFetchSortedRows(benchmark::State& state) {
     ModelContext& context = filledStore().container->mainContext();
@@ -149,6 +166,9 @@ int main(int argc, char** argv) {
                             "ModelStoreSaveOfOneChange", "RawSqliteCommit/rollbackJournal");
         reporter.printRatio(label + " / raw SQLite commit (WAL, synchronous=FULL)", "ModelStoreSaveOfOneChange",
                             "RawSqliteCommit/writeAheadLog");
+        reporter.printRatio(label + " and the new mark that follows it / raw SQLite commit (rollback journal, "
+                                    "synchronous=EXTRA)",
+                            "ModelStoreSaveWithItsNewMark", "RawSqliteCommit/rollbackJournal");
         reporter.printRatio("Opening a store of " + std::to_string(storedRows) + " rows / raw read of every table",
                             "ModelStoreOpening", "RawReadOfEveryTable");
     });

@@ -1,20 +1,23 @@
 // The cost of one recording change (validation, one store transaction and the snapshot's update) on an on-disk store
 // of 20 activities with ten years of daily records each, against a raw SQLite commit of one row to a table as large on
 // the same disk: a changed level and a rename against an UPDATE, a new record against an INSERT, a cleared one against
-// a DELETE. Each is weighed against two such floors: one with the store's own journal and durability (a rollback
-// journal deleted at commit, synchronous=EXTRA; goal: at most 3 times) and one with a write-ahead log
-// (synchronous=FULL), which shows what keeping every change in the file itself costs. Also the changed level without
-// its commit (what the store does around it: validation and the snapshot's update); the time from a change to a store
-// file that by itself holds it, which is the commit, each change checked in a copy of the file alone, against the raw
-// commit checked the same way; and opening the store with its first snapshot against a plain connection that SELECTs
-// the same rows into plain structs; and the check for damage that every start makes of the whole file, against a plain
-// read of every row of every table (goal: at most 3 times). Each runs several times, interleaved with the others, and
-// the ratios of the medians are printed at the end.
+// a DELETE; and a changed level with the new mark the store gives its file after it, in a transaction of its own. Each
+// is weighed against two such floors: one with the store's own journal and durability (a rollback journal deleted at
+// commit, synchronous=EXTRA; goal: at most 3 times) and one with a write-ahead log (synchronous=FULL), which shows what
+// keeping every change in the file itself costs. Also the changed level without its commit (what the store does around
+// it: validation and the snapshot's update); the time from a change to a store file that by itself holds it, which is
+// the commit, each change checked in a copy of the file alone, against the raw commit checked the same way; and opening
+// the store with its first snapshot against a plain connection that SELECTs the same rows into plain structs; and the
+// check for damage that every start makes of the whole file, against a plain read of every row of every table (goal: at
+// most 3 times). Each runs several times, interleaved with the others, and the ratios of the medians are printed at the
+// end.
 
 #include "Core/ActivityRecording.h"
 #include "Core/LocalPersistence.h"
 #include "Core/StoredActivityPreset.h"
 #include "Core/StoredActivityRecord.h"
+#include "Platform/ModelContext.h"
+#include "Platform/ModelStore.h"
 #include "Support/RatioReporter.h"
 #include "Support/RawSqliteCommit.h"
 
@@ -154,6 +157,25 @@ void RecordingChangeOfOneRecord(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(store.recording->snapshot().activityRecords.size());
 }
 BENCHMARK(RecordingChangeOfOneRecord)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same change with the new mark the store gives its file after every save (made once the window has answered, in a
+// transaction of its own), made here at once: what each change costs in all.
+void RecordingChangeWithItsNewMark(benchmark::State& state) {
+    FilledStore& store = filledStore();
+    const CalendarDate day = store.days[store.days.size() / 5];
+    ModelContext& context = store.persistence->modelContainer().mainContext();
+    bool partial = false;
+    for (auto _ : state) {
+        partial = !partial;
+        store.recording->apply(
+            ActivityRecording::Change::record(activityID(activityCount / 5), day,
+                                              partial ? CompletionLevel::partial : CompletionLevel::complete),
+            store.today);
+        handleEvents();
+        context.saveNewMarkIfDue();
+    }
+}
+BENCHMARK(RecordingChangeWithItsNewMark)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The same change timed without its commit: the validation, the snapshot's update and its announcement.
 void RecordingChangeOutsideItsCommit(benchmark::State& state) {
@@ -334,6 +356,9 @@ int main(int argc, char** argv) {
         printAgainstBothJournals(reporter, "cleared record", "RecordingClear", "RawSqliteDelete", "raw DELETE commit");
         printAgainstBothJournals(reporter, "rename", "RecordingRenameOfOneActivity", "RawSqliteCommit",
                                  "raw UPDATE commit");
+        reporter.printRatio("changed level with the new mark that follows it / raw UPDATE commit (rollback journal, "
+                            "synchronous=EXTRA)",
+                            "RecordingChangeWithItsNewMark", "RawSqliteCommit/rollbackJournal");
         const auto outside = reporter.times("RecordingChangeOutsideItsCommit");
         const auto floor = reporter.times("RawSqliteCommit/rollbackJournal");
         if (outside && floor && floor->real > 0) {

@@ -1,4 +1,5 @@
 #include "Acceptance/AcceptanceDebugText.h"
+#include "Core/LocalPersistence.h"
 #include "EndToEnd/EndToEndTest.h"
 #include "Platform/Json.h"
 #include "Platform/Uuid.h"
@@ -872,6 +873,20 @@ protected:
         EXPECT_NE(start.standardError.find("Unable to start Quillory: "), std::string::npos) << start.standardError;
         return start.standardError;
     }
+
+    // A start as usual refused for the -journal beside the store, saying so and `words`: the store file and the
+    // -journal left byte for byte.
+    void refusedForItsJournal(const ApplicationConfiguration& configuration, const std::string& words) const {
+        const fs::path store = fs::canonical(configuration.storeURL);
+        const fs::path journal = store.string() + "-journal";
+        const std::string file = readFileBytes(store);
+        const std::string left = readFileBytes(journal);
+        const std::string said = refusedStart(configuration);
+        EXPECT_NE(said.find(journal.string() + " lies beside it"), std::string::npos) << said;
+        EXPECT_NE(said.find(words), std::string::npos) << said;
+        EXPECT_TRUE(readFileBytes(store) == file);
+        EXPECT_TRUE(readFileBytes(journal) == left);
+    }
 };
 
 // What may become of the store file and the -journal of its cut save before the next start.
@@ -1034,6 +1049,143 @@ TEST_F(StoreCutShortEndToEndTest, AJournalWithNothingToRollBackIsTakenAwayByTheN
     ASSERT_EQ(readFileBytes(journal).substr(0, 8), std::string(8, '\0'));
 
     EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+}
+
+// The journal of a save that finished, copied while the save was under way (as a tool that copies the folder every few
+// milliseconds may), and put back beside the file later, alone, is never played back: a start refuses it as not the
+// file's own, both files left byte for byte; while the program runs, the next change is refused. Moved away, the store
+// opens with the change that save made.
+TEST_F(StoreCutShortEndToEndTest, TheJournalOfASaveThatFinishedIsNeverPlayedBack) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    const fs::path store = fs::canonical(configuration.storeURL);
+    const fs::path journal = store.string() + "-journal";
+    std::string copied;
+    EXPECT_EQ(runStopped(configuration, creating("Walk", "#0000AA"),
+                         {{"MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", store.string()}},
+                         [&] { copied = readFileBytes(journal); }),
+              0);
+    ASSERT_FALSE(copied.empty());
+    ASSERT_FALSE(fs::exists(journal));
+
+    writeFileBytes(journal, copied);
+    refusedForItsJournal(configuration, "it does not belong to the file as it is now");
+
+    fs::remove(journal);
+    std::vector<Interaction> script = thenSavingTheMonthImage({});
+    script.insert(script.end(),
+                  {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Swim", "#00AA00"}});
+    EXPECT_NE(runStopped(configuration, script, stoppedInTheOutputFolder(configuration),
+                         [&] { writeFileBytes(journal, copied); }),
+              0);
+    const std::string error = readText(configuration.outputDirectory / "script.json.error");
+    EXPECT_NE(error.find("MorrowleafKit.ModelStoreError.foreignJournal("), std::string::npos) << error;
+    EXPECT_TRUE(readFileBytes(journal) == copied);
+
+    fs::remove(journal);
+    EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Walk"}));
+}
+
+// A -journal that names another file at its end (a super-journal, which SQLite deletes once it has played such a
+// journal back, and whose absence makes it remove the journal unplayed) is played back by nothing, not even on a copy:
+// the start refuses it by name, the store, the -journal and the file it names left byte for byte. Moved away, the store
+// opens as the cut save left it, which had not changed it yet.
+TEST_F(StoreCutShortEndToEndTest, AJournalNamingAnotherFileIsNeverPlayedBack) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    ASSERT_NO_FATAL_FAILURE(cutShort(configuration, 3));
+    const fs::path store = fs::canonical(configuration.storeURL);
+    const fs::path journal = store.string() + "-journal";
+    const fs::path named = folder() / "Elsewhere" / "notes.txt";
+    fs::create_directories(named.parent_path());
+    writeFileBytes(named, "kept");
+    writeFileBytes(journal, namingASuperJournal(readFileBytes(journal), named.string()));
+
+    refusedForItsJournal(configuration, "it ends with the name of another file");
+    EXPECT_EQ(readFileBytes(named), "kept");
+
+    fs::remove(journal);
+    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+}
+
+// Another SQLite program's write on the store cut short (a script, or a database browser, killed in the middle of it)
+// leaves that program's own -journal beside the file: the next start rolls it back, as that program's next read would,
+// and opens the store as it was. The -journal of such a write on a copy of the store, put beside the store that has
+// saved a change since, is refused, both files left byte for byte.
+TEST_F(StoreCutShortEndToEndTest, AnotherProgramsWriteCutShortIsRolledBackOnlyOverItsOwnFile) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    const fs::path store = fs::canonical(configuration.storeURL);
+    const fs::path copy = folder() / "Copy" / "Morrowleaf.store";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(store, copy);
+    const auto cutWrite = [](const fs::path& file) {
+        endInTheMiddleOf(
+            [&](const std::function<void()>& arm) {
+                sqlite3* other = nullptr;
+                if (sqlite3_open(file.c_str(), &other) == SQLITE_OK) {
+                    arm();
+                    sqlite3_exec(other, "UPDATE StoredActivityPreset SET name = 'Renamed'", nullptr, nullptr, nullptr);
+                }
+            },
+            file, 2);
+    };
+    ASSERT_NO_FATAL_FAILURE(cutWrite(store));
+    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+
+    run(creating("Walk", "#0000AA"), configuration);
+    ASSERT_NO_FATAL_FAILURE(cutWrite(copy));
+    fs::rename(copy.string() + "-journal", store.string() + "-journal");
+    refusedForItsJournal(configuration, "it does not belong to the file as it is now");
+}
+
+// `from` read back into a new file `to` as SQLite's shell does with its dump: every object made from its SQL, tables
+// first and filled with their rows, and nothing of the header's application and version numbers.
+void readBackFromItsDump(const fs::path& from, const fs::path& to) {
+    sqlite3* dump = nullptr;
+    ASSERT_EQ(sqlite3_open(to.c_str(), &dump), SQLITE_OK);
+    std::vector<std::pair<std::string, std::string>> objects;
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(dump, "ATTACH ?1 AS source", -1, &statement, nullptr), SQLITE_OK);
+    sqlite3_bind_text(statement, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+    sqlite3_finalize(statement);
+    ASSERT_EQ(sqlite3_prepare_v2(dump,
+                                 "SELECT name, sql FROM source.sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE "
+                                 "'sqlite_%' ORDER BY type != 'table', rowid",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        objects.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                             reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    }
+    sqlite3_finalize(statement);
+    std::string sql = "BEGIN;";
+    for (const auto& [name, create] : objects) {
+        sql += create + ";";
+        if (create.starts_with("CREATE TABLE")) {
+            sql += "INSERT INTO main.\"" + name + "\" SELECT * FROM source.\"" + name + "\";";
+        }
+    }
+    EXPECT_EQ(sqlite3_exec(dump, (sql + "COMMIT").c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(dump);
+    sqlite3_close(dump);
+}
+
+// A store read back from its dump (SQLite's shell's way to re-pack or salvage a database) and put in the store's
+// place keeps every table and row but not the file's application and version numbers: it opens as the store, with
+// everything, and gets its numbers back.
+TEST_F(StoreCutShortEndToEndTest, AStoreReadBackFromItsDumpOpens) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    const fs::path dumped = folder() / "Dumped.store";
+    ASSERT_NO_FATAL_FAILURE(readBackFromItsDump(configuration.storeURL, dumped));
+    ASSERT_EQ(filePragma(dumped, "application_id"), 0);
+    ASSERT_EQ(filePragma(dumped, "user_version"), 0);
+    fs::rename(dumped, configuration.storeURL);
+
+    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+    EXPECT_EQ(filePragma(configuration.storeURL, "application_id"), LocalPersistence::applicationIdentifier);
+    EXPECT_EQ(filePragma(configuration.storeURL, "user_version"), 1'000'000);
 }
 
 // What lies beside a store, made elsewhere: another store's -journal of a cut save, or the -wal of an earlier state of

@@ -1,6 +1,7 @@
 #include "ModelStoreTestModels.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/ModelStore.h"
+#include "Support/EventLoop.h"
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
 #include "Support/ForeignStoreFiles.h"
@@ -819,8 +820,9 @@ TEST_F(ModelStoreFileSafetyTests, AWriteAheadLogBesideAStoreThatKeepsNoneIsNever
 
     writeFileBytes(log, earlierLog);
     const std::string why = whyOpeningFails(store);
-    EXPECT_NE(why.find(log.string() + " lies beside it, an SQLite write-ahead log, but the store keeps every change in "
-                                      "its file itself"),
+    EXPECT_NE(why.find("Opening the store at " + store.string() + " failed: " + log.string() +
+                       " lies beside it, an SQLite write-ahead log, but the store keeps every change in its file "
+                       "itself"),
               std::string::npos)
         << why;
     EXPECT_NE(why.find("Move " + log.string() + " out of that folder and start again"), std::string::npos) << why;
@@ -899,6 +901,155 @@ TEST_F(ModelStoreFileSafetyTests, AJournalThatAppearsWhileTheStoreIsOpenIsJudged
     keys = storedKeys(context);
     EXPECT_EQ(keys.size(), 203u);
     EXPECT_EQ(keys.back(), "refused");
+}
+
+// Whether the file holds a mark its transaction of a new mark alone gave it: the one its first page carries.
+bool holdsItsOwnNewMark(const fs::path& store) {
+    return fileQueryText(store, "SELECT instr((SELECT sql FROM sqlite_schema WHERE name = 'ModelSaveIdentity'), "
+                                "(SELECT hex(mark) FROM ModelSaveMark)) > 0") == "1";
+}
+
+// The journal of a save that finished, copied while the save was under way (as a folder sync may copy it), is never
+// played back, put back while the store is open or before the next opening: once the save is done, the file is given a
+// new mark. The journal of that transaction changes nothing but the mark; played back, it leaves the file with the
+// save's mark again, and the file is given another at once, so that the save's journal, put back after it, still
+// belongs to nothing.
+TEST_F(ModelStoreFileSafetyTests, TheJournalOfASaveThatFinishedIsNeverPlayedBack) {
+    const fs::path store = folder() / "Test.store";
+    const fs::path journal = store.string() + "-journal";
+    storeOf200(store);
+    FailingSqliteFileSystem fileSystem;
+    auto container = openGuardedStore(store);
+    ModelContext& context = container->mainContext();
+    ASSERT_TRUE(runEventLoopUntil([&] { return holdsItsOwnNewMark(store); }));
+    const auto copiedInItsCommit = [&](std::string& copy) {
+        fileSystem.beforeDatabaseSync(1, [&] { copy = readFileBytes(journal); });
+    };
+    std::string saved;
+    copiedInItsCommit(saved);
+    insert(context, "saved", 500);
+    std::string newMark;
+    copiedInItsCommit(newMark);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !newMark.empty(); }));
+    ASSERT_FALSE(saved.empty());
+
+    const auto isRefusedWhileOpen = [&] {
+        writeFileBytes(journal, saved);
+        const std::string file = readFileBytes(store);
+        const std::optional<ModelStoreError::RefusedJournal> refused = refusalOfSaving(context, "refused", 501);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->reason, ModelStoreError::RefusedJournal::Reason::notTheFilesOwn);
+        EXPECT_TRUE(readFileBytes(store) == file);
+        EXPECT_TRUE(readFileBytes(journal) == saved);
+        fs::remove(journal);
+    };
+    isRefusedWhileOpen();
+
+    // Played back at a read, the new mark's journal keeps the change.
+    writeFileBytes(journal, newMark);
+    EXPECT_EQ(storedKeys(context).back(), "saved");
+    EXPECT_FALSE(fs::exists(journal));
+    std::string newMarkAgain;
+    copiedInItsCommit(newMarkAgain);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !newMarkAgain.empty(); }));
+    isRefusedWhileOpen();
+
+    // So at an opening.
+    container.reset();
+    writeFileBytes(journal, newMarkAgain);
+    EXPECT_EQ(storedKeys(store).back(), "saved");
+    writeFileBytes(journal, saved);
+    const std::string file = readFileBytes(store);
+    const std::string why = whyOpeningFails(store);
+    EXPECT_NE(why.find("does not belong to the file as it is now"), std::string::npos) << why;
+    EXPECT_TRUE(readFileBytes(store) == file);
+    EXPECT_TRUE(readFileBytes(journal) == saved);
+    fs::remove(journal);
+    EXPECT_EQ(storedKeys(store).back(), "saved");
+}
+
+// A program that ended right after a save, before it could give the file a new mark, leaves the file with the save's
+// own: the next opening gives it one, once any other copy of the program that saved has had its moment to.
+TEST_F(ModelStoreFileSafetyTests, AFileLeftWithItsLastSavesMarkIsMarkedAnewByTheNextOpening) {
+    const fs::path store = folder() / "Test.store";
+    storeOf200(store);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        auto container = openGuardedStore(store);
+        insert(container->mainContext(), "saved", 500);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_FALSE(holdsItsOwnNewMark(store));
+
+    auto container = openGuardedStore(store);
+    EXPECT_TRUE(runEventLoopUntil([&] { return holdsItsOwnNewMark(store); }));
+    EXPECT_EQ(storedKeys(container->mainContext()).back(), "saved");
+}
+
+// Another SQLite program's write on the store file cut short leaves its own -journal, without the store's marks: any
+// SQLite program's next read rolls it back, and so does the store's, for it carries the file's first page as it was,
+// with the file's mark as its identity. So it does after other writes of that program, and for a VACUUM cut in the
+// middle. The -journal of such a write on a copy of the file, put beside the file that has saved since, is refused.
+TEST_F(ModelStoreFileSafetyTests, AnotherProgramsWriteCutShortOnTheFileIsRolledBack) {
+    const auto cutShort = [](const fs::path& file, const char* sql, int write) {
+        endInTheMiddleOf(
+            [&](const std::function<void()>& arm) {
+                sqlite3* other = nullptr;
+                if (sqlite3_open(file.c_str(), &other) == SQLITE_OK) {
+                    arm();
+                    sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+                }
+            },
+            file, write);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& store, const fs::path& aside)> cut;
+        bool rolledBack;
+    };
+    const Case cases[] = {
+        {"an UPDATE",
+         [&](const fs::path& store, const fs::path&) { cutShort(store, "UPDATE TestEntry SET name = 'x'", 2); }, true},
+        {"an UPDATE after a DELETE it committed",
+         [&](const fs::path& store, const fs::path&) {
+             runSql(store, "DELETE FROM TestEntry WHERE key = 'entry-199'");
+             cutShort(store, "UPDATE TestEntry SET name = 'x'", 2);
+         },
+         true},
+        {"a VACUUM", [&](const fs::path& store, const fs::path&) { cutShort(store, "VACUUM", 8); }, true},
+        {"an UPDATE on a copy, beside the file that saved since",
+         [&](const fs::path& store, const fs::path& aside) {
+             fs::create_directories(aside);
+             fs::copy_file(store, aside / "Copy.store");
+             insert(openGuardedStore(store)->mainContext(), "saved", 500);
+             cutShort(aside / "Copy.store", "UPDATE TestEntry SET name = 'x'", 2);
+             fs::rename(aside / "Copy.store-journal", store.string() + "-journal");
+         },
+         false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const fs::path store = folder() / item.name / "Test.store";
+        storeOf200(store);
+        item.cut(store, store.parent_path() / "aside");
+        const std::string file = readFileBytes(store);
+        const std::string journal = readFileBytes(store.string() + "-journal");
+        if (!item.rolledBack) {
+            const std::string why = whyOpeningFails(store);
+            EXPECT_NE(why.find("does not belong to the file as it is now"), std::string::npos) << why;
+            EXPECT_TRUE(readFileBytes(store) == file);
+            EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
+            continue;
+        }
+        const std::vector<std::string> keys = storedKeys(store);
+        EXPECT_EQ(keys.size(), std::string(item.name).find("DELETE") != std::string::npos ? 199u : 200u);
+        EXPECT_EQ(fileQueryText(store, "SELECT count(*) FROM TestEntry WHERE name = 'x'"), "0");
+        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+        EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check"), "ok");
+    }
 }
 
 // A -journal that cannot be read tells nothing of whose it is, and SQLite could not undo anything with it: the start
@@ -989,6 +1140,43 @@ TEST_F(ModelStoreFileSafetyTests, AFileTornByASaveCutShortIsRefusedWithWhatMends
     fs::copy_file(store.string() + "-journal", moved.string() + "-journal");
     EXPECT_EQ(storedKeys(moved).size(), 200u);
     EXPECT_EQ(fileQueryText(moved, "PRAGMA integrity_check"), "ok");
+}
+
+// A damaged file's refusal names what lies beside it by its full path: a -wal the file was read with (here an earlier
+// version's, beside a file that counts more pages than the two hold, which the very first read meets), which may be the
+// damage itself, or a -journal that holds nothing to undo, so that the one that mends the file lies elsewhere.
+TEST_F(ModelStoreFileSafetyTests, ADamagedFilesRefusalNamesWhatLiesBesideIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& store)> damage;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"-wal",
+         [](const fs::path& store) {
+             writeEarlierVersionsStore(store, 3, 2, false);
+             std::string bytes = readFileBytes(store);
+             // A size in pages far beyond what the file and its -wal hold, told valid.
+             bytes.replace(28, 4, std::string("\x00\x10\x00\x00", 4));
+             bytes.replace(92, 4, bytes.substr(24, 4));
+             writeFileBytes(store, bytes);
+         },
+         "-wal lies beside it, and the file was read with it"},
+        {"-journal",
+         [](const fs::path& store) {
+             storeWithACutSave(store, 4);
+             writeFileBytes(store.string() + "-journal", std::string(512, '\0'));
+         },
+         "-journal lies beside it, but it holds nothing that mends the file"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const fs::path store = folder() / item.name / "Test.store";
+        fs::create_directories(store.parent_path());
+        item.damage(store);
+        const std::string why = whyOpeningFails(store, ModelStoreError::Case::damaged);
+        EXPECT_NE(why.find(store.string() + item.said), std::string::npos) << why;
+    }
 }
 
 // A save cut short before it wrote the header of its -journal leaves one that holds nothing to roll back (or, cut the

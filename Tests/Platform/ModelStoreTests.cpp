@@ -522,6 +522,15 @@ TEST_F(ModelStoreTests, StampsItsOwnFilesOpensUnstampedOnesOfItsOwnAndRefusesOth
     }
     EXPECT_EQ(filePragma(older, "application_id"), testApplicationIdentifier);
 
+    // Read back from its dump into a new file: exactly our tables and every row, but neither number. It is stamped,
+    // given its version, and keeps its rows.
+    const fs::path dumped = folder() / "Dumped.store";
+    fs::copy_file(older, dumped);
+    runSql(dumped, "PRAGMA application_id = 0; PRAGMA user_version = 0");
+    EXPECT_EQ(keys(openStampedStore(dumped)->mainContext().fetch<TestEntry>()), std::vector<std::string>{"kept"});
+    EXPECT_EQ(filePragma(dumped, "application_id"), testApplicationIdentifier);
+    EXPECT_EQ(filePragma(dumped, "user_version"), 1'000'000);
+
     const auto copyOf = [&](const fs::path& source, const char* name, const char* sql) {
         const fs::path path = folder() / name;
         fs::copy_file(source, path);

@@ -1,6 +1,7 @@
 #include "Platform/RollbackJournal.h"
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
+#include "Support/ForeignStoreFiles.h"
 #include "Support/SqliteFile.h"
 
 #include <QTemporaryDir>
@@ -72,19 +73,38 @@ const std::string markA(RollbackJournal::markSize, 'A');
 const std::string markB(RollbackJournal::markSize, 'B');
 const std::string markC(RollbackJournal::markSize, 'C');
 
-// A database of 300 rows, and a save on it that changes every row, cut short at its second write to the file (its first
-// page alone written there): the journal, the file before the save and the file as the cut left it.
+// A save cut short by another program that saves as the store does: the file before it, as the cut left it, and the
+// journal it left.
+struct CutSave {
+    std::string before;
+    std::string cut;
+    std::string journal;
+};
+
+// A database of 300 rows, with `schema` added to it, and a save on it that changes every row, cut short at its second
+// write to the file (its first page alone written there).
+CutSave cutSaveOf(const std::string& schema = {}) {
+    QTemporaryDir folder;
+    const fs::path file = fs::path(folder.path().toStdString()) / "Cut.db";
+    runSql(file, ("PRAGMA page_size = 4096; CREATE TABLE entry (name TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                  "ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO entry SELECT printf('%0100d', i) FROM n; " +
+                  schema)
+                     .c_str());
+    CutSave save;
+    save.before = readFileBytes(file);
+    endInTheMiddleOfASave(file, "UPDATE entry SET name = upper(hex(randomblob(50)))");
+    save.journal = readFileBytes(file.string() + "-journal");
+    save.cut = readFileBytes(file);
+    return save;
+}
+
 class RollbackJournalTests : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        QTemporaryDir folder;
-        const fs::path file = fs::path(folder.path().toStdString()) / "Cut.db";
-        runSql(file, "PRAGMA page_size = 4096; CREATE TABLE entry (name TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-                     "ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO entry SELECT printf('%0100d', i) FROM n");
-        before = readFileBytes(file);
-        endInTheMiddleOfASave(file, "UPDATE entry SET name = upper(hex(randomblob(50)))");
-        journal = readFileBytes(file.string() + "-journal");
-        cut = readFileBytes(file);
+        const CutSave save = cutSaveOf();
+        before = save.before;
+        cut = save.cut;
+        journal = save.journal;
     }
 
     static inline std::string before;
@@ -199,17 +219,92 @@ TEST_F(RollbackJournalTests, AJournalEndingInsideItsRecordsIsIncomplete) {
     };
     std::string countingToItsEnd = journal.substr(0, sectorSize + 2 * recordSize + 100);
     putBigEndian(countingToItsEnd, 8, 0xffffffff);
-    for (const Case& item : {Case{"whole", journal, true},
-                             Case{"cut inside a record", journal.substr(0, sectorSize + recordSize + 100), false},
-                             Case{"cut between records", journal.substr(0, sectorSize + 2 * recordSize), false},
-                             Case{"cut after its header", journal.substr(0, sectorSize), false},
-                             Case{"counting every record to its end", countingToItsEnd, true},
-                             Case{"synced in two parts", syncedInTwoParts(journal), true}}) {
+    for (const Case& item :
+         {Case{"whole", journal, true},
+          Case{"cut inside a record", journal.substr(0, sectorSize + recordSize + 100), false},
+          Case{"cut between records", journal.substr(0, sectorSize + 2 * recordSize), false},
+          Case{"cut inside its last record's checksum", journal.substr(0, journal.size() - 2), false},
+          Case{"cut after its header", journal.substr(0, sectorSize), false},
+          Case{"counting every record to its end", countingToItsEnd, true},
+          Case{"synced in two parts", syncedInTwoParts(journal), true}}) {
         SCOPED_TRACE(item.name);
         const std::optional<RollbackJournal> read = journalOf(item.bytes);
         ASSERT_TRUE(read.has_value());
         EXPECT_TRUE(read->isReadable());
         EXPECT_EQ(read->isComplete(), item.complete);
+    }
+}
+
+// Another SQLite program's journal carries no marks, but the file's first page as it was, and there the identity the
+// file was last marked anew with (the SQL of a view, in the cells SQLite's schema table keeps on that page): over a
+// file that holds a mark, it belongs only where that is the file's mark, by the same rules of counter and first page.
+TEST_F(RollbackJournalTests, AnUnmarkedJournalBelongsToAMarkedFileOnlyThroughTheIdentityItsFirstPageCarries) {
+    const std::string identity = RollbackJournal::identityStatement(markC);
+    const CutSave identified = cutSaveOf(identity);
+    // Dropped, the view leaves its cell's bytes behind on the page (where SQLite does not overwrite what it deletes).
+    const CutSave dropped =
+        cutSaveOf(identity + "; PRAGMA secure_delete = OFF; DROP VIEW " + RollbackJournal::identityView);
+    // A schema larger than a page no longer keeps its rows on the first.
+    std::string tables;
+    for (int table = 0; table < 30; ++table) {
+        tables += "; CREATE TABLE wide" + std::to_string(table) + " (" + std::string(200, 'c') + " TEXT)";
+    }
+    const CutSave spilled = cutSaveOf(identity + tables);
+    ASSERT_EQ(static_cast<unsigned char>(spilled.before[100]), 5) << "the first page is no interior page";
+    ASSERT_NE(dropped.journal.find(identity), std::string::npos);
+
+    struct Case {
+        const char* name;
+        const CutSave& save;
+        bool fromTheCutFile;
+        FileMark fileMark;
+        bool belongs;
+    };
+    for (const Case& item : {
+             Case{"over the file it began from, holding that identity", identified, false,
+                  markOf(FileMark::Kind::value, markC), true},
+             Case{"over the file one count on, holding that identity", identified, true,
+                  markOf(FileMark::Kind::value, markC), true},
+             Case{"over the file one count on, marked anew since", identified, true,
+                  markOf(FileMark::Kind::value, markA), false},
+             Case{"over the file one count on, whose mark cannot be read", identified, true,
+                  markOf(FileMark::Kind::unknown), true},
+             Case{"its identity only in a freed cell", dropped, false, markOf(FileMark::Kind::value, markC), false},
+             Case{"its schema spilled over from the first page", spilled, false, markOf(FileMark::Kind::value, markC),
+                  false},
+         }) {
+        SCOPED_TRACE(item.name);
+        const std::string& fileBytes = item.fromTheCutFile ? item.save.cut : item.save.before;
+        const std::optional<RollbackJournal> read = journalOf(item.save.journal);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_FALSE(read->marks().has_value());
+        EXPECT_EQ(read->belongsTo(static_cast<std::int64_t>(fileBytes.size()), readerOf(fileBytes), item.fileMark),
+                  item.belongs);
+    }
+}
+
+// SQLite reads the name of a super-journal from a journal's last bytes before anything else (the name, its length and
+// checksum, and the journal's magic), and deletes the file it names once it has played the journal back: any journal it
+// would play back that ends so is told, whatever else it holds.
+TEST_F(RollbackJournalTests, AJournalEndingInTheNameOfASuperJournalIsToldSoWhateverElseItHolds) {
+    const std::string name = "/home/someone/Documents/notes.txt";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool namesOne;
+    };
+    for (const Case& item : {
+             Case{"a whole journal", namingASuperJournal(journal, name), true},
+             Case{"its header alone", namingASuperJournal(journal.substr(0, sectorSize), name), true},
+             Case{"shorter than a sector", namingASuperJournal(journal.substr(0, 100), name), true},
+             Case{"no journal SQLite wrote", namingASuperJournal(std::string(sectorSize, 'x'), name), true},
+             Case{"a whole journal naming nothing", namingASuperJournal(journal, ""), false},
+             Case{"a whole journal alone", journal, false},
+         }) {
+        SCOPED_TRACE(item.name);
+        const std::optional<RollbackJournal> read = journalOf(item.bytes);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->namesSuperJournal(), item.namesOne);
     }
 }
 

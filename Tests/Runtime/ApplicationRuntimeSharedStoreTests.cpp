@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -222,14 +223,34 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRef
     expectSameAsFresh(*runtime, config);
 }
 
-// A -journal put beside the open store by a tool that syncs or restores folders, another copy's, which SQLite would lay
-// over the file at the next change, or the -wal of an earlier state of the store, which SQLite would read as its newest
-// pages: the change is refused, nothing the window shows is lost, both files stay as they are, and the alert names the
-// file (set apart when drawn), says what it is and to move it away; then the same change works.
-class FileBesideTheStoreTests : public ApplicationRuntimeSharedStoreTests, public testing::WithParamInterface<bool> {};
+// What a tool that syncs or restores folders puts beside the open store: another copy's -journal, which SQLite would
+// lay over the file at the next change, the same naming another file at its end, which SQLite would delete then, or the
+// -wal of an earlier state of the store, which SQLite would read as its newest pages.
+enum class Beside { anotherCopysJournal, aJournalNamingAnotherFile, anEarlierStatesLog };
+
+std::string nameOf(Beside beside) {
+    switch (beside) {
+    case Beside::anotherCopysJournal:
+        return "AnotherCopysJournal";
+    case Beside::aJournalNamingAnotherFile:
+        return "AJournalNamingAnotherFile";
+    case Beside::anEarlierStatesLog:
+        break;
+    }
+    return "AnEarlierStatesLog";
+}
+
+void PrintTo(Beside beside, std::ostream* stream) {
+    *stream << nameOf(beside);
+}
+
+// The change is refused, nothing the window shows is lost, both files stay as they are, and the alert names the file
+// (set apart when drawn), says what it is and to move it away; then the same change works.
+class FileBesideTheStoreTests : public ApplicationRuntimeSharedStoreTests,
+                                public testing::WithParamInterface<Beside> {};
 
 TEST_P(FileBesideTheStoreTests, OneThatAppearsWhileTheStoreIsOpenIsNotLaidOverIt) {
-    const bool log = GetParam();
+    const bool log = GetParam() == Beside::anEarlierStatesLog;
     const auto config = seeded();
     const fs::path opened = fs::canonical(config.storeURL);
     const fs::path aside = opened.parent_path().parent_path() / (log ? "Earlier" : "Copy");
@@ -244,6 +265,9 @@ TEST_P(FileBesideTheStoreTests, OneThatAppearsWhileTheStoreIsOpenIsNotLaidOverIt
         fs::copy_file(opened, copy);
         endInTheMiddleOfASave(copy, "DELETE FROM " + records);
         bytes = readFileBytes(copy.string() + "-journal");
+        if (GetParam() == Beside::aJournalNamingAnotherFile) {
+            bytes = namingASuperJournal(bytes, (aside / "notes.txt").string());
+        }
     }
     const auto runtime = makeRuntime(config);
     runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
@@ -262,6 +286,8 @@ TEST_P(FileBesideTheStoreTests, OneThatAppearsWhileTheStoreIsOpenIsNotLaidOverIt
     for (const std::string& said :
          {"This change was not saved: a file named " + beside.string() + " lies beside Quillory's data file",
           std::string(log ? "an SQLite write-ahead log, though the data file keeps every change in itself"
+                      : GetParam() == Beside::aJournalNamingAnotherFile
+                          ? "it ends with the name of another file, which undoing that save with it would delete"
                           : "It does not belong to the data file as it is now"),
           std::string("Quillory left both files as they are, and nothing was changed."),
           "Move " + beside.string() + " out of that folder, then try the change again."}) {
@@ -277,10 +303,10 @@ TEST_P(FileBesideTheStoreTests, OneThatAppearsWhileTheStoreIsOpenIsNotLaidOverIt
     expectSameAsFresh(*runtime, config);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileBesideTheStoreTests, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& parameter) {
-                             return std::string(parameter.param ? "AnEarlierStatesLog" : "AnotherCopysJournal");
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, FileBesideTheStoreTests,
+                         testing::Values(Beside::anotherCopysJournal, Beside::aJournalNamingAnotherFile,
+                                         Beside::anEarlierStatesLog),
+                         [](const testing::TestParamInfo<Beside>& parameter) { return nameOf(parameter.param); });
 
 // A store file moved, deleted or replaced while the window is open: every change is refused and leaves the file now at
 // the path alone, the window goes on showing what was saved, and the alert says where the file is, what a start as

@@ -1,11 +1,13 @@
 #include "Support/FailingSqliteFileSystem.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,8 @@ struct State {
     FailingSqliteFileSystem::Call call = FailingSqliteFileSystem::Call::sync;
     int remaining = 0;
     bool failed = false;
+    std::function<void()> beforeDatabaseSync;
+    int syncsUntilAction = 0;
 };
 
 State state;
@@ -63,6 +67,10 @@ int truncate(sqlite3_file* file, sqlite3_int64 size) {
     return real(file)->pMethods->xTruncate(real(file), size);
 }
 int sync(sqlite3_file* file, int flags) {
+    if (reinterpret_cast<WrappedFile*>(file)->isDatabase && state.syncsUntilAction > 0 &&
+        --state.syncsUntilAction == 0) {
+        std::exchange(state.beforeDatabaseSync, nullptr)();
+    }
     if (failsNow(FailingSqliteFileSystem::Call::syncEndingTheProcess)) {
         ::_exit(0);
     }
@@ -178,6 +186,11 @@ void FailingSqliteFileSystem::failAt(Call call, int number) {
     state.call = call;
     state.remaining = number;
     state.failed = false;
+}
+
+void FailingSqliteFileSystem::beforeDatabaseSync(int number, std::function<void()> action) {
+    state.beforeDatabaseSync = std::move(action);
+    state.syncsUntilAction = number;
 }
 
 bool FailingSqliteFileSystem::hasFailed() const {

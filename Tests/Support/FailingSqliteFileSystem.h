@@ -9,7 +9,8 @@
 // nothing), or the Nth sync, or the Nth write to a database file (not a journal), ends the process before it is made,
 // as a kill or a power cut there. A folder sync is the one after a file's removal, SQLite's last step of a commit under
 // EXTRA: the file is removed and the folder synced all the same, then the error reported. A removal taken first has the
-// file removed just before, as another program may, so that SQLite's own finds nothing there.
+// file removed just before, as another program may, so that SQLite's own finds nothing there. It can also run an action
+// of the test's in the middle of a commit, right before a database file's sync.
 class FailingSqliteFileSystem {
 public:
     enum class Call { sync, write, folderSync, syncEndingTheProcess, databaseWriteEndingTheProcess, removalTakenFirst };
@@ -20,6 +21,9 @@ public:
     FailingSqliteFileSystem& operator=(const FailingSqliteFileSystem&) = delete;
 
     void failAt(Call call, int number);
+    // The `number`th sync of a database file from now on runs `action` first (a copy of what lies beside the file,
+    // taken where its save has written everything and not yet removed its journal, say), then syncs.
+    void beforeDatabaseSync(int number, std::function<void()> action);
     // Whether the armed failure has happened.
     bool hasFailed() const;
 };

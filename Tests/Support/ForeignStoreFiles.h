@@ -4,6 +4,7 @@
 #include "Support/FileBytes.h"
 #include "Support/SqliteFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -47,4 +48,21 @@ inline std::string earlierStatesLog(const std::filesystem::path& store, const st
     const std::string log = readFileBytes(copy.string() + "-wal");
     EXPECT_GT(log.size(), 32u);
     return log;
+}
+
+// `journal` as a transaction over several databases at once leaves it: the name of its super-journal appended, SQLite's
+// way (a page number, the name, its length and checksum, and the journal's magic).
+inline std::string namingASuperJournal(const std::string& journal, const std::string& name) {
+    std::uint32_t checksum = 0;
+    for (const char byte : name) {
+        checksum += static_cast<unsigned char>(byte);
+    }
+    std::string trailer;
+    for (const std::uint32_t value : {static_cast<std::uint32_t>(name.size()), checksum}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            trailer += static_cast<char>(value >> shift);
+        }
+    }
+    static constexpr char magic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    return journal + std::string(4, '\0') + name + trailer + std::string(magic, 8);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <new>
 #include <sqlite3.h>
@@ -28,6 +29,7 @@ struct GuardedState {
     std::optional<RollbackJournal::Marks> armed;
     GuardedFile* journal = nullptr;
     std::optional<RefusedJournal> refusal;
+    std::function<void()> playedBack;
     // A journal's: the store file it belongs to, the marks still to be put into its header, and whether SQLite has
     // written the header.
     GuardedFile* database = nullptr;
@@ -93,6 +95,10 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
         // SQLite plays nothing of it back.
         return std::nullopt;
     }
+    // Not even on a private copy: the file it names would go.
+    if (journal->namesSuperJournal()) {
+        return refusal(RefusedJournal::Reason::namesAnotherFile);
+    }
     if (!journal->isReadable()) {
         return refusal(RefusedJournal::Reason::notTheFilesOwn);
     }
@@ -133,9 +139,10 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
     if (findings != "ok") {
         return refusal(RefusedJournal::Reason::wouldDamage, findings);
     }
-    // Rolled back, the file holds the mark its save began from.
-    if (journal->marks() && (journal->marks()->before.empty() ? markAfter.kind != RollbackJournal::FileMark::Kind::none
-                                                              : markAfter.value != journal->marks()->before)) {
+    // Rolled back, the file holds the mark its save began from (another program's write: the identity its first page
+    // carried).
+    if (const std::optional<RollbackJournal::FileMark> restored = journal->markRestored();
+        restored && (markAfter.kind != restored->kind || markAfter.value != restored->value)) {
         return refusal(RefusedJournal::Reason::notTheFilesOwn);
     }
     return std::nullopt;
@@ -351,6 +358,9 @@ int guardOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int
             self->base.pMethods = nullptr;
             return fail(SQLITE_CANTOPEN);
         }
+        if (database->state->playedBack) {
+            database->state->playedBack();
+        }
     }
     return result;
 }
@@ -465,6 +475,12 @@ const char* JournalGuard::fileSystemName() {
 void JournalGuard::arm(sqlite3_file* storeFile, const RollbackJournal::Marks& marks) {
     if (GuardedFile* self = guarded(storeFile)) {
         armJournal(*self->state, marks);
+    }
+}
+
+void JournalGuard::onPlayback(sqlite3_file* storeFile, std::function<void()> action) {
+    if (GuardedFile* self = guarded(storeFile)) {
+        self->state->playedBack = std::move(action);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/ModelStoreError.h"
 #include "Platform/RollbackJournal.h"
 
+#include <functional>
 #include <optional>
 
 struct sqlite3_file;
@@ -19,7 +20,8 @@ struct sqlite3_file;
 //   One that does not belong to the file as it is, cannot be read, would leave the file damaged, or cannot be tried, is
 //   not opened: SQLite's read fails, both files stay as they are, and the connection's next error tells why
 //   (`takeRefusal`). A journal another connection is writing is never opened so: SQLite leaves it to its writer. A
-//   journal of the file's own that ends inside the records it counts (a copy cut short) is refused as incomplete.
+//   journal of the file's own that ends inside the records it counts (a copy cut short) is refused as incomplete, and
+//   one that names a super-journal at its end, which SQLite would delete, before anything plays it back.
 // - A -wal: SQLite opens any non-empty -wal it finds beside the file when it takes its lock, whatever the file's header
 //   says, and reads its pages as the newest. Only a file in write-ahead-log mode (an earlier version's store) has one
 //   of its own; beside any other it is refused as it is opened, nothing of it read or made, and told as above.
@@ -31,6 +33,11 @@ const char* fileSystemName();
 // The marks the journal of the store file's transaction (`storeFile`, as its connection has it open) carries: the
 // file's mark before the save and its own. Nothing for a file the guard did not open.
 void arm(sqlite3_file* storeFile, const RollbackJournal::Marks& marks);
+
+// What to do whenever SQLite was let play back a journal over the store file (`storeFile`, as its connection has it
+// open): the file then holds the mark that journal's save began from. Called inside SQLite's opening of the journal;
+// an empty `action` ends it.
+void onPlayback(sqlite3_file* storeFile, std::function<void()> action);
 
 // Why SQLite was last not let play back the journal beside the store file, once; absent when it was.
 std::optional<ModelStoreError::RefusedJournal> takeRefusal(sqlite3_file* storeFile);

@@ -4,7 +4,10 @@
 #include "Platform/SqliteDatabase.h"
 #include "Platform/Text.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <compare>
 #include <map>
 #include <numeric>
@@ -319,9 +322,13 @@ ModelContext::ModelContext(SqliteDatabase& database, const ModelSchema& schema) 
         m_classesByAddress[modelClass] = classState.get();
         m_classes.push_back(std::move(classState));
     }
+    // The file then holds the mark the journal's save began from, which that save's journal, come back, would fit.
+    m_database.onPlayback([this] { saveNewMarkSoon(); });
 }
 
 ModelContext::~ModelContext() {
+    saveNewMarkIfDue();
+    m_database.onPlayback({});
     for (const auto& classState : m_classes) {
         for (const auto& [rowId, weakObject] : classState->objects) {
             if (const auto object = weakObject.lock()) {
@@ -853,6 +860,61 @@ void ModelContext::save() {
     const auto inserted = m_inserted.take();
     for (const auto& object : m_changed.take()) {
         object->m_savedValues.reset();
+    }
+    saveNewMarkSoon();
+}
+
+// Once the window has answered the change (quick changes one after another make one new mark, after the last); tried
+// again a while later when another connection kept the file busy.
+constexpr std::chrono::milliseconds newMarkDelay{200};
+constexpr std::chrono::seconds newMarkRetryDelay{1};
+
+void ModelContext::saveNewMarkSoon(bool afterOwnWrite) {
+    if (m_database.fileName().empty()) {
+        return;
+    }
+    m_newMarkDue = m_newMarkDue || afterOwnWrite;
+    // Without an event loop, the end of the context makes it.
+    if (QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    if (!m_newMarkTimer) {
+        m_newMarkTimer = std::make_unique<QTimer>();
+        m_newMarkTimer->setSingleShot(true);
+        m_newMarkTimer->callOnTimeout([this] {
+            try {
+                m_newMarkDue = m_newMarkDue || m_database.needsNewMark();
+            } catch (const ModelStoreError&) {
+                // Told by the next look.
+            }
+            saveNewMarkIfDue();
+        });
+    }
+    m_newMarkTimer->start(newMarkDelay);
+}
+
+void ModelContext::saveNewMarkIfDue() noexcept {
+    if (!m_newMarkDue) {
+        return;
+    }
+    const auto later = [this] {
+        if (m_newMarkTimer) {
+            m_newMarkTimer->start(newMarkRetryDelay);
+        }
+    };
+    if (m_writing || m_database.isInTransaction()) {
+        later();
+        return;
+    }
+    try {
+        m_database.saveNewMark(false);
+        m_newMarkDue = false;
+    } catch (const ModelStoreError& error) {
+        // It loses nothing: the save is in the file. Anything but another's lock waits for the next save, or the end,
+        // or the next start, which looks at the file's mark.
+        if ((error.sqliteCode() & 0xFF) == SQLITE_BUSY) {
+            later();
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 class ModelSchema;
+class QTimer;
 class SqliteDatabase;
 class SqliteStatement;
 
@@ -181,6 +182,14 @@ public:
     // leave the context.
     void rollback();
 
+    // A save leaves the file holding its own mark, as its journal does (RollbackJournal): until the file has a new one,
+    // that journal, copied while the save was under way and put back, would be taken for a cut save's. So after every
+    // save, and every journal SQLite rolls back over the file, a transaction gives it a new mark alone
+    // (SqliteDatabase::saveNewMark), once the window has answered (on the event loop, one after several quick saves)
+    // and at the latest as the context ends. It never waits for another connection, and its failure loses nothing:
+    // it is tried again, at the latest by the next start. This makes it now, where it is due.
+    void saveNewMarkIfDue() noexcept;
+
     // Makes the next save that has something to write fail as `fault` says.
     void failNextSaveForTesting(ModelSaveFault fault) { m_pendingFault = fault; }
 
@@ -245,6 +254,8 @@ private:
     ModelStoreError movedError() const;
     void beginWriteTransaction();
     void detach(ModelObject& object);
+    // After a write of its own (or a roll-back): due. Otherwise the file is looked at again then.
+    void saveNewMarkSoon(bool afterOwnWrite = true);
 
     SqliteDatabase& m_database;
     // Where the store's file is now and what lies at the path it was opened by, for a save that finds it moved (set by
@@ -260,4 +271,6 @@ private:
     std::optional<std::int64_t> m_conflictCheck;
     std::optional<ModelStoreError> m_diskErrorAfterSave;
     bool m_writing = false;
+    bool m_newMarkDue = false;
+    std::unique_ptr<QTimer> m_newMarkTimer;
 };

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sqlite3.h>
@@ -297,6 +298,17 @@ ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
                "of the store at " +
                path + ", or move the file out of its folder to start a new store there";
         break;
+    case Reason::namesAnotherFile:
+        said =
+            journal + " lies beside it, " + cutSave +
+            ", but it ends with the name of another file, which SQLite deletes once it has undone the save with such "
+            "a -journal (and when that file is missing, it removes the -journal without undoing anything). "
+            "Quillory's saves never write such a name: another program wrote it, in a change to several files at "
+            "once, or it was made up. Quillory let nothing undo the save with it and left both as they are. Move " +
+            journal +
+            " out of that folder (keep it: the program that wrote it can still undo its change with it) "
+            "and start again";
+        break;
     case Reason::writeAheadLog:
         said = journal +
                " lies beside it, an SQLite write-ahead log, but the store keeps every change in its file itself and "
@@ -566,7 +578,9 @@ void ModelContainer::open() {
     }
     // Read through SQLite's own locks, so that a save under way elsewhere is never read half done; a -journal that a
     // kill left is rolled back first, as any reader of the file would, once it is known to be the file's own.
+    const auto playedBack = std::make_shared<bool>(false);
     if (!inMemory) {
+        m_database->onPlayback([playedBack] { *playedBack = true; });
         judgeWhatLiesBeside(path);
     }
     if (!inspection.complete) {
@@ -597,9 +611,11 @@ void ModelContainer::open() {
 
     const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
     const bool needsStamp = ownIdentifier != 0 && inspection.storedApplicationIdentifier != ownIdentifier;
+    const bool needsSaveMark = !inMemory && !inspection.hasSaveMark;
+    const bool opensWithATransaction =
+        !inspection.missingTables.empty() || inspection.storedVersion == 0 || needsStamp || needsSaveMark;
     try {
-        const bool needsSaveMark = !inMemory && !inspection.hasSaveMark;
-        if (!inspection.missingTables.empty() || inspection.storedVersion == 0 || needsStamp || needsSaveMark) {
+        if (opensWithATransaction) {
             m_database->execute("BEGIN IMMEDIATE");
             // First of all, as in every save: it also makes the mark's table, so that no later save changes the schema.
             m_database->markSave();
@@ -626,9 +642,7 @@ void ModelContainer::open() {
         throw openingError(error, "Creating the tables of " + description + " failed");
     }
 
-    if (!inMemory) {
-        removeEmptyJournal();
-    }
+    const bool markAnewLater = !inMemory && !markAnewAtTheStart(opensWithATransaction || *playedBack);
 
     m_mainContext.reset(new ModelContext(*m_database, m_schema));
     if (!inMemory) {
@@ -636,6 +650,20 @@ void ModelContainer::open() {
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
         m_mainContext->m_whereItIs = [this] { return whereItIs(); };
+        markAnewWhereASaveLeftIt(markAnewLater);
+    }
+}
+
+// A file whose last mark a save of another connection gave it (a copy of whose journal would fit it) is given a new one
+// as after a save of the context's own, unless that connection does it meanwhile: it may be another copy of the
+// program that saved a moment ago, whose end may come after the context's.
+void ModelContainer::markAnewWhereASaveLeftIt(bool due) {
+    try {
+        if (due || m_database->needsNewMark()) {
+            m_mainContext->saveNewMarkSoon(due);
+        }
+    } catch (const ModelStoreError&) {
+        // The next start looks again.
     }
 }
 
@@ -677,24 +705,32 @@ void ModelContainer::switchToRollbackJournal() {
                               "again. It was left as it is");
 }
 
-// A -journal with nothing in it to roll back (its save was cut short before it wrote its header, or made it and wrote
-// nothing) is left by SQLite's reads; it goes with the next commit, which may only come while nobody else writes. An
-// opening that has the file to itself commits at once to take it away; another's commit will.
-void ModelContainer::removeEmptyJournal() {
+// The file is given a new mark (SqliteDatabase::saveNewMark) after the opening's own first transaction or a -journal
+// rolled back, as after a save: that save's journal, or that journal's save's, come back, would fit the file otherwise.
+// So it is where a -journal with nothing in it to roll back lies beside it (its save was cut short before it wrote its
+// header, or made it and wrote nothing): SQLite's reads leave it, and it goes with the next commit, which may only come
+// while nobody else writes. An opening that has the file to itself commits at once; false when another connection
+// writes meanwhile (whose commit takes such a journal away), and the new mark is still due.
+bool ModelContainer::markAnewAtTheStart(bool afterOwnWrite) {
     int unreadable = 0;
     off_t size = -1;
-    if (journalAt(m_database->fileName() + "-journal", unreadable, &size) || unreadable != 0 || size < 0 ||
-        m_database->isWrittenElsewhere()) {
-        return;
+    const bool emptyJournal =
+        !journalAt(m_database->fileName() + "-journal", unreadable, &size) && unreadable == 0 && size >= 0;
+    if (!afterOwnWrite && !emptyJournal) {
+        return true;
+    }
+    if (m_database->isWrittenElsewhere()) {
+        return !afterOwnWrite;
     }
     try {
         m_database->saveNewMark();
     } catch (const ModelStoreError& error) {
-        // Someone else began writing meanwhile: their commit takes it away.
         if ((error.sqliteCode() & 0xFF) != SQLITE_BUSY) {
             throw openingError(error, "Opening the store at " + m_database->fileName() + " failed");
         }
+        return !afterOwnWrite;
     }
+    return true;
 }
 
 // Where the store file is now, as the kernel names it (absent when it was deleted, or moved to another disk, which
@@ -853,8 +889,10 @@ ModelContainer::FileInspection ModelContainer::inspectUntouched(const std::strin
     return inspection;
 }
 
-// An empty database becomes ours; one that says it is ours is; one of ours from before the stamp is recognised by its
-// version and tables (and stamped when opened); anything else is left alone.
+// An empty database becomes ours; one that says it is ours is; one of ours without the stamp is recognised by its
+// tables (and stamped when opened): written before the stamp, with its version, or read back from its dump (SQLite's
+// shell's .dump or .recover into a new file), which keeps every table and row but neither number; anything else is left
+// alone.
 void ModelContainer::checkOwnership(const FileInspection& inspection, const std::string& description) const {
     const std::int64_t ownIdentifier = m_schema.applicationIdentifier();
     if (ownIdentifier != 0 && inspection.storedApplicationIdentifier != ownIdentifier) {
@@ -864,9 +902,10 @@ void ModelContainer::checkOwnership(const FileInspection& inspection, const std:
         for (const ModelClass* modelClass : m_schema.classes()) {
             schemaTables.insert(modelClass->name());
         }
-        const bool isUnstampedStore = inspection.storedApplicationIdentifier == 0 &&
-                                      inspection.storedVersion == m_schema.version().storedValue() &&
-                                      inspection.tableNames == schemaTables;
+        const bool isUnstampedStore =
+            inspection.storedApplicationIdentifier == 0 &&
+            (inspection.storedVersion == m_schema.version().storedValue() || inspection.storedVersion == 0) &&
+            inspection.tableNames == schemaTables;
         if (!isEmpty && !isUnstampedStore) {
             throw ModelStoreError(ModelStoreError::Case::foreignDatabase,
                                   "Opening " + description +

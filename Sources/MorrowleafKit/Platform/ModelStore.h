@@ -80,9 +80,9 @@ struct ModelSchemaVersion {
 // between versions: a store written by a newer version is refused, and missing tables are created.
 //
 // With an application identifier (SQLite's application_id, not 0), a file is taken as a store only when it
-// carries that identifier, or when it is a store written before the identifier was stamped: identifier 0, the
-// schema's stored version and exactly the schema's tables (SQLite's own aside); such a store is stamped on
-// opening. Any other non-empty database is refused untouched.
+// carries that identifier, or when it is a store without it: identifier 0, the schema's stored version or none (0, as
+// a store read back from its dump has it) and exactly the schema's tables (SQLite's own and the store's own aside);
+// such a store is stamped, and given its version, on opening. Any other non-empty database is refused untouched.
 class ModelSchema {
 public:
     ModelSchema(ModelSchemaVersion version, std::vector<const ModelClass*> classes,
@@ -142,6 +142,9 @@ private:
 // while another program has it open it cannot be, and opening fails with `cannotOpen`, naming that program. While it is
 // open, the program's own file writes refuse to replace the store or the files SQLite keeps beside it
 // (OpenStoreFiles).
+//
+// After every save, and every -journal rolled back, the file is given a new mark in a transaction of that alone
+// (ModelContext::saveNewMarkIfDue), so that the journal of a save that finished belongs to no state of it.
 class ModelContainer {
 public:
     ModelContainer(ModelSchema schema, ModelConfiguration configuration);
@@ -192,7 +195,8 @@ private:
 
     void open();
     void judgeWhatLiesBeside(const std::string& path);
-    void removeEmptyJournal();
+    bool markAnewAtTheStart(bool afterOwnWrite);
+    void markAnewWhereASaveLeftIt(bool due);
     FileInspection inspect(SqliteDatabase& database, const std::string& description, bool checkContent = true) const;
     FileInspection inspectUntouched(const std::string& path, bool hasLog, bool hasJournal,
                                     const std::string& description) const;

@@ -88,6 +88,9 @@ public:
             // The file's own, but it ends inside the pages it keeps (a copy cut short): played back, it would undo only
             // part of its save.
             incomplete,
+            // It names another file at its end (a super-journal), which SQLite would delete once it played it back:
+            // no save of the store's writes one, and nothing played it back, not even on a copy.
+            namesAnotherFile,
             // A -wal beside a file that keeps its changes in itself, which has none of its own: made on another copy
             // of the file or on an earlier state of it, and taken in, its pages would be read as the file's newest.
             writeAheadLog,

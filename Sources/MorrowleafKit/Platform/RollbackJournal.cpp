@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -40,7 +41,136 @@ std::uint32_t pageChecksum(std::uint32_t initial, const std::string& page) {
     return sum;
 }
 
+// A super-journal's name ends a journal as SQLite appends it: the name, then its length and its checksum (4 bytes each,
+// big-endian), then the journal's magic. Any name there counts, whether or not SQLite would find its checksum right.
+bool endsInASuperJournalName(std::int64_t size, const RollbackJournal::FileReader& reader) {
+    constexpr std::int64_t trailer = 16;
+    if (size < trailer) {
+        return false;
+    }
+    const std::optional<std::string> end = reader(size - trailer, trailer);
+    if (!end || end->size() < trailer || std::memcmp(end->data() + 8, journalMagic, sizeof journalMagic) != 0) {
+        return false;
+    }
+    const std::uint32_t length = bigEndian(*end, 0);
+    return length > 0 && length <= size - trailer;
+}
+
+// SQLite's variable-length integer at `offset` (advanced past it): seven bits from each byte that has its high bit set,
+// then the rest of the last; the ninth byte counts whole. Absent where the bytes end first.
+std::optional<std::uint64_t> varint(std::string_view bytes, std::size_t& offset) {
+    std::uint64_t value = 0;
+    for (int index = 0; index < 9; ++index, ++offset) {
+        if (offset >= bytes.size()) {
+            return std::nullopt;
+        }
+        const auto byte = static_cast<unsigned char>(bytes[offset]);
+        if (index == 8) {
+            ++offset;
+            return value << 8 | byte;
+        }
+        value = value << 7 | (byte & 0x7f);
+        if ((byte & 0x80) == 0) {
+            ++offset;
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// The columns of a record (SQLite's record format: a header of its size and each column's serial type, then the
+// values), each text column's bytes and nothing for the others; absent where it does not hold together.
+std::optional<std::vector<std::optional<std::string_view>>> recordTexts(std::string_view record) {
+    std::size_t offset = 0;
+    const std::optional<std::uint64_t> headerSize = varint(record, offset);
+    if (!headerSize || *headerSize > record.size() || *headerSize < offset) {
+        return std::nullopt;
+    }
+    std::vector<std::optional<std::string_view>> columns;
+    std::size_t value = static_cast<std::size_t>(*headerSize);
+    while (offset < *headerSize) {
+        const std::optional<std::uint64_t> type = varint(record, offset);
+        if (!type || *type == 10 || *type == 11) {
+            return std::nullopt;
+        }
+        static constexpr std::uint64_t fixedSizes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+        const std::uint64_t size = *type < 12 ? fixedSizes[*type] : (*type - 12) / 2;
+        if (size > record.size() - value) {
+            return std::nullopt;
+        }
+        columns.push_back(*type >= 13 && *type % 2 == 1 ? std::optional(record.substr(value, size)) : std::nullopt);
+        value += static_cast<std::size_t>(size);
+    }
+    return columns;
+}
+
+// The SQL of the view named `name` on the first page of a database (`page`), read as SQLite lays out the schema table
+// there: a leaf of a table b-tree after the file's header, its cells found through their pointers (freed ones keep
+// stale bytes), each a record of type, name, table name, root page and SQL. Absent where the page is no such leaf (the
+// schema spilled over into other pages) or holds no such view whole.
+std::optional<std::string_view> viewOnFirstPage(std::string_view page, std::string_view name) {
+    constexpr std::size_t header = 100;
+    constexpr unsigned char tableLeaf = 13;
+    if (page.size() < header + 8 || static_cast<unsigned char>(page[header]) != tableLeaf) {
+        return std::nullopt;
+    }
+    const auto twoBytes = [&](std::size_t offset) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(page[offset])) << 8 |
+               static_cast<unsigned char>(page[offset + 1]);
+    };
+    // A payload longer than the page keeps on it spills over into other pages: never one of the view's.
+    const std::size_t usable = page.size() - static_cast<unsigned char>(page[20]);
+    const std::size_t cells = twoBytes(header + 3);
+    for (std::size_t cell = 0; cell < cells && header + 8 + 2 * cell + 2 <= page.size(); ++cell) {
+        std::size_t offset = twoBytes(header + 8 + 2 * cell);
+        const std::optional<std::uint64_t> payload = varint(page, offset);
+        if (!payload || !varint(page, offset) || *payload + 35 > usable || *payload > page.size() - offset) {
+            continue;
+        }
+        const auto columns = recordTexts(page.substr(offset, static_cast<std::size_t>(*payload)));
+        if (columns && columns->size() >= 5 && (*columns)[0] == "view" && (*columns)[1] == name && (*columns)[4]) {
+            return *(*columns)[4];
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string RollbackJournal::identityStatement(const std::string& mark) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string digits;
+    for (const char byte : mark) {
+        digits += hex[static_cast<unsigned char>(byte) >> 4];
+        digits += hex[static_cast<unsigned char>(byte) & 0x0F];
+    }
+    return std::string("CREATE VIEW \"") + identityView + "\" AS SELECT X'" + digits + "' AS \"mark\"";
+}
+
+std::optional<std::string> RollbackJournal::identityIn(std::string_view statement) {
+    const std::string expected = identityStatement(std::string(markSize, '\0'));
+    const std::size_t digitsAt = expected.find("X'") + 2;
+    if (statement.size() != expected.size() || statement.substr(0, digitsAt) != expected.substr(0, digitsAt) ||
+        statement.substr(digitsAt + 2 * markSize) != std::string_view(expected).substr(digitsAt + 2 * markSize)) {
+        return std::nullopt;
+    }
+    const auto digit = [](char character) -> int {
+        if (character >= '0' && character <= '9') {
+            return character - '0';
+        }
+        return character >= 'A' && character <= 'F' ? character - 'A' + 10 : -1;
+    };
+    std::string mark;
+    for (std::size_t index = digitsAt; index < digitsAt + 2 * markSize; index += 2) {
+        const int high = digit(statement[index]);
+        const int low = digit(statement[index + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        mark += static_cast<char>(high << 4 | low);
+    }
+    return mark;
+}
 
 bool RollbackJournal::putMarks(char* header, std::size_t size, const Marks& marks) {
     // SQLite leaves the padding zero; the marks go only into a first header's write of at least that much.
@@ -80,6 +210,11 @@ std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const Fi
         return std::nullopt;
     }
     RollbackJournal journal;
+    // SQLite reads the name before anything else, and acts on it whatever the rest holds.
+    if (endsInASuperJournalName(size, reader)) {
+        journal.m_namesSuperJournal = true;
+        return journal;
+    }
     if (first->size() < headerFields || std::memcmp(first->data(), journalMagic, sizeof journalMagic) != 0) {
         // Not a journal SQLite wrote: SQLite would remove it, whatever it is.
         return journal;
@@ -165,8 +300,13 @@ bool RollbackJournal::belongsTo(std::int64_t fileSize, const FileReader& file, c
 
 bool RollbackJournal::marksFit(const FileMark& fileMark) const {
     if (!m_marks) {
-        // Made where no mark is written: only a file no marking save has changed can be what it began from.
-        return fileMark.kind != FileMark::Kind::value;
+        // Made where no mark is written: over a marked file, only since the new mark the file holds, which its first
+        // page then carried.
+        if (fileMark.kind != FileMark::Kind::value) {
+            return true;
+        }
+        const std::optional<std::string> identity = firstPageIdentity();
+        return identity && *identity == fileMark.value;
     }
     switch (fileMark.kind) {
     case FileMark::Kind::value:
@@ -178,6 +318,25 @@ bool RollbackJournal::marksFit(const FileMark& fileMark) const {
         return m_marks->before.empty();
     }
     return false;
+}
+
+std::optional<RollbackJournal::FileMark> RollbackJournal::markRestored() const {
+    if (m_marks) {
+        return m_marks->before.empty() ? FileMark{FileMark::Kind::none, {}}
+                                       : FileMark{FileMark::Kind::value, m_marks->before};
+    }
+    if (std::optional<std::string> identity = firstPageIdentity()) {
+        return FileMark{FileMark::Kind::value, std::move(*identity)};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RollbackJournal::firstPageIdentity() const {
+    if (!m_firstPage) {
+        return std::nullopt;
+    }
+    const std::optional<std::string_view> statement = viewOnFirstPage(*m_firstPage, identityView);
+    return statement ? identityIn(*statement) : std::nullopt;
 }
 
 bool RollbackJournal::countFits(std::int64_t fileSize, const FileReader& file) const {

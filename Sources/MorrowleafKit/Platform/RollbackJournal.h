@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The rollback journal that a save cut short leaves beside a database file (its "-journal"): the pages the save was
 // changing, as they were before it, and the file's size then. SQLite rolls any such journal back over whatever file
@@ -23,8 +24,14 @@
 //   mark raises it again.
 // - The roll-back is first made on a private copy (JournalGuard), which must come out sound and with the mark the save
 //   began from.
-// A journal without marks (one an earlier version left, or another SQLite program's) belongs only to a file that holds
-// no mark, by its counter and first page alone.
+// - After every save the file is given a new mark in a transaction of that alone (SqliteDatabase::saveNewMark), which
+//   also writes it on the file's first page, in the SQL of a view (the file's identity): the file then no longer holds
+//   the save's own mark, so that the journal of a save that finished (copied while it was under way, say) belongs to no
+//   state of the file, while that transaction's own journal changes nothing but the mark.
+// A journal without marks (one an earlier version left, or another SQLite program's) belongs to a file that holds no
+// mark by its counter and first page alone; to a file that holds one only where the first page it carries holds that
+// very mark as its identity (it was written on this file since its last new mark), and the roll-back, tried, leaves
+// the file holding it.
 class RollbackJournal {
 public:
     // Reads `size` bytes from `offset`, fewer at the end; absent when they cannot be read.
@@ -47,6 +54,12 @@ public:
         std::string value;
     };
 
+    // The view whose SQL carries the file's identity on its first page, and that SQL for the identity `mark`.
+    static constexpr const char* identityView = "ModelSaveIdentity";
+    static std::string identityStatement(const std::string& mark);
+    // The identity the view's SQL carries; absent for SQL that is not identityStatement's.
+    static std::optional<std::string> identityIn(std::string_view statement);
+
     // Puts `marks` into the journal header SQLite is about to write (`header`, `size` bytes of it), in the padding
     // after its fields; false, leaving it as it is, where it has no room or is not a first header's write.
     static bool putMarks(char* header, std::size_t size, const Marks& marks);
@@ -67,6 +80,10 @@ public:
 
     // Whether it is a journal SQLite wrote, with a page and sector size SQLite takes: anything else belongs to nothing.
     bool isReadable() const { return m_readable; }
+    // Whether its last bytes name a super-journal (as a transaction over several databases at once leaves them), which
+    // SQLite deletes once it has played the journal back, or, where that file is missing, takes the journal for done
+    // and removes it unplayed. No save of the store writes one. Told of any journal SQLite would play back.
+    bool namesSuperJournal() const { return m_namesSuperJournal; }
     // The database file's size in pages before the save; 0 for the save that was making the file.
     std::uint32_t originalPageCount() const { return m_originalPageCount; }
     const std::optional<Marks>& marks() const { return m_marks; }
@@ -80,12 +97,20 @@ public:
     bool belongsTo(std::int64_t fileSize, const FileReader& file, const FileMark& fileMark) const;
     // Whether its marks alone fit a file that holds `fileMark`: whose save it was, whatever became of its records.
     bool marksFit(const FileMark& fileMark) const;
+    // The mark the file must hold once rolled back: a marked journal's mark before, or the identity an unmarked one's
+    // first page carries; absent where nothing tells it.
+    std::optional<FileMark> markRestored() const;
+    // The identity the file's first page held before the save, read from the journal's copy of it as SQLite's schema
+    // table lays it out there; absent where it holds none (the schema spilled over into other pages, a store from
+    // before identities).
+    std::optional<std::string> firstPageIdentity() const;
 
 private:
     bool countFits(std::int64_t fileSize, const FileReader& file) const;
 
     bool m_readable = false;
     bool m_complete = true;
+    bool m_namesSuperJournal = false;
     std::uint32_t m_pageSize = 0;
     std::uint32_t m_originalPageCount = 0;
     std::optional<Marks> m_marks;

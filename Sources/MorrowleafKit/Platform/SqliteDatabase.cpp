@@ -122,6 +122,9 @@ std::string refusalDetail(const ModelStoreError::RefusedJournal& journal) {
                journal.detail + ")";
     case Reason::incomplete:
         return "the -journal " + journal.path + " beside it is incomplete: it ends inside the pages it keeps";
+    case Reason::namesAnotherFile:
+        return "the -journal " + journal.path +
+               " beside it names another file at its end, which SQLite would delete once it rolled it back";
     case Reason::writeAheadLog:
         return "the -wal " + journal.path + " beside it is no log of its own: it keeps its changes in itself";
     }
@@ -413,18 +416,45 @@ void SqliteDatabase::prepareMarkStatements() {
                        prepare("INSERT OR REPLACE INTO " + table + " (\"_id\", \"mark\") VALUES (1, ?1)", true)};
 }
 
-void SqliteDatabase::saveNewMark() {
-    execute("BEGIN IMMEDIATE");
+void SqliteDatabase::saveNewMark(bool waitForOthers) {
+    if (fileName().empty()) {
+        return;
+    }
+    const std::int64_t busyWait = queryInteger("PRAGMA busy_timeout");
+    if (!waitForOthers) {
+        sqlite3_busy_timeout(m_database, 0);
+    }
     try {
+        execute("BEGIN IMMEDIATE");
         markSave();
+        const std::string mark = m_armedMark;
+        execute(std::string("DROP VIEW IF EXISTS \"") + RollbackJournal::identityView + "\"");
+        execute(RollbackJournal::identityStatement(mark));
         // A disk error after the commit point leaves the mark saved.
         (void)commit();
     } catch (const ModelStoreError&) {
         if (isInTransaction()) {
             sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        sqlite3_busy_timeout(m_database, static_cast<int>(busyWait));
         throw;
     }
+    sqlite3_busy_timeout(m_database, static_cast<int>(busyWait));
+}
+
+bool SqliteDatabase::needsNewMark() {
+    if (fileName().empty()) {
+        return false;
+    }
+    const RollbackJournal::FileMark mark = saveMark();
+    SqliteStatement identity = prepare("SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = ?1");
+    identity.bindText(1, RollbackJournal::identityView);
+    return mark.kind != RollbackJournal::FileMark::Kind::value || !identity.step() ||
+           RollbackJournal::identityIn(identity.columnText(0)) != mark.value;
+}
+
+void SqliteDatabase::onPlayback(std::function<void()> action) {
+    JournalGuard::onPlayback(mainFile(), std::move(action));
 }
 
 std::string SqliteDatabase::integrityCheck() {

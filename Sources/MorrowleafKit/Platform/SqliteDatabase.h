@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,9 +109,16 @@ public:
     void markSave();
     // The save mark the file holds, as this connection reads it.
     RollbackJournal::FileMark saveMark();
-    // A transaction that changes nothing but the file's save mark. Like any commit it removes a -journal left with
-    // nothing in it to roll back.
-    void saveNewMark();
+    // A transaction that changes nothing but the file's save mark, which it also writes on the file's first page as
+    // its identity (RollbackJournal): what follows every save, so that the file no longer holds that save's own mark.
+    // Like any commit it removes a -journal left with nothing in it to roll back. Without `waitForOthers`, another
+    // connection's lock fails it at once (SQLITE_BUSY) instead of after the busy wait.
+    void saveNewMark(bool waitForOthers = true);
+    // Whether the file's mark is not one saveNewMark gave it (a save's, or none): the journal of the save that gave it,
+    // should a copy of it come back, would fit the file. False in memory.
+    bool needsNewMark();
+    // What to do whenever SQLite rolls back a -journal over the file (JournalGuard::onPlayback).
+    void onPlayback(std::function<void()> action);
     // What SQLite's integrity check (of every index against its table too) finds, up to three findings: "ok" when
     // nothing.
     std::string integrityCheck();

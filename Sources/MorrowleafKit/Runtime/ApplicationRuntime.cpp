@@ -63,6 +63,11 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
                leftAlone +
                " If the whole journal is still where it was copied from, put it in place of this one; otherwise move " +
                name + " out of that folder. Then try the change again.";
+    case Reason::namesAnotherFile:
+        return found +
+               ", but it ends with the name of another file, which undoing that save with it would delete. Quillory's "
+               "saves never write such a name: another program wrote it, or it was made up." +
+               leftAlone + moveIt;
     case Reason::writeAheadLog:
         return "This change was not saved: a file named " + name +
                " lies beside Quillory's data file, an SQLite write-ahead log, though the data file keeps every change "

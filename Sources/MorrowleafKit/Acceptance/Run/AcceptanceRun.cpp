@@ -12,6 +12,8 @@
 #include "Acceptance/VisibleApplicationState.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Core/ActivityRecording.h"
+#include "Platform/ModelContext.h"
+#include "Platform/ModelStore.h"
 #include "Platform/ModelStoreError.h"
 #include "Platform/Text.h"
 #include "Runtime/ApplicationRuntime.h"
@@ -262,6 +264,10 @@ Task<void> run(AcceptanceLaunchRequest request, ApplicationRuntime& runtime, Acc
         co_await steps;
     } catch (...) {
         failure = std::current_exception();
+    }
+    // An end at once skips the store's own end, where it gives the file the new mark its last save made due.
+    if (failure || holdsShareStep(request.interactions)) {
+        runtime.modelContainer().mainContext().saveNewMarkIfDue();
     }
     if (failure) {
         const std::string text = AcceptanceFailureText::text(phase, AcceptanceFailureText::errorDescription(failure));
