@@ -4,8 +4,9 @@
 //
 // With SQL after the file, holds the file as another program would instead: runs the SQL, which opens a transaction and
 // leaves it open ("BEGIN IMMEDIATE", a write begun; "BEGIN; SELECT ...", a read) or leaves the file in write-ahead-log
-// mode ("PRAGMA journal_mode = WAL; ...", as a database browser keeps it), writes "held" (or "busy" when it could not)
-// and keeps the transaction, or the file open, until its standard input ends; then it lets go and ends.
+// mode ("PRAGMA journal_mode = WAL; SELECT ...", as a database browser keeps it, once it has read it in that mode),
+// writes "held" (or "busy" when it could not) and keeps the transaction, or the file open, until its standard input
+// ends; then it lets go and ends.
 
 #include <cstdio>
 #include <cstring>
