@@ -331,14 +331,15 @@ std::string keptInWriteAheadLogAtTheStart(const std::optional<FileLockHolder>& h
     }
     return "it is in write-ahead-log mode, and " + FileLockHolder::anotherProgram(holder) +
            " has it open in that mode, which keeps changes in a -wal file beside it. Quillory keeps every change in "
-           "the store file itself and can put it back so only while nothing else has it open: close the store in that "
-           "program, or quit that program, and start again. It was left as it is";
+           "the store file itself, and can switch the file back only while nothing else has it open: close the store "
+           "in that program, or quit that program, and start again. It was left as it is";
 }
 
-// The stores open in this process, for an end that closes none.
+// The stores open in this process, for an end that closes none. Never destroyed: exit() destroys what was made after
+// its handler was set up before it runs that handler.
 std::set<ModelContainer*>& openContainers() {
-    static std::set<ModelContainer*> containers;
-    return containers;
+    static auto* const containers = new std::set<ModelContainer*>();
+    return *containers;
 }
 
 } // namespace

@@ -43,8 +43,7 @@ public:
         lockedElsewhere,
         // Another program keeps the store's file open in write-ahead-log mode, so that it cannot be put back into
         // rollback mode, and a save would keep its change in the -wal instead of the file; nothing was written. The
-        // same
-        // step works once it lets go. `lockHolder` names it where the kernel tells.
+        // same step works once it lets go. `lockHolder` names it where the kernel tells.
         keptInWriteAheadLog,
         // Any other failure SQLite reports while reading or writing, including an injected one.
         storeFailure,
