@@ -1,6 +1,7 @@
 #include "SessionEnd.h"
 
 #include "Platform/FileContents.h"
+#include "Platform/ModelStore.h"
 
 #include <QGuiApplication>
 #include <QLatin1String>
@@ -118,10 +119,11 @@ void displayHangsUp() {
 }
 
 // exit() from within the event loop: the display is gone and Qt ends the process. What is written to a full pipe
-// could hold the end: the bound holds here too.
+// could hold the end: the bound holds here too. The stores are left as closing them leaves them.
 void endOnExit() {
     if (eventLoopRunning.exchange(false)) {
         boundLostDisplay();
+        ModelContainer::leaveWriteAheadLogsBeforeEnd();
         FileContents::removeTemporaryNamesBeforeEnd();
         std::fflush(nullptr);
         ::_exit(0);

@@ -19,7 +19,8 @@ class QSocketNotifier;
 // ends with status 0 once those names are removed, within the same bound from Qt's first word after the loss on (else
 // with status 1, as Qt meant), or from the loss itself when a word of Qt's is being written then: a full pipe on
 // standard error may hold any of them. Every change saved is in the store file from the moment its save returned:
-// there is nothing else to close.
+// only a store another program switched to write-ahead logging meanwhile is put back, as closing it would do, so that
+// no -wal or -shm lies beside it.
 //
 // One for the process, made before anything is opened.
 class SessionEnd : public QObject {

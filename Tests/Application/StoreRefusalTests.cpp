@@ -121,17 +121,17 @@ public:
         ASSERT_FALSE(m_change.empty());
     }
 
-    // The store in `place`, as an earlier version left it and still has it open: in write-ahead-log mode, a change in
-    // its -wal (a new installation identifier, the change the case keeps), and a process of its own (named as an
-    // earlier version's would be) holding it open through plain SQLite until the test ends it.
-    void heldOpenByAnEarlierVersion(const std::string& place) {
+    // The store in `place` in write-ahead-log mode, as an earlier version left it or another program switched it, and
+    // still held open so: a change in its -wal (a new installation identifier, the change the case keeps), and a
+    // process of its own named `name` holding it open through plain SQLite until the test ends it.
+    void heldOpenInWriteAheadLogMode(const std::string& place, const char* name) {
         ASSERT_NO_FATAL_FAILURE(startAndQuit(place));
         m_change = "0A1B2C3D-0000-4000-8000-000000000001";
         ASSERT_NO_FATAL_FAILURE(heldOpen(place,
                                          "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; UPDATE "
                                          "ApplicationMetadata SET value = '" +
                                              m_change + "' WHERE key = 'installationIdentifier'",
-                                         holderName));
+                                         name));
         ASSERT_TRUE(fs::exists(store(place).string() + "-wal"));
         ASSERT_TRUE(fs::exists(store(place).string() + "-shm"));
     }
@@ -208,7 +208,7 @@ public:
     const fs::path& root() const { return m_root; }
     const std::string& change() const { return m_change; }
 
-    static constexpr const char* holderName = "Quillory-1.0";
+    static constexpr const char* earlierVersionsName = "Quillory-1.0";
 
 private:
     void setPlace(ProgramRun& program, const std::string& place) const {
@@ -275,16 +275,30 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, StoreRefusalTest,
     testing::Values(
         // It cannot be switched to keep its changes in the file itself while another process has it open; quit, that
-        // process leaves its changes in the -wal, which the next start takes in.
+        // process leaves its changes in the -wal, which the next start takes in. An earlier version, known by the name
+        // it runs under, is told as one; another program is named as it is.
         Refused{"AStoreAnEarlierVersionStillHasOpen",
-                [](StoreRefusalTest& test) { test.heldOpenByAnEarlierVersion("a"); },
+                [](StoreRefusalTest& test) {
+                    test.heldOpenInWriteAheadLogMode("a", StoreRefusalTest::earlierVersionsName);
+                },
                 "a",
                 false,
                 {},
                 {"Opening the store at {a} failed: it was last saved by an earlier version of Quillory, and another "
                  "program (process {holder}, \"" +
-                     std::string(StoreRefusalTest::holderName) + "\") has it open",
+                     std::string(StoreRefusalTest::earlierVersionsName) + "\") has it open",
                  "quit that program (Ctrl+Q in Quillory) and start again"},
+                [](StoreRefusalTest& test) { test.endTheHolder(); },
+                "a",
+                true},
+        Refused{"AStoreAnotherProgramKeepsInWriteAheadLogMode",
+                [](StoreRefusalTest& test) { test.heldOpenInWriteAheadLogMode("a", "sqlitebrowser"); },
+                "a",
+                false,
+                {},
+                {"Opening the store at {a} failed: it is in write-ahead-log mode, and another program (process "
+                 "{holder}, \"sqlitebrowser\") has it open in that mode",
+                 "close the store in that program, or quit that program, and start again"},
                 [](StoreRefusalTest& test) { test.endTheHolder(); },
                 "a",
                 true},

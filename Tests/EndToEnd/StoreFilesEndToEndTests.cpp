@@ -27,6 +27,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sqlite3.h>
@@ -799,6 +800,12 @@ protected:
         }
         std::ranges::sort(names);
         return names;
+    }
+
+    // The file format's read and write versions (header bytes 18 and 19): 2 in write-ahead-log mode, 1 in rollback.
+    static std::pair<int, int> formatVersions(const fs::path& store) {
+        const std::string bytes = readFileBytes(store);
+        return bytes.size() < 20 ? std::pair(-1, -1) : std::pair<int, int>(bytes[18], bytes[19]);
     }
 
     // What a start on `configuration` shows, and the store found sound by SQLite afterwards, with nothing beside it.
@@ -1703,12 +1710,6 @@ protected:
         }
         ASSERT_EQ(sqlite3_close(database), SQLITE_OK);
     }
-
-    // The file format's read and write versions (header bytes 18 and 19): 2 in write-ahead-log mode, 1 in rollback.
-    static std::pair<int, int> formatVersions(const fs::path& store) {
-        const std::string bytes = readFileBytes(store);
-        return bytes.size() < 20 ? std::pair(-1, -1) : std::pair<int, int>(bytes[18], bytes[19]);
-    }
 };
 
 // A store that an earlier version left in write-ahead-log mode, a renamed activity in its -wal: the start opens it with
@@ -1726,6 +1727,74 @@ TEST_F(StoreFromAnEarlierVersionEndToEndTest, ItOpensWithWhatItsLogHoldsAndKeeps
     const ApplicationConfiguration copy = in(folder() / "Copy");
     fs::copy_file(configuration.storeURL, copy.storeURL);
     EXPECT_EQ(opened(copy), std::vector<std::string>{"Walk"});
+}
+
+class StoreSwitchedWhileOpenEndToEndTest : public StoreCommandsTest {
+protected:
+    // `script` with `more` after it, the program stopped in between, in the month image's write, while `whileStopped`
+    // acts as another program; the program's exit status.
+    int runSwitched(const ApplicationConfiguration& configuration, std::vector<Interaction> script,
+                    const std::vector<Interaction>& more, const std::function<void()>& whileStopped) const {
+        script = thenSavingTheMonthImage(std::move(script));
+        script.insert(script.end(), more.begin(), more.end());
+        return runStopped(configuration, script, stoppedInTheOutputFolder(configuration), whileStopped);
+    }
+
+    // The copy of the store file alone, opened.
+    std::vector<std::string> openedAlone(const ApplicationConfiguration& configuration) {
+        const ApplicationConfiguration copy = in(folder() / "Copy");
+        fs::copy_file(configuration.storeURL, copy.storeURL);
+        return opened(copy);
+    }
+};
+
+// Another program switches the store to write-ahead logging while the program runs, as `sqlite3 <store>
+// "PRAGMA journal_mode=WAL"` does (here the test itself, in the month image's write that follows a change): each later
+// change is saved into the file itself, and after the quit the file alone holds every change, in rollback mode, with
+// nothing beside it.
+TEST_F(StoreSwitchedWhileOpenEndToEndTest, EveryLaterChangeIsInTheFileAloneAfterTheQuit) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    EXPECT_EQ(
+        runSwitched(configuration, creating("Run", "#9B8ED0"),
+                    {Interaction::ActivateControl{"Activities"}, Interaction::CreateActivityPreset{"Walk", "#0000AA"},
+                     Interaction::CreateActivityPreset{"Swim", "#00AA00"}},
+                    [&] {
+                        runSql(configuration.storeURL, "PRAGMA journal_mode = WAL");
+                        EXPECT_EQ(formatVersions(configuration.storeURL), std::pair(2, 2));
+                    }),
+        0);
+    EXPECT_EQ(filesBeside(configuration), std::vector<std::string>{"Morrowleaf.store"});
+    EXPECT_EQ(formatVersions(configuration.storeURL), std::pair(1, 1));
+    EXPECT_EQ(openedAlone(configuration), (std::vector<std::string>{"Run", "Walk", "Swim"}));
+}
+
+// While another program keeps the store open in write-ahead-log mode (here the test itself, having read it in that
+// mode), the next change is refused: its step fails with the store's error, which names that program. Once it lets go,
+// the same change is made, and after the quit the file alone holds every change, in rollback mode.
+TEST_F(StoreSwitchedWhileOpenEndToEndTest, AChangeWhileAnotherProgramKeepsItSoIsRefusedNamingItAndMadeOnceItLetsGo) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    const std::vector<Interaction> walk = creating("Walk", "#0000AA");
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(nullptr, &sqlite3_close);
+    EXPECT_NE(runSwitched(configuration, creating("Run", "#9B8ED0"), walk,
+                          [&] {
+                              sqlite3* database = nullptr;
+                              ASSERT_EQ(sqlite3_open(configuration.storeURL.c_str(), &database), SQLITE_OK);
+                              holder.reset(database);
+                              ASSERT_EQ(sqlite3_exec(database,
+                                                     "PRAGMA journal_mode = WAL; SELECT count(*) FROM sqlite_schema",
+                                                     nullptr, nullptr, nullptr),
+                                        SQLITE_OK);
+                          }),
+              0);
+    const std::string error = readText(configuration.outputDirectory / "script.json.error");
+    EXPECT_NE(error.find("MorrowleafKit.ModelStoreError.keptInWriteAheadLog("), std::string::npos) << error;
+    EXPECT_NE(error.find("another program (process " + std::to_string(::getpid()) + ", "), std::string::npos) << error;
+
+    holder.reset();
+    run(walk, configuration);
+    EXPECT_EQ(filesBeside(configuration), std::vector<std::string>{"Morrowleaf.store"});
+    EXPECT_EQ(formatVersions(configuration.storeURL), std::pair(1, 1));
+    EXPECT_EQ(openedAlone(configuration), (std::vector<std::string>{"Run", "Walk"}));
 }
 
 } // namespace

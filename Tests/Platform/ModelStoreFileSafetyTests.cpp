@@ -479,6 +479,134 @@ TEST_F(ModelStoreFileSafetyTests, AStoreAnEarlierVersionHasOpenIsRefusedNamingTh
     }
 }
 
+// `sql` run on the store by another connection that is then closed as a killed program ends: nothing merged into the
+// file, a -wal left beside it.
+void runAndLeaveTheLog(const fs::path& store, const char* sql) {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &database), SQLITE_OK);
+    sqlite3_db_config(database, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+    sqlite3_close(database);
+}
+
+// The pages of `backup` laid over the store through SQLite's backup, as the sqlite3 shell's .restore does.
+void restoreOver(const fs::path& store, const fs::path& backup) {
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    ASSERT_EQ(sqlite3_open(backup.c_str(), &from), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(store.c_str(), &to), SQLITE_OK);
+    sqlite3_backup* restore = sqlite3_backup_init(to, "main", from, "main");
+    ASSERT_NE(restore, nullptr) << sqlite3_errmsg(to);
+    EXPECT_EQ(sqlite3_backup_step(restore, -1), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_backup_finish(restore), SQLITE_OK);
+    sqlite3_close(to);
+    sqlite3_close(from);
+}
+
+constexpr const char* theirsFromFirst =
+    "INSERT INTO TestEntry (key, position, name, flag, ratio, identifier, data) SELECT "
+    "'theirs', 1, name, flag, ratio, identifier, data FROM TestEntry WHERE key = "
+    "'first'";
+
+// Another program switches the open store to write-ahead logging, and the store's connection follows the file's header
+// at its next read: the sqlite3 shell's "PRAGMA journal_mode=WAL" (its close merges its -wal and removes it), the same
+// with a change of its own left in its -wal (killed before its close), or a backup in that mode restored over it, which
+// copies the mode into the file's header. The next save puts the file back into rollback mode first, keeping what the
+// -wal holds, and saves into the file: the file alone holds every change, in its header rollback mode, nothing beside.
+TEST_F(ModelStoreFileSafetyTests, AStoreSwitchedToWriteAheadLoggingWhileOpenKeepsTheNextSaveInItsFileAlone) {
+    struct Switch {
+        const char* name;
+        std::function<void(const fs::path& store, ModelContext& context)> make;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Switch> switches = {
+        {"a pragma",
+         [](const fs::path& store, ModelContext&) { runSql(store, "PRAGMA journal_mode = WAL"); },
+         {"first", "later"}},
+        {"a pragma and a change left in the -wal",
+         [](const fs::path& store, ModelContext&) {
+             runAndLeaveTheLog(store, (std::string("PRAGMA journal_mode = WAL; ") + theirsFromFirst).c_str());
+             EXPECT_GT(fs::file_size(store.string() + "-wal"), 0u);
+         },
+         {"first", "theirs", "later"}},
+        {"a backup in write-ahead-log mode restored",
+         [this](const fs::path& store, ModelContext& context) {
+             const fs::path backup = folder() / "Backup.store";
+             fs::copy_file(store, backup);
+             runSql(backup, "PRAGMA journal_mode = WAL");
+             insert(context, "gone with the restore", 5);
+             restoreOver(store, backup);
+         },
+         {"first", "later"}},
+    };
+    for (const Switch& made : switches) {
+        SCOPED_TRACE(made.name);
+        const fs::path store = folder() / (std::string(made.name) + ".store");
+        auto container = openGuardedStore(store);
+        ModelContext& context = container->mainContext();
+        insert(context, "first", 0);
+        made.make(store, context);
+        ASSERT_EQ(headerVersions(store), "2 2");
+
+        insert(context, "later", 10);
+        EXPECT_EQ(container->journalModeForTesting(), "delete");
+        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+        EXPECT_EQ(headerVersions(store), "1 1");
+        EXPECT_EQ(keysOfCopy(store, folder() / "copy"), made.keys);
+    }
+}
+
+// While another program keeps the open store in write-ahead-log mode, it cannot be put back: each save is refused,
+// naming that program, and nothing of it is kept, in the file or in a -wal; reads go on, with that program's changes.
+// Once it lets go, its changes are merged into the file and the -wal and -shm go, whichever comes next: the same save,
+// the store's close, or an end through exit(), which closes nothing. Nothing here reads the file itself while the store
+// has it open: closing any descriptor of it would let go of the store's locks on it.
+TEST_F(ModelStoreFileSafetyTests, AStoreKeptInWriteAheadLogModeElsewhereTakesNoSaveAndIsPutBackOnceLetGo) {
+    struct Next {
+        const char* name;
+        std::function<void(std::unique_ptr<ModelContainer>& container)> step;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Next> nexts = {
+        {"the same save",
+         [](std::unique_ptr<ModelContainer>& container) { insert(container->mainContext(), "mine", 2); },
+         {"first", "theirs", "mine"}},
+        {"the close", [](std::unique_ptr<ModelContainer>& container) { container.reset(); }, {"first", "theirs"}},
+        {"an end through exit()",
+         [](std::unique_ptr<ModelContainer>&) { ModelContainer::leaveWriteAheadLogsBeforeEnd(); },
+         {"first", "theirs"}},
+    };
+    for (const Next& next : nexts) {
+        SCOPED_TRACE(next.name);
+        const fs::path store = folder() / (std::string(next.name) + ".store");
+        auto container = openGuardedStore(store);
+        insert(container->mainContext(), "first", 0);
+        StoreHeldElsewhere holder(
+            store,
+            (std::string("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; ") + theirsFromFirst).c_str());
+        ASSERT_TRUE(holder.isHeld());
+
+        container->mainContext().insert(std::make_shared<TestEntry>("mine", 2));
+        try {
+            container->mainContext().save();
+            ADD_FAILURE() << "saved";
+        } catch (const ModelStoreError& error) {
+            EXPECT_EQ(error.errorCase(), ModelStoreError::Case::keptInWriteAheadLog) << error.message();
+            EXPECT_NE(error.message().find("another program (process " + std::to_string(holder.process()) +
+                                           ", \"StoreTakeProgra\") has the file open in write-ahead-log mode"),
+                      std::string::npos)
+                << error.message();
+        }
+        EXPECT_EQ(storedKeys(container->mainContext()), (std::vector<std::string>{"first", "theirs"}));
+
+        holder.letGo();
+        next.step(container);
+        EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+        EXPECT_EQ(headerVersions(store), "1 1");
+        EXPECT_EQ(keysOfCopy(store, folder() / "copy"), next.keys);
+    }
+}
+
 // The store's own save that renames some of its entries, cut short in another process at its `write`th write to the
 // file (1: before it wrote anything there; 2: with the first page alone written; 3: with the save mark's page too), its
 // -journal left beside it.

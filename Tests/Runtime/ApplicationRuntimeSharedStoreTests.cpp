@@ -180,30 +180,55 @@ std::string filled(std::string text, const fs::path& opened, const fs::path& els
     return text;
 }
 
-// Another program that has the store open and keeps it busy (a write begun) for longer than a change waits: the change
-// waits the store's busy wait out, no longer, is refused and leaves the store as it was, and the alert names that
-// program, says that nothing changed and that the same change works once the program lets go of the file; it does, and
-// the window then reads as a fresh one.
-TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRefusedNamingItAndWorksOnceItLetsGo) {
+// How another program that has the store open keeps a change from it: busy, for longer than a change waits (a write
+// begun), or in write-ahead-log mode, which the store cannot put it back from while it has it open (switched, and read
+// since: a connection takes its part in the -wal at its first read in that mode).
+struct Holding {
+    const char* name;
+    const char* sql;
+    ModelStoreError::Case refusal;
+    // What the alert says of it, after the program's name.
+    std::string why;
+    // Whether the change waits the store's busy wait out first.
+    bool waits;
+};
+
+void PrintTo(const Holding& holding, std::ostream* stream) {
+    *stream << holding.name;
+}
+
+class AnotherProgramHoldingTheStoreTests : public ApplicationRuntimeSharedStoreTests,
+                                           public testing::WithParamInterface<Holding> {};
+
+// The change is refused (after the store's busy wait, no longer, where the program keeps it busy) and leaves the store
+// as it was, and the alert names that program, says why, that nothing changed and that the same change works once the
+// program lets go of the file; it does, and the window then reads as a fresh one.
+TEST_P(AnotherProgramHoldingTheStoreTests, AChangeIsRefusedNamingItAndWorksOnceItLetsGo) {
+    const Holding& holding = GetParam();
     const auto config = seeded();
     const auto runtime = makeRuntime(config);
     runtime->setSelectedCalendarDate(gregorianDay(2026, 3, 20));
     const auto shown = runtime->activityRecords();
     const std::string before = storeDump(config.storeURL);
 
-    StoreHeldElsewhere holder(config.storeURL, "BEGIN IMMEDIATE");
+    StoreHeldElsewhere holder(config.storeURL, holding.sql);
     ASSERT_TRUE(holder.isHeld());
     std::optional<ModelStoreError::Case> refusal;
-    EXPECT_TRUE(waitsOutTheStoresBusyWait([&] {
+    const auto change = [&] {
         refusal = failure<ModelStoreError>([&] { runtime->setCompletionLevel(CompletionLevel::complete, testID(1)); });
-    }));
-    EXPECT_EQ(refusal, ModelStoreError::Case::lockedElsewhere);
+    };
+    if (holding.waits) {
+        EXPECT_TRUE(waitsOutTheStoresBusyWait(change));
+    } else {
+        change();
+    }
+    EXPECT_EQ(refusal, holding.refusal);
     EXPECT_EQ(runtime->activityRecords(), shown);
     ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
     const std::string read = *runtime->storeFailureFeedback();
     for (const std::string& said :
          {"This change was not saved: another program (process " + std::to_string(holder.process()) +
-              ", \"StoreTakeProgra\") has Quillory's data file open",
+              ", \"StoreTakeProgra\") " + holding.why,
           std::string("Nothing was changed."),
           std::string("Once that program has let go of the file, try the change again: it will be saved then.")}) {
         EXPECT_NE(read.find(said), std::string::npos) << said << "\nin: " << read;
@@ -222,6 +247,17 @@ TEST_F(ApplicationRuntimeSharedStoreTests, AChangeBehindAnotherProgramsLockIsRef
     EXPECT_NE(runtime->activityRecords(), shown);
     expectSameAsFresh(*runtime, config);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Holdings, AnotherProgramHoldingTheStoreTests,
+    testing::Values(Holding{"KeptBusy", "BEGIN IMMEDIATE", ModelStoreError::Case::lockedElsewhere,
+                            "has Quillory's data file open and kept it busy for longer than Quillory waits.", true},
+                    Holding{"KeptInWriteAheadLogMode", "PRAGMA journal_mode = WAL; SELECT count(*) FROM sqlite_schema",
+                            ModelStoreError::Case::keptInWriteAheadLog,
+                            "has Quillory's data file open in write-ahead-log (WAL) mode, which keeps changes in a "
+                            "separate file beside it. Quillory keeps every change in the data file itself",
+                            false}),
+    [](const testing::TestParamInfo<Holding>& parameter) { return std::string(parameter.param.name); });
 
 // What a tool that syncs or restores folders puts beside the open store: another copy's -journal, which SQLite would
 // lay over the file at the next change, the same naming another file at its end, which SQLite would delete then, or the

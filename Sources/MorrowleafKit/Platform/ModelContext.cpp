@@ -544,7 +544,7 @@ void ModelContext::beginWriting() {
 }
 
 void ModelContext::beginWriteTransaction() {
-    m_database.execute("BEGIN IMMEDIATE");
+    m_database.beginWrite();
 }
 
 void ModelContext::endWriting() noexcept {

@@ -11,6 +11,7 @@
 #include "Platform/RollbackJournal.h"
 #include "Platform/SqliteDatabase.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -325,6 +327,33 @@ ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
     return refusal;
 }
 
+// Why a start cannot put the store back into rollback mode: `holder` keeps it open in write-ahead-log mode. Earlier
+// versions of Quillory kept their stores so, and are told as such by the name they run under; anything else (an SQLite
+// tool, a database browser) is named as it is.
+std::string keptInWriteAheadLogAtTheStart(const std::optional<FileLockHolder>& holder) {
+    std::string name;
+    if (holder) {
+        std::transform(holder->name.begin(), holder->name.end(), std::back_inserter(name),
+                       [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
+    }
+    if (name.starts_with("quillory")) {
+        return "it was last saved by an earlier version of Quillory, and " + FileLockHolder::anotherProgram(holder) +
+               " has it open, most likely that earlier version. It can be brought up to date only while nothing else "
+               "has it open: quit that program (Ctrl+Q in Quillory) and start again. It was left as it is";
+    }
+    return "it is in write-ahead-log mode, and " + FileLockHolder::anotherProgram(holder) +
+           " has it open in that mode, which keeps changes in a -wal file beside it. Quillory keeps every change in "
+           "the store file itself, and can switch the file back only while nothing else has it open: close the store "
+           "in that program, or quit that program, and start again. It was left as it is";
+}
+
+// The stores open in this process, for an end that closes none. Never destroyed: exit() destroys what was made after
+// its handler was set up before it runs that handler.
+std::set<ModelContainer*>& openContainers() {
+    static auto* const containers = new std::set<ModelContainer*>();
+    return *containers;
+}
+
 } // namespace
 
 std::string ModelSchemaVersion::text() const {
@@ -383,8 +412,31 @@ ModelContainer::ModelContainer(ModelSchema schema, ModelConfiguration configurat
 
 // The context goes before the connection its statements belong to.
 ModelContainer::~ModelContainer() {
+    openContainers().erase(this);
+    leaveWriteAheadLog();
     m_mainContext.reset();
     m_database.reset();
+}
+
+void ModelContainer::leaveWriteAheadLogsBeforeEnd() {
+    for (ModelContainer* container : openContainers()) {
+        container->leaveWriteAheadLog();
+    }
+}
+
+// Another program may have switched the file to write-ahead logging since the last save, and the connection followed
+// it at a read: put back, its -wal and -shm go. Not where another file may lie at its name now, whose they would be;
+// nor while another program has it open, whose they are.
+void ModelContainer::leaveWriteAheadLog() noexcept {
+    if (!m_database || m_configuration.isStoredInMemoryOnly()) {
+        return;
+    }
+    try {
+        if (m_database->writesAheadToLog() && !m_database->hasMoved()) {
+            m_database->leaveWriteAheadLog();
+        }
+    } catch (const ModelStoreError&) {
+    }
 }
 
 ModelStoreError ModelContainer::keptBusyAtTheStart(const ModelStoreError& error, const std::string& what) {
@@ -616,7 +668,7 @@ void ModelContainer::open() {
         !inspection.missingTables.empty() || inspection.storedVersion == 0 || needsStamp || needsSaveMark;
     try {
         if (opensWithATransaction) {
-            m_database->execute("BEGIN IMMEDIATE");
+            m_database->beginWrite();
             // First of all, as in every save: it also makes the mark's table, so that no later save changes the schema.
             m_database->markSave();
             for (const ModelClass* modelClass : inspection.missingTables) {
@@ -650,6 +702,10 @@ void ModelContainer::open() {
         const std::string fileName = m_database->fileName();
         m_openFiles = OpenStoreFiles::add(fileName.empty() ? path : fileName);
         m_mainContext->m_whereItIs = [this] { return whereItIs(); };
+        // Opened, the store is no earlier version's to keep as it was: a -wal another program leaves behind goes with
+        // the last connection that closes.
+        m_database->setCheckpointOnClose(true);
+        openContainers().insert(this);
         markAnewWhereASaveLeftIt(markAnewLater);
     }
 }
@@ -667,42 +723,18 @@ void ModelContainer::markAnewWhereASaveLeftIt(bool due) {
     }
 }
 
-// A store an earlier version kept with a write-ahead log becomes one with a rollback journal: SQLite merges what the
-// -wal holds into the file and removes the -wal and -shm, which takes the file to itself for a moment. A program that
-// has it open (an earlier version still running) keeps it from that, and is named.
+// A store an earlier version kept with a write-ahead log becomes one with a rollback journal, and so does one another
+// program switched: SQLite merges what the -wal holds into the file and removes the -wal and -shm, which takes the file
+// to itself for a moment. A program that has it open keeps it from that, and is named.
 void ModelContainer::switchToRollbackJournal() {
     try {
-        // Taking the file to itself never waits: a program that keeps it open keeps it for good.
-        const std::string mode = m_database->queryText("PRAGMA journal_mode = DELETE");
-        if (mode == "delete") {
-            return;
-        }
-        throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                              "it cannot be switched to keep its changes in the file itself (SQLite keeps it in " +
-                                  mode + " mode)");
+        m_database->leaveWriteAheadLog();
     } catch (const ModelStoreError& error) {
-        if ((error.sqliteCode() & 0xFF) != SQLITE_BUSY) {
+        if (error.errorCase() != ModelStoreError::Case::keptInWriteAheadLog) {
             throw;
         }
+        throw ModelStoreError(ModelStoreError::Case::cannotOpen, keptInWriteAheadLogAtTheStart(error.lockHolder()));
     }
-    // Every connection to it holds a lock on its -shm, and most on the file too.
-    std::vector<FileIdentity> files;
-    for (const std::optional<FileIdentity>& file :
-         {FileIdentity::of(m_file.get()), FileIdentity::at(AT_FDCWD, (m_database->fileName() + "-shm").c_str())}) {
-        if (file) {
-            files.push_back(*file);
-        }
-    }
-    std::string holder = "another program";
-    if (const std::optional<FileLockHolder> other = FileLockHolder::find(files, ::getpid())) {
-        holder += " (process " + std::to_string(other->process) +
-                  (other->name.empty() ? std::string() : ", \"" + other->name + "\"") + ")";
-    }
-    throw ModelStoreError(ModelStoreError::Case::cannotOpen,
-                          "it was last saved by an earlier version of Quillory, and " + holder +
-                              " has it open, most likely that earlier version. It can be brought up to date only "
-                              "while nothing else has it open: quit that program (Ctrl+Q in Quillory) and start "
-                              "again. It was left as it is");
 }
 
 // The file is given a new mark (SqliteDatabase::saveNewMark) after the opening's own first transaction or a -journal

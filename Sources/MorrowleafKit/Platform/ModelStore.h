@@ -139,8 +139,11 @@ private:
 // lies beside the name it was made under, and only an opening under that name finds it: under another, the file is
 // read as the cut save left it, and once a save there marks the file, the journal no longer belongs to it. A store an
 // earlier version left in write-ahead-log mode is switched when opened, its -wal taken in first as SQLite takes one in;
-// while another program has it open it cannot be, and opening fails with `cannotOpen`, naming that program. While it is
-// open, the program's own file writes refuse to replace the store or the files SQLite keeps beside it
+// while another program has it open it cannot be, and opening fails with `cannotOpen`, naming that program. So is a
+// store another program switches while it is open (the connection follows the file's header at its next read): before
+// each save's first write, within its transaction (SqliteDatabase::beginWrite), and as it is closed; while that
+// program keeps it open, each save fails with `keptInWriteAheadLog`, naming it, and reads go on through its -wal. While
+// it is open, the program's own file writes refuse to replace the store or the files SQLite keeps beside it
 // (OpenStoreFiles).
 //
 // After every save, and every -journal rolled back, the file is given a new mark in a transaction of that alone
@@ -167,6 +170,10 @@ public:
     // The `cannotOpen` failure for `file`, which is `kind` ("a FIFO") where the store at `location` or a file SQLite
     // keeps beside it should be: what every opening that meets such a file ends with.
     static ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind);
+    // What closing each store open in this process does to a file another program switched to write-ahead logging
+    // (puts it back into rollback mode, its -wal and -shm gone, where nothing else has it open), for an end through
+    // exit(), which closes none. Between the stores' own calls, on their thread.
+    static void leaveWriteAheadLogsBeforeEnd();
 
     const ModelSchema& schema() const { return m_schema; }
     const ModelConfiguration& configuration() const { return m_configuration; }
@@ -202,6 +209,7 @@ private:
                                     const std::string& description) const;
     void checkOwnership(const FileInspection& inspection, const std::string& description) const;
     void switchToRollbackJournal();
+    void leaveWriteAheadLog() noexcept;
     ModelStoreError::Move whereItIs() const;
 
     ModelSchema m_schema;

@@ -40,6 +40,8 @@ const char* ModelStoreError::caseName(Case errorCase) {
         return "foreignJournal";
     case Case::lockedElsewhere:
         return "lockedElsewhere";
+    case Case::keptInWriteAheadLog:
+        return "keptInWriteAheadLog";
     case Case::storeFailure:
         return "storeFailure";
     case Case::invalidOperation:

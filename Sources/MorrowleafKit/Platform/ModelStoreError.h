@@ -41,6 +41,10 @@ public:
         // Another program (or another copy of this one) kept the store's file locked for longer than the store waits
         // for it; nothing was written. The same step works once it lets go.
         lockedElsewhere,
+        // Another program keeps the store's file open in write-ahead-log mode, so that it cannot be put back into
+        // rollback mode, and a save would keep its change in the -wal instead of the file; nothing was written. The
+        // same step works once it lets go. `lockHolder` names it where the kernel tells.
+        keptInWriteAheadLog,
         // Any other failure SQLite reports while reading or writing, including an injected one.
         storeFailure,
         // The store was used against its rules (an object of a class outside the schema, an object of
@@ -102,7 +106,8 @@ public:
     const std::optional<RefusedJournal>& refusedJournal() const { return m_refusedJournal; }
     void setRefusedJournal(std::optional<RefusedJournal> journal) { m_refusedJournal = std::move(journal); }
 
-    // For `lockedElsewhere`: the process that held the lock, where the kernel's list of locks told it.
+    // For `lockedElsewhere` and `keptInWriteAheadLog`: the process that held the lock, where the kernel's list of locks
+    // told it.
     const std::optional<FileLockHolder>& lockHolder() const { return m_lockHolder; }
     void setLockHolder(std::optional<FileLockHolder> holder) { m_lockHolder = std::move(holder); }
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,8 +94,9 @@ ModelStoreError::Case caseOf(sqlite3* database, int result) {
     return SqliteDatabase::caseForResult(result);
 }
 
-// The process that holds a lock on the connection's file, asked right after SQLite gave up waiting for it; absent
-// when the kernel does not tell, or the file is no longer at its name.
+// The process that holds a lock on the connection's file, or on the -shm beside it (as every connection in
+// write-ahead-log mode does), asked right after SQLite gave up waiting for it; absent when the kernel does not tell, or
+// the file is no longer at its name.
 std::optional<FileLockHolder> lockHolder(sqlite3* database) {
     const char* file = database != nullptr ? sqlite3_db_filename(database, "main") : nullptr;
     int moved = 0;
@@ -102,8 +104,25 @@ std::optional<FileLockHolder> lockHolder(sqlite3* database) {
         sqlite3_file_control(database, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0) {
         return std::nullopt;
     }
-    const std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, file);
-    return identity ? FileLockHolder::find({*identity}, ::getpid()) : std::nullopt;
+    std::vector<FileIdentity> files;
+    for (const std::string& name : {std::string(file), std::string(file) + "-shm"}) {
+        if (const std::optional<FileIdentity> identity = FileIdentity::at(AT_FDCWD, name.c_str())) {
+            files.push_back(*identity);
+        }
+    }
+    return files.empty() ? std::nullopt : FileLockHolder::find(files, ::getpid());
+}
+
+// A save refused because `holder` (absent where the kernel did not tell) keeps the file in write-ahead-log mode.
+ModelStoreError keptInWriteAheadLog(const std::optional<FileLockHolder>& holder, int result) {
+    ModelStoreError error(ModelStoreError::Case::keptInWriteAheadLog,
+                          FileLockHolder::anotherProgram(holder) +
+                              " has the file open in write-ahead-log mode, which keeps changes in a -wal beside it; "
+                              "the store keeps every change in the file itself, and can put it back into rollback "
+                              "mode only once that program lets go of it. Nothing was written",
+                          result);
+    error.setLockHolder(holder);
+    return error;
 }
 
 // What keeps a journal from being played back, or a -wal from being taken in, for a message.
@@ -416,6 +435,54 @@ void SqliteDatabase::prepareMarkStatements() {
                        prepare("INSERT OR REPLACE INTO " + table + " (\"_id\", \"mark\") VALUES (1, ?1)", true)};
 }
 
+void SqliteDatabase::beginWrite() {
+    // Another program that switches the file again each time it is put back keeps it in write-ahead-log mode.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        execute("BEGIN IMMEDIATE");
+        bool logged = true;
+        try {
+            logged = writesAheadToLog();
+        } catch (const ModelStoreError&) {
+            sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        // A file no longer at its name is left to the caller, which refuses to write to it: what lies beside the name
+        // may be another file's.
+        if (!logged || hasMoved()) {
+            return;
+        }
+        // Out of write-ahead-log mode only outside a transaction.
+        execute("ROLLBACK");
+        if (attempt == attempts) {
+            throw keptInWriteAheadLog(lockHolder(m_database), SQLITE_BUSY);
+        }
+        leaveWriteAheadLog();
+    }
+}
+
+bool SqliteDatabase::writesAheadToLog() {
+    return queryText("PRAGMA main.journal_mode") == "wal";
+}
+
+void SqliteDatabase::leaveWriteAheadLog() {
+    std::string mode;
+    try {
+        mode = queryText("PRAGMA main.journal_mode = DELETE");
+    } catch (const ModelStoreError& error) {
+        // SQLite tries once to take the file to itself, without its busy wait.
+        if (error.errorCase() != ModelStoreError::Case::lockedElsewhere) {
+            throw;
+        }
+        throw keptInWriteAheadLog(error.lockHolder(), error.sqliteCode());
+    }
+    if (mode != "delete") {
+        throw ModelStoreError(ModelStoreError::Case::storeFailure,
+                              "it cannot be switched to keep its changes in the file itself (SQLite keeps it in " +
+                                  mode + " mode)");
+    }
+}
+
 void SqliteDatabase::saveNewMark(bool waitForOthers) {
     if (fileName().empty()) {
         return;
@@ -425,7 +492,7 @@ void SqliteDatabase::saveNewMark(bool waitForOthers) {
         sqlite3_busy_timeout(m_database, 0);
     }
     try {
-        execute("BEGIN IMMEDIATE");
+        beginWrite();
         markSave();
         const std::string mark = m_armedMark;
         execute(std::string("DROP VIEW IF EXISTS \"") + RollbackJournal::identityView + "\"");

@@ -95,6 +95,19 @@ public:
     // Whether the file's header says it is in write-ahead-log mode, read through the connection's own descriptor
     // without a lock; false for an empty file and in memory.
     bool isWriteAheadLogged() const;
+    // BEGIN IMMEDIATE, always in rollback mode. Another program may switch the file to write-ahead logging between any
+    // two transactions (a pragma, or a backup of a database in that mode restored over it), and the connection follows
+    // the file's header at its next read: so the mode is found inside the transaction, under its write lock, where
+    // nobody can switch it before the transaction writes, and a file in write-ahead-log mode is first put back
+    // (`leaveWriteAheadLog`), so that no change is ever kept in a -wal. Fails as that does, with nothing written.
+    void beginWrite();
+    // Whether the connection keeps its changes in a -wal, as it does once it has read a file whose header says so.
+    bool writesAheadToLog();
+    // Puts a file in write-ahead-log mode, as the connection has it open, back into rollback mode: SQLite merges what
+    // the -wal holds (other programs' committed changes too) into the file and removes the -wal and the -shm, which
+    // needs the file to itself. Never waits: while another connection has it open, fails with `keptInWriteAheadLog`,
+    // naming its process where the kernel tells, and leaves everything as it was. Outside a transaction only.
+    void leaveWriteAheadLog();
     // COMMIT. Its last step, EXTRA's sync of the folder once the -journal is removed, comes after the commit point:
     // when only that fails, the change is in the file, SQLite has ended the transaction and nothing is left that could
     // undo it, so the disk's error is returned instead of thrown. So it is when another program removed the -journal

@@ -86,12 +86,20 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
 // `path` (set apart for drawing, or as they are). A file gone from its path is news a person must have before quitting:
 // a start as usual opens whatever lies at that path then, or makes a new, empty file there.
 std::string storeFailureText(const ModelStoreError& error, const std::function<std::string(std::string_view)>& path) {
+    // The holder lets go in the end, and then the same change works.
+    const std::string onceItLetsGo = " Nothing was changed. Once that program has let go of the file, try the change "
+                                     "again: it will be saved then. If it does not let go, quit that program first.";
     if (error.errorCase() == ModelStoreError::Case::lockedElsewhere) {
-        // SQLite gives up after its wait; the holder lets go in the end, and then the same change works.
+        // SQLite gives up after its wait.
         return "This change was not saved: " + FileLockHolder::anotherProgram(error.lockHolder(), path) +
-               " has Quillory's data file open and kept it busy for longer than Quillory waits. Nothing was changed. "
-               "Once that program has let go of the file, try the change again: it will be saved then. If it does "
-               "not let go, quit that program first.";
+               " has Quillory's data file open and kept it busy for longer than Quillory waits." + onceItLetsGo;
+    }
+    if (error.errorCase() == ModelStoreError::Case::keptInWriteAheadLog) {
+        return "This change was not saved: " + FileLockHolder::anotherProgram(error.lockHolder(), path) +
+               " has Quillory's data file open in write-ahead-log (WAL) mode, which keeps changes in a separate file "
+               "beside it. Quillory keeps every change in the data file itself, and can switch it back only while no "
+               "other program has it open." +
+               onceItLetsGo;
     }
     if (error.errorCase() == ModelStoreError::Case::foreignJournal && error.refusedJournal()) {
         return refusedJournalText(*error.refusedJournal(), path);
