@@ -6,29 +6,38 @@
 #include "Support/AttributeRuns.h"
 #include "Support/DrawnWords.h"
 #include "Support/EventLoop.h"
+#include "Support/HangWatchdog.h"
 #include "Support/RightToLeftCases.h"
 #include "Support/SqliteFile.h"
 #include "Views/Sharing/PNGSavePanel.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -129,6 +138,38 @@ TEST(PNGSavePanelTests, TheOfferedNameIsOneAttributeRunToLinuxReaders) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(0, text->characterCount()), "2026-09_0a1b2c3d.png");
     EXPECT_EQ(attributeRunsAsReadersWalk(*text), (std::vector<AttributeRun>{{0, 20, QString()}}));
+    // The word a reader asks for at the end of the name, as Orca does on Ctrl+Left there.
+    {
+        const HangWatchdog watchdog("the word at the end of the offered name");
+        int start = -1;
+        int end = -1;
+        EXPECT_EQ(text->textAtOffset(-1, QAccessible::WordBoundary, &start, &end), "png");
+        EXPECT_EQ(std::pair(start, end), std::pair(17, 20));
+    }
+    panel->reject();
+    EXPECT_EQ(awaitTask(choosing), std::nullopt);
+}
+
+// The panel tells what kind of file each one it lists is by its name: it never reads a FIFO (or a device) in the
+// folder shown, or on the way of a name typed, which would hold it there for good.
+TEST(PNGSavePanelTests, ThePanelTellsAFIFOsKindWithoutReadingIt) {
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("month.png"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Open at both ends, and silent: a reader of it opens at once, then waits for bytes that never come.
+    const int held = open(QFile::encodeName(fifo).constData(), O_RDWR);
+    ASSERT_GE(held, 0);
+    const auto release = qScopeGuard([held] { close(held); });
+    auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
+    QFileDialog* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    QAbstractFileIconProvider* kinds = panel->iconProvider();
+    ASSERT_NE(kinds, nullptr);
+    {
+        const HangWatchdog watchdog("the kind of a FIFO");
+        EXPECT_EQ(kinds->type(QFileInfo(fifo)), QStringLiteral("PNG image"));
+        EXPECT_FALSE(kinds->icon(QFileInfo(fifo)).isNull());
+    }
     panel->reject();
     EXPECT_EQ(awaitTask(choosing), std::nullopt);
 }

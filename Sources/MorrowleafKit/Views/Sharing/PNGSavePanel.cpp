@@ -6,11 +6,11 @@
 #include "Views/Widgets/DrawnMessageBox.h"
 #include "Views/Widgets/ScreenReaderTree.h"
 
-#include <QAbstractFileIconProvider>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
 #include <QList>
@@ -58,14 +58,14 @@ public:
 
 // Tells the kind of a file the panel lists by its name alone. Qt's own provider reads a file's first bytes to tell
 // it, and so waits for good on a FIFO in the folder shown, or on the way of a name typed, which the panel completes.
-class NamedFileKinds : public QAbstractFileIconProvider {
+class NamedFileKinds : public QFileIconProvider {
 public:
     QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
-    using QAbstractFileIconProvider::icon;
+    using QFileIconProvider::icon;
 
     QString type(const QFileInfo& info) const override {
         if (info.isDir()) {
-            return QAbstractFileIconProvider::type(info);
+            return QFileIconProvider::type(info);
         }
         const QMimeDatabase kinds;
         const QList<QMimeType> named = kinds.mimeTypesForFileName(info.fileName());
