@@ -27,16 +27,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -150,26 +147,24 @@ TEST(PNGSavePanelTests, TheOfferedNameIsOneAttributeRunToLinuxReaders) {
     EXPECT_EQ(awaitTask(choosing), std::nullopt);
 }
 
-// The panel tells what kind of file each one it lists is by its name: it never reads a FIFO (or a device) in the
-// folder shown, or on the way of a name typed, which would hold it there for good.
-TEST(PNGSavePanelTests, ThePanelTellsAFIFOsKindWithoutReadingIt) {
+// The panel tells what kind of file each one it lists is by its name, never by what it holds: a name typed leads it
+// into folders such as /proc, where reading a file (/proc/kmsg) waits for good.
+TEST(PNGSavePanelTests, ThePanelTellsAFilesKindByItsNameWithoutReadingIt) {
     QTemporaryDir folder;
-    const QString fifo = folder.filePath(QStringLiteral("month.png"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Open at both ends, and silent: a reader of it opens at once, then waits for bytes that never come.
-    const int held = open(QFile::encodeName(fifo).constData(), O_RDWR);
-    ASSERT_GE(held, 0);
-    const auto release = qScopeGuard([held] { close(held); });
+    const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    for (const char* name : {"month.png", "month"}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngSignature);
+    }
     auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
     QFileDialog* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     QAbstractFileIconProvider* kinds = panel->iconProvider();
     ASSERT_NE(kinds, nullptr);
-    {
-        const HangWatchdog watchdog("the kind of a FIFO");
-        EXPECT_EQ(kinds->type(QFileInfo(fifo)), QStringLiteral("PNG image"));
-        EXPECT_FALSE(kinds->icon(QFileInfo(fifo)).isNull());
-    }
+    EXPECT_EQ(kinds->type(QFileInfo(folder.filePath(QStringLiteral("month.png")))), QStringLiteral("PNG image"));
+    EXPECT_NE(kinds->type(QFileInfo(folder.filePath(QStringLiteral("month")))), QStringLiteral("PNG image"));
+    EXPECT_FALSE(kinds->icon(QFileInfo(folder.filePath(QStringLiteral("month")))).isNull());
     panel->reject();
     EXPECT_EQ(awaitTask(choosing), std::nullopt);
 }
