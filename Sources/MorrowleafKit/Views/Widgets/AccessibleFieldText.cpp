@@ -195,7 +195,7 @@ QString AccessibleFieldText::textAfterOffset(int offset, QAccessible::TextBounda
         [](const CharacterIndex& index, CharacterIndex::Unit unit, int at) { return index.after(unit, at); });
 }
 
-const AccessibleFieldText::Placement* AccessibleFieldText::placement() const {
+AccessibleFieldText::Placement* AccessibleFieldText::placement() const {
     const QLineEdit* line = field();
     if (line == nullptr) {
         return nullptr;
@@ -214,32 +214,46 @@ const AccessibleFieldText::Placement* AccessibleFieldText::placement() const {
         m_placement.layout->beginLayout();
         m_placement.layout->createLine();
         m_placement.layout->endLayout();
+        m_placement.extents.clear();
+        m_placement.caretUnit = -1;
     }
     return &m_placement;
 }
 
-std::pair<qreal, qreal> AccessibleFieldText::clusterExtent(const Placement& placement, int unit) const {
+std::pair<qreal, qreal> AccessibleFieldText::clusterExtent(Placement& placement, int unit) const {
     const CharacterIndex& index = characters();
     int from = index.unitOf(index.clusterStart(index.characterAt(unit)));
+    const auto known = placement.extents.find(from);
+    if (known != placement.extents.end()) {
+        return known->second;
+    }
+    const int start = from;
     int to = from;
     // The cluster's two edges: to the right of its leading one where it reads from the left, to the left elsewhere.
     const QTextLine line = placement.layout->lineAt(0);
     const qreal leading = line.cursorToX(&from, QTextLine::Leading);
     const qreal trailing = line.cursorToX(&to, QTextLine::Trailing);
-    return {std::min(leading, trailing), std::max(leading, trailing)};
+    const std::pair extent(std::min(leading, trailing), std::max(leading, trailing));
+    placement.extents.emplace(start, extent);
+    return extent;
 }
 
-qreal AccessibleFieldText::drawnOffset(const Placement& placement) const {
+qreal AccessibleFieldText::drawnOffset(Placement& placement) const {
     // The field says where its caret is (to input methods); the caret stands in the middle of that rectangle.
     const QLineEdit* line = field();
     const QRectF caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
-    int cursor = std::clamp(line->cursorPosition(), 0, static_cast<int>(placement.text.size()));
-    return caret.center().x() - placement.layout->lineAt(0).cursorToX(&cursor);
+    const int cursor = std::clamp(line->cursorPosition(), 0, static_cast<int>(placement.text.size()));
+    if (cursor != placement.caretUnit) {
+        int at = cursor;
+        placement.caretX = placement.layout->lineAt(0).cursorToX(&at);
+        placement.caretUnit = cursor;
+    }
+    return caret.center().x() - placement.caretX;
 }
 
 QRect AccessibleFieldText::characterRect(int offset) const {
     const int character = characterOf(offset);
-    const Placement* drawn = isReadable() ? placement() : nullptr;
+    Placement* drawn = isReadable() ? placement() : nullptr;
     if (drawn == nullptr || character < 0 || character >= characters().count()) {
         return {};
     }
@@ -253,7 +267,7 @@ QRect AccessibleFieldText::characterRect(int offset) const {
 }
 
 int AccessibleFieldText::offsetAtPoint(const QPoint& point) const {
-    const Placement* drawn = isReadable() ? placement() : nullptr;
+    Placement* drawn = isReadable() ? placement() : nullptr;
     if (drawn == nullptr) {
         return -1;
     }

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,19 +87,23 @@ private:
     void type(int start, int end, const QString& text);
 
     // Where the field draws its characters: its text laid out as it lays it out, placed where it places its caret.
+    // Laid out once for a text, and each cluster's extent found once: Qt's bridge asks a range's place character by
+    // character, and each look-up in a line walks the line.
     struct Placement {
         QString text;
         QFont font;
         std::unique_ptr<QTextLayout> layout;
-        // Where each cluster of characters drawn as one (a letter and its marks, an emoji and its modifiers)
-        // starts, in code units.
-        std::vector<int> clusterStarts;
+        // The horizontal extent in the layout of each cluster asked for, by the code unit it starts at.
+        std::unordered_map<int, std::pair<qreal, qreal>> extents;
+        // Where the layout puts the caret the field had when last asked.
+        int caretUnit = -1;
+        qreal caretX = 0;
     };
-    const Placement* placement() const;
+    Placement* placement() const;
     // The horizontal extent of the cluster that holds the character at `unit`, in the field's coordinates.
-    std::pair<qreal, qreal> clusterExtent(const Placement& placement, int unit) const;
+    std::pair<qreal, qreal> clusterExtent(Placement& placement, int unit) const;
     // How far the field draws its text from where the layout puts it.
-    qreal drawnOffset(const Placement& placement) const;
+    qreal drawnOffset(Placement& placement) const;
 
     mutable CharacterIndex m_characters;
     mutable Placement m_placement;
