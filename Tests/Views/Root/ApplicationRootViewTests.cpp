@@ -71,6 +71,15 @@ protected:
         settle();
     }
 
+    // With the telemetry consent prompt up, undecided.
+    void showConsentPrompt() {
+        ApplicationRuntime::Dependencies dependencies;
+        dependencies.productTelemetryDisclosure = completeDisclosure();
+        dependencies.productTelemetryAdapter = capturingAdapter();
+        show(september(), QSize(1360, 780), std::move(dependencies));
+        ASSERT_EQ(runtime().productTelemetryParticipation(), ProductTelemetryParticipation::undecided);
+    }
+
     // Asks every element of the window, as Linux readers reach it, for a child out of its range (one past its last,
     // and beyond, before its first): each answers nothing.
     void askEveryElementForAChildOutOfRange(const char* shown) {
@@ -201,11 +210,7 @@ TEST_F(ApplicationRootViewTest, NoElementOfAnyPageOrLayerAnswersAChildOutOfItsRa
 }
 
 TEST_F(ApplicationRootViewTest, TheConsentPromptAnswersNoChildOutOfRange) {
-    ApplicationRuntime::Dependencies dependencies;
-    dependencies.productTelemetryDisclosure = completeDisclosure();
-    dependencies.productTelemetryAdapter = capturingAdapter();
-    show(september(), QSize(1360, 780), std::move(dependencies));
-    ASSERT_EQ(runtime().productTelemetryParticipation(), ProductTelemetryParticipation::undecided);
+    showConsentPrompt();
     askEveryElementForAChildOutOfRange("the consent prompt");
 }
 
@@ -319,11 +324,7 @@ TEST_F(ApplicationRootViewTest, EscapeClosesTheTopLayerExceptTheImagePreview) {
 }
 
 TEST_F(ApplicationRootViewTest, TheConsentPromptBlocksWithoutBlurAndIgnoresEscape) {
-    ApplicationRuntime::Dependencies dependencies;
-    dependencies.productTelemetryDisclosure = completeDisclosure();
-    dependencies.productTelemetryAdapter = capturingAdapter();
-    show(september(), QSize(1360, 780), std::move(dependencies));
-    ASSERT_EQ(runtime().productTelemetryParticipation(), ProductTelemetryParticipation::undecided);
+    showConsentPrompt();
     const AccessibilityElement backdrop = element(Id::telemetryParticipationBackdrop);
     EXPECT_EQ(label(backdrop), qText(Label::telemetryParticipationBackdrop));
     EXPECT_TRUE(backdrop.children().empty());

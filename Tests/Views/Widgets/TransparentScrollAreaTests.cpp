@@ -1,6 +1,5 @@
 #include "Views/Widgets/OverlayScrollBar.h"
 #include "Views/Widgets/TransparentScrollArea.h"
-
 #include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAccessible>
@@ -12,16 +11,27 @@
 
 namespace {
 
-TEST(TransparentScrollAreaTests, TheOverlayBarLiesOverTheContentOnlyWhileThereIsSomethingToScrollAndScrollsTheArea) {
+// An area filling a window 300 × 200, over content as wide and `height` tall.
+class TransparentScrollAreaTests : public ::testing::Test {
+protected:
+    void show(int height) {
+        window.resize(300, 200);
+        area = new TransparentScrollArea(&window);
+        area->setGeometry(window.rect());
+        content = new QWidget();
+        content->resize(300, height);
+        area->setContent(content);
+        window.show();
+        QApplication::processEvents();
+    }
+
     QWidget window;
-    window.resize(300, 200);
-    auto* area = new TransparentScrollArea(&window);
-    area->setGeometry(window.rect());
-    auto* content = new QWidget();
-    content->resize(300, 100);
-    area->setContent(content);
-    window.show();
-    QApplication::processEvents();
+    TransparentScrollArea* area = nullptr;
+    QWidget* content = nullptr;
+};
+
+TEST_F(TransparentScrollAreaTests, TheOverlayBarLiesOverTheContentOnlyWhileThereIsSomethingToScrollAndScrollsTheArea) {
+    show(100);
     OverlayScrollBar* bar = area->overlayBar();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(area->viewport()->width(), 300);
@@ -49,17 +59,9 @@ TEST(TransparentScrollAreaTests, TheOverlayBarLiesOverTheContentOnlyWhileThereIs
 
 // To readers, the area holds its viewport, and the content in it; its overlay bar is none of its elements. An index
 // out of that range answers nothing.
-TEST(TransparentScrollAreaTests, AReaderFindsTheContentInTheAreaAndNothingOutOfItsRange) {
+TEST_F(TransparentScrollAreaTests, AReaderFindsTheContentInTheAreaAndNothingOutOfItsRange) {
     installViewAccessibility();
-    QWidget window;
-    window.resize(300, 200);
-    auto* area = new TransparentScrollArea(&window);
-    area->setGeometry(window.rect());
-    auto* content = new QWidget();
-    content->resize(300, 1000);
-    area->setContent(content);
-    window.show();
-    QApplication::processEvents();
+    show(1000);
     ASSERT_TRUE(area->overlayBar()->isVisible());
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(area);
     ASSERT_NE(element, nullptr);
