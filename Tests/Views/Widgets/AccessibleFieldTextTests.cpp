@@ -239,7 +239,9 @@ TEST_F(AccessibleFieldTextTest, AReaderHearsTheWordSentenceOrCharacterItAskedFor
     };
     QLineEdit field(&host);
     for (const Case& item : cases) {
-        SCOPED_TRACE(printable(item.text) + " at " + std::to_string(item.offset));
+        const std::string row = printable(item.text) + " at " + std::to_string(item.offset);
+        SCOPED_TRACE(row);
+        const HangWatchdog watchdog(row);
         field.setText(item.text);
         QAccessibleTextInterface* text = textOf(&field);
         ASSERT_NE(text, nullptr);

@@ -1,8 +1,5 @@
 #include "Views/Widgets/AccessibleLineEditInterface.h"
 
-#include "Views/Widgets/AccessibleSpinBoxInterface.h"
-
-#include <QAbstractSpinBox>
 #include <QLineEdit>
 
 AccessibleLineEditInterface::AccessibleLineEditInterface(QLineEdit* lineEdit)
@@ -49,14 +46,4 @@ QAccessible::State AccessibleLineEditInterface::state() const {
         state.passwordEdit = line->echoMode() != QLineEdit::Normal;
     }
     return state;
-}
-
-QAccessibleInterface* accessibleFieldInterface(QObject* object) {
-    if (auto* spinBox = qobject_cast<QAbstractSpinBox*>(object)) {
-        return new AccessibleSpinBoxInterface(spinBox);
-    }
-    if (auto* lineEdit = qobject_cast<QLineEdit*>(object)) {
-        return new AccessibleLineEditInterface(lineEdit);
-    }
-    return nullptr;
 }

@@ -20,6 +20,3 @@ public:
     void setText(QAccessible::Text t, const QString& text) override;
     QAccessible::State state() const override;
 };
-
-// The interface for `object` when it is a line edit or a spin box (QAbstractSpinBox); null for anything else.
-QAccessibleInterface* accessibleFieldInterface(QObject* object);

@@ -3,13 +3,16 @@
 #include "Accessibility/AccessibilityElement.h"
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Widgets/AccessibleLineEditInterface.h"
+#include "Views/Widgets/AccessibleSpinBoxInterface.h"
 #include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/ToolTipFace.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFocusFrame>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -31,8 +34,11 @@ QAccessibleInterface* viewFactory(const QString& className, QObject* object) {
         return new AccessibleViewInterface(widget, view);
     }
     // Asked first for the object's own class: Qt's interfaces for these never come to be.
-    if (QAccessibleInterface* field = accessibleFieldInterface(object)) {
-        return field;
+    if (auto* spinBox = qobject_cast<QAbstractSpinBox*>(object)) {
+        return new AccessibleSpinBoxInterface(spinBox);
+    }
+    if (auto* lineEdit = qobject_cast<QLineEdit*>(object)) {
+        return new AccessibleLineEditInterface(lineEdit);
     }
     if (auto* area = qobject_cast<QScrollArea*>(object)) {
         return new AccessibleScrollAreaInterface(area);
