@@ -38,6 +38,13 @@ EXPORT_FAILED = "Image export failed. Please try again."
 RIGHT_TO_LEFT_FILE = "אימון כוח TRX 2026.png"
 # Isolates and direction marks: what drawing a name inside a sentence needs, and a reader must not hear.
 DIRECTION_MARKS = ("\u200e", "\u200f", "\u2066", "\u2067", "\u2068", "\u2069")
+# A name with emoji, one of them with a skin tone: eleven characters to a reader (fifteen UTF-16 code units).
+EMOJI_NAME = "Run \U0001F3C3\U0001F3FD now "
+THUMBS_UP = "\U0001F44D"
+INT_MAX = 2**31 - 1
+INT_MIN = -2**31
+# The boundaries a reader asks a text by (AT-SPI's, Orca's WORD_START first among them).
+BOUNDARIES = ("CHAR", "WORD_START", "WORD_END", "SENTENCE_START", "SENTENCE_END", "LINE_START", "LINE_END")
 # A step waits at most this long for a state it needs; the program's start may take the session's longer bound.
 STEP_BOUND = 20
 
@@ -170,6 +177,8 @@ class Event:
     def __init__(self, event, roles):
         self.type = event.type
         self.detail = event.detail1
+        # What a text change carries: the text inserted or deleted, which a reader speaks.
+        self.data = event.any_data if self.type.startswith("object:text-changed") else None
         self.source = self.role = self.kept_role = self.name = self.description = None
         self.states = set()
         try:
@@ -501,6 +510,44 @@ class ScreenReaderTest(unittest.TestCase):
 
     def type_text(self, text):
         pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+
+    def type_into(self, field, text):
+        """Types each character and waits until the field has it: an emoji is typed through a key the keyboard
+        lends it for the moment, which the next one would take before the first reached the program."""
+        for character in text:
+            before = field.queryText().getText(0, -1)
+            self.type_text(character)
+            wait_for(f"{character!r} typed", lambda: field.queryText().getText(0, -1) != before)
+
+    def key_with_control(self, key):
+        subprocess.run(["xdotool", "key", "ctrl+" + key], env=self.session.environment, check=True)
+
+    def assert_text_answers(self, node):
+        """Every question a reader asks of a text at its caret, end, start and middle, by every boundary, is
+        answered with a range inside the text: one that never came would have frozen the program."""
+        text = node.queryText()
+        count = text.characterCount
+        whole = text.getText(0, -1)
+        for offset in (-2, -1, 0, count // 2, count):
+            for boundary in BOUNDARIES:
+                kind = getattr(pyatspi, "TEXT_BOUNDARY_" + boundary)
+                for ask in (text.getTextAtOffset, text.getTextBeforeOffset, text.getTextAfterOffset):
+                    said, start, end = ask(offset, kind)
+                    self.assertTrue(0 <= start <= end <= count and said == whole[start:end],
+                                    f"{describe(node)}: {ask.__name__}({offset}, {boundary}) said {said!r} "
+                                    f"({start}-{end}) of {whole!r}")
+
+    def assert_no_child_past_the_end(self, what):
+        """Every element of the program's windows, asked for the child one past its last (a reader off by one),
+        answers none: the scroll areas among them."""
+        for node in self.shown():
+            try:
+                count = node.childCount
+                child = node.getChildAtIndex(count)
+            except Exception:  # An element that went while being read.
+                continue
+            self.assertIsNone(child, f"{what}: {describe(node)} has a child at {count}, past its {count} children")
+        self.assertIsNone(running.poll(), f"{what}: the program ended")
 
     def focused(self):
         return next((node for node in self.shown() if has_state(node, pyatspi.STATE_FOCUSED)), None)
@@ -856,13 +903,97 @@ class ScreenReaderTest(unittest.TestCase):
         self.wait_for_focus(mark, "panel", "Edit activity, " + RENAMED)
         self.assert_flat_review_gathers("An activity renamed and recoloured", "activities", RENAMED, SECOND)
 
-    def test_05_hidden_elements_are_out_of_reach(self):
+    def test_05_a_name_is_read_edited_and_saved_in_characters(self):
+        row = self.find("panel", "Edit activity, " + RENAMED)
+        self.tab_to(lambda node: node.name == row.name and role(node) == role(row), "the activity's row")
+        self.key(0x20)  # Space
+        field = wait_for("the name field focused", lambda: next(
+            (node for node in self.shown() if role(node) == "text" and has_state(node, pyatspi.STATE_FOCUSED)), None))
+        text, editable = field.queryText(), field.queryEditableText()
+        self.key(0xFF57)  # End
+        self.assert_text_answers(field)
+        # Ctrl+Left at the end of the name, as Orca 43 hears it: the caret moves to the last word, which it reads.
+        mark = self.events.mark()
+        self.key_with_control("Left")
+        wait_for("the caret moved a word back", lambda: any(
+            event.is_caret_move() and event.source == field for event in self.events.since(mark)))
+        self.assertEqual(text.caretOffset, len("Evening "))
+        self.assertEqual(tuple(text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_WORD_START)),
+                         ("run", 8, 11))
+        # The colour panel's spin boxes and its field answer as the name does.
+        self.press(self.find("radio button", "Open system color panel, " + RENAMED))
+        panel = wait_for("the colour panel", lambda: next(
+            (window for window in children(self.application) if window != self.window
+             and has_state(window, pyatspi.STATE_SHOWING)), None))
+        fields = wait_for("the panel's fields", lambda: [
+            node for node in descendants(panel)
+            if role(node) in ("spin button", "text") and has_state(node, pyatspi.STATE_SHOWING)])
+        self.assertEqual(sorted(node.name for node in fields),
+                         sorted(["Hue:", "Sat:", "Val:", "Red:", "Green:", "Blue:", "HTML:"]))
+        for node in fields:
+            self.assert_text_answers(node)
+        self.key(0xFF1B)  # Escape
+        wait_for("the panel closed", lambda: not has_state(panel, pyatspi.STATE_SHOWING))
+        wait_for("the focus back in the name", lambda: has_state(field, pyatspi.STATE_FOCUSED))
+
+        # A name with emoji, typed: counted in characters, read whole by "where am I" and flat review, and the caret
+        # after End at its count.
+        self.key(0xFF57)  # End
+        for _ in RENAMED:
+            self.key(0xFF08)  # BackSpace
+        wait_for("the field emptied", lambda: text.characterCount == 0)
+        self.type_into(field, EMOJI_NAME)
+        self.assertEqual(text.characterCount, 11)
+        self.assertEqual(text.getText(0, text.characterCount), EMOJI_NAME)
+        self.assertEqual(heard_text(field), EMOJI_NAME)
+        self.key(0xFF57)  # End
+        wait_for("the caret at the end", lambda: text.caretOffset == 11)
+        self.assert_text_answers(field)
+        self.assertEqual(tuple(text.getTextAtOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START)),
+                         ("\U0001F3C3\U0001F3FD ", 4, 7))
+        # BackSpace over an emoji: its deletion carries the emoji itself, which a reader speaks.
+        self.type_into(field, THUMBS_UP)
+        mark = self.events.mark()
+        self.key(0xFF08)  # BackSpace
+        deleted = wait_for("the deletion told", lambda: [
+            event for event in self.events.since(mark)
+            if event.type == "object:text-changed:delete" and event.source == field])
+        self.assertEqual([(event.detail, event.data) for event in deleted], [(11, THUMBS_UP)], seen())
+
+        # Writes outside the text edit nothing, and no odd offset ends the program.
+        for write in (lambda: editable.deleteText(-1, 0), lambda: editable.deleteText(INT_MIN, INT_MAX),
+                      lambda: editable.insertText(12, "X", 1), lambda: editable.insertText(INT_MAX, "x", 1),
+                      lambda: editable.cutText(-2, 0), lambda: text.setSelection(0, INT_MIN, 1)):
+            write()
+        text.getText(INT_MIN, 1)
+        text.getCharacterExtents(INT_MAX, pyatspi.DESKTOP_COORDS)
+        self.assertEqual(text.getText(0, -1), EMOJI_NAME)
+        self.assertIsNone(running.poll())
+
+        # A client's caret after an emoji, and a letter typed there: the name is saved as the field shows it.
+        editable.setTextContents(THUMBS_UP + "x")
+        wait_for("the new text", lambda: text.getText(0, -1) == THUMBS_UP + "x")
+        text.setCaretOffset(1)
+        self.type_into(field, "a")
+        self.assertEqual(text.getText(0, -1), THUMBS_UP + "ax")
+        self.key(0xFF0D)  # Return
+        wait_for("the name stored", lambda: self.stored_activity_names() == [THUMBS_UP + "ax", SECOND])
+        self.assert_no_child_past_the_end("The activities")
+        # Back to the name the steps after know.
+        row = self.find("panel", "Edit activity, " + THUMBS_UP + "ax")
+        self.press(row)
+        field = self.find("text", "Activity name, " + THUMBS_UP + "ax")
+        self.submit(field, RENAMED)
+        wait_for("the name back", lambda: self.stored_activity_names() == [RENAMED, SECOND])
+        self.find("panel", "Edit activity, " + RENAMED)
+
+    def test_06_hidden_elements_are_out_of_reach(self):
         # The colour choices of a row that is not edited are inert: no element.
         self.assertFalse([node for node in self.shown() if node.name.startswith("Choose activity color")],
                          self.dump())
         self.assertTrue(self.absent("label", "ACTIVITIES & RECORDING"))
 
-    def test_06_a_deleted_activity_gives_the_focus_to_its_neighbour(self):
+    def test_07_a_deleted_activity_gives_the_focus_to_its_neighbour(self):
         mark = self.events.mark()
         self.press(self.find("push button", "Delete activity, " + SECOND))
         confirmation = wait_for("the confirmation", lambda: next(
@@ -878,7 +1009,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_reader_keeps_up(mark, "Closing the deletion confirmation")
         self.assert_flat_review_gathers("An activity deleted", "activities", RENAMED, "Add activity")
 
-    def test_07_the_date_inspector_is_a_named_dialog_whose_choices_are_heard(self):
+    def test_08_the_date_inspector_is_a_named_dialog_whose_choices_are_heard(self):
         self.open_page("Calendar")
         day = self.find("push button", "Date, Tuesday, Mar 10, 2026, today")
         self.assertEqual(day.description, "")
@@ -894,6 +1025,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_reader_keeps_up(mark, "Opening the date inspector")
         self.__class__.spoken["Opening the date inspector"] = self.spoken_since(mark)
         self.assert_flat_review_gathers("The date inspector", None, "Close daily records")
+        self.assert_no_child_past_the_end("The date inspector")
 
         complete = self.find("radio button", "Complete, " + RENAMED, within=dialog)
         partial = self.find("radio button", "Partial, " + RENAMED, within=dialog)
@@ -945,7 +1077,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_reader_keeps_up(mark, "Closing the date inspector")
         self.assert_flat_review_gathers("The calendar after a day is recorded", "calendar", *CALENDAR_ZONES)
 
-    def test_08_a_month_change_is_heard_where_the_focus_stays(self):
+    def test_09_a_month_change_is_heard_where_the_focus_stays(self):
         for control, month in (("Next month", "Apr 2026"), ("Previous month", "Mar 2026"), ("Next month", "Apr 2026"),
                                ("Today", "Mar 2026")):
             mark = self.events.mark()
@@ -956,7 +1088,7 @@ class ScreenReaderTest(unittest.TestCase):
             if control == "Next month" and "The next month" not in self.spoken:
                 self.__class__.spoken["The next month"] = self.spoken_since(mark)
 
-    def test_09_a_day_keeps_the_role_a_reader_read_first(self):
+    def test_10_a_day_keeps_the_role_a_reader_read_first(self):
         # A reader reads an element's role once, when it first comes across it, and keeps it: the cells of the grid,
         # which show a later day in one month and an openable one in another, are buttons in every month, a later
         # day's unavailable.
@@ -978,7 +1110,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertTrue(said and said[-1].startswith("Date, Tuesday, Mar 10, 2026, today, push button"), seen())
         self.__class__.spoken["Back to today's day"] = said
 
-    def test_10_settings_and_the_clearing_confirmation_are_dialogs(self):
+    def test_11_settings_and_the_clearing_confirmation_are_dialogs(self):
         mark = self.events.mark()
         self.press(self.find("push button", "Open settings"))
         settings = self.find("dialog", "Settings")
@@ -1000,6 +1132,7 @@ class ScreenReaderTest(unittest.TestCase):
         # The settings beneath are out of reach while it asks.
         self.assertTrue(self.absent("dialog", "Settings"))
         self.assert_flat_review_gathers("The clearing confirmation", None, "Cancel")
+        self.assert_no_child_past_the_end("The clearing confirmation")
         mark = self.events.mark()
         self.press(self.find("push button", "Cancel", within=confirmation))
         settings = self.find("dialog", "Settings")
@@ -1016,7 +1149,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_reader_keeps_up(mark, "Closing settings")
         self.assert_flat_review_gathers("The calendar after settings", "calendar", *CALENDAR_ZONES)
 
-    def test_11_the_image_preview_is_a_named_dialog_whose_failure_is_heard(self):
+    def test_12_the_image_preview_is_a_named_dialog_whose_failure_is_heard(self):
         mark = self.events.mark()
         self.press(self.find("push button", "Share month image"))
         preview = self.find("dialog", "Your month in view")
@@ -1026,6 +1159,7 @@ class ScreenReaderTest(unittest.TestCase):
                  and in_tree(self.last_focus(mark).source) and preview in ancestors(self.last_focus(mark).source))
         self.assert_reader_keeps_up(mark, "Opening the image preview")
         self.assert_flat_review_gathers("The image preview", None, "Save image", "Close image preview")
+        self.assert_no_child_past_the_end("The image preview")
         mark = self.events.mark()
         self.press(save)
         panel = wait_for("the save panel", lambda: next(
@@ -1038,6 +1172,8 @@ class ScreenReaderTest(unittest.TestCase):
         offered = name.queryText().getText(0, -1)
         self.assertTrue(offered.endswith(".png"), offered)
         self.assertEqual(heard_text(name), offered)
+        self.assert_text_answers(name)
+        self.assertEqual(tuple(name.queryText().getTextAtOffset(-1, pyatspi.TEXT_BOUNDARY_WORD_START))[0], "png")
         self.assert_refusal_reads_as_it_is(panel, name)
         # A folder that takes no file, not even the superuser's.
         name.queryEditableText().setTextContents("/proc/quillory-month.png")
@@ -1058,10 +1194,11 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_reader_keeps_up(mark, "Closing the image preview")
         self.assert_flat_review_gathers("The calendar after the image preview", "calendar", *CALENDAR_ZONES)
 
-    def test_12_statistics_selects_its_range_and_month(self):
+    def test_13_statistics_selects_its_range_and_month(self):
         self.press(self.find("push button", "View statistics"))
         monthly = self.find("radio button", "Monthly")
         self.assert_flat_review_gathers("The statistics page", "statistics", *STATISTICS_ZONES, "Mar 2026")
+        self.assert_no_child_past_the_end("The statistics page")
         self.assertTrue(has_state(monthly, pyatspi.STATE_SELECTED))
         self.assertTrue(has_state(monthly, pyatspi.STATE_CHECKED))
         selector = self.find("push button", "Choose statistics month")
@@ -1146,7 +1283,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.press(monthly)
         self.assert_heard(mark, "Feb 2026")
 
-    def test_13_a_page_change_brings_the_focus_onto_the_page_shown(self):
+    def test_14_a_page_change_brings_the_focus_onto_the_page_shown(self):
         self.press(self.find("push button", "Back to Calendar"))
         wait_for("the calendar again", lambda: not any(
             role(node) == "radio button" and node.name == "Monthly" and has_state(node, pyatspi.STATE_SHOWING)
@@ -1167,7 +1304,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.open_page("Calendar")
         self.assert_flat_review_gathers("The calendar at last", "calendar", *CALENDAR_ZONES)
 
-    def test_14_a_store_moved_while_open_is_heard_where_it_went(self):
+    def test_15_a_store_moved_while_open_is_heard_where_it_went(self):
         # The store file moved to a folder named in Hebrew: the alert that refuses the change says where it is now.
         moved = os.path.join(os.path.dirname(os.path.dirname(self.store)), "\u05d2\u05d9\u05d1\u05d5\u05d9",
                              "Morrowleaf.store")

@@ -4,6 +4,7 @@
 #include "Accessibility/AccessibilityPaintedElement.h"
 #include "Accessibility/AccessibilityStatedReach.h"
 #include "Accessibility/AccessibilityStatedRole.h"
+#include "Accessibility/AccessibilityStatedText.h"
 #include "Accessibility/AccessibilityWindowRegistry.h"
 
 #include <QCoreApplication>
@@ -365,6 +366,10 @@ AccessibilityRead AccessibilityElement::attribute(const QString& name) const {
         QAccessibleTextInterface* text = element->textInterface();
         if (text == nullptr) {
             return nothing(AccessibilityResult::attributeUnsupported);
+        }
+        if (const auto* stated = dynamic_cast<const AccessibilityStatedText*>(element)) {
+            const auto [location, length] = stated->statedSelectedTextRange();
+            return valueRead(AccessibilityRange{location, length});
         }
         if (text->selectionCount() > 0) {
             int start = 0;

@@ -1,6 +1,7 @@
 #include "Accessibility/AccessibilityWalk.h"
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Support/AttributeRuns.h"
+#include "Support/HangWatchdog.h"
 #include "Support/RootViewTest.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"
@@ -10,11 +11,14 @@
 #include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Root/PrimaryShell.h"
+#include "Views/Widgets/AccessibleFieldText.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDragEnterEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -200,6 +204,28 @@ TEST_F(ActivityViewsTest, RenamingAndRecolouringInlineWithOneWellOnlyWhileARowIs
     EXPECT_EQ(runtime().activityPresets()[1].colorHex, "#C884A8");
     EXPECT_EQ(ActivityColorWell::liveCount(), 0);
     EXPECT_EQ(label(element(rowIdentifier(2))), QStringLiteral("Edit activity, \u05E8\u05D9\u05E6\u05D4"));
+}
+
+// A reader's client counts characters: a caret it puts after an emoji stands after the emoji, and a letter typed there
+// and saved keeps the emoji whole. Half an emoji, however it would come (an input method's commit), never enters the
+// name, and so never reaches the store as "?".
+TEST_F(ActivityViewsTest, ANameWithEmojiIsSavedAsTheFieldShowsIt) {
+    showActivities(1);
+    runtime().beginActivityPresetEditing(testID(1));
+    settle();
+    typeName(testID(1), QStringLiteral("\U0001F44Dx"));
+    auto* field = qobject_cast<QLineEdit*>(element(nameFieldIdentifier(testID(1))).interface()->object());
+    ASSERT_NE(field, nullptr);
+    QAccessible::queryAccessibleInterface(field)->textInterface()->setCursorPosition(1);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(field, &typed);
+    QInputMethodEvent composed;
+    composed.setCommitString(QString(QChar(0xDC4D)));
+    QApplication::sendEvent(field, &composed);
+    EXPECT_EQ(field->text(), QStringLiteral("\U0001F44Dax"));
+    confirmName(testID(1));
+    ASSERT_FALSE(runtime().activityPresetEditSession());
+    EXPECT_EQ(names()[0], "\U0001F44Dax");
 }
 
 TEST_F(ActivityViewsTest, AnInvalidColourTextIsRefusedAtSubmitAndAPanelLeftOpenFeedsNoLaterEditor) {
@@ -390,19 +416,34 @@ TEST_F(ActivityViewsTest, TheNameFieldAndTheColourPanelsTextAreEachOneAttributeR
         EXPECT_EQ(runsOf(field), wholeRun(name)) << name.toStdString();
     }
 
-    // The colour panel's own text fields: its colour as HTML.
+    // The colour panel's own text field (its colour as HTML) and spin boxes (hue to blue): each answers through the
+    // views' own text interface, its whole text one run, the word at its end told.
     root().primaryShell()->activityPage()->list()->row(testID(1))->chooser()->well()->activate();
     QColorDialog& panel = ActivityColorWell::panel();
     ASSERT_TRUE(panel.isVisible());
     int fields = 0;
-    for (QLineEdit* field : panel.findChildren<QLineEdit*>()) {
+    for (QWidget* field : panel.findChildren<QWidget*>()) {
         // A spin box's own line edit is no element: its spin box answers for it.
-        if (field->isVisible() && field->objectName() != QStringLiteral("qt_spinbox_lineedit")) {
-            ++fields;
-            EXPECT_EQ(runsOf(field), wholeRun(field->text())) << field->text().toStdString();
+        const bool isField = (qobject_cast<QLineEdit*>(field) != nullptr &&
+                              field->objectName() != QStringLiteral("qt_spinbox_lineedit")) ||
+                             qobject_cast<QAbstractSpinBox*>(field) != nullptr;
+        if (!isField || !field->isVisible()) {
+            continue;
         }
+        ++fields;
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(field);
+        const std::string name = element->text(QAccessible::Name).toStdString();
+        const HangWatchdog watchdog("the colour panel's " + name);
+        EXPECT_NE(dynamic_cast<AccessibleFieldText*>(element), nullptr) << name;
+        QAccessibleTextInterface* text = element->textInterface();
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_EQ(runsOf(field), wholeRun(text->text(0, text->characterCount()))) << name;
+        int start = -1;
+        int end = -1;
+        text->textAtOffset(-1, QAccessible::WordBoundary, &start, &end);
+        EXPECT_EQ(end, text->characterCount()) << name;
     }
-    EXPECT_GT(fields, 0);
+    EXPECT_EQ(fields, 7);
     panel.hide();
 }
 

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -68,6 +69,37 @@ protected:
     void requestDeletion() {
         runtime().requestActivityPresetDeletion(testID(1));
         settle();
+    }
+
+    // With the telemetry consent prompt up, undecided.
+    void showConsentPrompt() {
+        ApplicationRuntime::Dependencies dependencies;
+        dependencies.productTelemetryDisclosure = completeDisclosure();
+        dependencies.productTelemetryAdapter = capturingAdapter();
+        show(september(), QSize(1360, 780), std::move(dependencies));
+        ASSERT_EQ(runtime().productTelemetryParticipation(), ProductTelemetryParticipation::undecided);
+    }
+
+    // Asks every element of the window, as Linux readers reach it, for a child out of its range (one past its last,
+    // and beyond, before its first): each answers nothing.
+    void askEveryElementForAChildOutOfRange(const char* shown) {
+        settle();
+        std::vector<QAccessibleInterface*> elements{QAccessible::queryAccessibleInterface(&window())};
+        for (std::size_t next = 0; next < elements.size() && next < 5000; ++next) {
+            QAccessibleInterface* element = elements[next];
+            const int count = element->childCount();
+            for (const int index : {count, count + 1, INT_MAX, -1, INT_MIN}) {
+                EXPECT_EQ(element->child(index), nullptr)
+                    << shown << ": child " << index << " of " << element->childCount() << " of "
+                    << element->text(QAccessible::Name).toStdString() << " ("
+                    << (element->object() != nullptr ? element->object()->metaObject()->className() : "") << ")";
+            }
+            for (int index = 0; index < count; ++index) {
+                if (QAccessibleInterface* child = element->child(index)) {
+                    elements.push_back(child);
+                }
+            }
+        }
     }
 
     // The first completion of an activity, recorded through the inspector, brings the milestone banner.
@@ -151,6 +183,35 @@ TEST_F(ApplicationRootViewTest, TheFirstLayerThatAppliesIsTheOnlyOneAndBlocksAnd
     const AccessibilityElement settingsLayer =
         *element(Id::settingsBackdrop).attribute(AccessibilityAttribute::parent).as<AccessibilityElement>();
     EXPECT_TRUE(settingsLayer.interface()->state().modal);
+}
+
+// A reader off by one (or any client) on any page or layer: the scroll areas of the date inspector, the activities,
+// statistics, the image preview and settings' confirmations among what it asks.
+TEST_F(ApplicationRootViewTest, NoElementOfAnyPageOrLayerAnswersAChildOutOfItsRange) {
+    showWithActivity();
+    askEveryElementForAChildOutOfRange("the calendar");
+    runtime().activateCalendarDate(gregorianDay(2026, 9, 3));
+    askEveryElementForAChildOutOfRange("the date inspector");
+    runtime().closeDateInspector();
+    runtime().select(PrimaryPage::activity);
+    askEveryElementForAChildOutOfRange("the activities");
+    runtime().select(PrimaryPage::calendar);
+    runtime().showStatistics();
+    askEveryElementForAChildOutOfRange("statistics");
+    runtime().dismissStatistics();
+    runtime().beginShareImagePreview(false);
+    askEveryElementForAChildOutOfRange("the image preview");
+    runtime().dismissShareImagePreview();
+    runtime().showSettings();
+    askEveryElementForAChildOutOfRange("settings");
+    runtime().requestHistoryClearing(HistoryClearingScope::all);
+    askEveryElementForAChildOutOfRange("the clearing confirmation");
+    runtime().dismissSettings();
+}
+
+TEST_F(ApplicationRootViewTest, TheConsentPromptAnswersNoChildOutOfRange) {
+    showConsentPrompt();
+    askEveryElementForAChildOutOfRange("the consent prompt");
 }
 
 TEST_F(ApplicationRootViewTest, TheDeletionDialogIsToldItsTextsAndIdentifiers) {
@@ -263,11 +324,7 @@ TEST_F(ApplicationRootViewTest, EscapeClosesTheTopLayerExceptTheImagePreview) {
 }
 
 TEST_F(ApplicationRootViewTest, TheConsentPromptBlocksWithoutBlurAndIgnoresEscape) {
-    ApplicationRuntime::Dependencies dependencies;
-    dependencies.productTelemetryDisclosure = completeDisclosure();
-    dependencies.productTelemetryAdapter = capturingAdapter();
-    show(september(), QSize(1360, 780), std::move(dependencies));
-    ASSERT_EQ(runtime().productTelemetryParticipation(), ProductTelemetryParticipation::undecided);
+    showConsentPrompt();
     const AccessibilityElement backdrop = element(Id::telemetryParticipationBackdrop);
     EXPECT_EQ(label(backdrop), qText(Label::telemetryParticipationBackdrop));
     EXPECT_TRUE(backdrop.children().empty());

@@ -6,16 +6,21 @@
 #include "Support/AttributeRuns.h"
 #include "Support/DrawnWords.h"
 #include "Support/EventLoop.h"
+#include "Support/HangWatchdog.h"
 #include "Support/RightToLeftCases.h"
 #include "Support/SqliteFile.h"
 #include "Views/Sharing/PNGSavePanel.h"
 #include "Views/Widgets/ViewAccessibility.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -129,6 +135,36 @@ TEST(PNGSavePanelTests, TheOfferedNameIsOneAttributeRunToLinuxReaders) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(0, text->characterCount()), "2026-09_0a1b2c3d.png");
     EXPECT_EQ(attributeRunsAsReadersWalk(*text), (std::vector<AttributeRun>{{0, 20, QString()}}));
+    // The word a reader asks for at the end of the name, as Orca does on Ctrl+Left there.
+    {
+        const HangWatchdog watchdog("the word at the end of the offered name");
+        int start = -1;
+        int end = -1;
+        EXPECT_EQ(text->textAtOffset(-1, QAccessible::WordBoundary, &start, &end), "png");
+        EXPECT_EQ(std::pair(start, end), std::pair(17, 20));
+    }
+    panel->reject();
+    EXPECT_EQ(awaitTask(choosing), std::nullopt);
+}
+
+// The panel tells what kind of file each one it lists is by its name, never by what it holds: a name typed leads it
+// into folders such as /proc, where reading a file (/proc/kmsg) waits for good.
+TEST(PNGSavePanelTests, ThePanelTellsAFilesKindByItsNameWithoutReadingIt) {
+    QTemporaryDir folder;
+    const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    for (const char* name : {"month.png", "month"}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngSignature);
+    }
+    auto choosing = PNGSavePanel::choose("2026-09_0a1b2c3d.png");
+    QFileDialog* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    QAbstractFileIconProvider* kinds = panel->iconProvider();
+    ASSERT_NE(kinds, nullptr);
+    EXPECT_EQ(kinds->type(QFileInfo(folder.filePath(QStringLiteral("month.png")))), QStringLiteral("PNG image"));
+    EXPECT_NE(kinds->type(QFileInfo(folder.filePath(QStringLiteral("month")))), QStringLiteral("PNG image"));
+    EXPECT_FALSE(kinds->icon(QFileInfo(folder.filePath(QStringLiteral("month")))).isNull());
     panel->reject();
     EXPECT_EQ(awaitTask(choosing), std::nullopt);
 }

@@ -103,6 +103,10 @@ QColorDialog& ActivityColorWell::panel() {
             }
         });
         dialog->installEventFilter(new PanelReturnKey(dialog));
+        // Gone when the application quits: a window of its own, it would outlive the application, and the fonts it
+        // holds Qt's font cache with it.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, dialog,
+                         [panel = dialog.data()] { delete panel; });
     }
     return *dialog;
 }

@@ -78,13 +78,17 @@ struct ActivityNameCursorPlacement {
 };
 
 // Sees each new text of the name field before the field lays it out, however it came (typed, pasted, dropped, set
-// through accessibility), and lets every text through: the field takes a face that can shape the text there.
+// through accessibility), and lets every text of whole characters through: the field takes a face that can shape the
+// text there. A text with half a surrogate pair is no name anyone typed, and would reach the store with "?" for it.
 class NameFaceFitting : public QValidator {
 public:
     NameFaceFitting(std::function<void(const QString&)> fit, QObject* parent)
         : QValidator(parent), m_fit(std::move(fit)) {}
 
     State validate(QString& input, int&) const override {
+        if (!input.isValidUtf16()) {
+            return Invalid;
+        }
         m_fit(input);
         return Acceptable;
     }

@@ -10,8 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QIcon>
+#include <QList>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -51,6 +56,24 @@ public:
     }
 };
 
+// Tells the kind of a file the panel lists by its name alone. Qt's own provider reads a file's first bytes to tell
+// it, and so waits for good on a FIFO in the folder shown, or on the way of a name typed, which the panel completes.
+class NamedFileKinds : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+    using QFileIconProvider::icon;
+
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) {
+            return QFileIconProvider::type(info);
+        }
+        const QMimeDatabase kinds;
+        const QList<QMimeType> named = kinds.mimeTypesForFileName(info.fileName());
+        return (named.isEmpty() ? kinds.mimeTypeForName(QStringLiteral("application/octet-stream")) : named.front())
+            .comment();
+    }
+};
+
 } // namespace
 
 Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string suggestedName) {
@@ -63,6 +86,9 @@ Task<std::optional<std::filesystem::path>> PNGSavePanel::choose(std::string sugg
         dialog->setObjectName(objectName);
         // A native dialog would be modal to the process; this one is shown beside the window.
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        // Kept as long as the process: the panel's model asks it from a thread of its own.
+        static NamedFileKinds kinds;
+        dialog->setIconProvider(&kinds);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setLabelText(QFileDialog::Accept, prompt);

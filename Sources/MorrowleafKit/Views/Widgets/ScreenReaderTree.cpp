@@ -1,10 +1,13 @@
 #include "Views/Widgets/ScreenReaderTree.h"
 
+#include "Views/Widgets/AccessibleFieldText.h"
+
 #include <QAccessible>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -33,16 +36,24 @@ bool isEnabledToReaders(const QWidget* widget) {
     return (above == nullptr || above->isEnabled()) && (widget == held || widget->isEnabledTo(held));
 }
 
-// What is not told while an UnannouncedChanges lives: changes inside these subtrees, or every change.
-struct Unannounced {
+// What Linux readers are told, decided in tellReaders: nothing while an UnannouncedChanges holds it back, a field's
+// text in characters (AccessibleFieldText), the rest as Qt tells it.
+struct Telling {
+    // Changes inside these subtrees, or every change, are not told.
     std::vector<QPointer<QWidget>> subtrees;
     int everything = 0;
     int scopes = 0;
-    QAccessible::UpdateHandler previousHandler = nullptr;
+    // Where what is told goes on: a handler that was installed before (a test's, reading what the platform bridge
+    // would get), else the bridge.
+    QAccessible::UpdateHandler next = nullptr;
+    // While an UnannouncedChanges lives over a handler installed after this one (or none): that handler, put back
+    // after it.
+    std::optional<QAccessible::UpdateHandler> displaced;
+    QAccessible::UpdateHandler nextBeforeScopes = nullptr;
 };
 
-Unannounced& unannounced() {
-    static Unannounced state;
+Telling& telling() {
+    static Telling state;
     return state;
 }
 
@@ -60,7 +71,7 @@ const QWidget* eventWidget(QAccessibleEvent* event) {
 }
 
 bool isUnannounced(QAccessibleEvent* event) {
-    const Unannounced& state = unannounced();
+    const Telling& state = telling();
     if (state.everything > 0) {
         return true;
     }
@@ -71,13 +82,11 @@ bool isUnannounced(QAccessibleEvent* event) {
            });
 }
 
-void passUnlessUnannounced(QAccessibleEvent* event) {
-    if (isUnannounced(event)) {
-        return;
-    }
-    const Unannounced& state = unannounced();
-    if (state.previousHandler != nullptr) {
-        state.previousHandler(event);
+void tellReaders(QAccessibleEvent* event);
+
+void passOn(QAccessibleEvent* event) {
+    if (const QAccessible::UpdateHandler next = telling().next) {
+        next(event);
         return;
     }
     // Qt told a table of its model's change before asking this handler, and its platform bridge ignores the event.
@@ -87,7 +96,13 @@ void passUnlessUnannounced(QAccessibleEvent* event) {
     // On to the platform bridge, as without a handler.
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(passUnlessUnannounced);
+    QAccessible::installUpdateHandler(tellReaders);
+}
+
+void tellReaders(QAccessibleEvent* event) {
+    if (!isUnannounced(event)) {
+        tellFieldTextInCharacters(event, passOn);
+    }
 }
 
 } // namespace
@@ -136,27 +151,40 @@ bool isHeldBeneathLayer(const QWidget* widget) {
     return widget->property(heldProperty).toBool();
 }
 
+void ScreenReaderTree::tellReadersOfChanges() {
+    const QAccessible::UpdateHandler found = QAccessible::installUpdateHandler(tellReaders);
+    if (found != tellReaders) {
+        telling().next = found;
+    }
+}
+
 UnannouncedChanges::UnannouncedChanges(QWidget* subtree) : m_everything(subtree == nullptr) {
-    Unannounced& state = unannounced();
+    Telling& state = telling();
     if (m_everything) {
         ++state.everything;
     } else {
         state.subtrees.emplace_back(subtree);
     }
     if (state.scopes++ == 0) {
-        state.previousHandler = QAccessible::installUpdateHandler(passUnlessUnannounced);
+        const QAccessible::UpdateHandler found = QAccessible::installUpdateHandler(tellReaders);
+        if (found != tellReaders) {
+            state.displaced = found;
+            state.nextBeforeScopes = state.next;
+            state.next = found;
+        }
     }
 }
 
 UnannouncedChanges::~UnannouncedChanges() {
-    Unannounced& state = unannounced();
+    Telling& state = telling();
     if (m_everything) {
         --state.everything;
     } else {
         state.subtrees.pop_back();
     }
-    if (--state.scopes == 0) {
-        QAccessible::installUpdateHandler(state.previousHandler);
-        state.previousHandler = nullptr;
+    if (--state.scopes == 0 && state.displaced) {
+        QAccessible::installUpdateHandler(*state.displaced);
+        state.next = state.nextBeforeScopes;
+        state.displaced.reset();
     }
 }

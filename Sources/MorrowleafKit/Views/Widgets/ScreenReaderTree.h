@@ -26,6 +26,11 @@ bool reaches(const QWidget* child);
 // which the bridge lists whether shown or not), and, held beneath a layer, enabled as it was before.
 QAccessible::State state(const QWidget* widget, QAccessible::State stated);
 
+// From now on, what Qt tells Linux readers passes here first: held back while an UnannouncedChanges says so, a
+// field's text told in characters (AccessibleFieldText), and on to Qt's platform bridge, or to the handler installed
+// before (a test's, which reads what the bridge would get). installViewAccessibility calls it.
+void tellReadersOfChanges();
+
 } // namespace ScreenReaderTree
 
 // Holds the content beneath a modal layer out of reach while the layer is up (or lets it go): its widgets are disabled
@@ -38,7 +43,8 @@ bool isHeldBeneathLayer(const QWidget* widget);
 
 // While it lives, what Qt would tell Linux readers of changes inside `subtree` (the widget and its descendants), or of
 // any change when none is given, is not told: content going out of their reach (held beneath a layer), or a window no
-// reader has seen yet, whose changes are news to nobody. Only the scope of one synchronous change should hold one.
+// reader has seen yet, whose changes are news to nobody. Only the scope of one synchronous change should hold one. A
+// handler installed over ScreenReaderTree's meanwhile gets what is told while it lives, and is put back after.
 class UnannouncedChanges {
 public:
     explicit UnannouncedChanges(QWidget* subtree = nullptr);

@@ -3,14 +3,20 @@
 #include "Accessibility/AccessibilityElement.h"
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Widgets/AccessibleLineEditInterface.h"
+#include "Views/Widgets/AccessibleSpinBoxInterface.h"
 #include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/ToolTipFace.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFocusFrame>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -27,8 +33,15 @@ QAccessibleInterface* viewFactory(const QString& className, QObject* object) {
     if (auto* view = dynamic_cast<AccessibleView*>(object)) {
         return new AccessibleViewInterface(widget, view);
     }
-    if (QAccessibleInterface* lineEdit = accessibleLineEditInterface(className, object)) {
-        return lineEdit;
+    // Asked first for the object's own class: Qt's interfaces for these never come to be.
+    if (auto* spinBox = qobject_cast<QAbstractSpinBox*>(object)) {
+        return new AccessibleSpinBoxInterface(spinBox);
+    }
+    if (auto* lineEdit = qobject_cast<QLineEdit*>(object)) {
+        return new AccessibleLineEditInterface(lineEdit);
+    }
+    if (auto* area = qobject_cast<QScrollArea*>(object)) {
+        return new AccessibleScrollAreaInterface(area);
     }
     // Asked for the base class: no interface of Qt's own fits better.
     if (className == QLatin1StringView("QWidget")) {
@@ -155,13 +168,36 @@ QAccessible::State AccessibleContainerInterface::statedState() const {
     return QAccessibleWidget::state();
 }
 
-QList<QWidget*> AccessibleContainerInterface::shownChildWidgets(Reader reader) const {
+QList<QWidget*> AccessibleContainerInterface::childWidgets() const {
     QList<QWidget*> widgets;
     for (QObject* child : widget()->children()) {
-        auto* childWidget = qobject_cast<QWidget*>(child);
-        if (childWidget != nullptr && isElementWidget(childWidget) && !AccessibilityIdentity::isHidden(childWidget) &&
-            (reader == Reader::walk || ScreenReaderTree::reaches(childWidget))) {
+        if (auto* childWidget = qobject_cast<QWidget*>(child)) {
             widgets.append(childWidget);
+        }
+    }
+    return widgets;
+}
+
+QList<QWidget*> AccessibleContainerInterface::shownChildWidgets(Reader reader) const {
+    QList<QWidget*> widgets = childWidgets();
+    widgets.removeIf([reader](const QWidget* child) {
+        return !isElementWidget(child) || AccessibilityIdentity::isHidden(child) ||
+               (reader == Reader::screenReader && !ScreenReaderTree::reaches(child));
+    });
+    return widgets;
+}
+
+AccessibleScrollAreaInterface::AccessibleScrollAreaInterface(QAbstractScrollArea* area)
+    : AccessibleContainerInterface(area) {}
+
+QList<QWidget*> AccessibleScrollAreaInterface::childWidgets() const {
+    const auto* area = static_cast<const QAbstractScrollArea*>(widget());
+    QList<QWidget*> widgets{area->viewport()};
+    // The bars sit in containers of their own, shown with them.
+    for (const QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        if (QWidget* container = bar->parentWidget();
+            container != nullptr && container != area && container->parentWidget() == area && !container->isHidden()) {
+            widgets.append(container);
         }
     }
     return widgets;
@@ -380,6 +416,7 @@ void installViewAccessibility() {
         static FocusToldOnceReadersListen focusTold;
         QAccessible::installActivationObserver(&focusTold);
         QAccessible::installFactory(viewFactory);
+        ScreenReaderTree::tellReadersOfChanges();
         AccessibilityElement::setFocusHandler(setWidgetFocus);
         AccessibilityElement::setPressHandler(pressWidget);
         return true;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractScrollArea;
 class QWidget;
 
 // What one of our widgets tells accessibility beyond what QWidget knows: its role, value, state, whether it can be
@@ -69,6 +70,18 @@ protected:
     enum class Reader { screenReader, walk };
     // The child widgets that are elements to the reader, in Qt's order.
     QList<QWidget*> shownChildWidgets(Reader reader = Reader::screenReader) const;
+    // The child widgets that may be elements, before what is out of a reader's reach is left out: all of them.
+    virtual QList<QWidget*> childWidgets() const;
+};
+
+// The interface of a scroll area: its viewport and the bars it shows, as Qt lists them (the overlay bar, a child of
+// the area, is none), and nothing at an index out of their range.
+class AccessibleScrollAreaInterface : public AccessibleContainerInterface {
+public:
+    explicit AccessibleScrollAreaInterface(QAbstractScrollArea* area);
+
+protected:
+    QList<QWidget*> childWidgets() const override;
 };
 
 // The interface of every AccessibleView, and the one place where its facts become what Linux readers (Orca) speak:
@@ -105,9 +118,10 @@ private:
     mutable AccessibilityPaintedChildren m_painted;
 };
 
-// Makes our views' interfaces (and plain widgets' ones, which leave hidden children out, and line edits', whose text
-// reads whole: AccessibleLineEditInterface), lets accessibility take keyboard focus away from a widget, and makes a
-// press of a plain button click it at once. Once per process; the root view calls it.
+// Makes our views' interfaces (and plain widgets' ones, which leave hidden children out; scroll areas'; line edits'
+// and spin boxes', whose text answers in characters: AccessibleFieldText), tells readers what happens through
+// ScreenReaderTree, lets accessibility take keyboard focus away from a widget, and makes a press of a plain button
+// click it at once. Once per process; the root view calls it.
 void installViewAccessibility();
 
 // Setters that tell accessibility only of a real change: Qt announces every call of its own setters.
