@@ -537,6 +537,37 @@ class ScreenReaderTest(unittest.TestCase):
                                     f"{describe(node)}: {ask.__name__}({offset}, {boundary}) said {said!r} "
                                     f"({start}-{end}) of {whole!r}")
 
+    def assert_text_questions_answered_in_characters(self, field):
+        """The text questions Qt's bridge would answer by walking every offset a client names, byte by byte, or never,
+        asked over raw D-Bus as any client may: each answers within a few seconds (a walk to the int limit would take
+        minutes, and no answer at all would time out), in characters."""
+        from gi.repository import Gio
+        bus = Gio.DBusConnection.new_for_address_sync(
+            os.environ["AT_SPI_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+        def ask(method, signature, arguments):
+            return bus.call_sync(field.app.bus_name, field.path, "org.a11y.atspi.Text", method,
+                                 GLib.Variant(signature, arguments), None, Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+        text = field.queryText()
+        count = text.characterCount
+        whole = ask("GetRangeExtents", "(iiu)", (0, count, pyatspi.DESKTOP_COORDS))
+        self.assertGreater(whole[2], 0)
+        self.assertEqual(ask("GetRangeExtents", "(iiu)", (0, INT_MAX, pyatspi.DESKTOP_COORDS)), whole)
+        self.assertEqual(ask("GetRangeExtents", "(iiu)", (INT_MIN, INT_MAX, pyatspi.DESKTOP_COORDS)), whole)
+        self.assertEqual(ask("GetRangeExtents", "(iiu)", (1, 1, pyatspi.DESKTOP_COORDS)), (0, 0, 0, 0))
+        # The end is the first character past the range.
+        first = ask("GetRangeExtents", "(iiu)", (0, 1, pyatspi.DESKTOP_COORDS))
+        self.assertEqual(first, tuple(text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)))
+        self.assertEqual(ask("GetCharacterAtOffset", "(i)", (4,)), (0x1F3C3,))
+        self.assertEqual(ask("GetCharacterAtOffset", "(i)", (count,)), (0,))
+        self.assertEqual(ask("GetStringAtOffset", "(iu)", (5, 1)), ("\U0001F3C3\U0001F3FD ", 4, 7))
+        self.assertEqual(ask("GetBoundedRanges", "(iiiiuuu)", whole + (pyatspi.DESKTOP_COORDS, 0, 0)),
+                         ([(0, count, EMOJI_NAME, "")],))
+        self.assertEqual(ask("GetBoundedRanges", "(iiiiuuu)", first + (pyatspi.DESKTOP_COORDS, 3, 3)),
+                         ([(0, 1, EMOJI_NAME[0], "")],))
+
     def assert_no_child_past_the_end(self, what):
         """Every element of the program's windows, asked for the child one past its last (a reader off by one),
         answers none: the scroll areas among them."""
@@ -969,6 +1000,7 @@ class ScreenReaderTest(unittest.TestCase):
         text.getCharacterExtents(INT_MAX, pyatspi.DESKTOP_COORDS)
         self.assertEqual(text.getText(0, -1), EMOJI_NAME)
         self.assertIsNone(running.poll())
+        self.assert_text_questions_answered_in_characters(field)
 
         # A client's caret after an emoji, and a letter typed there: the name is saved as the field shows it.
         editable.setTextContents(THUMBS_UP + "x")

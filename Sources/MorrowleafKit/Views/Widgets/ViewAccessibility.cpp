@@ -4,6 +4,7 @@
 #include "Accessibility/AccessibilityIdentity.h"
 #include "Views/Widgets/AccessibleLineEditInterface.h"
 #include "Views/Widgets/AccessibleSpinBoxInterface.h"
+#include "Views/Widgets/ReaderRequestGuard.h"
 #include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/ToolTipFace.h"
 
@@ -391,13 +392,18 @@ namespace {
 
 // Qt's platform bridge reaches readers only once the session bus has told it where their bus is, an answer that a busy
 // machine may give after the window took the focus: that focus went to no reader, and none would ever hear where the
-// focus is. Once readers listen, the focus given before is told to them. The bridge makes what tells them only after
-// it has told its observers, and a focus given meanwhile is told by itself.
-class FocusToldOnceReadersListen final : public QAccessible::ActivationObserver {
+// focus is. Once readers listen, the focus given before is told to them, and their questions meet the guard before the
+// bridge. The bridge makes what tells them only after it has told its observers, and a focus given meanwhile is told
+// by itself.
+class ReadersListen final : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override {
+        if (!active) {
+            return;
+        }
+        QTimer::singleShot(0, qApp, ReaderRequestGuard::stand);
         const QPointer<QWidget> focus = QApplication::focusWidget();
-        if (!active || focus.isNull()) {
+        if (focus.isNull()) {
             return;
         }
         QTimer::singleShot(0, focus, [focus] {
@@ -413,8 +419,8 @@ public:
 
 void installViewAccessibility() {
     static const bool installed = [] {
-        static FocusToldOnceReadersListen focusTold;
-        QAccessible::installActivationObserver(&focusTold);
+        static ReadersListen readersListen;
+        QAccessible::installActivationObserver(&readersListen);
         QAccessible::installFactory(viewFactory);
         ScreenReaderTree::tellReadersOfChanges();
         AccessibilityElement::setFocusHandler(setWidgetFocus);
