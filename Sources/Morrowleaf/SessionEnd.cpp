@@ -123,7 +123,7 @@ void displayHangsUp() {
 void endOnExit() {
     if (eventLoopRunning.exchange(false)) {
         boundLostDisplay();
-        ModelContainer::leaveWriteAheadLogsBeforeEnd();
+        ModelContainer::settleBeforeEnd();
         FileContents::removeTemporaryNamesBeforeEnd();
         std::fflush(nullptr);
         ::_exit(0);

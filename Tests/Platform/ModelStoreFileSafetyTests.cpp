@@ -573,7 +573,7 @@ TEST_F(ModelStoreFileSafetyTests, AStoreKeptInWriteAheadLogModeElsewhereTakesNoS
          {"first", "theirs", "mine"}},
         {"the close", [](std::unique_ptr<ModelContainer>& container) { container.reset(); }, {"first", "theirs"}},
         {"an end through exit()",
-         [](std::unique_ptr<ModelContainer>&) { ModelContainer::leaveWriteAheadLogsBeforeEnd(); },
+         [](std::unique_ptr<ModelContainer>&) { ModelContainer::settleBeforeEnd(); },
          {"first", "theirs"}},
     };
     for (const Next& next : nexts) {
@@ -1097,24 +1097,31 @@ TEST_F(ModelStoreFileSafetyTests, TheJournalOfASaveThatFinishedIsNeverPlayedBack
 }
 
 // A program that ended right after a save, before it could give the file a new mark, leaves the file with the save's
-// own: the next opening gives it one, once any other copy of the program that saved has had its moment to.
+// own: the next opening gives it one, once any other copy of the program that saved has had its moment to. An end
+// through exit() writes it first, as closing the store does.
 TEST_F(ModelStoreFileSafetyTests, AFileLeftWithItsLastSavesMarkIsMarkedAnewByTheNextOpening) {
-    const fs::path store = folder() / "Test.store";
-    storeOf200(store);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        auto container = openGuardedStore(store);
-        insert(container->mainContext(), "saved", 500);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    ASSERT_FALSE(holdsItsOwnNewMark(store));
+    for (const bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "ended through exit()" : "ended at once");
+        const fs::path store = folder() / (settled ? "Settled.store" : "Test.store");
+        storeOf200(store);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            auto container = openGuardedStore(store);
+            insert(container->mainContext(), "saved", 500);
+            if (settled) {
+                ModelContainer::settleBeforeEnd();
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_EQ(holdsItsOwnNewMark(store), settled);
 
-    auto container = openGuardedStore(store);
-    EXPECT_TRUE(runEventLoopUntil([&] { return holdsItsOwnNewMark(store); }));
-    EXPECT_EQ(storedKeys(container->mainContext()).back(), "saved");
+        auto container = openGuardedStore(store);
+        EXPECT_TRUE(runEventLoopUntil([&] { return holdsItsOwnNewMark(store); }));
+        EXPECT_EQ(storedKeys(container->mainContext()).back(), "saved");
+    }
 }
 
 // Another SQLite program's write on the store file cut short leaves its own -journal, without the store's marks: any

@@ -418,8 +418,9 @@ ModelContainer::~ModelContainer() {
     m_database.reset();
 }
 
-void ModelContainer::leaveWriteAheadLogsBeforeEnd() {
+void ModelContainer::settleBeforeEnd() {
     for (ModelContainer* container : openContainers()) {
+        container->m_mainContext->saveNewMarkIfDue();
         container->leaveWriteAheadLog();
     }
 }

@@ -170,10 +170,11 @@ public:
     // The `cannotOpen` failure for `file`, which is `kind` ("a FIFO") where the store at `location` or a file SQLite
     // keeps beside it should be: what every opening that meets such a file ends with.
     static ModelStoreError notAStoreFile(const std::string& location, const std::string& file, const std::string& kind);
-    // What closing each store open in this process does to a file another program switched to write-ahead logging
-    // (puts it back into rollback mode, its -wal and -shm gone, where nothing else has it open), for an end through
-    // exit(), which closes none. Between the stores' own calls, on their thread.
-    static void leaveWriteAheadLogsBeforeEnd();
+    // What closing each store open in this process does, for an end through exit(), which closes none: the new mark a
+    // save left due is written (ModelContext::saveNewMarkIfDue), and a file another program switched to write-ahead
+    // logging is put back into rollback mode, its -wal and -shm gone, where nothing else has it open. Between the
+    // stores' own calls, on their thread.
+    static void settleBeforeEnd();
 
     const ModelSchema& schema() const { return m_schema; }
     const ModelConfiguration& configuration() const { return m_configuration; }
