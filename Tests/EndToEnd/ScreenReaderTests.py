@@ -177,8 +177,10 @@ class Event:
     def __init__(self, event, roles):
         self.type = event.type
         self.detail = event.detail1
-        # What a text change carries: the text inserted or deleted, which a reader speaks.
-        self.data = event.any_data if self.type.startswith("object:text-changed") else None
+        # What a text change carries: the text inserted or deleted, which a reader speaks, and its length.
+        changes_text = self.type.startswith("object:text-changed")
+        self.data = event.any_data if changes_text else None
+        self.length = event.detail2 if changes_text else None
         self.source = self.role = self.kept_role = self.name = self.description = None
         self.states = set()
         try:
@@ -982,14 +984,22 @@ class ScreenReaderTest(unittest.TestCase):
         self.assert_text_answers(field)
         self.assertEqual(tuple(text.getTextAtOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START)),
                          ("\U0001F3C3\U0001F3FD ", 4, 7))
-        # BackSpace over an emoji: its deletion carries the emoji itself, which a reader speaks.
+        # An emoji typed and BackSpace over it: each change carries the emoji itself, which a reader speaks, as the
+        # one character it is.
+        mark = self.events.mark()
         self.type_into(field, THUMBS_UP)
+        inserted = wait_for("the insertion told", lambda: [
+            event for event in self.events.since(mark)
+            if event.type == "object:text-changed:insert" and event.source == field])
+        self.assertEqual([(event.detail, event.length, event.data) for event in inserted], [(11, 1, THUMBS_UP)],
+                         seen())
         mark = self.events.mark()
         self.key(0xFF08)  # BackSpace
         deleted = wait_for("the deletion told", lambda: [
             event for event in self.events.since(mark)
             if event.type == "object:text-changed:delete" and event.source == field])
-        self.assertEqual([(event.detail, event.data) for event in deleted], [(11, THUMBS_UP)], seen())
+        self.assertEqual([(event.detail, event.length, event.data) for event in deleted], [(11, 1, THUMBS_UP)],
+                         seen())
 
         # Writes outside the text edit nothing, and no odd offset ends the program.
         for write in (lambda: editable.deleteText(-1, 0), lambda: editable.deleteText(INT_MIN, INT_MAX),
@@ -1001,6 +1011,14 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(text.getText(0, -1), EMOJI_NAME)
         self.assertIsNone(running.poll())
         self.assert_text_questions_answered_in_characters(field)
+
+        # An insertion's length counts bytes of UTF-8, as AT-SPI defines it: the whole characters within it, nothing
+        # read past the text given.
+        editable.setTextContents("")
+        wait_for("the field emptied", lambda: text.characterCount == 0)
+        editable.insertText(0, "\u00e9" + THUMBS_UP, 6)
+        editable.insertText(2, "\u00e9" + THUMBS_UP, 5)
+        self.assertEqual(text.getText(0, -1), "\u00e9" + THUMBS_UP + "\u00e9")
 
         # A client's caret after an emoji, and a letter typed there: the name is saved as the field shows it.
         editable.setTextContents(THUMBS_UP + "x")

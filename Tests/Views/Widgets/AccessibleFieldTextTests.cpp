@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -340,10 +341,17 @@ TEST_F(AccessibleFieldTextTest, AWriteOutsideTheTextEditsNothingAndOneInsideIsTy
     element->setText(QAccessible::Value, QStringLiteral("Run"));
     EXPECT_EQ(field.text(), QStringLiteral("Run"));
 
+    // A write the validator refuses leaves the caret and the selection where they were.
     field.setValidator(new QIntValidator(0, 99, &field));
     field.setText(QStringLiteral("12"));
     editable->insertText(1, QStringLiteral("x"));
     EXPECT_EQ(field.text(), QStringLiteral("12"));
+    EXPECT_EQ(field.cursorPosition(), 2);
+    EXPECT_FALSE(field.hasSelectedText());
+    field.setSelection(2, -2);
+    editable->replaceText(1, 2, QStringLiteral("x"));
+    EXPECT_EQ(field.text(), QStringLiteral("12"));
+    EXPECT_EQ(std::tuple(field.selectionStart(), field.selectionLength(), field.cursorPosition()), std::tuple(0, 2, 0));
     field.setValidator(nullptr);
     field.setReadOnly(true);
     editable->deleteText(0, 1);

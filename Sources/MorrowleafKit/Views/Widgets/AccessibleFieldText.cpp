@@ -301,6 +301,10 @@ void AccessibleFieldText::scrollToSubstring(int startIndex, int endIndex) {
 
 void AccessibleFieldText::type(int start, int end, const QString& text) {
     QLineEdit* line = field();
+    const QString before = line->text();
+    const int caret = line->cursorPosition();
+    const int selectionStart = line->selectionStart();
+    const int selected = line->selectionLength();
     {
         // Where the edit happens is set up as a person would place the caret or select, but no news to readers: they
         // hear the edit.
@@ -316,6 +320,20 @@ void AccessibleFieldText::type(int start, int end, const QString& text) {
         line->del();
     } else {
         line->insert(text);
+    }
+    if (line->text() != before) {
+        return;
+    }
+    // Refused (the validator's word): the caret and selection stay as the person, and readers, last knew them.
+    const UnannouncedChanges putBack(widget());
+    if (selected > 0) {
+        // The caret at the end it was at.
+        const bool caretAtStart = caret == selectionStart;
+        line->setSelection(caretAtStart ? selectionStart + selected : selectionStart,
+                           caretAtStart ? -selected : selected);
+    } else {
+        line->deselect();
+        line->setCursorPosition(caret);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "Views/Widgets/ReaderRequestGuard.h"
 
+#include "Views/Widgets/PlatformReaderBridge.h"
+
 #include <QAccessible>
+#include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,16 +17,13 @@
 #include <QString>
 #include <QVariant>
 #include <QWindow>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/private/qspiaccessiblebridge_p.h>
 #include <algorithm>
-#include <qpa/qplatformintegration.h>
+#include <optional>
 
 namespace {
 
-// Where the bridge serves every element: its path and the paths below, one per element, named by its id.
-const QString elementsPath = QStringLiteral("/org/a11y/atspi/accessible");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString editableTextInterface = QStringLiteral("org.a11y.atspi.EditableText");
 
 // One of the ranges of a text within a box, as AT-SPI marshals it: the range, its text and a value of no use here.
 struct AtSpiBoundedRange {
@@ -60,13 +60,8 @@ constexpr QAccessible::TextBoundaryType granularities[] = {QAccessible::CharBoun
 
 // The element a request is addressed to, where it has text; null for the application, an element gone, or one without.
 QAccessibleInterface* textElementOf(const QString& path) {
-    if (!path.startsWith(elementsPath + QLatin1Char('/'))) {
-        return nullptr;
-    }
-    bool isId = false;
-    const QAccessible::Id id = QStringView(path).mid(elementsPath.size() + 1).toUInt(&isId);
-    QAccessibleInterface* element = isId ? QAccessible::accessibleInterface(id) : nullptr;
-    return element != nullptr && element->isValid() && element->textInterface() != nullptr ? element : nullptr;
+    QAccessibleInterface* element = PlatformReaderBridge::elementAt(path);
+    return element != nullptr && element->textInterface() != nullptr ? element : nullptr;
 }
 
 // Where AT-SPI's coordinates of a kind start, on the screen: the screen's, the element's window's or its parent's.
@@ -124,6 +119,21 @@ QList<AtSpiBoundedRange> rangesWithin(QAccessibleTextInterface* text, const QRec
     return ranges;
 }
 
+// The whole characters of `text` within its first `length` bytes of UTF-8, as AT-SPI counts an insertion's length; all
+// of it for a length that covers it or none at all.
+QString withinBytes(const QString& text, int length) {
+    const QByteArray bytes = text.toUtf8();
+    if (length < 0 || length >= bytes.size()) {
+        return text;
+    }
+    // Back from a cut inside a character to where that character begins.
+    qsizetype end = length;
+    while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80) {
+        --end;
+    }
+    return QString::fromUtf8(bytes.first(end));
+}
+
 class ReaderRequestFilter final : public QDBusVirtualObject {
 public:
     explicit ReaderRequestFilter(QDBusVirtualObject* bridge) : QDBusVirtualObject(bridge), m_bridge(bridge) {}
@@ -138,13 +148,28 @@ public:
         if (m_bridge.isNull()) {
             return false;
         }
-        if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != textInterface) {
+        if (message.type() != QDBusMessage::MethodCallMessage) {
+            return m_bridge->handleMessage(message, connection);
+        }
+        const QList<QVariant> arguments = message.arguments();
+        const QString member = message.member();
+        if (message.interface() == editableTextInterface && member == QLatin1StringView("InsertText") &&
+            arguments.size() == 3) {
+            // The bridge would read the length in UTF-16 code units, past the end of a text whose bytes it counts.
+            QAccessibleInterface* element = PlatformReaderBridge::elementAt(message.path());
+            QAccessibleEditableTextInterface* editable =
+                element != nullptr ? element->editableTextInterface() : nullptr;
+            if (editable != nullptr) {
+                editable->insertText(arguments.at(0).toInt(),
+                                     withinBytes(arguments.at(1).toString(), arguments.at(2).toInt()));
+            }
+            return connection.send(message.createReply(QVariant(editable != nullptr)));
+        }
+        if (message.interface() != textInterface) {
             return m_bridge->handleMessage(message, connection);
         }
         QAccessibleInterface* element = textElementOf(message.path());
         QAccessibleTextInterface* text = element != nullptr ? element->textInterface() : nullptr;
-        const QList<QVariant> arguments = message.arguments();
-        const QString member = message.member();
         if (text != nullptr && member == QLatin1StringView("GetRangeExtents") && arguments.size() == 3) {
             const QRect box = extentsOf(text, arguments.at(0).toInt(), arguments.at(1).toInt());
             const QRect told = box.isEmpty() ? QRect() : box.translated(-originOf(element, arguments.at(2).toUInt()));
@@ -187,13 +212,12 @@ private:
 } // namespace
 
 void ReaderRequestGuard::stand() {
-    // The platform's own bridge, where it has one: asking the bridge class for its instance would make one.
-    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
-    auto* bridge = platform != nullptr ? dynamic_cast<QSpiAccessibleBridge*>(platform->accessibility()) : nullptr;
-    if (bridge == nullptr) {
+    std::optional<QDBusConnection> bridge = PlatformReaderBridge::connection();
+    if (!bridge) {
         return;
     }
-    QDBusConnection connection = bridge->dBusConnection();
+    QDBusConnection& connection = *bridge;
+    const QString& elementsPath = PlatformReaderBridge::elementsPath();
     auto* registered = qobject_cast<QDBusVirtualObject*>(connection.objectRegisteredAt(elementsPath));
     if (registered == nullptr || dynamic_cast<ReaderRequestFilter*>(registered) != nullptr) {
         return;

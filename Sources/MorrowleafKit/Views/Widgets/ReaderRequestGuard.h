@@ -1,12 +1,13 @@
 #pragma once
 
 // What Linux readers ask over AT-SPI reaches Qt's platform bridge through here first. Qt 6.4's bridge answers a few
-// text questions in ways no client can live with: a range's extents by uniting the box of every offset from the start
-// the client names to its end, one by one and its end included, so that a range ending at the int limit holds the
-// program for minutes; the character at an offset as its first UTF-8 byte, sign-extended; a text's ranges within a
-// box never, which holds the client until its call times out; the string at an offset by granularity not at all.
-// Those four are answered here, in characters as the element's text counts them, from its characters' boxes and
-// items; every other request goes to the bridge as it came.
+// requests in ways no client can live with: a range's extents by uniting the box of every offset from the start the
+// client names to its end, one by one and its end included, so that a range ending at the int limit holds the program
+// for minutes; the character at an offset as its first UTF-8 byte, sign-extended; a text's ranges within a box never,
+// which holds the client until its call times out; the string at an offset by granularity not at all; an insertion's
+// length, which AT-SPI counts in bytes of UTF-8, in UTF-16 code units, reading past the end of the text it was given.
+// Those five are answered here, in characters as the element's text counts them, from its characters' boxes and items;
+// every other request goes to the bridge as it came.
 namespace ReaderRequestGuard {
 
 // Puts the guard in front of the bridge where the bridge serves readers and it is not there yet: called each time

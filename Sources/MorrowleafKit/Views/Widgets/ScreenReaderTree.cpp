@@ -1,6 +1,7 @@
 #include "Views/Widgets/ScreenReaderTree.h"
 
 #include "Views/Widgets/AccessibleFieldText.h"
+#include "Views/Widgets/ReaderTextChanges.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -91,6 +92,10 @@ void passOn(QAccessibleEvent* event) {
     }
     // Qt told a table of its model's change before asking this handler, and its platform bridge ignores the event.
     if (event->type() == QAccessible::TableModelChanged) {
+        return;
+    }
+    // A field's text change, told in characters, which the bridge would tell in code units.
+    if (ReaderTextChanges::tell(event)) {
         return;
     }
     // On to the platform bridge, as without a handler.
