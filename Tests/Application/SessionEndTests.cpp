@@ -161,9 +161,10 @@ private:
     std::size_t m_filling = 0;
 };
 
-// The installation identifier that the store file alone holds ("" when it holds none or cannot be read): read by plain
-// SQLite from a copy, so that the read takes no lock the program could meet, and no journal beside the file counts.
-std::string identifierInFileAlone(const fs::path& file) {
+// The first column of the first row `sql` gives on the store file alone ("" when none, or it cannot be read): read by
+// plain SQLite from a copy, so that the read takes no lock the program could meet, and no journal beside the file
+// counts.
+std::string queriedInFileAlone(const fs::path& file, const char* sql) {
     const fs::path copy = file.parent_path().parent_path() / "alone.store";
     std::error_code error;
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing, error);
@@ -172,17 +173,21 @@ std::string identifierInFileAlone(const fs::path& file) {
     }
     sqlite3* database = nullptr;
     sqlite3_stmt* statement = nullptr;
-    std::string identifier;
+    std::string value;
     const std::string uri = "file:" + copy.string() + "?immutable=1";
     if (sqlite3_open_v2(uri.c_str(), &database, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(database, "SELECT value FROM ApplicationMetadata WHERE key = 'installationIdentifier'", -1,
-                           &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        identifier = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
     }
     sqlite3_finalize(statement);
     sqlite3_close(database);
-    return identifier;
+    return value;
+}
+
+// The installation identifier that the store file alone holds ("" when it holds none or cannot be read).
+std::string identifierInFileAlone(const fs::path& file) {
+    return queriedInFileAlone(file, "SELECT value FROM ApplicationMetadata WHERE key = 'installationIdentifier'");
 }
 
 // A plain start in a home of its own, its first start: the store it makes holds the tables and the installation
@@ -242,6 +247,19 @@ protected:
         ASSERT_TRUE(m_started->isRunning()) << account();
     }
 
+    // Waits until the program has given the file the new mark its first start's saves made due, after which it writes
+    // nothing more of its own accord.
+    void waitUntilMarkedAnew() {
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            return queriedInFileAlone(store(),
+                                      "SELECT instr((SELECT sql FROM sqlite_schema WHERE name = "
+                                      "'ModelSaveIdentity'), (SELECT hex(mark) FROM ModelSaveMark)) > 0") == "1" ||
+                   !m_started->isRunning();
+        })) << "the file was never marked anew: "
+            << account();
+        ASSERT_TRUE(m_started->isRunning()) << account();
+    }
+
     // A second launch on the store hands over to the running program and ends with status 0: the program answers
     // from its window's loop, past every change its start made.
     void expectAnswersASecondLaunch() {
@@ -256,6 +274,36 @@ protected:
     }
 
     void send(int signal) { ASSERT_EQ(::kill(m_started->pid(), signal), 0); }
+
+    // Another SQLite program switches the store to write-ahead logging while the program has it open and idle, and
+    // lets go of it: its header then says so, with nothing beside it yet.
+    void switchedToWriteAheadLoggingElsewhere() {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(store().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
+        char* mode = nullptr;
+        const int result = sqlite3_exec(
+            other, "PRAGMA journal_mode = WAL",
+            [](void* found, int, char** values, char**) {
+                *static_cast<char**>(found) = sqlite3_mprintf("%s", values[0]);
+                return 0;
+            },
+            &mode, nullptr);
+        const std::string switched = mode != nullptr ? mode : "";
+        sqlite3_free(mode);
+        sqlite3_close(other);
+        ASSERT_EQ(result, SQLITE_OK);
+        ASSERT_EQ(switched, "wal");
+        ASSERT_EQ(headerVersions(), "2 2");
+    }
+
+    // The header's write and read versions: 1 1 in rollback mode, 2 2 in write-ahead-log mode.
+    std::string headerVersions() const {
+        QFile file(QString::fromStdString(store().string()));
+        const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+        return header.size() < 20 ? std::string("none")
+                                  : std::to_string(int(header[18])) + " " + std::to_string(int(header[19]));
+    }
 
     // The store as a quit (or a kill while idle) leaves it: the file alone holds every change, and nothing lies
     // beside it (no -journal, no -wal, no -shm).
@@ -290,9 +338,11 @@ void PrintTo(const Ending& ending, std::ostream* stream) {
 class SessionEndsTest : public SessionEndTest, public testing::WithParamInterface<Ending> {};
 
 // A logout or a shutdown (SIGTERM and SIGHUP at once, as the session's manager sends them, in either order), a kill,
-// Ctrl+C or a display that goes away ends the program as Ctrl+Q does: status 0, the store file alone. The lost
-// display is a real X server of the test's, killed under the window. A signal may come in the middle of the start (the
-// store is saved before the window is made): the bound it sets (the hooks tell each alarm) is set afresh once the
+// Ctrl+C or a display that goes away ends the program as Ctrl+Q does: status 0, the store file alone, back in
+// rollback mode though another program switched it to write-ahead logging meanwhile and nothing was saved since (a
+// backup of the file alone then holds everything, with no -wal to meet). The lost display is a real X server of the
+// test's, killed under the window, which ends the program through exit(). A signal may come in the middle of the start
+// (the store is saved before the window is made): the bound it sets (the hooks tell each alarm) is set afresh once the
 // event loop takes the quit up, so that a slow start leaves the quit its whole bound.
 TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
     std::optional<PointerDesktop> desktop;
@@ -306,9 +356,14 @@ TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
         ASSERT_FALSE(desktop->waitForWindow(QStringLiteral("Quillory")).isEmpty()) << "the window never showed\n"
                                                                                    << account() << "\n"
                                                                                    << desktop->account();
+        ASSERT_NO_FATAL_FAILURE(waitUntilSaved());
+        ASSERT_NO_FATAL_FAILURE(waitUntilMarkedAnew());
+        ASSERT_NO_FATAL_FAILURE(switchedToWriteAheadLoggingElsewhere());
         desktop->endServer();
     } else {
         ASSERT_NO_FATAL_FAILURE(waitUntilSaved());
+        ASSERT_NO_FATAL_FAILURE(waitUntilMarkedAnew());
+        ASSERT_NO_FATAL_FAILURE(switchedToWriteAheadLoggingElsewhere());
         for (const int signal : GetParam().signals) {
             send(signal);
         }
@@ -318,6 +373,7 @@ TEST_P(SessionEndsTest, TheProgramQuitsWithItsStoreFileAlone) {
     }
     EXPECT_EQ(m_started->end(), "exit 0") << account();
     expectTheStoreFileAlone();
+    EXPECT_EQ(headerVersions(), "1 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SessionEndsTest,

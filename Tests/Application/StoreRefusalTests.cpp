@@ -1,4 +1,5 @@
 #include "Application/ProgramRun.h"
+#include "Support/FailingSqliteFileSystem.h"
 #include "Support/HookNotices.h"
 #include "Support/SqliteFile.h"
 
@@ -176,6 +177,33 @@ public:
         ASSERT_EQ(count, 1) << "the holder could not open the store";
     }
 
+    // Another SQLite program that dropped the view the store keeps its identity in, then changed the store in `place`
+    // and was killed in the middle of that change: its -journal, without the store's marks, lies beside the file, and
+    // nothing tells whose it is.
+    void cutShortByAnotherProgramWithoutTheIdentity(const std::string& place) {
+        ASSERT_NO_FATAL_FAILURE(startAndQuit(place));
+        const fs::path file = store(place);
+        runSql(file, "DROP VIEW ModelSaveIdentity");
+        ASSERT_NO_FATAL_FAILURE(endInTheMiddleOf(
+            [&](const std::function<void()>& arm) {
+                sqlite3* other = nullptr;
+                if (sqlite3_open(file.c_str(), &other) == SQLITE_OK) {
+                    arm();
+                    sqlite3_exec(other,
+                                 "UPDATE ApplicationMetadata SET value = 'unfinished' WHERE key = "
+                                 "'installationIdentifier'",
+                                 nullptr, nullptr, nullptr);
+                }
+            },
+            file, 2));
+    }
+
+    // What any SQLite program does at its first read with a -journal beside the store in `place`: undoes its change.
+    void openedOnceByAnSqliteProgram(const std::string& place) const {
+        EXPECT_EQ(fileQueryText(store(place), "PRAGMA integrity_check", SQLITE_OPEN_READWRITE), "ok");
+        EXPECT_FALSE(fs::exists(store(place).string() + "-journal"));
+    }
+
     // Ends the holder as a kill does, which leaves its -wal and -shm as they were.
     void endTheHolder() {
         if (m_holder > 0) {
@@ -316,6 +344,25 @@ INSTANTIATE_TEST_SUITE_P(
                 [](StoreRefusalTest& test) { test.endTheHolder(); },
                 "a",
                 true,
+                true},
+        // Another program's change cut short, where nothing tells whose its -journal is: the start refuses it and
+        // tells both ways on; the one for a change made on this very file (open the file once in any SQLite program
+        // with the journal beside it) undoes that change, and the next start opens the store as it was before it.
+        Refused{"AnotherProgramsChangeCutShortWhereNothingTellsWhoseItIs",
+                [](StoreRefusalTest& test) { test.cutShortByAnotherProgramWithoutTheIdentity("a"); },
+                "a",
+                false,
+                {},
+                {"Opening the store at {a} failed: {a}-journal lies beside it, the journal of a change that another "
+                 "SQLite program (or an earlier version of Quillory) was making when it stopped",
+                 "nothing tells whether it belongs to this file as it is now",
+                 "If another program (the sqlite3 tool, a script, a database browser) was changing this file when it "
+                 "stopped, open the file once in that program, or in any SQLite tool, with {a}-journal beside it: "
+                 "that undoes the program's unfinished change, and then start again",
+                 "If the -journal came with a copy or a backup of the file, or from another file, move it out of that "
+                 "folder and start again"},
+                [](StoreRefusalTest& test) { test.openedOnceByAnSqliteProgram("a"); },
+                "a",
                 true},
         // Its -journal's name taken by a FIFO, which SQLite would wait on to read it.
         Refused{"AFifoAsTheJournal",

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -909,6 +911,8 @@ enum class AfterTheCut {
     journalCarriedToACopy,
     // The -journal of the cut save cut short inside its records, as a copy stopped before its end leaves it.
     journalCutInsideItsRecords,
+    // The same cut 300 bytes in, inside its first header, which SQLite would remove unplayed.
+    journalCutInsideItsFirstHeader,
     // Beside another store, the first 2048 bytes of another SQLite program's -journal, whose header names a sector of
     // 4096 (written where the disk does not overwrite safely), as a copy stopped before its end leaves it.
     anotherProgramsJournalCutShort,
@@ -965,6 +969,9 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
     case AfterTheCut::journalCutInsideItsRecords:
         writeFileBytes(journal, whole.substr(0, whole.size() / 2));
         break;
+    case AfterTheCut::journalCutInsideItsFirstHeader:
+        writeFileBytes(journal, whole.substr(0, 300));
+        break;
     case AfterTheCut::anotherProgramsJournalCutShort:
         startedOn = in(folder() / "Other");
         run(creating("Swim", "#00AA00"), startedOn);
@@ -1005,6 +1012,7 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
         expected = {"Swim"};
         break;
     case AfterTheCut::journalCutInsideItsRecords:
+    case AfterTheCut::journalCutInsideItsFirstHeader:
         writeFileBytes(journal, whole);
         break;
     }
@@ -1013,33 +1021,39 @@ TEST_P(StoreCutShortAndMovedEndToEndTest, TheStartRefusesAndSaysHowToGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, StoreCutShortAndMovedEndToEndTest,
-    testing::Values(CutCase{"ABackupPutBackBesideTheJournal",
-                            AfterTheCut::backupPutBack,
-                            {"-journal lies beside it", "it does not belong to the file as it is now",
-                             "To keep the file as it is, move"}},
-                    CutCase{"TheFileMovedAwayWithoutItsJournal",
-                            AfterTheCut::fileMovedAway,
-                            {"there is no store file there, but", "-journal lies there",
-                             "Quillory made no new store there", "Put the store file back at"}},
-                    CutCase{"TheJournalCarriedBesideACopyThatSavedSince",
-                            AfterTheCut::journalCarriedToACopy,
-                            {"-journal lies beside it", "it does not belong to the file as it is now",
-                             "To keep the file as it is, move"}},
-                    CutCase{"TheJournalCutInsideItsRecords",
-                            AfterTheCut::journalCutInsideItsRecords,
-                            {"-journal lies beside it", "but it is incomplete: it ends inside the pages it keeps",
-                             "Quillory cannot undo that save with it",
-                             "If the whole -journal is still in the folder the file came from, put it in place of "
-                             "this one"}},
-                    CutCase{"AnotherProgramsJournalCutShortBesideAnotherStore",
-                            AfterTheCut::anotherProgramsJournalCutShort,
-                            {"-journal lies beside it", "it does not belong to the file as it is now",
-                             "To keep the file as it is, move"}},
-                    CutCase{"ATornFileStartedAloneElsewhere",
-                            AfterTheCut::tornFileStartedElsewhere,
-                            {"missing from index",
-                             "If a file named Morrowleaf.store-journal was left in the folder the file came "
-                             "from, put it beside the file and start again"}}),
+    testing::Values(
+        CutCase{"ABackupPutBackBesideTheJournal",
+                AfterTheCut::backupPutBack,
+                {"-journal lies beside it", "it does not belong to the file as it is now",
+                 "To keep the file as it is, move"}},
+        CutCase{"TheFileMovedAwayWithoutItsJournal",
+                AfterTheCut::fileMovedAway,
+                {"there is no store file there, but", "-journal lies there", "Quillory made no new store there",
+                 "Put the store file back at"}},
+        CutCase{"TheJournalCarriedBesideACopyThatSavedSince",
+                AfterTheCut::journalCarriedToACopy,
+                {"-journal lies beside it", "it does not belong to the file as it is now",
+                 "To keep the file as it is, move"}},
+        CutCase{"TheJournalCutInsideItsRecords",
+                AfterTheCut::journalCutInsideItsRecords,
+                {"-journal lies beside it", "but it is incomplete: it ends before the pages its header says it keeps",
+                 "Quillory cannot undo that save with it",
+                 "If the whole -journal is still in the folder the file came from, put it in place of "
+                 "this one"}},
+        CutCase{"TheJournalCutInsideItsFirstHeader",
+                AfterTheCut::journalCutInsideItsFirstHeader,
+                {"-journal lies beside it", "but it is incomplete: it ends before the pages its header says it keeps",
+                 "If the whole -journal is still in the folder the file came from, put it in place of "
+                 "this one"}},
+        CutCase{"AnotherProgramsJournalCutShortBesideAnotherStore",
+                AfterTheCut::anotherProgramsJournalCutShort,
+                {"-journal lies beside it", "nothing tells whether it belongs to this file as it is now",
+                 "If the -journal came with a copy or a backup of the file, or from another file, move it "
+                 "out of that folder and start again"}},
+        CutCase{"ATornFileStartedAloneElsewhere",
+                AfterTheCut::tornFileStartedElsewhere,
+                {"missing from index", "If a file named Morrowleaf.store-journal was left in the folder the file came "
+                                       "from, put it beside the file and start again"}}),
     [](const testing::TestParamInfo<CutCase>& parameter) { return std::string(parameter.param.name); });
 
 // A save cut short before its -journal had a header leaves a -journal with nothing to roll back, which reads leave: the
@@ -1142,7 +1156,144 @@ TEST_F(StoreCutShortEndToEndTest, AnotherProgramsWriteCutShortIsRolledBackOnlyOv
     run(creating("Walk", "#0000AA"), configuration);
     ASSERT_NO_FATAL_FAILURE(cutWrite(copy));
     fs::rename(copy.string() + "-journal", store.string() + "-journal");
+    refusedForItsJournal(configuration, "nothing tells whether it belongs to this file as it is now");
+}
+
+// Another SQLite program's change too large for its cache (a script's or a database browser's, on a table of its own
+// in the store file) goes into the file before its commit, and keeps out of its -journal the file's first page, which
+// it never changed: cut short there, the next start rolls it back all the same, as that program's next read would, and
+// the store opens with every row that program committed before and none of its unfinished change.
+TEST_F(StoreCutShortEndToEndTest, AnotherProgramsWriteSpilledBeforeItsCommitIsRolledBack) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    const fs::path store = fs::canonical(configuration.storeURL);
+    runSql(store, "CREATE TABLE notes (text TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                  "WHERE i < 3000) INSERT INTO notes SELECT printf('note %0100d', i) FROM n");
+    ASSERT_NO_FATAL_FAILURE(endInTheMiddleOf(
+        [&](const std::function<void()>& arm) {
+            sqlite3* other = nullptr;
+            if (sqlite3_open(store.c_str(), &other) == SQLITE_OK &&
+                sqlite3_exec(other, "PRAGMA cache_size = 10", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                arm();
+                sqlite3_exec(other, "UPDATE notes SET text = upper(text)", nullptr, nullptr, nullptr);
+            }
+        },
+        store, 2));
+
+    EXPECT_EQ(opened(configuration), std::vector<std::string>{"Run"});
+    EXPECT_EQ(fileQueryText(store, "SELECT count(*) FROM notes"), "3000");
+    EXPECT_EQ(fileQueryText(store, "SELECT count(*) FROM notes WHERE text = upper(text)"), "0");
+}
+
+// SQLite's byte whose write lock a connection holds while it waits for readers to let go, to write (its pending lock),
+// and the range of its shared locks just after it.
+constexpr off_t sqlitePendingByte = 0x40000000;
+constexpr off_t sqliteSharedRange = 510;
+
+// Another program that reads the store (a database browser, say) from the moment a save of the program's has
+// committed: it takes SQLite's shared lock on the file as soon as the program lets go of its exclusive one, which keeps
+// the program from writing the new mark its save made due, and lets go once the run's report is written and the
+// program waits for it to (it holds SQLite's pending lock then), or when the test ends it.
+class ReaderToTheEnd {
+public:
+    ReaderToTheEnd(const fs::path& store, const fs::path& report) {
+        int held[2];
+        EXPECT_EQ(::pipe(held), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(held[0]);
+            const int file = ::open(store.c_str(), O_RDONLY | O_CLOEXEC);
+            struct flock shared {};
+            shared.l_type = F_RDLCK;
+            shared.l_whence = SEEK_SET;
+            shared.l_start = sqlitePendingByte + 2;
+            shared.l_len = sqliteSharedRange;
+            if (file < 0 || ::fcntl(file, F_SETLKW, &shared) != 0) {
+                ::_exit(1);
+            }
+            const char taken = 1;
+            if (::write(held[1], &taken, 1) != 1) {
+                ::_exit(1);
+            }
+            for (;;) {
+                struct stat status {};
+                struct flock pending {};
+                pending.l_type = F_RDLCK;
+                pending.l_whence = SEEK_SET;
+                pending.l_start = sqlitePendingByte;
+                pending.l_len = 1;
+                if (::stat(report.c_str(), &status) == 0 && ::fcntl(file, F_GETLK, &pending) == 0 &&
+                    pending.l_type == F_WRLCK) {
+                    ::_exit(0);
+                }
+                ::usleep(1000);
+            }
+        }
+        ::close(held[1]);
+        m_held = held[0];
+    }
+    ReaderToTheEnd(const ReaderToTheEnd&) = delete;
+    ReaderToTheEnd& operator=(const ReaderToTheEnd&) = delete;
+    ~ReaderToTheEnd() {
+        end();
+        ::close(m_held);
+    }
+
+    // Whether it took its lock, waiting for it to, and whether it let go by itself as the program's end waited for it.
+    bool tookItsLock() {
+        char taken = 0;
+        return ::read(m_held, &taken, 1) == 1;
+    }
+    bool letGoAsTheEndWaited() {
+        end();
+        return m_status && WIFEXITED(*m_status) && WEXITSTATUS(*m_status) == 0;
+    }
+
+private:
+    void end() {
+        if (m_pid > 0 && !m_status) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+            }
+            m_status = status;
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_held = -1;
+    std::optional<int> m_status;
+};
+
+// A reader that holds the store from the moment a save commits to the end of the run keeps the program from marking
+// the file anew meanwhile; the program's end waits for it as a save waits for another program, and marks the file
+// anew once it lets go: a copy of that save's journal, taken while it was under way and put back after the run, then
+// belongs to no state of the file, and the next start refuses it. Moved away, the store opens with the change.
+TEST_F(StoreCutShortEndToEndTest, ASavesNewMarkHeldOffToTheEndIsWrittenAtTheEnd) {
+    const ApplicationConfiguration configuration = in(folder() / "Store");
+    run(creating("Run", "#9B8ED0"), configuration);
+    const fs::path store = fs::canonical(configuration.storeURL);
+    const fs::path journal = store.string() + "-journal";
+    std::string copied;
+    std::optional<ReaderToTheEnd> reader;
+    {
+        StoppedProgram program(*this, "program", configuration, creating("Walk", "#0000AA"),
+                               {{"MORROWLEAF_TEST_STOPPED_DATA_SYNC_FILE", store.string()}});
+        ASSERT_TRUE(program.isStopped());
+        copied = readFileBytes(journal);
+        reader.emplace(store, configuration.outputDirectory / std::string(scriptReportName));
+        EXPECT_EQ(program.goOn(), 0);
+    }
+    ASSERT_TRUE(reader->tookItsLock());
+    EXPECT_TRUE(reader->letGoAsTheEndWaited());
+    ASSERT_FALSE(copied.empty());
+    ASSERT_FALSE(fs::exists(journal));
+
+    writeFileBytes(journal, copied);
     refusedForItsJournal(configuration, "it does not belong to the file as it is now");
+    fs::remove(journal);
+    EXPECT_EQ(opened(configuration), (std::vector<std::string>{"Run", "Walk"}));
 }
 
 // `from` read back into a new file `to` as SQLite's shell does with its dump: every object made from its SQL, tables

@@ -556,6 +556,51 @@ TEST_F(ModelStoreFileSafetyTests, AStoreSwitchedToWriteAheadLoggingWhileOpenKeep
     }
 }
 
+// A program that switches the store to write-ahead logging again each time it is put back (a database browser
+// reapplying its setting, say) has it put back again before the save writes, twice, and only a third time refuses the
+// save, with nothing written.
+TEST_F(ModelStoreFileSafetyTests, AStoreSwitchedAgainAsItIsPutBackIsPutBackBeforeTheSaveWrites) {
+    for (const int switchesAgain : {1, 2}) {
+        SCOPED_TRACE(std::to_string(switchesAgain) + " switches again");
+        const fs::path store = folder() / ("Switched" + std::to_string(switchesAgain) + ".store");
+        FailingSqliteFileSystem fileSystem;
+        auto container = openGuardedStore(store);
+        ModelContext& context = container->mainContext();
+        insert(context, "first", 0);
+        runSql(store, "PRAGMA journal_mode = WAL");
+        // Before each of the store's reads: the moment after it put the file back and before it begins again.
+        int left = switchesAgain;
+        fileSystem.beforeSharedLock([&] {
+            sqlite3* other = nullptr;
+            if (left > 0 && sqlite3_open_v2(store.c_str(), &other, SQLITE_OPEN_READWRITE, "unix") == SQLITE_OK &&
+                sqlite3_exec(other, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                !fs::exists(store.string() + "-wal")) {
+                sqlite3_exec(other, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+                --left;
+            }
+            sqlite3_close(other);
+        });
+        if (switchesAgain == 1) {
+            insert(context, "later", 10);
+            EXPECT_EQ(left, 0);
+            fileSystem.beforeSharedLock(nullptr);
+            EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
+            EXPECT_EQ(headerVersions(store), "1 1");
+            EXPECT_EQ(keysOfCopy(store, folder() / "copy"), (std::vector<std::string>{"first", "later"}));
+            continue;
+        }
+        context.insert(std::make_shared<TestEntry>("refused", 10));
+        try {
+            context.save();
+            ADD_FAILURE() << "saved";
+        } catch (const ModelStoreError& error) {
+            EXPECT_EQ(error.errorCase(), ModelStoreError::Case::keptInWriteAheadLog) << error.message();
+        }
+        fileSystem.beforeSharedLock(nullptr);
+        EXPECT_EQ(storedKeys(context), std::vector<std::string>{"first"});
+    }
+}
+
 // While another program keeps the open store in write-ahead-log mode, it cannot be put back: each save is refused,
 // naming that program, and nothing of it is kept, in the file or in a -wal; reads go on, with that program's changes.
 // Once it lets go, its changes are merged into the file and the -wal and -shm go, whichever comes next: the same save,
@@ -698,6 +743,21 @@ std::string whyOpeningFails(const fs::path& store, ModelStoreError::Case expecte
     return "opened";
 }
 
+// A start's refusal of `journal` where nothing tells whose it is: it never says the file stays as it is, and tells
+// both ways on, for a person who knows where the -journal came from.
+void expectsEitherWay(const std::string& why, const std::string& journal) {
+    for (const std::string& words :
+         {std::string("nothing tells whether it belongs to this file as it is now"),
+          "If another program (the sqlite3 tool, a script, a database browser) was changing this file when it stopped, "
+          "open the file once in that program, or in any SQLite tool, with " +
+              journal + " beside it: that undoes the program's unfinished change, and then start again",
+          std::string("If the -journal came with a copy or a backup of the file, or from another file, move it out of "
+                      "that folder and start again")}) {
+        EXPECT_NE(why.find(words), std::string::npos) << words << "\n" << why;
+    }
+    EXPECT_EQ(why.find("To keep the file as it is"), std::string::npos) << why;
+}
+
 // A save cut short leaves the store file half written and its -journal beside it: the next opening under that name
 // rolls it back and opens the store as the last save that returned left it, the -journal gone, wherever the save was
 // cut (before it wrote to the file, with only the first page written, in the middle); so it does when the cut save was
@@ -791,6 +851,8 @@ TEST_F(ModelStoreFileSafetyTests, AJournalIsNeverRolledBackOverAFileItDoesNotBel
         // work in.
         std::function<void(const fs::path& store, const fs::path& aside, int write)> setUp;
         std::vector<int> writes = {1, 2};
+        // Without the store's marks, nothing tells whose it is: the refusal says what to do either way.
+        bool nothingTells = false;
     };
     const auto cutThen = [](std::function<void(const fs::path& store, const fs::path& aside)> after) {
         return [after](const fs::path& store, const fs::path& aside, int write) {
@@ -861,7 +923,8 @@ TEST_F(ModelStoreFileSafetyTests, AJournalIsNeverRolledBackOverAFileItDoesNotBel
              fs::create_directories(aside);
              writeFileBytes(store.string() + "-journal", anotherProgramsJournal(aside / "Other.db").substr(0, 2048));
          },
-         {1}},
+         {1},
+         true},
         {"the -journal of the save that made another store, beside one saved once",
          [](const fs::path& store, const fs::path& aside, int write) {
              fs::create_directories(aside);
@@ -885,10 +948,14 @@ TEST_F(ModelStoreFileSafetyTests, AJournalIsNeverRolledBackOverAFileItDoesNotBel
 
             const std::string why = whyOpeningFails(store);
             EXPECT_NE(why.find(store.string() + "-journal lies beside it"), std::string::npos) << why;
-            EXPECT_NE(why.find("does not belong to the file as it is now"), std::string::npos) << why;
-            EXPECT_NE(why.find("To keep the file as it is, move " + store.string() + "-journal out of that folder"),
-                      std::string::npos)
-                << why;
+            if (item.nothingTells) {
+                expectsEitherWay(why, store.string() + "-journal");
+            } else {
+                EXPECT_NE(why.find("does not belong to the file as it is now"), std::string::npos) << why;
+                EXPECT_NE(why.find("To keep the file as it is, move " + store.string() + "-journal out of that folder"),
+                          std::string::npos)
+                    << why;
+            }
             EXPECT_TRUE(readFileBytes(store) == file);
             EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
 
@@ -916,12 +983,13 @@ TEST_F(ModelStoreFileSafetyTests, AnIncompleteJournalOfTheFilesOwnIsRefusedAsSuc
     const std::string why = whyOpeningFails(store);
     for (const std::string& words :
          {journal.string() + " lies beside it, left by a save that was cut short",
-          std::string("but it is incomplete: it ends inside the pages it keeps"),
+          std::string("but it is incomplete: it ends before the pages its header says it keeps"),
           std::string("Quillory cannot undo that save with it"),
           std::string("If the whole -journal is still in the folder the file came from, put it in place of this one"),
-          "Otherwise move " + journal.string() + " out of that folder and start again"}) {
+          "Otherwise put back a backup of the store at " + store.string()}) {
         EXPECT_NE(why.find(words), std::string::npos) << words << "\n" << why;
     }
+    EXPECT_EQ(why.find("as it is"), std::string::npos) << why;
     EXPECT_TRUE(readFileBytes(store) == file);
     EXPECT_TRUE(readFileBytes(journal) == cut);
 
@@ -1096,6 +1164,56 @@ TEST_F(ModelStoreFileSafetyTests, TheJournalOfASaveThatFinishedIsNeverPlayedBack
     EXPECT_EQ(storedKeys(store).back(), "saved");
 }
 
+// A save leaves the file holding its own mark until the new mark a moment later (on the event loop; later still while
+// another program keeps the file busy): a copy of that save's journal put back meanwhile would fit the file, and is
+// refused all the same, for the store knows the saves it finished.
+TEST_F(ModelStoreFileSafetyTests, AFinishedSavesJournalIsRefusedBeforeTheFileIsMarkedAnew) {
+    const fs::path store = folder() / "Test.store";
+    const fs::path journal = store.string() + "-journal";
+    storeOf200(store);
+    FailingSqliteFileSystem fileSystem;
+    auto container = openGuardedStore(store);
+    ModelContext& context = container->mainContext();
+    ASSERT_TRUE(runEventLoopUntil([&] { return holdsItsOwnNewMark(store); }));
+    std::string saved;
+    fileSystem.beforeDatabaseSync(1, [&] { saved = readFileBytes(journal); });
+    insert(context, "saved", 500);
+    ASSERT_FALSE(saved.empty());
+    ASSERT_FALSE(holdsItsOwnNewMark(store));
+
+    writeFileBytes(journal, saved);
+    const std::string file = readFileBytes(store);
+    const std::optional<ModelStoreError::RefusedJournal> refused = refusalOfSaving(context, "refused", 501);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->reason, ModelStoreError::RefusedJournal::Reason::notTheFilesOwn);
+    EXPECT_TRUE(readFileBytes(store) == file);
+    EXPECT_TRUE(readFileBytes(journal) == saved);
+    fs::remove(journal);
+    EXPECT_EQ(storedKeys(context).back(), "saved");
+}
+
+// Another program that drops the table of the store's save mark, or the view its identity is in, while the store has
+// the file open, takes nothing from the next save: the save makes them again, as an opening does, and the file is
+// marked anew after it.
+TEST_F(ModelStoreFileSafetyTests, ASaveAfterAnotherProgramDroppedTheMarksTableMakesItAgain) {
+    for (const char* dropped : {"DROP TABLE ModelSaveMark", "DROP VIEW ModelSaveIdentity",
+                                "DROP TABLE ModelSaveMark; DROP VIEW ModelSaveIdentity"}) {
+        SCOPED_TRACE(dropped);
+        const fs::path store = folder() / (std::string(dropped) + ".store");
+        storeOf200(store);
+        auto container = openGuardedStore(store);
+        ModelContext& context = container->mainContext();
+        insert(context, "first", 500);
+        ASSERT_TRUE(runEventLoopUntil([&] { return holdsItsOwnNewMark(store); }));
+        runSql(store, dropped);
+
+        EXPECT_NO_THROW(insert(context, "later", 501));
+        EXPECT_NO_THROW(insert(context, "latest", 502));
+        EXPECT_TRUE(runEventLoopUntil([&] { return holdsItsOwnNewMark(store); }));
+        EXPECT_EQ(storedKeys(context).back(), "latest");
+    }
+}
+
 // A program that ended right after a save, before it could give the file a new mark, leaves the file with the save's
 // own: the next opening gives it one, once any other copy of the program that saved has had its moment to. An end
 // through exit() writes it first, as closing the store does.
@@ -1125,9 +1243,14 @@ TEST_F(ModelStoreFileSafetyTests, AFileLeftWithItsLastSavesMarkIsMarkedAnewByThe
 }
 
 // Another SQLite program's write on the store file cut short leaves its own -journal, without the store's marks: any
-// SQLite program's next read rolls it back, and so does the store's, for it carries the file's first page as it was,
-// with the file's mark as its identity. So it does after other writes of that program, and for a VACUUM cut in the
-// middle. The -journal of such a write on a copy of the file, put beside the file that has saved since, is refused.
+// SQLite program's next read rolls it back, and so does the store's, where the first page the write began from carries
+// the file's mark as its identity: the journal's copy of it, or the file's own where the journal keeps none (a write
+// too large for that program's cache, spilled into the file before its commit, or one under an exclusive lock after
+// another, which leave the first page alone). So it does after other writes of that program, and for a VACUUM cut in
+// the middle. Where nothing tells (the identity gone with the view another program dropped; a copy's journal beside the
+// file that has saved since), the store refuses the journal, and each of the two ways the refusal gives works: an
+// SQLite program's opening with the journal beside the file undoes that write, and a copy's journal moved out leaves
+// the file as it is.
 TEST_F(ModelStoreFileSafetyTests, AnotherProgramsWriteCutShortOnTheFileIsRolledBack) {
     const auto cutShort = [](const fs::path& file, const char* sql, int write) {
         endInTheMiddleOf(
@@ -1140,48 +1263,77 @@ TEST_F(ModelStoreFileSafetyTests, AnotherProgramsWriteCutShortOnTheFileIsRolledB
             },
             file, write);
     };
+    enum class Then { rolledBack, undoneByAnSqliteProgram, movedOut };
     struct Case {
         const char* name;
         std::function<void(const fs::path& store, const fs::path& aside)> cut;
-        bool rolledBack;
+        Then then;
+        std::size_t keys = 200;
     };
     const Case cases[] = {
         {"an UPDATE",
-         [&](const fs::path& store, const fs::path&) { cutShort(store, "UPDATE TestEntry SET name = 'x'", 2); }, true},
+         [&](const fs::path& store, const fs::path&) { cutShort(store, "UPDATE TestEntry SET name = 'cut'", 2); },
+         Then::rolledBack},
         {"an UPDATE after a DELETE it committed",
          [&](const fs::path& store, const fs::path&) {
              runSql(store, "DELETE FROM TestEntry WHERE key = 'entry-199'");
-             cutShort(store, "UPDATE TestEntry SET name = 'x'", 2);
+             cutShort(store, "UPDATE TestEntry SET name = 'cut'", 2);
          },
-         true},
-        {"a VACUUM", [&](const fs::path& store, const fs::path&) { cutShort(store, "VACUUM", 8); }, true},
+         Then::rolledBack, 199},
+        {"a VACUUM", [&](const fs::path& store, const fs::path&) { cutShort(store, "VACUUM", 8); }, Then::rolledBack},
+        {"an UPDATE too large for its cache, spilled into the file",
+         [&](const fs::path& store, const fs::path&) {
+             cutShort(store, "PRAGMA cache_size = 10; UPDATE TestEntry SET name = 'cut' || upper(substr(name, 4))", 2);
+         },
+         Then::rolledBack},
+        {"an UPDATE under an exclusive lock, after one it committed",
+         [&](const fs::path& store, const fs::path&) {
+             cutShort(store,
+                      "PRAGMA locking_mode = EXCLUSIVE; UPDATE TestEntry SET name = 'y' WHERE position = 0; "
+                      "UPDATE TestEntry SET name = 'cut' || upper(substr(name, 4))",
+                      4);
+         },
+         Then::rolledBack},
+        {"an UPDATE after another program dropped the view the identity is in",
+         [&](const fs::path& store, const fs::path&) {
+             runSql(store, (std::string("DROP VIEW ") + RollbackJournal::identityView).c_str());
+             cutShort(store, "UPDATE TestEntry SET name = 'cut'", 2);
+         },
+         Then::undoneByAnSqliteProgram},
         {"an UPDATE on a copy, beside the file that saved since",
          [&](const fs::path& store, const fs::path& aside) {
              fs::create_directories(aside);
              fs::copy_file(store, aside / "Copy.store");
              insert(openGuardedStore(store)->mainContext(), "saved", 500);
-             cutShort(aside / "Copy.store", "UPDATE TestEntry SET name = 'x'", 2);
+             cutShort(aside / "Copy.store", "UPDATE TestEntry SET name = 'cut'", 2);
              fs::rename(aside / "Copy.store-journal", store.string() + "-journal");
          },
-         false},
+         Then::movedOut, 201},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         const fs::path store = folder() / item.name / "Test.store";
+        const fs::path journal = store.string() + "-journal";
         storeOf200(store);
         item.cut(store, store.parent_path() / "aside");
-        const std::string file = readFileBytes(store);
-        const std::string journal = readFileBytes(store.string() + "-journal");
-        if (!item.rolledBack) {
+        ASSERT_TRUE(fs::exists(journal));
+        if (item.then != Then::rolledBack) {
+            const std::string file = readFileBytes(store);
+            const std::string left = readFileBytes(journal);
             const std::string why = whyOpeningFails(store);
-            EXPECT_NE(why.find("does not belong to the file as it is now"), std::string::npos) << why;
+            expectsEitherWay(why, journal.string());
             EXPECT_TRUE(readFileBytes(store) == file);
-            EXPECT_TRUE(readFileBytes(store.string() + "-journal") == journal);
-            continue;
+            EXPECT_TRUE(readFileBytes(journal) == left);
+            if (item.then == Then::movedOut) {
+                fs::remove(journal);
+            } else {
+                EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check", SQLITE_OPEN_READWRITE), "ok");
+                ASSERT_FALSE(fs::exists(journal));
+            }
         }
         const std::vector<std::string> keys = storedKeys(store);
-        EXPECT_EQ(keys.size(), std::string(item.name).find("DELETE") != std::string::npos ? 199u : 200u);
-        EXPECT_EQ(fileQueryText(store, "SELECT count(*) FROM TestEntry WHERE name = 'x'"), "0");
+        EXPECT_EQ(keys.size(), item.keys);
+        EXPECT_EQ(fileQueryText(store, "SELECT count(*) FROM TestEntry WHERE name LIKE 'cut%'"), "0");
         EXPECT_EQ(besideTheStore(store), std::vector<std::string>());
         EXPECT_EQ(fileQueryText(store, "PRAGMA integrity_check"), "ok");
     }

@@ -10,7 +10,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
+#include <utility>
 
 // Whose a -journal is, told from its bytes and the file's: the journal of a real save cut short, and the file as that
 // save left it, changed byte by byte into what a journal or a file met at a start may be.
@@ -308,14 +310,126 @@ TEST_F(RollbackJournalTests, AJournalEndingInTheNameOfASuperJournalIsToldSoWhate
     }
 }
 
-// SQLite plays back no journal whose first byte is zero (its header not yet written) or that is too short to hold one.
+// SQLite plays back no journal whose first byte is zero (its header not yet written), nor an empty one.
 TEST_F(RollbackJournalTests, WhatSQLitePlaysNothingBackFromIsNoJournal) {
     EXPECT_FALSE(journalOf(std::string(sectorSize * 2, '\0')).has_value());
     EXPECT_FALSE(journalOf("").has_value());
-    EXPECT_FALSE(journalOf(journal.substr(0, 100)).has_value());
     std::string zeroHeader = journal;
     std::fill(zeroHeader.begin(), zeroHeader.begin() + 12, '\0');
     EXPECT_FALSE(journalOf(zeroHeader).has_value());
+}
+
+// SQLite removes unplayed a journal shorter than its sector, and never leaves one so short: at every length inside its
+// first header it is a copy cut short, told as such, never taken to belong to a file; its marks are read once whole.
+// Bytes that do not begin as a journal's header are no journal SQLite wrote.
+TEST_F(RollbackJournalTests, AJournalCutInsideItsFirstHeaderIsIncompleteAtEveryLength) {
+    std::string marked = journal;
+    ASSERT_TRUE(RollbackJournal::putMarks(marked.data(), sectorSize, {markA, markB}));
+    for (std::size_t length = 1; length < sectorSize; ++length) {
+        SCOPED_TRACE(length);
+        for (const bool withMarks : {false, true}) {
+            const std::string bytes = (withMarks ? marked : journal).substr(0, length);
+            const std::optional<RollbackJournal> read = journalOf(bytes);
+            ASSERT_TRUE(read.has_value());
+            EXPECT_TRUE(read->isCutInHeader());
+            EXPECT_FALSE(read->isComplete());
+            EXPECT_FALSE(read->isReadable());
+            EXPECT_EQ(read->marks().has_value(), withMarks && length >= RollbackJournal::markedHeaderSize);
+            EXPECT_FALSE(read->belongsTo(static_cast<std::int64_t>(cut.size()), readerOf(cut),
+                                         markOf(FileMark::Kind::value, markB)));
+        }
+    }
+    const std::optional<RollbackJournal> notOne = journalOf("x" + journal.substr(1, 300));
+    ASSERT_TRUE(notOne.has_value());
+    EXPECT_FALSE(notOne->isCutInHeader());
+    EXPECT_FALSE(notOne->isReadable());
+}
+
+// A database of 300 rows carrying the identity `markC` on its first page, and another program's change of every row
+// too large for its cache, spilled into the file before its commit and cut short there (at its second write): the
+// journal keeps the pages it changed and not the first, which it never changed.
+CutSave spilledSaveOf() {
+    QTemporaryDir folder;
+    const fs::path file = fs::path(folder.path().toStdString()) / "Spilled.db";
+    runSql(file, ("PRAGMA page_size = 4096; CREATE TABLE entry (name TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                  "ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO entry SELECT printf('%0100d', i) FROM n; " +
+                  RollbackJournal::identityStatement(markC))
+                     .c_str());
+    CutSave save;
+    save.before = readFileBytes(file);
+    endInTheMiddleOf(
+        [&](const std::function<void()>& arm) {
+            sqlite3* other = nullptr;
+            if (sqlite3_open(file.c_str(), &other) == SQLITE_OK &&
+                sqlite3_exec(other, "PRAGMA cache_size = 10", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                arm();
+                sqlite3_exec(other, "UPDATE entry SET name = 'x' || substr(name, 2)", nullptr, nullptr, nullptr);
+            }
+        },
+        file, 2);
+    save.journal = readFileBytes(file.string() + "-journal");
+    save.cut = readFileBytes(file);
+    return save;
+}
+
+// The first page of a database file (`bytes`) with its schema's cell count lowered by one: its last cell (the newest
+// object's, the identity's here) lies past the cells, its pointer and bytes still on the page.
+std::string lastSchemaCellUncounted(std::string bytes) {
+    const std::size_t count = static_cast<unsigned char>(bytes[103]) << 8 | static_cast<unsigned char>(bytes[104]);
+    bytes[103] = static_cast<char>((count - 1) >> 8);
+    bytes[104] = static_cast<char>((count - 1) & 0xFF);
+    return bytes;
+}
+
+// A journal that keeps no first page began from the file's own, which the write never changed: it belongs to the file
+// that holds the identity on it, where that page counts the pages the journal says the file had, in a header whose
+// count holds. Cells past the page's count are not read, however whole they lie there.
+TEST_F(RollbackJournalTests, AJournalWithoutTheFirstPageBelongsByTheFilesOwn) {
+    const CutSave spilled = spilledSaveOf();
+    ASSERT_EQ(spilled.cut.substr(0, 4096), spilled.before.substr(0, 4096)) << "the write changed the first page";
+    ASSERT_NE(spilled.cut, spilled.before) << "the write put nothing into the file";
+    const auto withFirstPage = [](std::function<void(std::string&)> change) {
+        return [change](std::string bytes) {
+            change(bytes);
+            return bytes;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> file;
+        FileMark fileMark;
+        bool belongs;
+    };
+    for (const Case& item : {
+             Case{"the file it was cut in, holding that identity", [](std::string bytes) { return bytes; },
+                  markOf(FileMark::Kind::value, markC), true},
+             Case{"the file it was cut in, marked anew since", [](std::string bytes) { return bytes; },
+                  markOf(FileMark::Kind::value, markA), false},
+             Case{"the file it was cut in, holding no mark", [](std::string bytes) { return bytes; },
+                  markOf(FileMark::Kind::none), true},
+             Case{"a file counting another number of pages",
+                  withFirstPage([](std::string& bytes) { putBigEndian(bytes, 28, bigEndian(bytes, 28) + 1); }),
+                  markOf(FileMark::Kind::value, markC), false},
+             Case{"a file whose page count no longer holds",
+                  withFirstPage([](std::string& bytes) { putBigEndian(bytes, 92, bigEndian(bytes, 24) - 1); }),
+                  markOf(FileMark::Kind::value, markC), false},
+             Case{"a file whose identity lies past its first page's cells",
+                  [](std::string bytes) { return lastSchemaCellUncounted(std::move(bytes)); },
+                  markOf(FileMark::Kind::value, markC), false},
+         }) {
+        SCOPED_TRACE(item.name);
+        const std::string fileBytes = item.file(spilled.cut);
+        const std::optional<RollbackJournal> read = journalOf(spilled.journal);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_FALSE(read->marks().has_value());
+        const auto size = static_cast<std::int64_t>(fileBytes.size());
+        EXPECT_EQ(read->belongsTo(size, readerOf(fileBytes), item.fileMark), item.belongs);
+        if (item.belongs && item.fileMark.kind == FileMark::Kind::value) {
+            const std::optional<FileMark> restored = read->markRestored(size, readerOf(fileBytes));
+            ASSERT_TRUE(restored.has_value());
+            EXPECT_EQ(restored->value, markC);
+        }
+    }
 }
 
 } // namespace

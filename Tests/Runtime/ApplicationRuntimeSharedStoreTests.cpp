@@ -281,7 +281,9 @@ void PrintTo(Beside beside, std::ostream* stream) {
 }
 
 // The change is refused, nothing the window shows is lost, both files stay as they are, and the alert names the file
-// (set apart when drawn), says what it is and to move it away; then the same change works.
+// (set apart when drawn) and says what it is; and, for the log, to move it away, for a journal without the store's
+// marks, where nothing tells whose it is, both ways on: open the file once in any SQLite program with the journal
+// beside it, or move the journal away if it came with a copy. The journal moved away, the same change works.
 class FileBesideTheStoreTests : public ApplicationRuntimeSharedStoreTests,
                                 public testing::WithParamInterface<Beside> {};
 
@@ -319,18 +321,30 @@ TEST_P(FileBesideTheStoreTests, OneThatAppearsWhileTheStoreIsOpenIsNotLaidOverIt
     EXPECT_TRUE(readFileBytes(beside) == bytes);
     ASSERT_TRUE(runtime->storeFailureFeedback().has_value());
     const std::string read = *runtime->storeFailureFeedback();
+    const auto eitherWay = [](const std::string& journal) {
+        return "If another program (the sqlite3 tool, a script, a database browser) was changing the data file when "
+               "it stopped, open the data file once in that program, or in any SQLite tool, with " +
+               journal +
+               " beside it: that undoes the program's unfinished change. If the journal came with a copy or a backup "
+               "of the file, or from another file, move it out of that folder. Then try the change again.";
+    };
     for (const std::string& said :
          {"This change was not saved: a file named " + beside.string() + " lies beside Quillory's data file",
           std::string(log ? "an SQLite write-ahead log, though the data file keeps every change in itself"
                       : GetParam() == Beside::aJournalNamingAnotherFile
                           ? "it ends with the name of another file, which undoing that save with it would delete"
-                          : "It does not belong to the data file as it is now"),
+                          : "It carries no mark of Quillory's, and nothing tells whether it belongs to the data file "
+                            "as it is now"),
           std::string("Quillory left both files as they are, and nothing was changed."),
-          "Move " + beside.string() + " out of that folder, then try the change again."}) {
+          log ? "Move " + beside.string() + " out of that folder, then try the change again."
+              : eitherWay(beside.string())}) {
         EXPECT_NE(read.find(said), std::string::npos) << said << "\nin: " << read;
     }
     const std::string drawn = runtime->storeFailureDrawnFeedback().value_or("");
-    EXPECT_NE(drawn.find("Move " + Text::isolated(beside.string()) + " out"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(log ? "Move " + Text::isolated(beside.string()) + " out"
+                             : eitherWay(Text::isolated(beside.string()))),
+              std::string::npos)
+        << drawn;
 
     fs::remove(beside);
     runtime->dismissStoreFailure();

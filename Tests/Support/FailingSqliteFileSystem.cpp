@@ -20,6 +20,7 @@ struct State {
     bool failed = false;
     std::function<void()> beforeDatabaseSync;
     int syncsUntilAction = 0;
+    std::function<void()> beforeSharedLock;
 };
 
 State state;
@@ -85,6 +86,9 @@ int fileSize(sqlite3_file* file, sqlite3_int64* size) {
     return real(file)->pMethods->xFileSize(real(file), size);
 }
 int lock(sqlite3_file* file, int level) {
+    if (level == SQLITE_LOCK_SHARED && reinterpret_cast<WrappedFile*>(file)->isDatabase && state.beforeSharedLock) {
+        state.beforeSharedLock();
+    }
     return real(file)->pMethods->xLock(real(file), level);
 }
 int unlock(sqlite3_file* file, int level) {
@@ -191,6 +195,10 @@ void FailingSqliteFileSystem::failAt(Call call, int number) {
 void FailingSqliteFileSystem::beforeDatabaseSync(int number, std::function<void()> action) {
     state.beforeDatabaseSync = std::move(action);
     state.syncsUntilAction = number;
+}
+
+void FailingSqliteFileSystem::beforeSharedLock(std::function<void()> action) {
+    state.beforeSharedLock = std::move(action);
 }
 
 bool FailingSqliteFileSystem::hasFailed() const {

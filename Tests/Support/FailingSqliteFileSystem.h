@@ -24,6 +24,9 @@ public:
     // The `number`th sync of a database file from now on runs `action` first (a copy of what lies beside the file,
     // taken where its save has written everything and not yet removed its journal, say), then syncs.
     void beforeDatabaseSync(int number, std::function<void()> action);
+    // Every shared lock a database file's connection takes from now on runs `action` first, while nothing else of
+    // the connection's lies on the file (another program's moment between two of its transactions); none stops it.
+    void beforeSharedLock(std::function<void()> action);
     // Whether the armed failure has happened.
     bool hasFailed() const;
 };

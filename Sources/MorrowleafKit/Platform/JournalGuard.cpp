@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <set>
 #include <sqlite3.h>
 #include <string>
 #include <utility>
@@ -74,6 +75,13 @@ RollbackJournal::FileMark markOfCopy(const std::string& path) {
     }
 }
 
+// The save marks of the transactions this process committed (JournalGuard::finished). Never destroyed: a journal may be
+// judged at an end through exit(), after static objects are gone.
+std::set<std::string>& finishedMarks() {
+    static auto* const marks = new std::set<std::string>();
+    return *marks;
+}
+
 // Whether the journal SQLite is about to play back over `database` belongs to it as it is now; why not, when not.
 std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journalFile, const std::string& name) {
     const auto refusal = [&](RefusedJournal::Reason reason, std::string detail = {}) {
@@ -99,7 +107,11 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
     if (journal->namesSuperJournal()) {
         return refusal(RefusedJournal::Reason::namesAnotherFile);
     }
-    if (!journal->isReadable()) {
+    if (!journal->isReadable() && !journal->isCutInHeader()) {
+        return refusal(RefusedJournal::Reason::notTheFilesOwn);
+    }
+    // A save that finished is in the file: a copy of its journal would undo it.
+    if (journal->marks() && finishedMarks().contains(journal->marks()->after)) {
         return refusal(RefusedJournal::Reason::notTheFilesOwn);
     }
 
@@ -112,12 +124,18 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
                        copy ? (fileSize ? copy->failure() : "the store file's size cannot be read") : failure);
     }
     const RollbackJournal::FileMark fileMark = markOfCopy(copy->file());
-    // The file's own journal, cut short: whatever part of it SQLite played back, the rest of its save would stay.
-    if (!journal->isComplete() && journal->marksFit(fileMark)) {
-        return refusal(RefusedJournal::Reason::incomplete);
+    // Its marks tell whose it is against a file that tells its own; without them, or without the file's, nothing does.
+    const RefusedJournal::Reason notItsOwn =
+        journal->marks() && fileMark.kind != RollbackJournal::FileMark::Kind::unknown
+            ? RefusedJournal::Reason::notTheFilesOwn
+            : RefusedJournal::Reason::ownerUnknown;
+    // Cut short: whatever part of it SQLite played back, the rest of its save would stay. Never played back.
+    if (!journal->isComplete()) {
+        return refusal(journal->marksFit(*fileSize, fileReader, fileMark) ? RefusedJournal::Reason::incomplete
+                                                                          : notItsOwn);
     }
     if (!journal->belongsTo(*fileSize, fileReader, fileMark)) {
-        return refusal(RefusedJournal::Reason::notTheFilesOwn);
+        return refusal(notItsOwn);
     }
     if (!copy->add("-journal", *journalSize, journalReader, left)) {
         return refusal(RefusedJournal::Reason::untried, copy->failure());
@@ -139,11 +157,11 @@ std::optional<RefusedJournal> judge(sqlite3_file* database, sqlite3_file* journa
     if (findings != "ok") {
         return refusal(RefusedJournal::Reason::wouldDamage, findings);
     }
-    // Rolled back, the file holds the mark its save began from (another program's write: the identity its first page
-    // carried).
-    if (const std::optional<RollbackJournal::FileMark> restored = journal->markRestored();
+    // Rolled back, the file holds the mark its save began from (another program's write: the identity on the first
+    // page it began from).
+    if (const std::optional<RollbackJournal::FileMark> restored = journal->markRestored(*fileSize, fileReader);
         restored && (markAfter.kind != restored->kind || markAfter.value != restored->value)) {
-        return refusal(RefusedJournal::Reason::notTheFilesOwn);
+        return refusal(notItsOwn);
     }
     return std::nullopt;
 }
@@ -475,6 +493,12 @@ const char* JournalGuard::fileSystemName() {
 void JournalGuard::arm(sqlite3_file* storeFile, const RollbackJournal::Marks& marks) {
     if (GuardedFile* self = guarded(storeFile)) {
         armJournal(*self->state, marks);
+    }
+}
+
+void JournalGuard::finished(const std::string& mark) {
+    if (!mark.empty()) {
+        finishedMarks().insert(mark);
     }
 }
 

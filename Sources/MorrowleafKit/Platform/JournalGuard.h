@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 struct sqlite3_file;
 
@@ -20,8 +21,9 @@ struct sqlite3_file;
 //   One that does not belong to the file as it is, cannot be read, would leave the file damaged, or cannot be tried, is
 //   not opened: SQLite's read fails, both files stay as they are, and the connection's next error tells why
 //   (`takeRefusal`). A journal another connection is writing is never opened so: SQLite leaves it to its writer. A
-//   journal of the file's own that ends inside the records it counts (a copy cut short) is refused as incomplete, and
-//   one that names a super-journal at its end, which SQLite would delete, before anything plays it back.
+//   journal of the file's own that ends before what its header promises (a copy cut short, in its records or in its
+//   header) is refused as incomplete, one that names a super-journal at its end, which SQLite would delete, before
+//   anything plays it back, and the journal of a save this process finished (`finished`), whatever the file holds.
 // - A -wal: SQLite opens any non-empty -wal it finds beside the file when it takes its lock, whatever the file's header
 //   says, and reads its pages as the newest. Only a file in write-ahead-log mode (an earlier version's store) has one
 //   of its own; beside any other it is refused as it is opened, nothing of it read or made, and told as above.
@@ -38,6 +40,10 @@ void arm(sqlite3_file* storeFile, const RollbackJournal::Marks& marks);
 // open): the file then holds the mark that journal's save began from. Called inside SQLite's opening of the journal;
 // an empty `action` ends it.
 void onPlayback(sqlite3_file* storeFile, std::function<void()> action);
+
+// That the transaction that gave a file the save mark `mark` has committed: its journal, should a copy of it come back
+// beside any file, is never played back while the process runs, though the file still holds that mark.
+void finished(const std::string& mark);
 
 // Why SQLite was last not let play back the journal beside the store file, once; absent when it was.
 std::optional<ModelStoreError::RefusedJournal> takeRefusal(sqlite3_file* storeFile);

@@ -327,7 +327,7 @@ ModelContext::ModelContext(SqliteDatabase& database, const ModelSchema& schema) 
 }
 
 ModelContext::~ModelContext() {
-    saveNewMarkIfDue();
+    saveNewMarkIfDue(true);
     m_database.onPlayback({});
     for (const auto& classState : m_classes) {
         for (const auto& [rowId, weakObject] : classState->objects) {
@@ -893,7 +893,7 @@ void ModelContext::saveNewMarkSoon(bool afterOwnWrite) {
     m_newMarkTimer->start(newMarkDelay);
 }
 
-void ModelContext::saveNewMarkIfDue() noexcept {
+void ModelContext::saveNewMarkIfDue(bool atTheEnd) noexcept {
     if (!m_newMarkDue) {
         return;
     }
@@ -907,7 +907,7 @@ void ModelContext::saveNewMarkIfDue() noexcept {
         return;
     }
     try {
-        m_database.saveNewMark(false);
+        m_database.saveNewMark(atTheEnd);
         m_newMarkDue = false;
     } catch (const ModelStoreError& error) {
         // It loses nothing: the save is in the file. Anything but another's lock waits for the next save, or the end,

@@ -186,9 +186,12 @@ public:
     // that journal, copied while the save was under way and put back, would be taken for a cut save's. So after every
     // save, and every journal SQLite rolls back over the file, a transaction gives it a new mark alone
     // (SqliteDatabase::saveNewMark), once the window has answered (on the event loop, one after several quick saves)
-    // and at the latest as the context ends. It never waits for another connection, and its failure loses nothing:
-    // it is tried again, at the latest by the next start. This makes it now, where it is due.
-    void saveNewMarkIfDue() noexcept;
+    // and at the latest as the context ends. While the program runs it never waits for another connection, and its
+    // failure loses nothing: it is tried again, and meanwhile the guard never plays back a journal of a save this
+    // process finished (JournalGuard::finished). At the end (`atTheEnd`: as the context ends, or before an end through
+    // exit()) it waits for another connection as a save does, since after that only the next start makes it. This makes
+    // it now, where it is due.
+    void saveNewMarkIfDue(bool atTheEnd = false) noexcept;
 
     // Makes the next save that has something to write fail as `fault` says.
     void failNextSaveForTesting(ModelSaveFault fault) { m_pendingFault = fault; }

@@ -93,17 +93,24 @@ std::string whatMendsDamage(const std::string& file) {
                 "file or from an earlier state of it (brought by a copy, a restore or a folder sync), move it out of "
                 "that folder and start again, and the file is read alone.";
     }
+    const std::string journal =
+        "a file named " + (name.empty() ? std::string("like it with -journal at the end") : name + "-journal");
     if (liesBeside("-journal")) {
         step += " " + file +
                 "-journal lies beside it, but it holds nothing that mends the file. If a whole -journal "
                 "of that name was left in the folder the file came from, put it in place of this one and start "
                 "again: the start then mends the file.";
     } else {
-        step += " If a file named " +
-                (name.empty() ? std::string("like it with -journal at the end") : name + "-journal") +
+        step += " If " + journal +
                 " was left in the folder the file came from, put it beside the file and start again: the start then "
                 "mends the file.";
     }
+    // A -journal of another program's change, moved out, leaves that change half made: put back, only an SQLite
+    // program undoes it, which Quillory does not where nothing tells whose the journal is.
+    step += " If you moved " + journal +
+            " out of this folder, and another program (the sqlite3 tool, a script, a database browser) was changing "
+            "the file when it stopped, put the -journal back beside it and open the file once in that program, or in "
+            "any SQLite tool: that undoes the program's unfinished change, and then start again.";
     return step + " Otherwise put back another backup of it, or move it out of its folder to start a new store there. "
                   "It was left as it is";
 }
@@ -238,6 +245,18 @@ ModelStoreError leftBehind(const std::string& path, const std::string& what, con
             ". To begin a new, empty store there instead, move " + left + " out of that folder first");
 }
 
+// What a person can do where nothing tells whether the -journal at `journal` belongs to the store file beside it: it
+// may be another SQLite program's change to this very file, cut short, which any SQLite program's next opening undoes
+// (and only then may the file be used), or it came with a copy, a backup or another file, and undoing it would set
+// the file back. Which it is, the person knows.
+std::string whenNothingTellsWhoseJournal(const std::string& journal) {
+    return " If another program (the sqlite3 tool, a script, a database browser) was changing this file when it "
+           "stopped, open the file once in that program, or in any SQLite tool, with " +
+           journal +
+           " beside it: that undoes the program's unfinished change, and then start again. If the -journal came with a "
+           "copy or a backup of the file, or from another file, move it out of that folder and start again";
+}
+
 // The refusal of a start where SQLite was not let roll back the -journal beside the store file.
 ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
     using Reason = ModelStoreError::RefusedJournal::Reason;
@@ -267,6 +286,13 @@ ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
                "that save over this file would damage it or undo later changes." +
                keep + elsewhere;
         break;
+    case Reason::ownerUnknown:
+        said = journal +
+               " lies beside it, the journal of a change that another SQLite program (or an earlier version of "
+               "Quillory) was making when it stopped. It carries no mark of Quillory's, and nothing tells whether it "
+               "belongs to this file as it is now. Quillory undid nothing with it and changed neither file." +
+               whenNothingTellsWhoseJournal(journal);
+        break;
     case Reason::wouldDamage:
         said = journal + " lies beside it, " + cutSave +
                ", but undoing that save, tried first on a copy, leaves the file damaged (" + refused.detail +
@@ -276,8 +302,8 @@ ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
         said = journal + " lies beside it, the journal of a save that was cut short, but it cannot be read (" +
                refused.detail +
                "), so nothing tells whether it belongs to the file. Quillory left both as they are. Make it readable "
-               "for you and start again, and the start judges it then." +
-               keep;
+               "for you and start again, and the start judges it then. If it came with a copy or a backup of the "
+               "file, or from another file, move it out of that folder and start again";
         break;
     case Reason::untried:
         said = journal + " lies beside it, " + cutSave +
@@ -289,27 +315,24 @@ ModelStoreError journalRefusedAtStart(const ModelStoreError& error) {
         break;
     case Reason::incomplete:
         said = journal + " lies beside it, " + cutSave +
-               ", and it is this file's, but it is incomplete: it ends inside the pages it keeps, as a copy stopped "
-               "before its end leaves it. Quillory cannot undo that save with it, which would undo only part of the "
-               "save, and left both as they are. If the whole -journal is still in the folder the file came from, put "
-               "it in place of this one and start again: the start then undoes the half-made save, which mends the "
-               "file. Otherwise move " +
-               journal +
-               " out of that folder and start again: the store opens as it is if that save had not changed it yet. "
-               "Should the start then say that the file is damaged, this -journal cannot mend it: put back a backup "
-               "of the store at " +
-               path + ", or move the file out of its folder to start a new store there";
+               ", and it is this file's, but it is incomplete: it ends before the pages its header says it keeps, as "
+               "a copy stopped before its end leaves it. Quillory cannot undo that save with it, which would undo only "
+               "part of the save, and left both as they are. If the whole -journal is still in the folder the file "
+               "came from, put it in place of this one and start again: the start then undoes the half-made save, "
+               "which mends the file. Otherwise put back a backup of the store at " +
+               path +
+               " (and move this -journal out of that folder), or move both out of the folder to start a new store "
+               "there: moved out alone, this -journal leaves the file as the cut save left it, which may hold part of "
+               "that save";
         break;
     case Reason::namesAnotherFile:
-        said =
-            journal + " lies beside it, " + cutSave +
-            ", but it ends with the name of another file, which SQLite deletes once it has undone the save with such "
-            "a -journal (and when that file is missing, it removes the -journal without undoing anything). "
-            "Quillory's saves never write such a name: another program wrote it, in a change to several files at "
-            "once, or it was made up. Quillory let nothing undo the save with it and left both as they are. Move " +
-            journal +
-            " out of that folder (keep it: the program that wrote it can still undo its change with it) "
-            "and start again";
+        said = journal +
+               " lies beside it, the journal of a change that was cut short, but it ends with the name of "
+               "another file: SQLite writes one in a change to several files at once, and deletes the file "
+               "it names once it has undone the change. Quillory's saves never write such a name: another "
+               "program wrote it, or it was made up. Quillory undid nothing with it, not even on a copy, and "
+               "changed neither file nor the file it names." +
+               whenNothingTellsWhoseJournal(journal);
         break;
     case Reason::writeAheadLog:
         said = journal +
@@ -420,20 +443,20 @@ ModelContainer::~ModelContainer() {
 
 void ModelContainer::settleBeforeEnd() {
     for (ModelContainer* container : openContainers()) {
-        container->m_mainContext->saveNewMarkIfDue();
+        container->m_mainContext->saveNewMarkIfDue(true);
         container->leaveWriteAheadLog();
     }
 }
 
-// Another program may have switched the file to write-ahead logging since the last save, and the connection followed
-// it at a read: put back, its -wal and -shm go. Not where another file may lie at its name now, whose they would be;
-// nor while another program has it open, whose they are.
+// Another program may have switched the file to write-ahead logging since the last save, whether or not the connection
+// has read it since: put back, its -wal and -shm go, and the file alone, copied, holds everything. Not where another
+// file may lie at its name now, whose they would be; nor while another program has it open, whose they are.
 void ModelContainer::leaveWriteAheadLog() noexcept {
     if (!m_database || m_configuration.isStoredInMemoryOnly()) {
         return;
     }
     try {
-        if (m_database->writesAheadToLog() && !m_database->hasMoved()) {
+        if ((m_database->isWriteAheadLogged() || m_database->writesAheadToLog()) && !m_database->hasMoved()) {
             m_database->leaveWriteAheadLog();
         }
     } catch (const ModelStoreError&) {

@@ -81,8 +81,14 @@ public:
     // For `foreignJournal`: the -journal (or -wal), and why it was not used.
     struct RefusedJournal {
         enum class Reason {
-            // It does not belong to the file as it is now: the file changed since its save, or it is another's.
+            // It does not belong to the file as it is now: the file changed since its save, or it is another's, as
+            // its marks tell (or it is no journal SQLite wrote).
             notTheFilesOwn,
+            // Nothing tells whether it belongs to the file as it is now: it carries no marks (another SQLite program
+            // wrote it, or an earlier version), and the file tells nothing it could be judged by, or tells against it.
+            // It may be the journal of that program's change to this very file, cut short, which that program's (or
+            // any SQLite program's) next opening would undo, or one made on a copy or an earlier state of the file.
+            ownerUnknown,
             // It cannot be read (`detail` says why), so that nothing tells whose it is.
             unreadable,
             // Played back, it would leave the file damaged (`detail` says how).

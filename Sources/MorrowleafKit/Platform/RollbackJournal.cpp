@@ -135,6 +135,20 @@ std::optional<std::string_view> viewOnFirstPage(std::string_view page, std::stri
     return std::nullopt;
 }
 
+// The marks a journal's first header carries (`header`, from its start), where it holds them whole.
+std::optional<RollbackJournal::Marks> marksIn(const std::string& header) {
+    if (header.size() < marksEnd || std::memcmp(header.data() + marksOffset, marksTag, sizeof marksTag) != 0) {
+        return std::nullopt;
+    }
+    RollbackJournal::Marks marks{
+        header.substr(marksOffset + sizeof marksTag, RollbackJournal::markSize),
+        header.substr(marksOffset + sizeof marksTag + RollbackJournal::markSize, RollbackJournal::markSize)};
+    if (marks.before == std::string(RollbackJournal::markSize, '\0')) {
+        marks.before.clear();
+    }
+    return marks;
+}
+
 } // namespace
 
 std::string RollbackJournal::identityStatement(const std::string& mark) {
@@ -215,13 +229,19 @@ std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const Fi
         journal.m_namesSuperJournal = true;
         return journal;
     }
+    // SQLite reads the first header only from a journal that holds a whole sector of its own, and removes a shorter
+    // one unplayed; it writes none that short: one that begins as its headers do is a copy cut short inside its first.
+    if (size < std::int64_t{sectorSize}) {
+        if (std::memcmp(first->data(), journalMagic, std::min(first->size(), sizeof journalMagic)) == 0) {
+            journal.m_cutInHeader = true;
+            journal.m_complete = false;
+            journal.m_marks = marksIn(*first);
+        }
+        return journal;
+    }
     if (first->size() < headerFields || std::memcmp(first->data(), journalMagic, sizeof journalMagic) != 0) {
         // Not a journal SQLite wrote: SQLite would remove it, whatever it is.
         return journal;
-    }
-    // SQLite reads the first header only from a journal that holds a whole sector of its own.
-    if (size < std::int64_t{sectorSize}) {
-        return std::nullopt;
     }
     // From the first header on, SQLite measures headers by the sector size it names.
     const std::uint32_t headerSize = bigEndian(*first, 20);
@@ -233,14 +253,7 @@ std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const Fi
         return journal;
     }
     journal.m_readable = true;
-    if (first->size() >= marksEnd && std::memcmp(first->data() + marksOffset, marksTag, sizeof marksTag) == 0) {
-        Marks marks{first->substr(marksOffset + sizeof marksTag, markSize),
-                    first->substr(marksOffset + sizeof marksTag + markSize, markSize)};
-        if (marks.before == std::string(markSize, '\0')) {
-            marks.before.clear();
-        }
-        journal.m_marks = std::move(marks);
-    }
+    journal.m_marks = marksIn(*first);
 
     // The records SQLite plays back: up to the first that is cut short, names no page or the lock page, or fails its
     // checksum; pages past the original size are left out, as the file is cut back to that size (which it is, once the
@@ -295,17 +308,17 @@ std::optional<RollbackJournal> RollbackJournal::read(std::int64_t size, const Fi
 }
 
 bool RollbackJournal::belongsTo(std::int64_t fileSize, const FileReader& file, const FileMark& fileMark) const {
-    return m_readable && marksFit(fileMark) && countFits(fileSize, file);
+    return m_readable && marksFit(fileSize, file, fileMark) && countFits(fileSize, file);
 }
 
-bool RollbackJournal::marksFit(const FileMark& fileMark) const {
+bool RollbackJournal::marksFit(std::int64_t fileSize, const FileReader& file, const FileMark& fileMark) const {
     if (!m_marks) {
-        // Made where no mark is written: over a marked file, only since the new mark the file holds, which its first
-        // page then carried.
+        // Made where no mark is written: over a marked file, only since the new mark the file holds, which the first
+        // page it began from then carried.
         if (fileMark.kind != FileMark::Kind::value) {
             return true;
         }
-        const std::optional<std::string> identity = firstPageIdentity();
+        const std::optional<std::string> identity = firstPageIdentity(fileSize, file);
         return identity && *identity == fileMark.value;
     }
     switch (fileMark.kind) {
@@ -320,23 +333,44 @@ bool RollbackJournal::marksFit(const FileMark& fileMark) const {
     return false;
 }
 
-std::optional<RollbackJournal::FileMark> RollbackJournal::markRestored() const {
+std::optional<RollbackJournal::FileMark> RollbackJournal::markRestored(std::int64_t fileSize,
+                                                                       const FileReader& file) const {
     if (m_marks) {
         return m_marks->before.empty() ? FileMark{FileMark::Kind::none, {}}
                                        : FileMark{FileMark::Kind::value, m_marks->before};
     }
-    if (std::optional<std::string> identity = firstPageIdentity()) {
+    if (std::optional<std::string> identity = firstPageIdentity(fileSize, file)) {
         return FileMark{FileMark::Kind::value, std::move(*identity)};
     }
     return std::nullopt;
 }
 
-std::optional<std::string> RollbackJournal::firstPageIdentity() const {
-    if (!m_firstPage) {
+std::optional<std::string> RollbackJournal::firstPageIdentity(std::int64_t fileSize, const FileReader& file) const {
+    const std::optional<std::string> page = m_firstPage ? m_firstPage : firstPageLeftAlone(fileSize, file);
+    if (!page) {
         return std::nullopt;
     }
-    const std::optional<std::string_view> statement = viewOnFirstPage(*m_firstPage, identityView);
+    const std::optional<std::string_view> statement = viewOnFirstPage(*page, identityView);
     return statement ? identityIn(*statement) : std::nullopt;
+}
+
+std::optional<std::string> RollbackJournal::firstPageLeftAlone(std::int64_t fileSize, const FileReader& file) const {
+    if (m_firstPage || !m_readable || m_originalPageCount == 0 || fileSize < std::int64_t{m_pageSize}) {
+        return std::nullopt;
+    }
+    std::optional<std::string> page = file(0, m_pageSize);
+    static constexpr char databaseMagic[] = "SQLite format 3";
+    if (!page || page->size() < m_pageSize || std::memcmp(page->data(), databaseMagic, sizeof databaseMagic) != 0) {
+        return std::nullopt;
+    }
+    const std::uint32_t stored = static_cast<std::uint32_t>(static_cast<unsigned char>((*page)[16])) << 8 |
+                                 static_cast<unsigned char>((*page)[17]);
+    // The page count (at 28) holds only while the counter that validates it (at 92) is the file's change counter (24).
+    if ((stored == 1 ? 65536 : stored) != m_pageSize || bigEndian(*page, 24) != bigEndian(*page, 92) ||
+        bigEndian(*page, 28) != m_originalPageCount) {
+        return std::nullopt;
+    }
+    return page;
 }
 
 bool RollbackJournal::countFits(std::int64_t fileSize, const FileReader& file) const {
@@ -355,7 +389,11 @@ bool RollbackJournal::countFits(std::int64_t fileSize, const FileReader& file) c
     if (m_originalPageCount == 0) {
         return !counter || *counter <= 1;
     }
-    if (!m_firstPage || !counter) {
+    // A write that never changed the first page began from the file's own.
+    if (!m_firstPage) {
+        return firstPageLeftAlone(fileSize, file).has_value();
+    }
+    if (!counter) {
         return false;
     }
     const std::uint32_t before = bigEndian(*m_firstPage, 24);

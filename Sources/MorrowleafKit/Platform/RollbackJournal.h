@@ -29,9 +29,12 @@
 //   the save's own mark, so that the journal of a save that finished (copied while it was under way, say) belongs to no
 //   state of the file, while that transaction's own journal changes nothing but the mark.
 // A journal without marks (one an earlier version left, or another SQLite program's) belongs to a file that holds no
-// mark by its counter and first page alone; to a file that holds one only where the first page it carries holds that
-// very mark as its identity (it was written on this file since its last new mark), and the roll-back, tried, leaves
-// the file holding it.
+// mark by its counter and first page alone; to a file that holds one only where the first page the write began from
+// holds that very mark as its identity (it was written on this file since its last new mark), and the roll-back,
+// tried, leaves the file holding it. A write keeps the first page in its journal before it changes it; one whose
+// journal keeps none (another program's change too large for its cache, spilled into the file before its commit, or a
+// later change under an exclusive lock) never changed it, so the first page it began from is the file's own, where
+// that counts the very pages the journal says the file had.
 class RollbackJournal {
 public:
     // Reads `size` bytes from `offset`, fewer at the end; absent when they cannot be read.
@@ -69,11 +72,12 @@ public:
     static constexpr std::uint32_t powerSafeSectorSize = 512;
 
     // The journal of `size` bytes that `reader` reads, read as SQLite reads it back over a file whose sector it takes
-    // to be `sectorSize` bytes (SqliteDatabase::sectorSizeOfOpenFile). Absent when SQLite would play nothing back: an
-    // empty file, one whose first byte is zero (a header the save never finished writing, written before anything went
-    // to the database file), or one shorter than that sector. SQLite measures the first header by its own sector, not
-    // by the one the header names: a journal shorter than the latter still has its header read, and the file cut back
-    // to the size it gives.
+    // to be `sectorSize` bytes (SqliteDatabase::sectorSizeOfOpenFile). Absent when SQLite would play nothing back
+    // because there is nothing to: an empty file, or one whose first byte is zero (a header the save never finished
+    // writing, written before anything went to the database file). SQLite measures the first header by its own sector,
+    // not by the one the header names: a journal shorter than the latter still has its header read, and the file cut
+    // back to the size it gives. One shorter than its sector SQLite removes unplayed, whatever the file: told as cut
+    // inside its first header, since SQLite never leaves a header that short.
     static std::optional<RollbackJournal> read(std::int64_t size, const FileReader& reader, std::uint32_t sectorSize);
     // The same through an open descriptor.
     static std::optional<RollbackJournal> read(int descriptor, std::uint32_t sectorSize);
@@ -88,28 +92,38 @@ public:
     std::uint32_t originalPageCount() const { return m_originalPageCount; }
     const std::optional<Marks>& marks() const { return m_marks; }
     // Whether it holds every record its headers count: SQLite syncs a journal whole before it writes the file, so one
-    // that ends inside them is a copy cut short, which would undo only part of its save.
+    // that ends inside them, or inside its first header, is a copy cut short, which would undo only part of its save.
     bool isComplete() const { return m_complete; }
+    // Whether it ends inside its first header, which SQLite never leaves: a copy stopped early. It carries its marks
+    // where it holds them whole.
+    bool isCutInHeader() const { return m_cutInHeader; }
 
     // Whether rolling it back over the file of `fileSize` bytes that `file` reads and that holds `fileMark` puts back
     // the very file the cut save started from, by the rules above. The save that was making a file belongs to a file
     // that has only ever had that save: none, or one empty of pages.
     bool belongsTo(std::int64_t fileSize, const FileReader& file, const FileMark& fileMark) const;
-    // Whether its marks alone fit a file that holds `fileMark`: whose save it was, whatever became of its records.
-    bool marksFit(const FileMark& fileMark) const;
-    // The mark the file must hold once rolled back: a marked journal's mark before, or the identity an unmarked one's
-    // first page carries; absent where nothing tells it.
-    std::optional<FileMark> markRestored() const;
-    // The identity the file's first page held before the save, read from the journal's copy of it as SQLite's schema
-    // table lays it out there; absent where it holds none (the schema spilled over into other pages, a store from
-    // before identities).
-    std::optional<std::string> firstPageIdentity() const;
+    // Whether its marks alone fit the file that `file` reads and that holds `fileMark`: whose save it was, whatever
+    // became of its records (an unmarked one's: the identity on the first page it began from).
+    bool marksFit(std::int64_t fileSize, const FileReader& file, const FileMark& fileMark) const;
+    // The mark the file must hold once rolled back: a marked journal's mark before, or the identity on the first page
+    // an unmarked one began from; absent where nothing tells it.
+    std::optional<FileMark> markRestored(std::int64_t fileSize, const FileReader& file) const;
+    // The identity on the first page the write began from, read as SQLite's schema table lays it out there: the
+    // journal's copy of it, or the file's own where the journal keeps none (firstPageLeftAlone). Absent where that
+    // holds none (the schema spilled over into other pages, a store from before identities, the view dropped) or
+    // nothing tells which page it began from.
+    std::optional<std::string> firstPageIdentity(std::int64_t fileSize, const FileReader& file) const;
 
 private:
     bool countFits(std::int64_t fileSize, const FileReader& file) const;
+    // The file's first page, where the journal keeps none and the file's, whole, counts the pages the journal says the
+    // file had before the write (in a header whose count is valid): the page the write began from, which it never
+    // changed. Absent otherwise.
+    std::optional<std::string> firstPageLeftAlone(std::int64_t fileSize, const FileReader& file) const;
 
     bool m_readable = false;
     bool m_complete = true;
+    bool m_cutInHeader = false;
     bool m_namesSuperJournal = false;
     std::uint32_t m_pageSize = 0;
     std::uint32_t m_originalPageCount = 0;

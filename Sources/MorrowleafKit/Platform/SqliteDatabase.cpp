@@ -131,6 +131,9 @@ std::string refusalDetail(const ModelStoreError::RefusedJournal& journal) {
     switch (journal.reason) {
     case Reason::notTheFilesOwn:
         break;
+    case Reason::ownerUnknown:
+        return "the -journal " + journal.path +
+               " beside it carries no mark, and nothing tells whether it belongs to it as it is now";
     case Reason::unreadable:
         return "the -journal " + journal.path + " beside it cannot be read (" + journal.detail + ")";
     case Reason::wouldDamage:
@@ -140,7 +143,8 @@ std::string refusalDetail(const ModelStoreError::RefusedJournal& journal) {
         return "rolling back the -journal " + journal.path + " beside it could not be tried first on a copy (" +
                journal.detail + ")";
     case Reason::incomplete:
-        return "the -journal " + journal.path + " beside it is incomplete: it ends inside the pages it keeps";
+        return "the -journal " + journal.path +
+               " beside it is incomplete: it ends before the pages its header says it keeps";
     case Reason::namesAnotherFile:
         return "the -journal " + journal.path +
                " beside it names another file at its end, which SQLite would delete once it rolled it back";
@@ -340,8 +344,9 @@ std::string SqliteDatabase::fileName() const {
     return file != nullptr ? std::string(file) : std::string();
 }
 
-std::optional<ModelStoreError> SqliteDatabase::commit() {
+std::optional<ModelStoreError> SqliteDatabase::commit(bool isSave) {
     const std::string ownMark = std::exchange(m_armedMark, std::string());
+    const std::string finishedMark = isSave ? ownMark : std::string();
     try {
         execute("COMMIT");
     } catch (const ModelStoreError& error) {
@@ -349,16 +354,19 @@ std::optional<ModelStoreError> SqliteDatabase::commit() {
             throw;
         }
         if (error.sqliteCode() == SQLITE_IOERR_DIR_FSYNC) {
+            JournalGuard::finished(finishedMark);
             return error;
         }
         // Another program (a tool that mirrors the folder) removed the -journal while the save was under way: its
         // removal, the commit point here, found nothing, and came only after every page was in the file and synced.
         // The file's mark tells whether the change is there; the folder is synced, so that the journal stays gone.
         if (error.sqliteCode() == SQLITE_IOERR_DELETE_NOENT && !ownMark.empty() && holdsMark(ownMark)) {
+            JournalGuard::finished(finishedMark);
             return syncFolder();
         }
         throw;
     }
+    JournalGuard::finished(finishedMark);
     return std::nullopt;
 }
 
@@ -411,21 +419,33 @@ void SqliteDatabase::markSave() {
 }
 
 RollbackJournal::FileMark SqliteDatabase::saveMark() {
-    RollbackJournal::FileMark mark{RollbackJournal::FileMark::Kind::none, {}};
-    // Until the mark's table is found, each call looks for it; from then on it is read by statements kept for it.
-    if (!m_markStatements) {
-        if (queryInteger(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '") +
-                         saveMarkTable + "'") == 0) {
-            return mark;
+    const auto read = [this] {
+        RollbackJournal::FileMark mark{RollbackJournal::FileMark::Kind::none, {}};
+        SqliteStatementUse use(m_markStatements->read);
+        if (m_markStatements->read.step()) {
+            mark.kind = RollbackJournal::FileMark::Kind::value;
+            mark.value = std::string(m_markStatements->read.columnBlob(0));
         }
-        prepareMarkStatements();
+        return mark;
+    };
+    // Until the mark's table is found, each call looks for it; from then on it is read by statements kept for it,
+    // until another program drops it (SQLite then no longer finds the table the statement names).
+    if (m_markStatements) {
+        try {
+            return read();
+        } catch (const ModelStoreError& error) {
+            if ((error.sqliteCode() & 0xFF) != SQLITE_ERROR) {
+                throw;
+            }
+            m_markStatements.reset();
+        }
     }
-    SqliteStatementUse use(m_markStatements->read);
-    if (m_markStatements->read.step()) {
-        mark.kind = RollbackJournal::FileMark::Kind::value;
-        mark.value = std::string(m_markStatements->read.columnBlob(0));
+    if (queryInteger(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '") +
+                     saveMarkTable + "'") == 0) {
+        return {RollbackJournal::FileMark::Kind::none, {}};
     }
-    return mark;
+    prepareMarkStatements();
+    return read();
 }
 
 void SqliteDatabase::prepareMarkStatements() {
@@ -468,6 +488,9 @@ bool SqliteDatabase::writesAheadToLog() {
 void SqliteDatabase::leaveWriteAheadLog() {
     std::string mode;
     try {
+        // The connection follows the file's header only at a read: one that has read nothing since another program
+        // switched the file would take it for one in rollback mode already, and change nothing.
+        queryInteger("PRAGMA main.schema_version");
         mode = queryText("PRAGMA main.journal_mode = DELETE");
     } catch (const ModelStoreError& error) {
         // SQLite tries once to take the file to itself, without its busy wait.
@@ -498,7 +521,7 @@ void SqliteDatabase::saveNewMark(bool waitForOthers) {
         execute(std::string("DROP VIEW IF EXISTS \"") + RollbackJournal::identityView + "\"");
         execute(RollbackJournal::identityStatement(mark));
         // A disk error after the commit point leaves the mark saved.
-        (void)commit();
+        (void)commit(false);
     } catch (const ModelStoreError&) {
         if (isInTransaction()) {
             sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);

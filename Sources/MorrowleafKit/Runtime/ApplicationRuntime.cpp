@@ -41,16 +41,30 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
                               " lies beside Quillory's data file, the journal of a save that was cut short";
     const std::string leftAlone = " Quillory left both files as they are, and nothing was changed.";
     const std::string moveIt = " Move " + name + " out of that folder, then try the change again.";
+    // Where nothing tells whose the journal is, the person knows where it came from.
+    const std::string eitherWay =
+        " If another program (the sqlite3 tool, a script, a database browser) was changing the data file when it "
+        "stopped, open the data file once in that program, or in any SQLite tool, with " +
+        name +
+        " beside it: that undoes the program's unfinished change. If the journal came with a copy or a backup of "
+        "the file, or from another file, move it out of that folder. Then try the change again.";
     switch (journal.reason) {
     case Reason::notTheFilesOwn:
         break;
+    case Reason::ownerUnknown:
+        return "This change was not saved: a file named " + name +
+               " lies beside Quillory's data file, the journal of a change that another SQLite program (or an earlier "
+               "version of Quillory) was making when it stopped. It carries no mark of Quillory's, and nothing tells "
+               "whether it belongs to the data file as it is now, so Quillory undid nothing with it." +
+               leftAlone + eitherWay;
     case Reason::wouldDamage:
         return found + ". Undoing that save with it, tried first on a copy, leaves the data file damaged (" +
                journal.detail + "): it does not belong to the data file as it is now." + leftAlone + moveIt;
     case Reason::unreadable:
         return found + ", and Quillory cannot read it (" + journal.detail +
                ") to tell whether it belongs to the data file." + leftAlone +
-               " Make it readable for you, or move it out of that folder, then try the change again.";
+               " Make it readable for you, then try the change again. If it came with a copy or a backup of the file, "
+               "or from another file, move it out of that folder instead.";
     case Reason::untried:
         return found +
                ". Quillory undoes such a save on a copy in the temporary folder first, to be sure it leaves the data "
@@ -58,16 +72,18 @@ std::string refusedJournalText(const ModelStoreError::RefusedJournal& journal,
                journal.detail + ")." + leftAlone + " Make room in the temporary folder, then try the change again.";
     case Reason::incomplete:
         return found +
-               ", and it belongs to the data file, but it is incomplete: it ends inside the pages it keeps, as a copy "
-               "stopped before its end leaves it. Quillory cannot undo that save with it." +
+               ", and it belongs to the data file, but it is incomplete: it ends before the pages its header says it "
+               "keeps, as a copy stopped before its end leaves it. Quillory cannot undo that save with it." +
                leftAlone +
-               " If the whole journal is still where it was copied from, put it in place of this one; otherwise move " +
-               name + " out of that folder. Then try the change again.";
+               " If the whole journal is still where it was copied from, put it in place of this one, then try the "
+               "change again. Otherwise quit Quillory and put back a backup of the data file: moved out alone, this "
+               "journal leaves the file as the cut save left it, which may hold part of that save.";
     case Reason::namesAnotherFile:
         return found +
                ", but it ends with the name of another file, which undoing that save with it would delete. Quillory's "
-               "saves never write such a name: another program wrote it, or it was made up." +
-               leftAlone + moveIt;
+               "saves never write such a name: another program wrote it, in a change to several files at once, or it "
+               "was made up." +
+               leftAlone + eitherWay;
     case Reason::writeAheadLog:
         return "This change was not saved: a file named " + name +
                " lies beside Quillory's data file, an SQLite write-ahead log, though the data file keeps every change "
