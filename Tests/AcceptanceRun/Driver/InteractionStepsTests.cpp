@@ -6,7 +6,7 @@
 #include "Runtime/CalendarNavigationError.h"
 #include "Support/RootViewTest.h"
 #include "Views/Records/ActivityColorChooser.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QColorDialog>
 #include <cmath>

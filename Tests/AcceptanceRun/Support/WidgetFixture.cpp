@@ -2,7 +2,7 @@
 
 #include "Support/EventLoop.h"
 #include "Views/Style/PlainButtonStyle.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QApplication>
 #include <QVariant>

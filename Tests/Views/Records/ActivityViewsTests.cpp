@@ -11,7 +11,7 @@
 #include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Root/PrimaryShell.h"
-#include "Views/Widgets/AccessibleFieldText.h"
+#include "Views/Readers/AccessibleFieldText.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>

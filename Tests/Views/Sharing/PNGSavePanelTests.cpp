@@ -10,7 +10,7 @@
 #include "Support/RightToLeftCases.h"
 #include "Support/SqliteFile.h"
 #include "Views/Sharing/PNGSavePanel.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAbstractFileIconProvider>
 #include <QAccessible>

@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Views/Widgets/ColorWell.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <QColor>

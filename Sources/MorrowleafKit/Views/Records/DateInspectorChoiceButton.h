@@ -2,7 +2,7 @@
 
 #include "Views/Style/StyledText.h"
 #include "Views/Widgets/KeyboardFocusButton.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QColor>
 

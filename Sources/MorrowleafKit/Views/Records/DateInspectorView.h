@@ -5,7 +5,7 @@
 
 #include "Core/ActivityRecord.h"
 #include "Views/Widgets/TransparentScrollArea.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QWidget>
 #include <vector>

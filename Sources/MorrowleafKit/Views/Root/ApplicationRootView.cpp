@@ -25,8 +25,8 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
 #include "Views/Widgets/DrawnMessageBox.h"
-#include "Views/Widgets/ScreenReaderTree.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ScreenReaderTree.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>

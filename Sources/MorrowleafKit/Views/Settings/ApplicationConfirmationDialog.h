@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QWidget>
 #include <functional>

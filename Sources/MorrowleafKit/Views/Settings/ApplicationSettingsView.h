@@ -6,7 +6,7 @@
 #include "Core/HistoryClearingScope.h"
 #include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Widgets/TransparentScrollArea.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QWidget>
 #include <array>

@@ -4,7 +4,7 @@
 #include "Platform/QtText.h"
 #include "Platform/Text.h"
 #include "Views/Widgets/DrawnMessageBox.h"
-#include "Views/Widgets/ScreenReaderTree.h"
+#include "Views/Readers/UnannouncedChanges.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "Presentation/Sharing/ShareMonthImage.h"
 #include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Widgets/KeyboardFocusButton.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>

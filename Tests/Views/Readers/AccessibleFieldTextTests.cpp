@@ -2,8 +2,8 @@
 #include "Support/DrawnWords.h"
 #include "Support/HangWatchdog.h"
 #include "Support/RightToLeftCases.h"
-#include "Views/Widgets/ScreenReaderTree.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ScreenReaderTree.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
