@@ -23,10 +23,11 @@ struct Interface {
     std::initializer_list<std::tuple<const char*, const char*, bool>> properties;
 };
 
-// As AT-SPI 2.46 defines them, less what Qt 6.4 leaves unanswered (Accessible.GetInterfaces, Action.GetLocalizedName,
+// As AT-SPI 2.46 defines them, less what Qt 6.4 answers only with an error (Action.GetLocalizedName,
 // Application.RegisterEventListener and DeregisterEventListener, Component.ScrollTo and ScrollToPoint,
 // Text.ScrollSubstringTo and ScrollSubstringToPoint; Selection, TableCell, Hypertext, Document, Image and Collection
-// it does not serve at all).
+// it does not serve at all). Its adaptor answers Action anywhere but the root, with an error where the element has no
+// action.
 const Interface interfaces[] = {
     {"org.a11y.atspi.Accessible",
      Served::everywhere,
@@ -39,7 +40,8 @@ const Interface interfaces[] = {
       {"GetLocalizedRoleName", ""},
       {"GetState", ""},
       {"GetAttributes", ""},
-      {"GetApplication", ""}},
+      {"GetApplication", ""},
+      {"GetInterfaces", ""}},
      {{"Name", "s", false}, {"Description", "s", false}, {"Parent", "(so)", false}, {"ChildCount", "i", false}}},
     {"org.a11y.atspi.Application",
      Served::application,
@@ -61,7 +63,7 @@ const Interface interfaces[] = {
       {"SetSize", "ii"}},
      {}},
     {"org.a11y.atspi.Action",
-     Served::action,
+     Served::element,
      {{"GetDescription", "i"}, {"GetName", "i"}, {"GetKeyBinding", "i"}, {"GetActions", ""}, {"DoAction", "i"}},
      {{"NActions", "i", false}}},
     {"org.a11y.atspi.Text",

@@ -6,16 +6,15 @@
 // The methods Qt 6.4's platform bridge serves to Linux readers, each with the arguments AT-SPI defines for it (its
 // D-Bus signature), by the interface that holds it: what the guard lets through to the bridge, whose adaptor reads a
 // message's arguments without looking at them first. Every method here was tried against the built program: the
-// bridge answers each, or the guard does (marked below). AT-SPI's methods that Qt 6.4 leaves unanswered, so that a
-// client would wait for its time-out, are not here, and neither is anything else.
+// bridge answers each, or the guard does. AT-SPI's methods that Qt 6.4 answers only with an error are not here, and
+// neither is anything else.
 namespace ReaderMethods {
 
 // What an AT-SPI interface needs of an element to be served there.
 enum class Served {
     everywhere,  // Accessible, and D-Bus's own Properties, Introspectable and Peer
     application, // the application's root alone: Application
-    element,     // any element but the root: Component
-    action,      // an element with actions (QAccessibleActionInterface)
+    element,     // any element but the root: Component, Action
     text,        // with text (QAccessibleTextInterface)
     editableText,
     value,

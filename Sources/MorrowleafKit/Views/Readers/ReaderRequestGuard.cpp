@@ -184,8 +184,6 @@ bool serves(const Addressee& to, ReaderMethods::Served served) {
         return to.isApplication;
     case Served::element:
         return element != nullptr;
-    case Served::action:
-        return element != nullptr && element->actionInterface() != nullptr;
     case Served::text:
         return element != nullptr && element->textInterface() != nullptr;
     case Served::editableText:
