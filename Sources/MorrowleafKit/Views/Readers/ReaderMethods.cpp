@@ -26,8 +26,8 @@ struct Interface {
 // As AT-SPI 2.46 defines them, less what Qt 6.4 answers only with an error (Action.GetLocalizedName,
 // Application.RegisterEventListener and DeregisterEventListener, Component.ScrollTo and ScrollToPoint,
 // Text.ScrollSubstringTo and ScrollSubstringToPoint; Selection, TableCell, Hypertext, Document, Image and Collection
-// it does not serve at all). Its adaptor answers Action anywhere but the root, with an error where the element has no
-// action.
+// it does not serve at all), and Properties.GetAll, which ends the program in Qt 6.4's adaptor. The adaptor answers
+// Action anywhere but the root, with an error where the element has no action.
 const Interface interfaces[] = {
     {"org.a11y.atspi.Accessible",
      Served::everywhere,
@@ -124,7 +124,7 @@ const Interface interfaces[] = {
       {"Summary", "(so)", false},
       {"NSelectedRows", "i", false},
       {"NSelectedColumns", "i", false}}},
-    {"org.freedesktop.DBus.Properties", Served::everywhere, {{"Get", "ss"}, {"Set", "ssv"}, {"GetAll", "s"}}, {}},
+    {"org.freedesktop.DBus.Properties", Served::everywhere, {{"Get", "ss"}, {"Set", "ssv"}}, {}},
     {"org.freedesktop.DBus.Introspectable", Served::everywhere, {{"Introspect", ""}}, {}},
     {"org.freedesktop.DBus.Peer", Served::everywhere, {{"Ping", ""}, {"GetMachineId", ""}}, {}},
 };

@@ -205,9 +205,6 @@ propertyRefusal(const QString& member, const QList<QVariant>& arguments, const A
     if (served == nullptr || !serves(to, *served) || interface.startsWith(QLatin1StringView("org.freedesktop."))) {
         return std::pair(QDBusError::UnknownInterface, QStringLiteral("No such interface here: ") + interface);
     }
-    if (member == QLatin1StringView("GetAll")) {
-        return std::nullopt;
-    }
     const QString name = arguments.at(1).toString();
     const ReaderMethods::Property* property = ReaderMethods::property(interface, name);
     if (property == nullptr) {
