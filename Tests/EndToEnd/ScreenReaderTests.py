@@ -1074,6 +1074,20 @@ class ScreenReaderTest(unittest.TestCase):
                          sorted(["Hue:", "Sat:", "Val:", "Red:", "Green:", "Blue:", "HTML:"]))
         for node in fields:
             self.assert_text_answers(node)
+        # A value set from outside replaces a spin box's whole text: told as AT-SPI tells a replacement, what went,
+        # then what came.
+        hue = next(node for node in fields if node.name == "Hue:")
+        before = hue.queryText().getText(0, -1)
+        after = str((int(before) + 1) % 360)
+        mark = self.events.mark()
+        hue.queryValue().currentValue = float(after)
+        wait_for("the new hue", lambda: hue.queryText().getText(0, -1) == after)
+        wait_for("the insertion told", lambda: any(event.type == "object:text-changed:insert" and event.source == hue
+                                                   for event in self.events.since(mark)))
+        changes = [(event.type, event.detail, event.length, event.data) for event in self.events_since(mark)
+                   if event.type.startswith("object:text-changed") and event.source == hue]
+        self.assertEqual(changes, [("object:text-changed:delete", 0, len(before), before),
+                                   ("object:text-changed:insert", 0, len(after), after)], seen())
         self.key(0xFF1B)  # Escape
         wait_for("the panel closed", lambda: not has_state(panel, pyatspi.STATE_SHOWING))
         wait_for("the focus back in the name", lambda: has_state(field, pyatspi.STATE_FOCUSED))
