@@ -4,8 +4,8 @@
 #include <QObject>
 
 #include "Presentation/Sharing/ShareMonthImage.h"
-#include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Readers/ViewAccessibility.h"
+#include "Views/Style/ApplicationModalSurface.h"
 
 #include <QByteArray>
 #include <QImage>
