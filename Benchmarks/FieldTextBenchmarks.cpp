@@ -12,7 +12,7 @@
 // question asked. Goal: the questions add a small part to what the field's own edit costs.
 
 #include "Support/RatioReporter.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>

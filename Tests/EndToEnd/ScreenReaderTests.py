@@ -45,6 +45,26 @@ INT_MAX = 2**31 - 1
 INT_MIN = -2**31
 # The boundaries a reader asks a text by (AT-SPI's, Orca's WORD_START first among them).
 BOUNDARIES = ("CHAR", "WORD_START", "WORD_END", "SENTENCE_START", "SENTENCE_END", "LINE_START", "LINE_END")
+# The methods of Qt's adaptor that take arguments, by interface, with AT-SPI's signature for them.
+BUS_METHODS = [(interface, member, signature) for interface, methods in {
+    "Accessible": {"GetChildAtIndex": "i"},
+    "Action": {"GetDescription": "i", "GetName": "i", "GetKeyBinding": "i", "DoAction": "i"},
+    "Application": {"GetLocale": "u"},
+    "Component": {"Contains": "iiu", "GetAccessibleAtPoint": "iiu", "GetExtents": "u", "GetPosition": "u",
+                  "SetExtents": "iiiiu", "SetPosition": "iiu", "SetSize": "ii"},
+    "Text": {"GetText": "ii", "SetCaretOffset": "i", "GetTextBeforeOffset": "iu", "GetTextAtOffset": "iu",
+             "GetTextAfterOffset": "iu", "GetStringAtOffset": "iu", "GetCharacterAtOffset": "i",
+             "GetAttributeValue": "is", "GetAttributes": "i", "GetAttributeRun": "ib", "GetCharacterExtents": "iu",
+             "GetOffsetAtPoint": "iiu", "GetSelection": "i", "AddSelection": "ii", "RemoveSelection": "i",
+             "SetSelection": "iii", "GetRangeExtents": "iiu", "GetBoundedRanges": "iiiiuuu"},
+    "EditableText": {"SetTextContents": "s", "InsertText": "isi", "CopyText": "ii", "CutText": "ii",
+                     "DeleteText": "ii", "PasteText": "i"},
+    "Table": {"GetAccessibleAt": "ii", "GetIndexAt": "ii", "GetRowAtIndex": "i", "GetColumnAtIndex": "i",
+              "GetRowDescription": "i", "GetColumnDescription": "i", "GetRowExtentAt": "ii",
+              "GetColumnExtentAt": "ii", "GetRowHeader": "i", "GetColumnHeader": "i", "IsRowSelected": "i",
+              "IsColumnSelected": "i", "IsSelected": "ii", "AddRowSelection": "i", "AddColumnSelection": "i",
+              "RemoveRowSelection": "i", "RemoveColumnSelection": "i", "GetRowColumnExtentsAtIndex": "i"},
+}.items() for member, signature in methods.items()]
 # A step waits at most this long for a state it needs; the program's start may take the session's longer bound.
 STEP_BOUND = 20
 
@@ -570,6 +590,95 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(ask("GetBoundedRanges", "(iiiiuuu)", first + (pyatspi.DESKTOP_COORDS, 3, 3)),
                          ([(0, 1, EMOJI_NAME[0], "")],))
 
+    def raw_bus(self):
+        from gi.repository import Gio
+        return Gio.DBusConnection.new_for_address_sync(
+            os.environ["AT_SPI_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def assert_requests_never_end_or_edit_the_program(self, field, button, lists):
+        """Requests any program on the bus may send, over raw D-Bus: each method of Qt's adaptor with one argument
+        too few, arguments of another type, a property of an interface the element lacks, a list's cells just outside
+        it, at a field's, a button's, the application's and the lists' paths. Each gets an answer (an error, or no
+        cell), the program goes on, and the field's text is as it was; a cell inside a list still answers."""
+        from gi.repository import Gio
+        bus = self.raw_bus()
+        application = "/org/a11y/atspi/accessible/root"
+        whole = field.queryText().getText(0, -1)
+
+        def call(path, interface, member, signature, arguments):
+            variant = GLib.Variant("(" + signature + ")", arguments) if signature else None
+            try:
+                return bus.call_sync(field.app.bus_name, path, interface, member, variant, None,
+                                     Gio.DBusCallFlags.NONE, 5000, None).unpack()
+            except GLib.Error as error:
+                self.assertNotIn("NoReply", error.message, f"{interface}.{member}{arguments} at {path}")
+                self.assertIsNone(running.poll(), f"{interface}.{member}{arguments} at {path} ended the program")
+                return error
+
+        values = {"i": 0, "u": 0, "s": "", "b": False}
+        paths = [field.path, button.path, application] + [node.path for node in lists]
+        for interface, member, signature in BUS_METHODS:
+            for path in paths:
+                short = signature[:-1]
+                call(path, "org.a11y.atspi." + interface, member, short, tuple(values[kind] for kind in short))
+        for path in paths:
+            self.assertIsInstance(call(path, "org.freedesktop.DBus.Properties", "GetAll", "s",
+                                       ("org.a11y.atspi.Accessible",)), GLib.Error, path)
+            self.assertIsInstance(call(path, "org.freedesktop.DBus.Properties", "Get", "ss",
+                                       ("org.a11y.atspi.Text", "CaretOffset")), GLib.Error if path != field.path
+                                  else tuple, path)
+        # A number where text goes, text where a number goes: refused, not read as the other.
+        for member, signature, arguments in (("InsertText", "sii", ("x", 5, 1)), ("SetTextContents", "i", (5,)),
+                                             ("InsertText", "isu", (0, "x", 1)), ("DeleteText", "iu", (0, 1))):
+            self.assertIsInstance(call(field.path, "org.a11y.atspi.EditableText", member, signature, arguments),
+                                  GLib.Error, member)
+        self.assertEqual(field.queryText().getText(0, -1), whole)
+        # A list's cells just outside it, by row, column and cell index: no cell, and the program goes on.
+        for node in lists:
+            table = node.queryTable()
+            rows, columns = table.nRows, table.nColumns
+            self.assertGreater(rows * columns, 0, describe(node))
+            outside = [(rows, 0), (0, columns), (-1, 0), (0, -1), (INT_MAX, INT_MAX), (INT_MIN, 0)]
+            for row, column in outside:
+                for member in ("GetAccessibleAt", "GetIndexAt", "GetRowExtentAt", "GetColumnExtentAt", "IsSelected"):
+                    call(node.path, "org.a11y.atspi.Table", member, "ii", (row, column))
+                for member in ("GetRowDescription", "GetRowHeader", "IsRowSelected", "GetColumnDescription",
+                               "GetColumnHeader", "IsColumnSelected", "GetRowAtIndex", "GetColumnAtIndex",
+                               "GetRowColumnExtentsAtIndex"):
+                    call(node.path, "org.a11y.atspi.Table", member, "i", (row,))
+                nothing = call(node.path, "org.a11y.atspi.Table", "GetAccessibleAt", "ii", (row, column))
+                self.assertEqual(nothing[0][1], "/org/a11y/atspi/null", describe(node))
+            for index in (rows * columns, INT_MAX, -1):
+                self.assertEqual(call(node.path, "org.a11y.atspi.Table", "GetRowAtIndex", "i", (index,)), (-1,))
+            cell = call(node.path, "org.a11y.atspi.Table", "GetAccessibleAt", "ii", (rows - 1, columns - 1))
+            self.assertNotEqual(cell[0][1], "/org/a11y/atspi/null", describe(node))
+        self.assertIsNone(running.poll())
+
+    def assert_a_long_text_answers_at_once(self, field):
+        """A field's extents and its ranges within a box, on a 30,000-character text (a name as long as the field
+        takes), answer within the call's bound, as a short one does; a box at the int limits is no overflow."""
+        from gi.repository import Gio
+        bus = self.raw_bus()
+
+        def ask(method, signature, arguments):
+            return bus.call_sync(field.app.bus_name, field.path, "org.a11y.atspi.Text", method,
+                                 GLib.Variant(signature, arguments), None, Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+        long_text = ("Run lap \u05e8\u05d9\u05e6\u05d4 " * 2500)[:30000]
+        field.queryEditableText().setTextContents(long_text)
+        wait_for("the long text", lambda: field.queryText().characterCount == 30000)
+        window = tuple(self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+        for coordinates in (pyatspi.DESKTOP_COORDS, pyatspi.WINDOW_COORDS):
+            box = ask("GetRangeExtents", "(iiu)", (0, 30000, coordinates))
+            self.assertGreater(box[2], 0)
+            self.assertEqual(ask("GetRangeExtents", "(iiu)", (INT_MIN, INT_MAX, coordinates)), box)
+        ranges = ask("GetBoundedRanges", "(iiiiuuu)", window + (pyatspi.DESKTOP_COORDS, 0, 0))[0]
+        self.assertTrue(ranges and all(0 <= start < end <= 30000 for start, end, _, _ in ranges), ranges[:3])
+        for box in ((INT_MAX, INT_MAX, INT_MAX, INT_MAX), (INT_MIN, INT_MIN, INT_MAX, INT_MAX)):
+            ask("GetBoundedRanges", "(iiiiuuu)", box + (pyatspi.WINDOW_COORDS, 3, 3))
+        self.assertIsNone(running.poll())
+
     def assert_no_child_past_the_end(self, what):
         """Every element of the program's windows, asked for the child one past its last (a reader off by one),
         answers none: the scroll areas among them."""
@@ -965,6 +1074,20 @@ class ScreenReaderTest(unittest.TestCase):
                          sorted(["Hue:", "Sat:", "Val:", "Red:", "Green:", "Blue:", "HTML:"]))
         for node in fields:
             self.assert_text_answers(node)
+        # A value set from outside replaces a spin box's whole text: told as AT-SPI tells a replacement, what went,
+        # then what came.
+        hue = next(node for node in fields if node.name == "Hue:")
+        before = hue.queryText().getText(0, -1)
+        after = str((int(before) + 1) % 360)
+        mark = self.events.mark()
+        hue.queryValue().currentValue = float(after)
+        wait_for("the new hue", lambda: hue.queryText().getText(0, -1) == after)
+        wait_for("the insertion told", lambda: any(event.type == "object:text-changed:insert" and event.source == hue
+                                                   for event in self.events.since(mark)))
+        changes = [(event.type, event.detail, event.length, event.data) for event in self.events_since(mark)
+                   if event.type.startswith("object:text-changed") and event.source == hue]
+        self.assertEqual(changes, [("object:text-changed:delete", 0, len(before), before),
+                                   ("object:text-changed:insert", 0, len(after), after)], seen())
         self.key(0xFF1B)  # Escape
         wait_for("the panel closed", lambda: not has_state(panel, pyatspi.STATE_SHOWING))
         wait_for("the focus back in the name", lambda: has_state(field, pyatspi.STATE_FOCUSED))
@@ -1020,9 +1143,17 @@ class ScreenReaderTest(unittest.TestCase):
         editable.insertText(2, "\u00e9" + THUMBS_UP, 5)
         self.assertEqual(text.getText(0, -1), "\u00e9" + THUMBS_UP + "\u00e9")
 
-        # A client's caret after an emoji, and a letter typed there: the name is saved as the field shows it.
+        # A client's caret after an emoji, and a letter typed there: the name is saved as the field shows it. The
+        # whole text replaced is told as AT-SPI tells a replacement: what went, then what came, in characters.
+        mark = self.events.mark()
         editable.setTextContents(THUMBS_UP + "x")
         wait_for("the new text", lambda: text.getText(0, -1) == THUMBS_UP + "x")
+        wait_for("the insertion told", lambda: any(event.type == "object:text-changed:insert" and event.source == field
+                                                   for event in self.events.since(mark)))
+        changes = [(event.type, event.detail, event.length, event.data) for event in self.events_since(mark)
+                   if event.type.startswith("object:text-changed") and event.source == field]
+        self.assertEqual(changes, [("object:text-changed:delete", 0, 3, "\u00e9" + THUMBS_UP + "\u00e9"),
+                                   ("object:text-changed:insert", 0, 2, THUMBS_UP + "x")], seen())
         text.setCaretOffset(1)
         self.type_into(field, "a")
         self.assertEqual(text.getText(0, -1), THUMBS_UP + "ax")
@@ -1224,6 +1355,12 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(heard_text(name), offered)
         self.assert_text_answers(name)
         self.assertEqual(tuple(name.queryText().getTextAtOffset(-1, pyatspi.TEXT_BOUNDARY_WORD_START))[0], "png")
+        lists = [node for node in descendants(panel) if "Table" in node.get_interfaces()
+                 and has_state(node, pyatspi.STATE_SHOWING)]
+        self.assertTrue(lists, self.dump())
+        self.assert_requests_never_end_or_edit_the_program(
+            name, self.find("push button", "Close image preview", within=preview), lists)
+        self.assert_a_long_text_answers_at_once(name)
         self.assert_refusal_reads_as_it_is(panel, name)
         # A folder that takes no file, not even the superuser's.
         name.queryEditableText().setTextContents("/proc/quillory-month.png")

@@ -5,8 +5,8 @@
 #include "Core/ActivityRecordingError.h"
 #include "Runtime/CalendarNavigationError.h"
 #include "Support/RootViewTest.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Records/ActivityColorChooser.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QColorDialog>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "AcceptanceRun/Support/WidgetFixture.h"
 
 #include "Support/EventLoop.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Style/PlainButtonStyle.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QApplication>
 #include <QVariant>

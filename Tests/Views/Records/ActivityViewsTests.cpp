@@ -3,6 +3,7 @@
 #include "Support/AttributeRuns.h"
 #include "Support/HangWatchdog.h"
 #include "Support/RootViewTest.h"
+#include "Views/Readers/AccessibleFieldText.h"
 #include "Views/Records/ActivityColorChooser.h"
 #include "Views/Records/ActivityHomeView.h"
 #include "Views/Records/ActivityPresetManagementView.h"
@@ -11,7 +12,6 @@
 #include "Views/Records/ActivityReorderInteractionView.h"
 #include "Views/Records/ActivityReorderSession.h"
 #include "Views/Root/PrimaryShell.h"
-#include "Views/Widgets/AccessibleFieldText.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>

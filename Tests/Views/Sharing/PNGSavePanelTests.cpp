@@ -9,8 +9,8 @@
 #include "Support/HangWatchdog.h"
 #include "Support/RightToLeftCases.h"
 #include "Support/SqliteFile.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Sharing/PNGSavePanel.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAbstractFileIconProvider>
 #include <QAccessible>

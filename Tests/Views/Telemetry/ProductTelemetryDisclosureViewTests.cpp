@@ -1,7 +1,7 @@
 #include "Accessibility/AccessibilityElement.h"
 #include "Support/TelemetrySamples.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Telemetry/ProductTelemetryDisclosureView.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QApplication>
 #include <QFontMetrics>

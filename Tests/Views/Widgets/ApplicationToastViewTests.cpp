@@ -1,6 +1,6 @@
 #include "Accessibility/AccessibilityElement.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Widgets/ApplicationToastView.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Widgets/OverlayScrollBar.h"
 #include "Views/Widgets/TransparentScrollArea.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <functional>

@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Core/ActivityPreset.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QLineEdit>
 #include <QPointer>

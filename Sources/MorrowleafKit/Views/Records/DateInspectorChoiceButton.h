@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Widgets/KeyboardFocusButton.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QColor>
 

@@ -4,8 +4,8 @@
 #include <QObject>
 
 #include "Core/ActivityRecord.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Widgets/TransparentScrollArea.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QWidget>
 #include <vector>

@@ -12,6 +12,8 @@
 #include "Views/Interaction/KeyboardFocus.h"
 #include "Views/Interaction/SystemAccessibilitySettings.h"
 #include "Views/Pictures/PictureOpacityEffect.h"
+#include "Views/Readers/ScreenReaderTree.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Records/DateInspectorView.h"
 #include "Views/Root/PrimaryShell.h"
 #include "Views/Settings/ApplicationConfirmationDialog.h"
@@ -25,8 +27,6 @@
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Telemetry/ProductTelemetryParticipationPromptView.h"
 #include "Views/Widgets/DrawnMessageBox.h"
-#include "Views/Widgets/ScreenReaderTree.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>

@@ -4,9 +4,9 @@
 #include <QObject>
 
 #include "Core/HistoryClearingScope.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Style/ApplicationModalSurface.h"
 #include "Views/Widgets/TransparentScrollArea.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QWidget>
 #include <array>

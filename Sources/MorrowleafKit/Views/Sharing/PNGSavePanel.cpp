@@ -3,8 +3,8 @@
 #include "Platform/FileDestination.h"
 #include "Platform/QtText.h"
 #include "Platform/Text.h"
+#include "Views/Readers/UnannouncedChanges.h"
 #include "Views/Widgets/DrawnMessageBox.h"
-#include "Views/Widgets/ScreenReaderTree.h"
 
 #include <QCoreApplication>
 #include <QDir>

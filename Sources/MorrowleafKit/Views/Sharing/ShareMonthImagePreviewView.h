@@ -4,8 +4,8 @@
 #include <QObject>
 
 #include "Presentation/Sharing/ShareMonthImage.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Style/ApplicationModalSurface.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Presentation/Shell/CalendarMonthPresentation.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Core/MilestoneRecognition.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QWidget>
 

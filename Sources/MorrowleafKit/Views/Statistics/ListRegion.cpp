@@ -2,13 +2,13 @@
 
 #include "AccessibilityTexts/AccessibilityIdentifiers.h"
 #include "Views/Pictures/DropShadow.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Statistics/EmptyState.h"
 #include "Views/Statistics/EndedDivider.h"
 #include "Views/Statistics/StatisticsRow.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/CalendarHomeStyle.h"
 #include "Views/Widgets/StyledTextLabel.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QPaintEvent>
 #include <QPainter>

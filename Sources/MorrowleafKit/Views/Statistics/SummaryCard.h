@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Presentation/Statistics/StatisticsValues.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QColor>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "Views/Widgets/DrawnMessageBox.h"
 
-#include "Views/Widgets/ScreenReaderTree.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/UnannouncedChanges.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
 #include "Views/Widgets/DrawnToolTip.h"
 
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

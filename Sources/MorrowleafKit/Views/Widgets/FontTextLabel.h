@@ -4,7 +4,7 @@
 #include <QObject>
 
 #include "Presentation/Shell/CalendarHomeTypography.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QFont>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -3,10 +3,10 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Style/ButtonStyle.h"
 #include "Views/Style/StyledText.h"
 #include "Views/Widgets/KeyboardFocusButton.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <QVariantAnimation>

@@ -3,8 +3,8 @@
 // Qt first: moc 6.4 fails on <concepts> (through <compare>) unless QtCore came before it.
 #include <QObject>
 
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Style/StyledText.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QWidget>
 #include <string>

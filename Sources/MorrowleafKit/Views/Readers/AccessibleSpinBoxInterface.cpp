@@ -1,4 +1,4 @@
-#include "Views/Widgets/AccessibleSpinBoxInterface.h"
+#include "Views/Readers/AccessibleSpinBoxInterface.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include "Accessibility/AccessibilityElement.h"
 #include "Accessibility/AccessibilityIdentity.h"
-#include "Views/Widgets/AccessibleLineEditInterface.h"
-#include "Views/Widgets/AccessibleSpinBoxInterface.h"
-#include "Views/Widgets/ReaderRequestGuard.h"
-#include "Views/Widgets/ScreenReaderTree.h"
+#include "Views/Readers/AccessibleLineEditInterface.h"
+#include "Views/Readers/AccessibleSpinBoxInterface.h"
+#include "Views/Readers/ReaderRequestGuard.h"
+#include "Views/Readers/ScreenReaderTree.h"
 #include "Views/Widgets/ToolTipFace.h"
 
 #include <QAbstractButton>

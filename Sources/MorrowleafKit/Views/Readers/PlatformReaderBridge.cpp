@@ -1,4 +1,4 @@
-#include "Views/Widgets/PlatformReaderBridge.h"
+#include "Views/Readers/PlatformReaderBridge.h"
 
 #include <QStringView>
 #include <QtGui/private/qguiapplication_p.h>
@@ -21,6 +21,11 @@ std::optional<QDBusConnection> PlatformReaderBridge::connection() {
 
 const QString& PlatformReaderBridge::elementsPath() {
     static const QString path = QStringLiteral("/org/a11y/atspi/accessible");
+    return path;
+}
+
+const QString& PlatformReaderBridge::applicationPath() {
+    static const QString path = elementsPath() + QStringLiteral("/root");
     return path;
 }
 

@@ -1,15 +1,17 @@
-#include "Views/Widgets/AccessibleFieldText.h"
+#include "Views/Readers/AccessibleFieldText.h"
 
-#include "Views/Widgets/ScreenReaderTree.h"
+#include "Views/Readers/UnannouncedChanges.h"
 
-#include <QAbstractSpinBox>
+#include <QEvent>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTextLine>
-#include <QTextOption>
+#include <QPoint>
+#include <QRectF>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <utility>
 
 AccessibleFieldText::AccessibleFieldText(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
@@ -195,80 +197,108 @@ QString AccessibleFieldText::textAfterOffset(int offset, QAccessible::TextBounda
         [](const CharacterIndex& index, CharacterIndex::Unit unit, int at) { return index.after(unit, at); });
 }
 
-AccessibleFieldText::Placement* AccessibleFieldText::placement() const {
+namespace {
+
+// Counts what changes where a field draws its text: a drawing (which scrolls it to its caret), a new size or font, a
+// text or caret changed.
+class DrawnPlaceWatcher final : public QObject {
+public:
+    DrawnPlaceWatcher(QLineEdit* field, std::shared_ptr<quint64> changes)
+        : QObject(field), m_changes(std::move(changes)) {
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::textChanged, this, [this] { ++*m_changes; });
+        connect(field, &QLineEdit::cursorPositionChanged, this, [this] { ++*m_changes; });
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::ContentsRectChange:
+            ++*m_changes;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<quint64> m_changes;
+};
+
+} // namespace
+
+const CharacterPlacement* AccessibleFieldText::placement() const {
     const QLineEdit* line = field();
     if (line == nullptr) {
         return nullptr;
     }
     const CharacterIndex& index = characters();
-    if (m_placement.layout == nullptr || m_placement.text.constData() != index.text().constData() ||
-        m_placement.text.size() != index.text().size() || m_placement.font != line->font()) {
-        m_placement.text = index.text();
-        m_placement.font = line->font();
-        // Laid out as the field lays it out: one line, its direction the text's own.
-        m_placement.layout = std::make_unique<QTextLayout>(m_placement.text, m_placement.font);
-        QTextOption option = m_placement.layout->textOption();
-        option.setTextDirection(Qt::LayoutDirectionAuto);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        m_placement.layout->setTextOption(option);
-        m_placement.layout->beginLayout();
-        m_placement.layout->createLine();
-        m_placement.layout->endLayout();
-        m_placement.extents.clear();
-        m_placement.caretUnit = -1;
+    if (m_placement == nullptr || m_placement->text().constData() != index.text().constData() ||
+        m_placement->text().size() != index.text().size() || m_placement->font() != line->font()) {
+        m_placement = std::make_unique<CharacterPlacement>(index.text(), line->font());
     }
-    return &m_placement;
+    return m_placement.get();
 }
 
-std::pair<qreal, qreal> AccessibleFieldText::clusterExtent(Placement& placement, int unit) const {
-    const CharacterIndex& index = characters();
-    int from = index.unitOf(index.clusterStart(index.characterAt(unit)));
-    const auto known = placement.extents.find(from);
-    if (known != placement.extents.end()) {
-        return known->second;
+AccessibleFieldText::Drawn AccessibleFieldText::drawn() const {
+    QLineEdit* line = field();
+    if (m_watcher.isNull() || m_watcher->parent() != line) {
+        delete m_watcher.data();
+        m_watcher = new DrawnPlaceWatcher(line, m_changes);
+        m_drawn.reset();
     }
-    const int start = from;
-    int to = from;
-    // The cluster's two edges: to the right of its leading one where it reads from the left, to the left elsewhere.
-    const QTextLine line = placement.layout->lineAt(0);
-    const qreal leading = line.cursorToX(&from, QTextLine::Leading);
-    const qreal trailing = line.cursorToX(&to, QTextLine::Trailing);
-    const std::pair extent(std::min(leading, trailing), std::max(leading, trailing));
-    placement.extents.emplace(start, extent);
-    return extent;
-}
-
-qreal AccessibleFieldText::drawnOffset(Placement& placement) const {
+    if (m_drawn && m_drawn->first == *m_changes) {
+        return m_drawn->second;
+    }
     // The field says where its caret is (to input methods); the caret stands in the middle of that rectangle.
-    const QLineEdit* line = field();
     const QRectF caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
-    const int cursor = std::clamp(line->cursorPosition(), 0, static_cast<int>(placement.text.size()));
-    if (cursor != placement.caretUnit) {
-        int at = cursor;
-        placement.caretX = placement.layout->lineAt(0).cursorToX(&at);
-        placement.caretUnit = cursor;
-    }
-    return caret.center().x() - placement.caretX;
+    const Drawn found{caret.center().x() - placement()->caretX(line->cursorPosition()), caret.toRect()};
+    m_drawn = std::pair(*m_changes, found);
+    return found;
+}
+
+QRect AccessibleFieldText::boxOf(const CharacterPlacement& placement, const Drawn& drawn, int character) const {
+    const auto [left, right] = placement.extentAt(characters().unitOf(character));
+    const int from = static_cast<int>(std::floor(left + drawn.offsetX));
+    return {from, drawn.caret.top(), static_cast<int>(std::ceil(right + drawn.offsetX)) - from, drawn.caret.height()};
 }
 
 QRect AccessibleFieldText::characterRect(int offset) const {
     const int character = characterOf(offset);
-    Placement* drawn = isReadable() ? placement() : nullptr;
-    if (drawn == nullptr || character < 0 || character >= characters().count()) {
+    const CharacterPlacement* drawnText = isReadable() ? placement() : nullptr;
+    if (drawnText == nullptr || character < 0 || character >= characters().count()) {
         return {};
     }
-    const QLineEdit* line = field();
-    const auto [left, right] = clusterExtent(*drawn, characters().unitOf(character));
-    const qreal offsetX = drawnOffset(*drawn);
-    const QRect caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    const QPoint topLeft = line->mapToGlobal(QPoint(static_cast<int>(std::floor(left + offsetX)), caret.top()));
-    const int width = static_cast<int>(std::ceil(right + offsetX) - std::floor(left + offsetX));
-    return {topLeft, QSize(width, caret.height())};
+    const QRect box = boxOf(*drawnText, drawn(), character);
+    return {field()->mapToGlobal(box.topLeft()), box.size()};
+}
+
+std::vector<QRect> AccessibleFieldText::characterRects(int start, int end) const {
+    const int count = characters().count();
+    const int from = std::clamp(start, 0, count);
+    const int to = std::clamp(end, from, count);
+    const CharacterPlacement* drawnText = isReadable() ? placement() : nullptr;
+    if (drawnText == nullptr) {
+        return std::vector<QRect>(static_cast<std::size_t>(to - from));
+    }
+    const Drawn where = drawn();
+    const QPoint origin = field()->mapToGlobal(QPoint(0, 0));
+    std::vector<QRect> boxes;
+    boxes.reserve(static_cast<std::size_t>(to - from));
+    for (int character = from; character < to; ++character) {
+        boxes.push_back(boxOf(*drawnText, where, character).translated(origin));
+    }
+    return boxes;
 }
 
 int AccessibleFieldText::offsetAtPoint(const QPoint& point) const {
-    Placement* drawn = isReadable() ? placement() : nullptr;
-    if (drawn == nullptr) {
+    const CharacterPlacement* drawnText = isReadable() ? placement() : nullptr;
+    if (drawnText == nullptr) {
         return -1;
     }
     const QLineEdit* line = field();
@@ -277,15 +307,13 @@ int AccessibleFieldText::offsetAtPoint(const QPoint& point) const {
         return -1;
     }
     const CharacterIndex& index = characters();
-    const qreal x = local.x() - drawnOffset(*drawn);
-    const int unit = std::clamp(drawn->layout->lineAt(0).xToCursor(x, QTextLine::CursorOnCharacter), 0,
-                                static_cast<int>(index.text().size()));
-    const int character = index.clusterStart(index.characterAt(unit));
+    const qreal x = local.x() - drawn().offsetX;
+    const int character = index.clusterStart(index.characterAt(drawnText->unitAt(x)));
     if (character >= index.count()) {
         return -1;
     }
     // Only a character drawn there: none beside the text.
-    const auto [left, right] = clusterExtent(*drawn, index.unitOf(character));
+    const auto [left, right] = drawnText->extentAt(index.unitOf(character));
     return x >= std::floor(left) && x < std::ceil(right) ? character : -1;
 }
 
@@ -374,112 +402,4 @@ std::pair<int, int> AccessibleFieldText::statedSelectedTextRange() const {
         return {line->selectionStart(), line->selectionLength()};
     }
     return {line->cursorPosition(), 0};
-}
-
-namespace {
-
-// A removal of half a surrogate pair, held until Qt removes the other half.
-struct HeldRemoval {
-    QPointer<QObject> object;
-    int unit = 0;
-    QString text;
-};
-
-HeldRemoval& heldRemoval() {
-    static HeldRemoval held;
-    return held;
-}
-
-bool splitsPair(const QString& text) {
-    return !text.isEmpty() && (text.front().isLowSurrogate() || text.back().isHighSurrogate());
-}
-
-bool isTextEvent(QAccessible::Event type) {
-    return type == QAccessible::TextInserted || type == QAccessible::TextRemoved || type == QAccessible::TextUpdated ||
-           type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged;
-}
-
-} // namespace
-
-void tellFieldTextInCharacters(QAccessibleEvent* event, const std::function<void(QAccessibleEvent*)>& tell) {
-    HeldRemoval& held = heldRemoval();
-    QObject* object = event->object();
-    if (object == nullptr || !isTextEvent(event->type())) {
-        held = {};
-        tell(event);
-        return;
-    }
-    // A spin box edits its value in a line edit of its own, which readers know only as the spin box.
-    QObject* speaker = object;
-    if (qobject_cast<QLineEdit*>(object) != nullptr && qobject_cast<QAbstractSpinBox*>(object->parent()) != nullptr) {
-        speaker = object->parent();
-    }
-    const auto* field = dynamic_cast<const AccessibleFieldText*>(QAccessible::queryAccessibleInterface(speaker));
-    if (field == nullptr) {
-        held = {};
-        tell(event);
-        return;
-    }
-    // Qt tells a change either side of making it: what comes before its place stays as it was.
-    const CharacterIndex& characters = field->characters();
-    const auto at = [&characters](int unit) {
-        return characters.characterAt(std::clamp(unit, 0, static_cast<int>(characters.text().size())));
-    };
-    const auto length = [](const QString& text) { return CharacterIndex(text).count(); };
-    switch (event->type()) {
-    case QAccessible::TextRemoved: {
-        const auto* removal = static_cast<const QAccessibleTextRemoveEvent*>(event);
-        int unit = removal->changePosition();
-        QString removed = removal->textRemoved();
-        if (held.object == object && unit + removed.size() == held.unit) {
-            removed += held.text;
-        } else if (held.object == object && unit == held.unit) {
-            removed.prepend(held.text);
-        }
-        held = {};
-        if (splitsPair(removed)) {
-            held = {object, unit, removed};
-            return;
-        }
-        QAccessibleTextRemoveEvent told(speaker, at(unit), removed);
-        told.setCursorPosition(at(unit));
-        tell(&told);
-        return;
-    }
-    case QAccessible::TextInserted: {
-        held = {};
-        const auto* insertion = static_cast<const QAccessibleTextInsertEvent*>(event);
-        const int character = at(insertion->changePosition());
-        QAccessibleTextInsertEvent told(speaker, character, insertion->textInserted());
-        told.setCursorPosition(character + length(insertion->textInserted()));
-        tell(&told);
-        return;
-    }
-    case QAccessible::TextUpdated: {
-        held = {};
-        const auto* update = static_cast<const QAccessibleTextUpdateEvent*>(event);
-        const int character = at(update->changePosition());
-        QAccessibleTextUpdateEvent told(speaker, character, update->textRemoved(), update->textInserted());
-        told.setCursorPosition(character + length(update->textInserted()));
-        tell(&told);
-        return;
-    }
-    case QAccessible::TextSelectionChanged: {
-        held = {};
-        const auto* selection = static_cast<const QAccessibleTextSelectionEvent*>(event);
-        // No selection is -1 to -1.
-        const auto end = [&](int unit) { return unit < 0 ? -1 : at(unit); };
-        QAccessibleTextSelectionEvent told(speaker, end(selection->selectionStart()), end(selection->selectionEnd()));
-        told.setCursorPosition(at(selection->cursorPosition()));
-        tell(&told);
-        return;
-    }
-    default: {
-        held = {};
-        const auto* caret = static_cast<const QAccessibleTextCursorEvent*>(event);
-        QAccessibleTextCursorEvent told(speaker, at(caret->cursorPosition()));
-        tell(&told);
-        return;
-    }
-    }
 }

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "Accessibility/AccessibilityStatedText.h"
-#include "Views/Widgets/CharacterIndex.h"
+#include "Views/Readers/CharacterIndex.h"
+#include "Views/Readers/CharacterPlacement.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFont>
-#include <QRectF>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
 #include <QString>
-#include <QTextLayout>
+#include <QtGlobal>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,6 +69,9 @@ public:
 
     // The field's text in characters, built afresh only when the text changed.
     const CharacterIndex& characters() const;
+    // The boxes of the characters [start, end) (within the text), on the screen, as characterRect gives each: found
+    // together in time linear in the range, after one look at where the field draws.
+    std::vector<QRect> characterRects(int start, int end) const;
 
 protected:
     // Whether a client may write: a person can type there.
@@ -86,31 +91,23 @@ private:
     // types at its place, an empty text deletes.
     void type(int start, int end, const QString& text);
 
-    // Where the field draws its characters: its text laid out as it lays it out, placed where it places its caret.
-    // Laid out once for a text, and each cluster's extent found once: Qt's bridge asks a range's place character by
-    // character, and each look-up in a line walks the line.
-    struct Placement {
-        QString text;
-        QFont font;
-        std::unique_ptr<QTextLayout> layout;
-        // The horizontal extent in the layout of each cluster asked for, by the code unit it starts at.
-        std::unordered_map<int, std::pair<qreal, qreal>> extents;
-        // Where the layout puts the caret the field had when last asked.
-        int caretUnit = -1;
-        qreal caretX = 0;
+    // Where the field draws its characters: its text laid out as it lays it out, once for a text and font.
+    const CharacterPlacement* placement() const;
+    // Where the field draws its text now: how far from where the layout puts it, and its caret's box there. The field
+    // finds its caret by walking its line, so this is found once until the field is drawn, changes its text, caret or
+    // size, or takes another font.
+    struct Drawn {
+        qreal offsetX = 0;
+        QRect caret;
     };
-    Placement* placement() const;
-    // The horizontal extent of the cluster that holds the character at `unit`, in the field's coordinates.
-    std::pair<qreal, qreal> clusterExtent(Placement& placement, int unit) const;
-    // How far the field draws its text from where the layout puts it.
-    qreal drawnOffset(Placement& placement) const;
+    Drawn drawn() const;
+    // The box of one character (within the text), in the field's coordinates.
+    QRect boxOf(const CharacterPlacement& placement, const Drawn& drawn, int character) const;
 
     mutable CharacterIndex m_characters;
-    mutable Placement m_placement;
+    mutable std::unique_ptr<CharacterPlacement> m_placement;
+    // Counts the field's changes of what drawn() finds; kept by a watcher on the field, which may outlive this.
+    std::shared_ptr<quint64> m_changes = std::make_shared<quint64>(0);
+    mutable QPointer<QObject> m_watcher;
+    mutable std::optional<std::pair<quint64, Drawn>> m_drawn;
 };
-
-// Tells Linux readers what Qt says of the text of a field whose interface is an AccessibleFieldText in characters,
-// through `tell`: a change's place and its caret, a caret moved, a selection (a spin box's field speaks through its
-// spin box). A surrogate pair that Qt removes half by half is told as the one character it was. Any other event goes
-// on as it is.
-void tellFieldTextInCharacters(QAccessibleEvent* event, const std::function<void(QAccessibleEvent*)>& tell);

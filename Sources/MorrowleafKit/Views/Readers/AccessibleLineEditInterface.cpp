@@ -1,4 +1,4 @@
-#include "Views/Widgets/AccessibleLineEditInterface.h"
+#include "Views/Readers/AccessibleLineEditInterface.h"
 
 #include <QLineEdit>
 

@@ -1,11 +1,11 @@
 #include "Accessibility/AccessibilityElement.h"
 #include "Support/AttributeRuns.h"
 #include "Support/EventLoop.h"
+#include "Views/Readers/ScreenReaderTree.h"
+#include "Views/Readers/ViewAccessibility.h"
 #include "Views/Style/CalendarHomeButtonStyle.h"
 #include "Views/Widgets/ApplicationToastView.h"
-#include "Views/Widgets/ScreenReaderTree.h"
 #include "Views/Widgets/StyledButton.h"
-#include "Views/Widgets/ViewAccessibility.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

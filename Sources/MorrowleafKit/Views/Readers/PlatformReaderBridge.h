@@ -15,6 +15,8 @@ std::optional<QDBusConnection> connection();
 
 // The path under which the bridge serves every element.
 const QString& elementsPath();
+// The path of the application's root element, which the bridge serves itself.
+const QString& applicationPath();
 // The path of an element as the bridge names it.
 QString pathOf(QAccessibleInterface* element);
 // The element a path names; null for the application, an element gone, or a path of no element.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/Readers/UnannouncedChanges.h"
+
 #include <QAccessible>
 
 class QWidget;
@@ -27,7 +29,7 @@ bool reaches(const QWidget* child);
 QAccessible::State state(const QWidget* widget, QAccessible::State stated);
 
 // From now on, what Qt tells Linux readers passes here first: held back while an UnannouncedChanges says so, a
-// field's text told in characters (AccessibleFieldText), and on to Qt's platform bridge, or to the handler installed
+// field's text told in characters (ReaderTextChanges), and on to Qt's platform bridge, or to the handler installed
 // before (a test's, which reads what the bridge would get). installViewAccessibility calls it.
 void tellReadersOfChanges();
 
@@ -40,18 +42,3 @@ void tellReadersOfChanges();
 // change, the content leaving their tree or coming back to it.
 void holdBeneathLayer(QWidget* content, bool held);
 bool isHeldBeneathLayer(const QWidget* widget);
-
-// While it lives, what Qt would tell Linux readers of changes inside `subtree` (the widget and its descendants), or of
-// any change when none is given, is not told: content going out of their reach (held beneath a layer), or a window no
-// reader has seen yet, whose changes are news to nobody. Only the scope of one synchronous change should hold one. A
-// handler installed over ScreenReaderTree's meanwhile gets what is told while it lives, and is put back after.
-class UnannouncedChanges {
-public:
-    explicit UnannouncedChanges(QWidget* subtree = nullptr);
-    ~UnannouncedChanges();
-    UnannouncedChanges(const UnannouncedChanges&) = delete;
-    UnannouncedChanges& operator=(const UnannouncedChanges&) = delete;
-
-private:
-    bool m_everything;
-};

@@ -1,9 +1,11 @@
+#include "Accessibility/AccessibilityElement.h"
+#include "Accessibility/AccessibilityNames.h"
 #include "Support/AttributeRuns.h"
 #include "Support/DrawnWords.h"
 #include "Support/HangWatchdog.h"
 #include "Support/RightToLeftCases.h"
-#include "Views/Widgets/ScreenReaderTree.h"
-#include "Views/Widgets/ViewAccessibility.h"
+#include "Views/Readers/ScreenReaderTree.h"
+#include "Views/Readers/ViewAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -352,10 +354,16 @@ TEST_F(AccessibleFieldTextTest, AWriteOutsideTheTextEditsNothingAndOneInsideIsTy
     editable->replaceText(1, 2, QStringLiteral("x"));
     EXPECT_EQ(field.text(), QStringLiteral("12"));
     EXPECT_EQ(std::tuple(field.selectionStart(), field.selectionLength(), field.cursorPosition()), std::tuple(0, 2, 0));
+    // The acceptance layer's value is typed as well: the validator refuses it as it refuses typing.
+    const AccessibilityElement accepted = *AccessibilityElement::from(&field);
+    accepted.setAttribute(AccessibilityAttribute::value, QStringLiteral("1x"));
+    EXPECT_EQ(field.text(), QStringLiteral("12"));
+    accepted.setAttribute(AccessibilityAttribute::value, QStringLiteral("34"));
+    EXPECT_EQ(field.text(), QStringLiteral("34"));
     field.setValidator(nullptr);
     field.setReadOnly(true);
     editable->deleteText(0, 1);
-    EXPECT_EQ(field.text(), QStringLiteral("12"));
+    EXPECT_EQ(field.text(), QStringLiteral("34"));
 }
 
 // What Qt tells readers of a field's text, in characters: a deleted emoji as itself (Qt removes it half by half), a
@@ -419,8 +427,9 @@ TEST_F(AccessibleFieldTextTest, ReadersAreToldOfTheTextInCharacters) {
     EXPECT_EQ(told.back(), "spin box TextSelectionChanged 2-3 caret 2");
 }
 
-// The character boxes of a name that reads from the right lie over its letters, its first word at the right (as the
-// name field shows it, and as the save panel's field does): a reader's review and a magnifier follow them.
+// The character boxes of a name that reads from the right lie over its letters, each of its words (its Latin one too)
+// where the field draws it, wherever the caret stands (as the name field shows it, and as the save panel's field
+// does): a reader's review and a magnifier follow them.
 TEST_F(AccessibleFieldTextTest, ACharacterBoxOfANameThatReadsFromTheRightLiesOverItsLetter) {
     QLineEdit field(&host);
     field.setFrame(false);
@@ -435,31 +444,49 @@ TEST_F(AccessibleFieldTextTest, ACharacterBoxOfANameThatReadsFromTheRightLiesOve
             const QString name = QString::fromUtf8(sample.activityName);
             SCOPED_TRACE(printable(name) + (alignment & Qt::AlignAbsolute ? " on the left" : " as it aligns"));
             field.setAlignment(alignment);
-            field.setText(DrawnWords::firstWord(name));
-            field.setCursorPosition(0);
-            const QImage firstWord = drawn();
-            field.setText(name);
-            field.setCursorPosition(0);
-            const DrawnWords::Place place = DrawnWords::placeOf(drawn(), firstWord);
-            ASSERT_LT(place.mismatch, 0.5);
-            const int wordLength = static_cast<int>(characters(DrawnWords::firstWord(name)).size());
-            QRect boxes;
-            for (int character = 0; character < wordLength; ++character) {
-                const QRect box = text->characterRect(character);
-                ASSERT_FALSE(box.isEmpty()) << character;
-                boxes |= QRect(field.mapFromGlobal(box.topLeft()), box.size());
-                // The character under the middle of its box is that one, or one drawn as one glyph with it (a
-                // ligature of two letters).
-                const int under = text->offsetAtPoint(box.center());
-                EXPECT_TRUE(under == character || text->characterRect(under).contains(box.center()))
-                    << character << " found " << under;
+            // Each word drawn alone, and the characters it takes in the name.
+            struct Word {
+                QImage picture;
+                int start = 0;
+                int end = 0;
+            };
+            std::vector<Word> words;
+            int start = 0;
+            for (const QString& word : name.split(QLatin1Char(' '))) {
+                field.setText(word);
+                field.setCursorPosition(0);
+                const int length = static_cast<int>(characters(word).size());
+                words.push_back({drawn(), start, start + length});
+                start += length + 1;
             }
-            // Each box a little wider than its letters: the letters' sides.
-            EXPECT_LE(boxes.left(), place.word.left() + 1);
-            EXPECT_GE(boxes.right(), place.word.right() - 1);
-            EXPECT_GE(boxes.left(), place.word.left() - 4);
-            EXPECT_LE(boxes.right(), place.word.right() + 4);
-            EXPECT_GE(boxes.right(), place.line.right() - 4);
+            field.setText(name);
+            const int count = text->characterCount();
+            for (const int caret : {0, words.back().start + 1, count}) {
+                SCOPED_TRACE("caret at " + std::to_string(caret));
+                text->setCursorPosition(caret);
+                const QImage line = drawn();
+                for (const Word& word : words) {
+                    SCOPED_TRACE("the word at " + std::to_string(word.start));
+                    const DrawnWords::Place place = DrawnWords::placeOf(line, word.picture);
+                    ASSERT_LT(place.mismatch, 0.5);
+                    QRect boxes;
+                    for (int character = word.start; character < word.end; ++character) {
+                        const QRect box = text->characterRect(character);
+                        ASSERT_FALSE(box.isEmpty()) << character;
+                        boxes |= QRect(field.mapFromGlobal(box.topLeft()), box.size());
+                        // The character under the middle of its box is that one, or one drawn as one glyph with it
+                        // (a ligature of two letters).
+                        const int under = text->offsetAtPoint(box.center());
+                        EXPECT_TRUE(under == character || text->characterRect(under).contains(box.center()))
+                            << character << " found " << under;
+                    }
+                    // Each box a little wider than its letters: the letters' sides.
+                    EXPECT_LE(boxes.left(), place.word.left() + 1);
+                    EXPECT_GE(boxes.right(), place.word.right() - 1);
+                    EXPECT_GE(boxes.left(), place.word.left() - 4);
+                    EXPECT_LE(boxes.right(), place.word.right() + 4);
+                }
+            }
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Widgets/AccessibleFieldText.h"
+#include "Views/Readers/AccessibleFieldText.h"
 
 #include <QAccessible>
 #include <QString>

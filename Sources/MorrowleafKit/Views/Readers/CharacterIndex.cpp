@@ -1,4 +1,4 @@
-#include "Views/Widgets/CharacterIndex.h"
+#include "Views/Readers/CharacterIndex.h"
 
 #include <QChar>
 #include <QTextBoundaryFinder>
