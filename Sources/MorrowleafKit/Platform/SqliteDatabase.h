@@ -109,11 +109,12 @@ public:
     // naming its process where the kernel tells, and leaves everything as it was. Outside a transaction only.
     void leaveWriteAheadLog();
     // COMMIT; once a save's transaction (`isSave`; not a new mark's, whose journal changes nothing but the mark) is in
-    // the file, its save mark is told to the journal guard as finished (JournalGuard::finished). Its last step, EXTRA's sync of the folder once the -journal is removed, comes after the
-    // commit point: when only that fails, the change is in the file, SQLite has ended the transaction and nothing is
-    // left that could undo it, so the disk's error is returned instead of thrown. So it is when another program removed
-    // the -journal first and the file holds the transaction's own save mark: the folder is then synced here, and only
-    // its failure is returned. Any other failure is thrown.
+    // the file, its save mark is told to the journal guard as finished (JournalGuard::finished). Its last step, EXTRA's
+    // sync of the folder once the -journal is removed, comes after the commit point: when only that fails, the change
+    // is in the file, SQLite has ended the transaction and nothing is left that could undo it, so the disk's error is
+    // returned instead of thrown. So it is when another program removed the -journal first and the file holds the
+    // transaction's own save mark: the folder is then synced here, and only its failure is returned. Any other failure
+    // is thrown.
     std::optional<ModelStoreError> commit(bool isSave = true);
     // The first write of every write transaction on a file (a no-op in memory): gives the file a fresh save mark, and
     // arms the journal the transaction makes with the mark the file held and the new one (JournalGuard). Whether a
