@@ -1106,10 +1106,11 @@ bool holdsItsOwnNewMark(const fs::path& store) {
 }
 
 // The journal of a save that finished, copied while the save was under way (as a folder sync may copy it), is never
-// played back, put back while the store is open or before the next opening: once the save is done, the file is given a
-// new mark. The journal of that transaction changes nothing but the mark; played back, it leaves the file with the
-// save's mark again, and the file is given another at once, so that the save's journal, put back after it, still
-// belongs to nothing.
+// played back, put back while the store is open or before the next opening. Until the file is given a new mark a moment
+// later (on the event loop; later still while another program keeps the file busy), it fits the file, and is refused
+// all the same, for the store knows the saves it finished. The new mark's journal changes nothing but the mark; played
+// back, it leaves the file with the save's mark again, and the file is given another at once, so that the save's
+// journal, put back after it, still belongs to nothing.
 TEST_F(ModelStoreFileSafetyTests, TheJournalOfASaveThatFinishedIsNeverPlayedBack) {
     const fs::path store = folder() / "Test.store";
     const fs::path journal = store.string() + "-journal";
@@ -1121,15 +1122,7 @@ TEST_F(ModelStoreFileSafetyTests, TheJournalOfASaveThatFinishedIsNeverPlayedBack
     const auto copiedInItsCommit = [&](std::string& copy) {
         fileSystem.beforeDatabaseSync(1, [&] { copy = readFileBytes(journal); });
     };
-    std::string saved;
-    copiedInItsCommit(saved);
-    insert(context, "saved", 500);
-    std::string newMark;
-    copiedInItsCommit(newMark);
-    ASSERT_TRUE(runEventLoopUntil([&] { return !newMark.empty(); }));
-    ASSERT_FALSE(saved.empty());
-
-    const auto isRefusedWhileOpen = [&] {
+    const auto isRefusedWhileOpen = [&](const std::string& saved) {
         writeFileBytes(journal, saved);
         const std::string file = readFileBytes(store);
         const std::optional<ModelStoreError::RefusedJournal> refused = refusalOfSaving(context, "refused", 501);
@@ -1139,7 +1132,17 @@ TEST_F(ModelStoreFileSafetyTests, TheJournalOfASaveThatFinishedIsNeverPlayedBack
         EXPECT_TRUE(readFileBytes(journal) == saved);
         fs::remove(journal);
     };
-    isRefusedWhileOpen();
+    std::string saved;
+    copiedInItsCommit(saved);
+    insert(context, "saved", 500);
+    ASSERT_FALSE(saved.empty());
+    ASSERT_FALSE(holdsItsOwnNewMark(store));
+    isRefusedWhileOpen(saved);
+
+    std::string newMark;
+    copiedInItsCommit(newMark);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !newMark.empty(); }));
+    isRefusedWhileOpen(saved);
 
     // Played back at a read, the new mark's journal keeps the change.
     writeFileBytes(journal, newMark);
@@ -1148,7 +1151,7 @@ TEST_F(ModelStoreFileSafetyTests, TheJournalOfASaveThatFinishedIsNeverPlayedBack
     std::string newMarkAgain;
     copiedInItsCommit(newMarkAgain);
     ASSERT_TRUE(runEventLoopUntil([&] { return !newMarkAgain.empty(); }));
-    isRefusedWhileOpen();
+    isRefusedWhileOpen(saved);
 
     // So at an opening.
     container.reset();
@@ -1162,34 +1165,6 @@ TEST_F(ModelStoreFileSafetyTests, TheJournalOfASaveThatFinishedIsNeverPlayedBack
     EXPECT_TRUE(readFileBytes(journal) == saved);
     fs::remove(journal);
     EXPECT_EQ(storedKeys(store).back(), "saved");
-}
-
-// A save leaves the file holding its own mark until the new mark a moment later (on the event loop; later still while
-// another program keeps the file busy): a copy of that save's journal put back meanwhile would fit the file, and is
-// refused all the same, for the store knows the saves it finished.
-TEST_F(ModelStoreFileSafetyTests, AFinishedSavesJournalIsRefusedBeforeTheFileIsMarkedAnew) {
-    const fs::path store = folder() / "Test.store";
-    const fs::path journal = store.string() + "-journal";
-    storeOf200(store);
-    FailingSqliteFileSystem fileSystem;
-    auto container = openGuardedStore(store);
-    ModelContext& context = container->mainContext();
-    ASSERT_TRUE(runEventLoopUntil([&] { return holdsItsOwnNewMark(store); }));
-    std::string saved;
-    fileSystem.beforeDatabaseSync(1, [&] { saved = readFileBytes(journal); });
-    insert(context, "saved", 500);
-    ASSERT_FALSE(saved.empty());
-    ASSERT_FALSE(holdsItsOwnNewMark(store));
-
-    writeFileBytes(journal, saved);
-    const std::string file = readFileBytes(store);
-    const std::optional<ModelStoreError::RefusedJournal> refused = refusalOfSaving(context, "refused", 501);
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->reason, ModelStoreError::RefusedJournal::Reason::notTheFilesOwn);
-    EXPECT_TRUE(readFileBytes(store) == file);
-    EXPECT_TRUE(readFileBytes(journal) == saved);
-    fs::remove(journal);
-    EXPECT_EQ(storedKeys(context).back(), "saved");
 }
 
 // Another program that drops the table of the store's save mark, or the view its identity is in, while the store has

@@ -267,7 +267,7 @@ Task<void> run(AcceptanceLaunchRequest request, ApplicationRuntime& runtime, Acc
     }
     // An end at once skips the store's own end, where it gives the file the new mark its last save made due.
     if (failure || holdsShareStep(request.interactions)) {
-        runtime.modelContainer().mainContext().saveNewMarkIfDue();
+        runtime.modelContainer().mainContext().saveNewMarkIfDue(true);
     }
     if (failure) {
         const std::string text = AcceptanceFailureText::text(phase, AcceptanceFailureText::errorDescription(failure));
