@@ -1,6 +1,7 @@
 #include "ModelStoreTestModels.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/ModelStore.h"
+#include "Platform/RollbackJournal.h"
 #include "Support/EventLoop.h"
 #include "Support/FailingSqliteFileSystem.h"
 #include "Support/FileBytes.h"
